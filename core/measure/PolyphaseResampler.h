@@ -1,0 +1,50 @@
+#pragma once
+
+#include <vector>
+
+namespace vantrel::session
+{
+/** Polyphase windowed-sinc resampler for one integer factor (2 to 64) and up to 16 channels.
+
+    Its owner sets it up once with `prepare`; `upsample` and `downsample` then only move samples
+    through the doubled histories and never allocate. */
+class PolyphaseResampler
+{
+public:
+    /** Sets every size from the factor, taps per phase and channels, designs the filter and
+        zeroes the histories. Returns false, leaving the resampler empty, when factor is outside
+        2..64, tapsPerPhase outside 4..1024 or channels outside 1..16. */
+    bool prepare (int factor, int tapsPerPhase, int channels);
+
+    /** Computes the prototype lowpass and the polyphase table from factor and tapsPerPhase. */
+    void design();
+
+    /** Interpolates `frames` input frames of min(channelCount, channels) channels into
+        factor × frames output samples per channel; extra channels are left untouched. */
+    int upsample (const float* const* input, int channelCount, int frames, float* const* output) noexcept;
+
+    /** Decimates factor × outputFrames input samples per channel into outputFrames samples. */
+    void downsample (const float* const* input, int channelCount, int outputFrames, float* const* output) noexcept;
+
+    /** Zeroes every history and write position; the coefficients stay. */
+    void reset() noexcept;
+
+    /** Frees everything and returns to the empty state. */
+    void clear();
+
+    bool isPrepared() const noexcept { return channels > 0; }
+
+    int factor = 0;
+    int tapsPerPhase = 0;
+    int totalTaps = 0;
+    int channels = 0;
+    int rowLength = 0;
+    int paddedTaps = 0;
+    std::vector<float> prototype;
+    std::vector<float> polyphase;
+    std::vector<float> upHistories;
+    std::vector<float> downHistories;
+    std::vector<int> upPositions;
+    std::vector<int> downPositions;
+};
+} // namespace vantrel::session

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "PolyphaseResampler.h"
+
+#include <array>
+#include <vector>
+
+namespace vantrel::session
+{
+/** True peak by 4x polyphase interpolation per channel, as ITU-R BS.1770 asks, with the sample
+    peak beside it. Prepared once; fed block after block on one thread; no allocation after
+    `prepare`. Levels are linear, 1.0 being full scale. */
+class TruePeakMeter
+{
+public:
+    /** Sets up one interpolator per channel (factor 4, 32 taps per phase). False for a rate that
+        is not a positive finite number, a block below 1 frame or channels outside 1..16. */
+    bool prepare (double sampleRate, int blockFrames, int channelCount);
+
+    /** Feeds one block. False, changing nothing, when not prepared, when a count is negative,
+        when there are more channels than prepared, or when a channel pointer is missing.
+        Channels fed before but not now are flushed into this block's peak. */
+    bool process (const float* const* channelData, int channelCount, int frames) noexcept;
+
+    /** Moves the filter tail of channel i out with 32 zero frames and returns the largest
+        interpolated magnitude, so a peak just before the end is found. */
+    double flushChannel (int i) noexcept;
+
+    /** Flushes every prepared channel into truePeakMax. */
+    void updateMax() noexcept;
+
+    /** Zeroes the histories and readings; stays prepared. */
+    void reset() noexcept;
+
+    double truePeakMax() const noexcept { return truePeak; }
+    double samplePeakMax() const noexcept { return samplePeak; }
+    double lastBlockPeak() const noexcept { return blockPeak; }
+    int preparedChannels() const noexcept { return channels; }
+    bool isPrepared() const noexcept { return prepared; }
+
+private:
+    static constexpr int factor = 4;
+    static constexpr int tapsPerPhase = 32;
+    static constexpr int chunkFrames = 1024;
+
+    std::array<PolyphaseResampler, 16> interpolators;
+    std::vector<float> scratch;
+    double truePeak = 0.0;
+    double samplePeak = 0.0;
+    double blockPeak = 0.0;
+    int channels = 0;
+    int activeChannels = 0;
+    bool prepared = false;
+};
+} // namespace vantrel::session
