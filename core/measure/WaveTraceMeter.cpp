@@ -20,8 +20,10 @@ bool WaveTraceMeter::prepare (double sampleRate, int channels, std::int64_t decl
     if (! (sampleRate >= 7999.5 && sampleRate < 768000.5))
         return false;
     step = static_cast<int> (std::max<std::int64_t> (1, portable::roundHalfAway (sampleRate * 0.01)));
+    // Reserved from the declared length, up to four hours: a header can declare any length, and
+    // only columns of audio that really arrives should take memory.
     if (declaredFrames > 0)
-        columns.reserve (static_cast<size_t> (declaredFrames / step + 1));
+        columns.reserve (static_cast<size_t> (std::min<std::int64_t> (declaredFrames / step + 1, 4 * 3600 * 100)));
 
     const auto r = portable::roundHalfAway (sampleRate);
     if (r < 8000 || r > 768000 || (mode != 1 && mode != 2))

@@ -26,6 +26,9 @@ public:
     /** Closes an unfinished column and hands the columns over; the meter's list is empty after. */
     std::vector<WaveColumn> points();
 
+    /** The columns completed so far, for a partial report. */
+    const std::vector<WaveColumn>& completedColumns() const noexcept { return columns; }
+
     /** Frames per column; the report's column seconds are step ÷ rate. */
     int stepFrames() const noexcept { return step; }
 

@@ -1,0 +1,12 @@
+#include "AudioFormats.h"
+
+#include "OpusAudioFormat.h"
+
+namespace tamblet
+{
+void registerAudioFormats (juce::AudioFormatManager& manager)
+{
+    manager.registerBasicFormats();
+    manager.registerFormat (new OpusAudioFormat(), false);
+}
+} // namespace tamblet

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tamblet
+{
+/** What a source says about itself. */
+struct SourceFormat
+{
+    double sampleRate = 0.0;   ///< Hz
+    int channels = 0;
+    std::int64_t frames = 0;   ///< declared length; 0 or less when unknown or empty
+};
+
+/** Float PCM read front to back, block by block; full scale at ±1.0. */
+class AudioSource
+{
+public:
+    virtual ~AudioSource() = default;
+
+    /** Sample rate, channel count and declared length. */
+    virtual SourceFormat format() const = 0;
+
+    /** Writes the next n ≤ maxFrames frames into the first n floats of every channel and returns
+        n: 0 at the end, −1 when reading failed. One writable pointer per channel of `format`. */
+    virtual int read (float* const* channels, int maxFrames) = 0;
+};
+} // namespace tamblet

@@ -1,0 +1,46 @@
+#include "Measurer.h"
+
+#include "MeasureSource.h"
+
+namespace tamblet
+{
+Measurer::Measurer (SourceFactory& f, const std::vector<StreamingService>& s) : factory (&f), services (&s) {}
+
+void Measurer::cancel() noexcept
+{
+    cancelled.store (true);
+}
+
+MeasureOutcome Measurer::measure (const std::string& path, AnalysisObserver* observer)
+{
+    MeasureOutcome outcome;
+    auto opened = factory->open (path);
+    if (opened.source == nullptr)
+    {
+        outcome.error = opened.error;
+        outcome.failure = opened.kind == OpenedSource::noSuchFile ? MeasureFailure::noSuchFile : MeasureFailure::notAudio;
+        return outcome;
+    }
+
+    outcome.format = opened.source->format();
+    auto run = measureSource (cancelled, *opened.source, observer);
+    opened.source.reset();
+    if (run.kind == MeterRun::done)
+    {
+        auto verdicts = verdictsFor (*services, run.report);
+        outcome.measured = Measured { path, std::move (run.report), std::move (verdicts) };
+        return outcome;
+    }
+
+    outcome.error = run.message;
+    switch (run.kind)
+    {
+        case MeterRun::cancelled: outcome.failure = MeasureFailure::cancelled; break;
+        case MeterRun::formatRefused: outcome.failure = MeasureFailure::outsideLimits; break;
+        case MeterRun::tooLong: outcome.failure = MeasureFailure::tooLong; break;
+        default: outcome.failure = MeasureFailure::readError; break;
+    }
+    outcome.framesRead = run.framesRead;
+    return outcome;
+}
+} // namespace tamblet

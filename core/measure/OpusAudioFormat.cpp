@@ -1,0 +1,151 @@
+#include "OpusAudioFormat.h"
+
+#include <opusfile.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace tamblet
+{
+namespace
+{
+const char* const opusFormatName = "Opus file";
+
+int readCallback (void* stream, unsigned char* data, int bytes)
+{
+    return static_cast<juce::InputStream*> (stream)->read (data, bytes);
+}
+
+int seekCallback (void* stream, opus_int64 offset, int whence)
+{
+    auto* in = static_cast<juce::InputStream*> (stream);
+    juce::int64 target = offset;
+    if (whence == SEEK_CUR)
+        target += in->getPosition();
+    else if (whence == SEEK_END)
+    {
+        const auto total = in->getTotalLength();
+        if (total < 0)
+            return -1;
+        target += total;
+    }
+    return target >= 0 && in->setPosition (target) ? 0 : -1;
+}
+
+opus_int64 tellCallback (void* stream)
+{
+    return static_cast<juce::InputStream*> (stream)->getPosition();
+}
+
+class OpusReader final : public juce::AudioFormatReader
+{
+public:
+    explicit OpusReader (juce::InputStream* in) : juce::AudioFormatReader (in, opusFormatName)
+    {
+        const OpusFileCallbacks callbacks { readCallback, seekCallback, tellCallback, nullptr };
+        int error = 0;
+        file = op_open_callbacks (in, &callbacks, nullptr, 0, &error);
+        if (file == nullptr)
+            return;
+        sampleRate = 48000.0; // Opus always decodes at 48 kHz
+        numChannels = static_cast<unsigned int> (std::max (0, op_channel_count (file, -1)));
+        lengthInSamples = std::max<juce::int64> (0, op_pcm_total (file, -1));
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+        interleaved.resize (static_cast<size_t> (bufferFrames) * std::max (1u, numChannels));
+    }
+
+    ~OpusReader() override
+    {
+        if (file != nullptr)
+            op_free (file);
+    }
+
+    bool isOpen() const noexcept { return file != nullptr && numChannels > 0; }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        clearSamplesBeyondAvailableLength (destChannels, numDestChannels, startOffsetInDestBuffer,
+                                           startSampleInFile, numSamples, lengthInSamples);
+        if (numSamples <= 0)
+            return true;
+        if (startSampleInFile != position)
+        {
+            if (op_pcm_seek (file, startSampleInFile) != 0)
+                return false;
+            position = startSampleInFile;
+        }
+
+        int offset = startOffsetInDestBuffer;
+        while (numSamples > 0)
+        {
+            const int want = std::min (numSamples, bufferFrames);
+            int link = -1;
+            const int got = op_read_float (file, interleaved.data(), want * static_cast<int> (numChannels), &link);
+            if (got == OP_HOLE)
+                continue; // a gap in the stream: libopusfile resynchronises on the next call
+            if (got < 0)
+                return false;
+            if (got == 0)
+            {
+                // The stream ended before its declared length: the rest reads as silence.
+                for (int c = 0; c < numDestChannels; ++c)
+                    if (destChannels[c] != nullptr)
+                        std::fill_n (reinterpret_cast<float*> (destChannels[c]) + offset, numSamples, 0.0f);
+                return true;
+            }
+            // Chained streams may change their channel count from link to link.
+            const int linkChannels = std::max (1, op_channel_count (file, link));
+            const int frames = std::min (got, numSamples);
+            for (int c = 0; c < numDestChannels; ++c)
+            {
+                if (destChannels[c] == nullptr)
+                    continue;
+                float* dest = reinterpret_cast<float*> (destChannels[c]) + offset;
+                if (c < linkChannels)
+                    for (int i = 0; i < frames; ++i)
+                        dest[i] = interleaved[static_cast<size_t> (i * linkChannels + c)];
+                else
+                    std::fill_n (dest, frames, 0.0f);
+            }
+            offset += frames;
+            numSamples -= frames;
+            position += got;
+        }
+        return true;
+    }
+
+private:
+    // 120 ms at 48 kHz, the longest Opus packet, so every call can take a whole packet.
+    static constexpr int bufferFrames = 5760;
+    OggOpusFile* file = nullptr;
+    juce::int64 position = 0;
+    std::vector<float> interleaved;
+};
+} // namespace
+
+OpusAudioFormat::OpusAudioFormat() : juce::AudioFormat (opusFormatName, ".opus") {}
+
+juce::Array<int> OpusAudioFormat::getPossibleSampleRates() { return { 48000 }; }
+juce::Array<int> OpusAudioFormat::getPossibleBitDepths() { return { 32 }; }
+bool OpusAudioFormat::canDoStereo() { return true; }
+bool OpusAudioFormat::canDoMono() { return true; }
+bool OpusAudioFormat::isCompressed() { return true; }
+
+juce::AudioFormatReader* OpusAudioFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
+{
+    auto reader = std::make_unique<OpusReader> (sourceStream);
+    if (reader->isOpen())
+        return reader.release();
+    if (! deleteStreamIfOpeningFails)
+        reader->input = nullptr;
+    return nullptr;
+}
+
+juce::AudioFormatWriter* OpusAudioFormat::createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                                           const juce::StringPairArray&, int)
+{
+    return nullptr;
+}
+} // namespace tamblet

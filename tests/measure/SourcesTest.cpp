@@ -1,0 +1,129 @@
+#include "FileSource.h"
+#include "JuceSourceFactory.h"
+#include "LoudnessMeter.h"
+#include "MeasureSource.h"
+#include "OpusAudioFormat.h"
+#include "PcmSource.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace tamblet;
+using namespace testsignals;
+
+TEST (PcmSource, ServesItsChannelsOnce)
+{
+    std::vector<float> a = { 1, 2, 3, 4, 5 }, b = { -1, -2, -3, -4, -5 };
+    PcmSource source (44100.0, { a.data(), b.data() }, 5);
+    EXPECT_EQ (source.format().channels, 2);
+    EXPECT_EQ (source.format().frames, 5);
+    float x[8] = {}, y[8] = {};
+    float* out[] = { x, y };
+    EXPECT_EQ (source.read (out, -1), 0);
+    EXPECT_EQ (x[0], 0.0f) << "nothing copied";
+    EXPECT_EQ (source.read (out, 3), 3);
+    EXPECT_EQ (y[2], -3.0f);
+    EXPECT_EQ (source.read (out, 8), 2);
+    EXPECT_EQ (x[1], 5.0f);
+    EXPECT_EQ (source.read (out, 8), 0);
+}
+
+TEST (PcmSource, NegativeLengthIsEmpty)
+{
+    std::vector<float> a (4), b (4), c (4);
+    PcmSource source (48000.0, { a.data(), b.data(), c.data() }, -5);
+    EXPECT_EQ (source.format().frames, 0);
+    EXPECT_EQ (source.format().channels, 3);
+    float x[4], y[4], z[4];
+    float* out[] = { x, y, z };
+    EXPECT_EQ (source.read (out, 4), 0);
+}
+
+TEST (FileSource, ReadsExactlyWhatRemains)
+{
+    TempFolder folder;
+    const auto path = folder.file ("short.wav");
+    juce::WavAudioFormat wav;
+    ASSERT_TRUE (writeWithJuce (wav, path, 44100.0, sine (44100.0, 2, 0.01, 1000.0, -6.0), 24));
+    JuceSourceFactory factory;
+    auto opened = factory.open (path);
+    ASSERT_NE (opened.source, nullptr) << opened.error;
+    EXPECT_EQ (opened.kind, 0);
+    EXPECT_EQ (opened.source->format().frames, 441);
+    std::vector<float> l (1000), r (1000);
+    float* out[] = { l.data(), r.data() };
+    EXPECT_EQ (opened.source->read (out, 1000), 441);
+    EXPECT_NEAR (l[10], std::pow (10.0, -6.0 / 20.0) * std::sin (2.0 * pi * 1000.0 * 10.0 / 44100.0), 1e-5);
+    EXPECT_EQ (opened.source->read (out, 1000), 0);
+    EXPECT_EQ (opened.source->read (out, 1000), 0);
+}
+
+TEST (JuceSourceFactory, TellsWhatItReads)
+{
+    JuceSourceFactory factory;
+    EXPECT_EQ (factory.readableFormats(), "WAV, AIFF, FLAC, MP3, Ogg Vorbis, Opus (.opus)");
+    EXPECT_EQ (factory.formatNotes(),
+               "WAV, AIFF, FLAC, MP3, Ogg Vorbis and Opus (.opus) on every system; M4A (AAC, ALAC), CAF and Opus in .ogg on macOS only; WMA on Windows only");
+    // A registered format that no row names is listed by its own name, at the end.
+    EXPECT_EQ (JuceSourceFactory::readableFormatsFor ({ "Windows Media", "WAV file", "Odd format" }), "WAV, WMA, Odd format");
+}
+
+TEST (JuceSourceFactory, RelativePathsStartAtTheWorkingDirectory)
+{
+    TempFolder folder;
+    juce::WavAudioFormat wav;
+    ASSERT_TRUE (writeWithJuce (wav, folder.file ("rel.wav"), 48000.0, sine (48000.0, 1, 0.1, 1000.0, -6.0), 16));
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (juce::File (folder.path.string()).setAsCurrentWorkingDirectory());
+    JuceSourceFactory factory;
+    const auto opened = factory.open ("rel.wav");
+    previous.setAsCurrentWorkingDirectory();
+    EXPECT_NE (opened.source, nullptr) << opened.error;
+}
+
+namespace
+{
+double integratedOf (AudioSource& source)
+{
+    std::atomic<bool> flag { false };
+    const auto run = measureSource (flag, source, nullptr);
+    EXPECT_EQ (run.kind, MeterRun::done) << run.message;
+    return run.report.integratedLufs.value_or (-999.0);
+}
+} // namespace
+
+TEST (OpusAudioFormat, ReadsWhatOpusencWrote)
+{
+    if (std::system ("command -v opusenc >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "opusenc is not installed";
+    TempFolder folder;
+    const auto wavPath = folder.file ("tone.wav");
+    const auto opusPath = folder.file ("tone.opus");
+    juce::WavAudioFormat wav;
+    ASSERT_TRUE (writeWithJuce (wav, wavPath, 48000.0, sine (48000.0, 2, 10.0, 1000.0, -23.0), 16));
+    const auto command = "opusenc --quiet --bitrate 192 '" + wavPath + "' '" + opusPath + "'";
+    ASSERT_EQ (std::system (command.c_str()), 0);
+
+    JuceSourceFactory factory;
+    auto opened = factory.open (opusPath);
+    ASSERT_NE (opened.source, nullptr) << opened.error;
+    const auto format = opened.source->format();
+    EXPECT_EQ (format.sampleRate, 48000.0);
+    EXPECT_EQ (format.channels, 2);
+    EXPECT_EQ (format.frames, 480000);
+    EXPECT_NEAR (integratedOf (*opened.source), -23.0, 0.2);
+}
+
+TEST (OpusAudioFormat, RefusesWhatIsNotOpus)
+{
+    TempFolder folder;
+    const auto path = folder.file ("fake.opus");
+    writeRawWav (path, 48000, 2, 100);
+    JuceSourceFactory factory;
+    const auto opened = factory.open (path);
+    EXPECT_EQ (opened.source, nullptr);
+    EXPECT_EQ (opened.kind, 2);
+    EXPECT_EQ (opened.error, "not audio this build can read (WAV, AIFF, FLAC, MP3, Ogg Vorbis, Opus (.opus))");
+}
