@@ -19,8 +19,6 @@ JuceSourceFactory::JuceSourceFactory() : formats (std::make_unique<juce::AudioFo
     registerAudioFormats (*formats);
 }
 
-JuceSourceFactory::JuceSourceFactory (std::unique_ptr<juce::AudioFormatManager> manager) : formats (std::move (manager)) {}
-
 JuceSourceFactory::~JuceSourceFactory() = default;
 
 OpenedSource JuceSourceFactory::open (const std::string& path)

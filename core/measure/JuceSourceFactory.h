@@ -20,9 +20,6 @@ class JuceSourceFactory final : public SourceFactory
 public:
     JuceSourceFactory();
 
-    /** Takes a manager whose formats are already registered (tests register extra ones). */
-    explicit JuceSourceFactory (std::unique_ptr<juce::AudioFormatManager> manager);
-
     ~JuceSourceFactory() override;
 
     OpenedSource open (const std::string& path) override;

@@ -95,6 +95,13 @@ TEST (Measurer, ReadsTech3341BackFromWavAndFlac)
         EXPECT_EQ (outcome.measured->verdicts.size(), 9u);
         EXPECT_EQ (outcome.measured->verdicts[0].key, "spotify");
     }
+
+    // EBU Tech 3342 case 1 through a FLAC file: 20 s at -20 dBFS, then 20 s at -30.
+    const auto path = f.folder.file ("range.flac");
+    ASSERT_TRUE (writeWithJuce (flac, path, 44100.0, join (sine (44100.0, 2, 20.0, 1000.0, -20.0), sine (44100.0, 2, 20.0, 1000.0, -30.0)), 16));
+    const auto outcome = f.measurer.measure (path, nullptr);
+    ASSERT_TRUE (outcome.measured && outcome.measured->report.lraLu);
+    EXPECT_NEAR (*outcome.measured->report.lraLu, 10.0, 1.0);
 }
 
 TEST (Measurer, FailureTexts)
