@@ -1,0 +1,472 @@
+#include "PeakLimiter.h"
+
+#include "FirKernels.h"
+#include "PortableMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace vantrel::session
+{
+namespace
+{
+constexpr int maximumBlock = 1048576;
+
+bool validRate (double fs) noexcept { return fs > 0.0 && std::isfinite (fs) && fs <= 3000000.0; }
+
+int clampChannels (int c) noexcept { return c <= 0 ? 1 : std::min (c, 16); }
+
+int releaseWindowFrames (double fs, double seconds, int factor) noexcept
+{
+    return std::max (factor * static_cast<int> (std::max (std::lround (fs * seconds), 1L)), 1);
+}
+
+/** NaN and infinities (all exponent bits set) become silence; the rest is held to ±1e6. */
+float sanitise (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    if ((bits & 0x7f800000u) == 0x7f800000u)
+        return 0.0f;
+    return std::clamp (x, -1000000.0f, 1000000.0f);
+}
+} // namespace
+
+void SlidingMax::resize (int n)
+{
+    capacity = std::max (n, 1);
+    values.assign (static_cast<std::size_t> (capacity), 0.0f);
+    stamps.assign (static_cast<std::size_t> (capacity), 0);
+    window = capacity;
+    clear();
+}
+
+void SlidingMax::clear() noexcept
+{
+    head = tail = count = 0;
+    time = 0;
+}
+
+void SlidingMax::push (float v) noexcept
+{
+    while (count > 0 && stamps[static_cast<std::size_t> (head)] <= time - window)
+    {
+        head = (head + 1) % capacity;
+        --count;
+    }
+    while (count > 0 && v >= values[static_cast<std::size_t> ((tail - 1 + capacity) % capacity)])
+    {
+        tail = (tail - 1 + capacity) % capacity;
+        --count;
+    }
+    values[static_cast<std::size_t> (tail)] = v;
+    stamps[static_cast<std::size_t> (tail)] = time;
+    tail = (tail + 1) % capacity;
+    ++count;
+    ++time;
+}
+
+int lookaheadFrames (double fs, double ms, int cap)
+{
+    const double m = std::clamp (ms, 0.0, 20.0);
+    const auto k = static_cast<int> (std::lround ((m * 0.001) * fs));
+    return cap < k ? cap : std::max (k, 2);
+}
+
+bool limiterFootprint (bool cascade, double fs, int factor, int channels, int taps, LimiterFootprint& footprint)
+{
+    const int C = clampChannels (channels);
+    LimiterFootprint f;
+    if (cascade)
+    {
+        OversamplerSizes sizes;
+        if (taps < 4 || taps > 1024 || ! oversamplerFootprint (fs, factor, C, sizes))
+            return false;
+        f.cascadeCoefficientFloats = sizes.coefficientFloats;
+        f.cascadeStateFloats = sizes.stateFloats;
+        f.cascadeScratchFloats = sizes.scratchFloats;
+        f.cascadePositions = sizes.writePositions;
+        f.isCascade = true;
+    }
+    else
+    {
+        if (factor < 2 || factor > 64 || taps < 4 || taps > 1024)
+            return false;
+        const std::int64_t rowLength = detail::roundUpTo4 (taps);
+        const std::int64_t paddedTaps = detail::roundUpTo4 (factor * taps);
+        f.prototypeFloats = paddedTaps;
+        f.tableFloats = factor * rowLength;
+        f.upHistoryFloats = C * rowLength * 2;
+        f.downHistoryFloats = C * paddedTaps * 2;
+        f.upPositions = C;
+        f.downPositions = C;
+    }
+    footprint = f;
+    return true;
+}
+
+namespace
+{
+/** The checks prepare makes before it stores anything; gives the factor and W = ceil(fs × 0.02). */
+bool layoutAccepted (double fs, int maxBlock, int channels, const LimiterLayout& layout, int& factor, int& window20ms, LimiterFootprint& footprint)
+{
+    if (! validRate (fs) || maxBlock < 1 || layout.tapsPerPhase < 4 || layout.tapsPerPhase > 1024
+        || ! std::isfinite (layout.lookaheadMs) || layout.lookaheadMs < 0.0 || channels < 1 || channels > 16 || layout.factor > 16)
+        return false;
+    factor = std::max (layout.factor, 2);
+    if (! limiterFootprint (layout.useCascade != 0, fs, factor, channels, layout.tapsPerPhase, footprint))
+        return false;
+    window20ms = static_cast<int> (std::ceil (fs * 0.02));
+    return window20ms >= 2;
+}
+} // namespace
+
+bool limiterFootprintForChain (double fs, int maxBlock, int channels, const LimiterLayout& layout, LimiterSizes& sizes)
+{
+    int factor = 0, W = 0;
+    LimiterFootprint footprint;
+    if (! layoutAccepted (fs, maxBlock, channels, layout, factor, W, footprint))
+        return false;
+    sizes.channels = channels;
+    sizes.oversampledBlock = static_cast<std::int64_t> (factor) * std::min (maxBlock, maximumBlock);
+    sizes.delayCapacity = factor * W;
+    sizes.footprint = footprint;
+    sizes.peakWindow = std::max (factor * W + 1, 1);
+    sizes.slowWindow = releaseWindowFrames (fs, 0.07, factor);
+    sizes.releaseWindow = releaseWindowFrames (fs, 0.02, factor);
+    return true;
+}
+
+bool PeakLimiter::setup (PeakDetector& detector, int cascade, double fs, int factor, int channelCount, int taps)
+{
+    if (cascade != 0)
+    {
+        LimiterFootprint footprint;
+        OversamplerPlan plan;
+        OversamplerSizes sizes;
+        if (! limiterFootprint (true, fs, factor, channelCount, taps, footprint) || ! planOversampler (fs, factor, plan)
+            || ! oversamplerFootprint (fs, factor, clampChannels (channelCount), sizes))
+            return false;
+        if (detector.cascade == nullptr)
+            detector.cascade = std::make_unique<HalfbandCascade>();
+        if (! detector.cascade->prepare (plan, clampChannels (channelCount)))
+            return false;
+        detector.resampler.clear();
+    }
+    else
+    {
+        if (factor < 2 || factor > 64 || taps < 4 || taps > 1024)
+            return false;
+        if (! detector.resampler.prepare (factor, taps, clampChannels (channelCount)))
+            return false;
+        detector.cascade.reset();
+    }
+    detector.mode = cascade;
+    return true;
+}
+
+PeakLimiter::PeakLimiter() = default;
+
+bool PeakLimiter::prepare (double fs, int block, int channelCount, const LimiterLayout& layout)
+{
+    prepared = false;
+    int newFactor = 0, W = 0;
+    LimiterFootprint footprint;
+    if (! layoutAccepted (fs, block, channelCount, layout, newFactor, W, footprint))
+        return false;
+
+    sampleRate = fs;
+    channels = channelCount;
+    maxBlock = std::min (block, maximumBlock);
+    tapsPerPhase = layout.tapsPerPhase;
+    factor = newFactor;
+    useCascade = layout.useCascade;
+    if (! setup (oversampler, useCascade, sampleRate, factor, channels, tapsPerPhase))
+        return false;
+
+    const auto oversampledFrames = static_cast<std::size_t> (maxBlock) * static_cast<std::size_t> (factor);
+    oversampled.assign (static_cast<std::size_t> (channels), std::vector<float> (oversampledFrames, 0.0f));
+    oversampledPointers.resize (static_cast<std::size_t> (channels));
+    for (int c = 0; c < channels; ++c)
+        oversampledPointers[static_cast<std::size_t> (c)] = oversampled[static_cast<std::size_t> (c)].data();
+
+    delays.assign (static_cast<std::size_t> (channels), DelayLine {});
+    for (auto& d : delays)
+    {
+        d.capacity = factor * W;
+        d.buffer.assign (static_cast<std::size_t> (d.capacity + 1), 0.0f);
+    }
+    peakWindow.resize (std::max (factor * W + 1, 1));
+    warmupFrames = releaseWindowFrames (fs, 0.07, factor);
+    releaseMaxWindow.resize (warmupFrames);
+    releaseMinWindow.resize (releaseWindowFrames (fs, 0.02, factor));
+
+    lookaheadFrameCount = lookaheadFrames (fs, layout.lookaheadMs, W);
+    const int N = factor * lookaheadFrameCount;
+    for (auto& d : delays)
+        d.delay = N < 0 ? 0 : std::min (N, d.capacity);
+    peakWindow.window = N + 1 < 1 ? 1 : std::min (N + 1, peakWindow.capacity);
+
+    // A 2 ms time constant at the oversampled rate.
+    glideCoefficient = std::exp (-1.0 / ((fs * 0.002) * factor));
+    immediateCeiling = true;
+    configure (settings);
+    reset();
+    prepared = true;
+    return true;
+}
+
+double PeakLimiter::releaseCoefficient (double ms, float& coefficient, double& effectiveMs) const
+{
+    const double n = ((ms * 0.001) * sampleRate) * factor;
+    float c = static_cast<float> (std::exp (-1.0 / std::max (8.0 * factor, n)));
+    if (! (c < 1.0f))
+        c = std::nextafter (1.0f, 0.0f);
+    coefficient = c;
+    effectiveMs = c > 0.0f ? (-1.0 / std::log (static_cast<double> (c))) / (factor * (sampleRate * 0.001)) : 0.0;
+    return sampleRate * 0.001;
+}
+
+void PeakLimiter::configure (const LimiterSettings& s)
+{
+    settings = s;
+    double c = std::isfinite (s.ceilingDb) ? s.ceilingDb : -1.0;
+    c = std::clamp (c, -200.0, 60.0);
+    targetCeilingDb = c;
+    if (immediateCeiling || c >= ceilingDb)
+        ceilingDb = c;
+
+    releaseCoefficient (std::isfinite (s.releaseMs) ? s.releaseMs : 100.0, releaseCoefficientValue, releaseTimeMs);
+    releaseCoefficient (std::isfinite (s.slowReleaseMs) ? s.slowReleaseMs : 200.0, slowReleaseCoefficient, slowReleaseTimeMs);
+
+    if (s.dualRelease && ! dualRelease)
+    {
+        releaseMaxWindow.clear();
+        releaseMinWindow.clear();
+        warmupCount = 0;
+        slowGainDb = 0.0f;
+    }
+    else if (! s.dualRelease && dualRelease)
+    {
+        fastGainDb = std::min (fastGainDb, slowGainDb);
+    }
+    dualRelease = s.dualRelease;
+    peakCut = s.peakCut;
+
+    cutHeadroomDb = std::clamp (std::isfinite (s.cutHeadroomDb) ? s.cutHeadroomDb : 1.0, 0.0, 12.0);
+    kneeDb = std::clamp (std::isfinite (s.kneeDb) ? s.kneeDb : 0.0, 0.0, 1.0);
+    targetThresholdDb = cutHeadroomDb + targetCeilingDb;
+    setThreshold (ceilingDb);
+}
+
+void PeakLimiter::setThreshold (double x)
+{
+    thresholdDb = x + cutHeadroomDb;
+    const double t = std::pow (10.0, thresholdDb / 20.0);
+    threshold = static_cast<float> (t);
+    kneeHalfWidth = static_cast<float> ((1.0 - std::pow (10.0, -kneeDb / 20.0)) * t);
+    kneeScale = kneeHalfWidth > 0.0f ? 0.25f / kneeHalfWidth : 0.0f;
+}
+
+void PeakLimiter::glideStep() noexcept
+{
+    if (targetCeilingDb < ceilingDb)
+    {
+        const double d = (ceilingDb - targetCeilingDb) * glideCoefficient;
+        ceilingDb = d < 1e-9 ? targetCeilingDb : targetCeilingDb + d;
+        if (peakCut)
+            setThreshold (ceilingDb);
+    }
+}
+
+bool PeakLimiter::process (float* const* channelData, int channelCount, int frames, LimiterTraces& traces)
+{
+    if (channelCount < 0 || frames < 0 || ! prepared || channelCount > channels)
+        return false;
+    const bool anyTrace = traces.gain != nullptr || traces.peak != nullptr || traces.cut != nullptr;
+    if (anyTrace && traces.capacity < static_cast<std::int64_t> (frames) * factor)
+        return false;
+    if (frames == 0)
+        return true;
+
+    if (lastChannelCount != 0 && channelCount != lastChannelCount)
+        reset();
+    lastChannelCount = channelCount;
+    immediateCeiling = false;
+
+    if (channelCount > 0)
+    {
+        float* chunk[16];
+        for (int start = 0; start < frames; start += maxBlock)
+        {
+            const int n = std::min (maxBlock, frames - start);
+            for (int c = 0; c < channelCount; ++c)
+                chunk[c] = channelData[c] + start;
+            computeGain (chunk, channelCount, n, traces, static_cast<std::int64_t> (start) * factor);
+        }
+    }
+    else
+    {
+        const std::int64_t steps = static_cast<std::int64_t> (frames) * factor;
+        for (std::int64_t i = 0; i < steps && ceilingDb != targetCeilingDb; ++i)
+            glideStep();
+        if (peakCut)
+            setThreshold (ceilingDb);
+    }
+    return true;
+}
+
+void PeakLimiter::computeGain (float* const* channelData, int C, int F, const LimiterTraces& traces, std::int64_t offset)
+{
+    for (int c = 0; c < C; ++c)
+        for (int i = 0; i < F; ++i)
+            channelData[c][i] = sanitise (channelData[c][i]);
+    if (oversampler.mode != 0 && oversampler.cascade != nullptr)
+        oversampler.cascade->upsample (channelData, C, F, oversampledPointers.data());
+    else
+        oversampler.resampler.upsample (channelData, C, F, oversampledPointers.data());
+
+    const int frames = F * factor;
+    for (int i = 0; i < frames; ++i)
+    {
+        glideStep();
+
+        float p = 0.0f;
+        for (int c = 0; c < C; ++c)
+            p = std::max (p, std::fabs (oversampledPointers[static_cast<std::size_t> (c)][i]));
+        maxPeak = std::max (maxPeak, p);
+        if (traces.peak != nullptr)
+            traces.peak[offset + i] = p;
+        if (traces.cut != nullptr)
+            traces.cut[offset + i] = 0.0f;
+
+        if (peakCut)
+        {
+            ++stats.examinedFrames;
+            const float T = threshold, e = kneeHalfWidth, k = kneeScale;
+            float f;
+            if (e <= 0.0f)
+                f = std::min (p, T);
+            else if (p <= T - e)
+                f = p;
+            else if (p >= T + e)
+                f = T;
+            else
+            {
+                const float over = p - (T - e);
+                f = std::min (p - over * over * k, T);
+            }
+            if (p > f)
+            {
+                const float scale = f / p;
+                for (int c = 0; c < C; ++c)
+                    oversampledPointers[static_cast<std::size_t> (c)][i] *= scale;
+                ++stats.cutFrames;
+                ++stats.cutFramesAgain;
+                if (stats.currentRun == 0)
+                    ++stats.cutRuns;
+                ++stats.currentRun;
+                stats.longestRun = std::max (stats.longestRun, stats.currentRun);
+                const double below = f >= T ? thresholdDb : 20.0 * portableLog10 (std::max (static_cast<double> (f), 1e-12));
+                const auto cut = static_cast<float> (20.0 * portableLog10 (std::max (static_cast<double> (p), 1e-12)) - below);
+                if (traces.cut != nullptr)
+                    traces.cut[offset + i] = cut;
+                stats.maxCutDb = std::max (stats.maxCutDb, cut);
+                const float bins = cut / 0.1f;
+                const int bin = bins > 0.0f ? static_cast<int> (std::min (bins, 127.0f)) : 0;
+                ++stats.cutHistogram[bin];
+                p = f;
+            }
+            else
+            {
+                stats.currentRun = 0;
+            }
+        }
+
+        peakWindow.push (p);
+        const float m = peakWindow.maximum();
+        const auto h = static_cast<float> (std::min (0.0, ceilingDb - 20.0 * std::log10 (std::max (static_cast<double> (m), 1e-12))));
+        // Attack is immediate; the release decays geometrically back towards 0 dB.
+        fastGainDb = std::min (fastGainDb * releaseCoefficientValue, h);
+        float gain = fastGainDb;
+        if (dualRelease)
+        {
+            releaseMinWindow.push (-h);
+            const float lowest = -releaseMinWindow.maximum();
+            releaseMaxWindow.push (lowest);
+            float v = releaseMaxWindow.maximum();
+            if (warmupCount < warmupFrames)
+            {
+                ++warmupCount;
+                if (warmupCount < warmupFrames)
+                    v = 0.0f;
+            }
+            slowGainDb = std::min (slowGainDb * slowReleaseCoefficient, v);
+            gain = std::min (fastGainDb, slowGainDb);
+        }
+        if (traces.gain != nullptr)
+            traces.gain[offset + i] = gain;
+        const auto g = static_cast<float> (std::pow (10.0, gain / 20.0));
+
+        for (int c = 0; c < C; ++c)
+        {
+            auto& d = delays[static_cast<std::size_t> (c)];
+            const int length = d.capacity + 1;
+            float* x = oversampledPointers[static_cast<std::size_t> (c)];
+            d.buffer[static_cast<std::size_t> (d.position)] = x[i];
+            const float delayed = d.buffer[static_cast<std::size_t> ((d.position - d.delay + length) % length)];
+            d.position = (d.position + 1) % length;
+            x[i] = delayed * g;
+        }
+    }
+
+    oversampler.process (oversampledPointers.data(), C, F, channelData);
+    auto settle = [] (float& x) {
+        if (! std::isfinite (x) || std::fabs (x) < 1e-15f)
+            x = 0.0f;
+    };
+    settle (fastGainDb);
+    settle (slowGainDb);
+}
+
+int PeakLimiter::latency() const noexcept
+{
+    if (! prepared)
+        return 0;
+    if (oversampler.mode != 0)
+    {
+        if (oversampler.cascade == nullptr || oversampler.cascade->channels == 0)
+            return lookaheadFrameCount;
+        return lookaheadFrameCount + oversampler.cascade->plan.latencyFrames;
+    }
+    return lookaheadFrameCount + std::max (tapsPerPhase - 1, 0);
+}
+
+void PeakLimiter::reset()
+{
+    oversampler.reset();
+    for (auto& buffer : oversampled)
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
+    for (auto& d : delays)
+    {
+        std::fill (d.buffer.begin(), d.buffer.end(), 0.0f);
+        d.position = 0;
+    }
+    peakWindow.clear();
+    releaseMinWindow.clear();
+    releaseMaxWindow.clear();
+    warmupCount = 0;
+    slowGainDb = fastGainDb = 0.0f;
+    maxPeak = 0.0f;
+    lastChannelCount = 0;
+    stats = Statistics {};
+    if (targetCeilingDb != ceilingDb)
+    {
+        ceilingDb = targetCeilingDb;
+        setThreshold (targetCeilingDb);
+    }
+    immediateCeiling = true;
+}
+} // namespace vantrel::session

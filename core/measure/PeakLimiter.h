@@ -1,0 +1,188 @@
+#pragma once
+
+#include "PeakDetector.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vantrel::session
+{
+/** What a limiter is built for; fixed at prepare. */
+struct LimiterLayout
+{
+    double lookaheadMs = 1.0;  ///< used up to 20 ms
+    int factor = 4;            ///< oversampling factor, at most 16; below 2 counts as 2
+    int tapsPerPhase = 64;     ///< 4..1024
+    int useCascade = 0;        ///< 0 polyphase, otherwise the half-band cascade
+};
+
+/** What may change between blocks. */
+struct LimiterSettings
+{
+    double ceilingDb = -1.0;
+    double releaseMs = 100.0;
+    bool dualRelease = false;
+    double slowReleaseMs = 200.0;
+    bool peakCut = false;
+    double cutHeadroomDb = 1.0; ///< peak-cut threshold above the ceiling
+    double kneeDb = 0.0;        ///< knee depth below that threshold
+};
+
+/** Optional per-call outputs, one value per oversampled frame; null pointers are not written. */
+struct LimiterTraces
+{
+    float* gain = nullptr;      ///< applied gain, dB
+    float* peak = nullptr;      ///< channel maximum before cutting
+    std::int64_t capacity = 0;  ///< floats each given trace holds
+    float* cut = nullptr;       ///< cut in dB, 0 where nothing was cut
+};
+
+/** A sliding-window maximum: a monotonic deque in a ring, O(1) amortised per value. */
+struct SlidingMax
+{
+    /** Capacity max(n, 1), zeroed; the window becomes the capacity. */
+    void resize (int n);
+
+    /** Forgets every value; the capacity and window stay. */
+    void clear() noexcept;
+
+    void push (float v) noexcept;
+    float maximum() const noexcept { return values[static_cast<std::size_t> (head)]; }
+
+    int capacity = 1;
+    int window = 1;
+    std::vector<float> values;
+    std::vector<std::int64_t> stamps;
+    int head = 0, tail = 0, count = 0;
+    std::int64_t time = 0;
+};
+
+/** A fixed delay of one channel in the oversampled domain. */
+struct DelayLine
+{
+    std::vector<float> buffer; ///< capacity + 1 floats
+    int capacity = 0;
+    int delay = 0;
+    int position = 0;
+};
+
+/** The oversampler counts a limiter needs: six for the polyphase resampler, four for the cascade. */
+struct LimiterFootprint
+{
+    std::int64_t prototypeFloats = 0, tableFloats = 0, upHistoryFloats = 0, downHistoryFloats = 0, upPositions = 0, downPositions = 0;
+    std::int64_t cascadeCoefficientFloats = 0, cascadeStateFloats = 0, cascadeScratchFloats = 0, cascadePositions = 0;
+    bool isCascade = false;
+};
+
+/** Every buffer of a limiter in a mastering chain. */
+struct LimiterSizes
+{
+    std::int64_t channels = 0;
+    std::int64_t oversampledBlock = 0;
+    int delayCapacity = 0;
+    LimiterFootprint footprint;
+    std::int64_t peakWindow = 0;
+    std::int64_t slowWindow = 0;
+    std::int64_t releaseWindow = 0;
+};
+
+/** The system's one look-ahead peak limiter. It works at an oversampled rate: optional soft-knee
+    peak cutting, a look-ahead gain from a sliding window of peaks that brings the delayed signal
+    under the ceiling, release smoothing with an optional slower second path, and the way back
+    to the base rate, all in place. Prepared once per rate and block size; processing never
+    allocates. */
+class PeakLimiter
+{
+public:
+    PeakLimiter();
+
+    /** Sizes everything, configures with the stored settings and resets. False for any invalid
+        argument or when the oversampler cannot be planned. */
+    bool prepare (double sampleRate, int maxBlock, int channelCount, const LimiterLayout& layout);
+
+    /** Takes new settings; never fails: non-finite values fall back to the defaults, others are
+        clamped. Raising the ceiling is immediate, lowering it glides (2 ms). */
+    void configure (const LimiterSettings& settings);
+
+    /** Recomputes the peak-cut threshold and knee for a ceiling. */
+    void setThreshold (double ceilingDb);
+
+    /** The one-pole release coefficient for a time; never 1, at least 8 oversampled samples. */
+    double releaseCoefficient (double ms, float& coefficient, double& effectiveMs) const;
+
+    /** Limits `frames` frames of the channels in place. False, touching nothing, when not
+        prepared, for negative counts, more channels than prepared or traces too short. A call
+        with zero channels only advances the ceiling glide. */
+    bool process (float* const* channels, int channelCount, int frames, LimiterTraces& traces);
+
+    /** Base-rate frames of delay through the limiter. */
+    int latency() const noexcept;
+
+    /** Empties every history and statistic; keeps settings and coefficients. */
+    void reset();
+
+    /** Prepares a peak detector for the given oversampler; false when it cannot be planned. */
+    static bool setup (PeakDetector& detector, int useCascade, double sampleRate, int factor, int channels, int tapsPerPhase);
+
+    /** Cut statistics, for the pass engine. */
+    struct Statistics
+    {
+        std::int64_t cutFrames = 0, examinedFrames = 0, cutRuns = 0, cutFramesAgain = 0, longestRun = 0, currentRun = 0;
+        float maxCutDb = 0.0f;
+        std::int64_t cutHistogram[128] {};
+    };
+    const Statistics& statistics() const noexcept { return stats; }
+    float maximumPeak() const noexcept { return maxPeak; }
+    double currentCeilingDb() const noexcept { return ceilingDb; }
+    int lookahead() const noexcept { return lookaheadFrameCount; }
+    bool isPrepared() const noexcept { return prepared; }
+
+private:
+    void computeGain (float* const* channels, int channelCount, int frames, const LimiterTraces& traces, std::int64_t traceOffset);
+    void glideStep() noexcept;
+
+    double sampleRate = 48000.0;
+    int channels = 0;
+    int tapsPerPhase = 64;
+    int factor = 4;
+    int maxBlock = 0;
+    bool prepared = false;
+    LimiterSettings settings;
+    int useCascade = 0;
+
+    PeakDetector oversampler;
+    std::vector<std::vector<float>> oversampled;
+    std::vector<float*> oversampledPointers;
+    std::vector<DelayLine> delays;
+
+    SlidingMax peakWindow, releaseMinWindow, releaseMaxWindow;
+
+    double targetCeilingDb = -1.0;
+    double ceilingDb = -1.0;
+    double glideCoefficient = 0.0;
+    bool immediateCeiling = true;
+    double releaseTimeMs = 100.0, slowReleaseTimeMs = 200.0;
+    float releaseCoefficientValue = 0.0f, slowReleaseCoefficient = 0.0f;
+    int lookaheadFrameCount = 0;
+    int lastChannelCount = 0;
+    int warmupFrames = 1;
+    int warmupCount = 0;
+    bool dualRelease = false, peakCut = false;
+    float fastGainDb = 0.0f, slowGainDb = 0.0f;
+    float maxPeak = 0.0f;
+    float threshold = 1.0f, kneeHalfWidth = 0.0f, kneeScale = 0.0f;
+    double thresholdDb = 0.0, targetThresholdDb = 0.0;
+    double cutHeadroomDb = 1.0, kneeDb = 0.0;
+    Statistics stats;
+};
+
+/** The oversampler counts of a limiter; false when the oversampler cannot be planned. */
+bool limiterFootprint (bool useCascade, double sampleRate, int factor, int channels, int tapsPerPhase, LimiterFootprint& footprint);
+
+/** The sizes of a limiter in a chain, checked as prepare checks them. */
+bool limiterFootprintForChain (double sampleRate, int maxBlock, int channels, const LimiterLayout& layout, LimiterSizes& sizes);
+
+/** Base-rate look-ahead frames: lround(ms × fs / 1000) with ms clamped to 0..20, at least 2,
+    or cap when that is smaller. */
+int lookaheadFrames (double sampleRate, double ms, int cap);
+} // namespace vantrel::session
