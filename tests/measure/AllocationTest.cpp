@@ -1,0 +1,159 @@
+// Processing allocates nothing after preparation. This binary counts every operator new while a
+// test says so, around the processing calls only.
+#include "HalfbandCascade.h"
+#include "LoudnessMeter.h"
+#include "PeakLimiter.h"
+#include "PolyphaseResampler.h"
+#include "ServiceVoice.h"
+#include "TruePeakMeter.h"
+#include "WaveTraceMeter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace
+{
+std::atomic<bool> counting { false };
+std::atomic<long> allocations { 0 };
+
+struct CountAllocations
+{
+    CountAllocations() { allocations = 0; counting = true; }
+    ~CountAllocations() { counting = false; }
+    long count() const { return allocations.load(); }
+};
+
+std::vector<float> tone (int frames, double step)
+{
+    std::vector<float> v (static_cast<size_t> (frames));
+    for (int i = 0; i < frames; ++i)
+        v[static_cast<size_t> (i)] = static_cast<float> (0.9 * std::sin (step * i));
+    return v;
+}
+
+class ToneSource final : public juce::AudioSource
+{
+public:
+    void prepareToPlay (int, double) override {}
+    void releaseResources() override {}
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
+    {
+        for (int c = 0; c < info.buffer->getNumChannels(); ++c)
+            for (int i = 0; i < info.numSamples; ++i)
+                info.buffer->setSample (c, info.startSample + i, static_cast<float> (std::sin (0.01 * (n + i))));
+        n += info.numSamples;
+    }
+
+private:
+    long n = 0;
+};
+} // namespace
+
+void* operator new (std::size_t size)
+{
+    if (counting.load (std::memory_order_relaxed))
+        allocations.fetch_add (1, std::memory_order_relaxed);
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+
+TEST (Allocation, TheCounterSeesAnAllocation)
+{
+    CountAllocations guard;
+    auto p = std::make_unique<int> (1);
+    EXPECT_EQ (guard.count(), 1);
+}
+
+TEST (Allocation, LimiterAndOversamplersProcessWithoutAllocating)
+{
+    using namespace vantrel::session;
+    auto left = tone (4096, 0.07), right = tone (4096, 0.05);
+    float* ch[] = { left.data(), right.data() };
+
+    for (int cascade : { 0, 1 })
+    {
+        PeakLimiter limiter;
+        LimiterLayout layout;
+        layout.useCascade = cascade;
+        ASSERT_TRUE (limiter.prepare (48000.0, 512, 2, layout));
+        LimiterSettings s;
+        s.peakCut = true;
+        s.dualRelease = true;
+        limiter.configure (s);
+        std::vector<float> gain (2048), peak (2048), cut (2048);
+        LimiterTraces traces { gain.data(), peak.data(), 2048, cut.data() };
+        CountAllocations guard;
+        for (int b = 0; b < 8; ++b)
+        {
+            float* block[] = { ch[0] + b * 512, ch[1] + b * 512 };
+            limiter.process (block, 2, 512, traces);
+        }
+        limiter.reset();
+        EXPECT_EQ (guard.count(), 0) << "cascade " << cascade;
+    }
+
+    PolyphaseResampler resampler;
+    ASSERT_TRUE (resampler.prepare (4, 32, 2));
+    std::vector<float> upL (4 * 4096), upR (4 * 4096);
+    float* ups[] = { upL.data(), upR.data() };
+    {
+        CountAllocations guard;
+        resampler.upsample (ch, 2, 4096, ups);
+        resampler.downsample (ups, 2, 4096, ch);
+        EXPECT_EQ (guard.count(), 0);
+    }
+}
+
+TEST (Allocation, MetersProcessWithoutAllocating)
+{
+    using namespace vantrel::session;
+    const int frames = 48000;
+    auto left = tone (frames, 0.07), right = tone (frames, 0.05);
+    const float* ch[] = { left.data(), right.data() };
+
+    tamblet::LoudnessMeter loudness;
+    ASSERT_TRUE (loudness.prepare (48000.0, 2, frames));
+    WaveTraceMeter wave;
+    ASSERT_TRUE (wave.prepare (48000.0, 2, frames));
+    TruePeakMeter peak;
+    ASSERT_TRUE (peak.prepare (48000.0, 4800, 2));
+
+    CountAllocations guard;
+    for (int start = 0; start < frames; start += 4800)
+    {
+        const float* block[] = { ch[0] + start, ch[1] + start };
+        loudness.process (block, 4800);
+        loudness.closeBlock();
+        wave.process (block, 4800);
+        peak.process (block, 2, 4800);
+    }
+    peak.updateMax();
+    EXPECT_EQ (guard.count(), 0);
+}
+
+TEST (Allocation, ServiceVoicePlaysWithoutAllocating)
+{
+    ToneSource tone;
+    tamblet::dorvel::ServiceVoice voice (tone);
+    voice.set (-3.0, true, true, true);
+    voice.prepareToPlay (512, 44100.0);
+    juce::AudioBuffer<float> buffer (2, 2048);
+    CountAllocations guard;
+    for (int b = 0; b < 20; ++b)
+    {
+        if (b == 10)
+            voice.set (6.0, false, false, false);
+        voice.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 2048));
+    }
+    EXPECT_EQ (guard.count(), 0);
+}
