@@ -1,9 +1,7 @@
 #include "FrozenDoc.h"
 
+#include "ConfigTree.h"
 #include "TuningTrap.h"
-
-#include <algorithm>
-#include <cstring>
 
 namespace vantrel::session
 {
@@ -12,15 +10,6 @@ namespace
 constexpr std::uint8_t kindTable = 5;
 constexpr std::uint8_t kindInteger = 1;
 constexpr std::uint8_t kindDecimal = 2;
-
-int compareKeys (std::string_view a, std::string_view b) noexcept
-{
-    const auto n = std::min (a.size(), b.size());
-    const int c = n == 0 ? 0 : std::memcmp (a.data(), b.data(), n);
-    if (c != 0)
-        return c < 0 ? -1 : 1;
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
 } // namespace
 
 std::string_view NodeRef::slice (const FrozenDoc& doc, std::uint32_t chunk, std::uint32_t offset, std::uint32_t length) noexcept
@@ -55,7 +44,7 @@ NodeRef NodeRef::child (std::string_view key) const noexcept
         if (idx >= count)
             return {};
         const auto& candidate = document->nodes[idx];
-        const int c = compareKeys (key, slice (*document, candidate.keyChunk, candidate.keyOffset, candidate.keyLength));
+        const int c = config::Tree::compareKeys (key, slice (*document, candidate.keyChunk, candidate.keyOffset, candidate.keyLength));
         if (c == 0)
             return { document, idx, true };
         if (c > 0)
