@@ -1,6 +1,8 @@
 #include "Loaded.h"
 
+#include "BandsBinder.h"
 #include "FrozenDoc.h"
+#include "TuningBinder.h"
 #include "TuningTrap.h"
 
 #include <optional>
@@ -9,13 +11,24 @@ namespace vantrel::session::config
 {
 namespace
 {
-/** Binds one document's root through its binder and collects the problems. */
-void bindDocument (const Tree& root, DocumentNumber document, Loaded& loaded)
+/** The row keys of the targets document, in entry order; empty when it has no targets table. */
+std::vector<std::string> targetKeysOf (const Tree& targets)
+{
+    std::vector<std::string> keys;
+    const Entry* table = targets.entry ("targets");
+    if (table != nullptr && table->value.kind == ValueKind::Table && table->value.table != nullptr)
+        for (const Entry& row : table->value.table->entries)
+            keys.push_back (row.key);
+    return keys;
+}
+
+/** Binds one document's root through its binder, finishes the root and collects the problems. */
+template <typename BindRoot>
+void bindDocument (const Tree& root, DocumentNumber document, Loaded& loaded, BindRoot&& bindRoot)
 {
     std::vector<BinderProblem> found;
     Binder binder (root, found, {});
-    // Each document's section binders read through `binder` here as they join the build;
-    // whatever no reader takes is reported as an unknown key.
+    bindRoot (binder, found);
     binder.finish();
     collectProblems (found, document, loaded.problems);
 }
@@ -39,15 +52,35 @@ void collectProblems (const std::vector<BinderProblem>& found, DocumentNumber do
     }
 }
 
+const TargetRecord* Loaded::findTarget (std::string_view key) const noexcept
+{
+    for (const TargetRecord& row : rows)
+        if (row.key == key)
+            return &row;
+    return nullptr;
+}
+
 Loaded bind (const Tree* targets, const Tree* tuning, const Tree* bands)
 {
     Loaded loaded;
-    if (tuning != nullptr)
-        bindDocument (*tuning, DocumentNumber::tuning, loaded);
+    // The tuning checks target names only when there is a targets document to check them against.
+    std::optional<std::vector<std::string>> targetKeys;
     if (targets != nullptr)
-        bindDocument (*targets, DocumentNumber::targets, loaded);
+        targetKeys = targetKeysOf (*targets);
+
+    // Tuning comes first: the targets take their crossover and low-gain bounds from it.
+    if (tuning != nullptr)
+        bindDocument (*tuning, DocumentNumber::tuning, loaded, [&] (Binder& root, std::vector<BinderProblem>& found) {
+            bindTuning (found, root, loaded.tuning, targetKeys ? &*targetKeys : nullptr);
+        });
+    if (targets != nullptr)
+        bindDocument (*targets, DocumentNumber::targets, loaded, [&] (Binder& root, std::vector<BinderProblem>&) {
+            bindTargets (root, loaded, loaded.tuning);
+        });
     if (bands != nullptr)
-        bindDocument (*bands, DocumentNumber::bands, loaded);
+        bindDocument (*bands, DocumentNumber::bands, loaded, [&] (Binder& root, std::vector<BinderProblem>&) {
+            bindBands (root, loaded.tuning);
+        });
     return loaded;
 }
 

@@ -3,8 +3,11 @@
 #include "Binder.h"
 #include "ConfigTree.h"
 #include "Problem.h"
+#include "TargetRecord.h"
+#include "TuningSections.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel::session::config
@@ -15,10 +18,19 @@ struct Loaded
 {
     std::string defaultTarget;      ///< the key of the default target row
     std::vector<std::string> main;  ///< the row keys of the main list
+    std::vector<TargetRecord> rows; ///< the target rows, in the order of the targets table
+    EditRange editLufs;             ///< where a user may edit the target loudness
+    EditRange editTp;               ///< where a user may edit the true-peak ceiling
+    std::vector<TargetNote> notes;  ///< in the order of the notes table
+    TuningSections tuning;          ///< the bound tuning, with the band shapes of the bands document
     std::vector<Problem> problems;  ///< tuning's first, then the targets', then the bands'
 
     /** True exactly when the documents bound without a problem. */
     bool bound() const noexcept { return problems.empty(); }
+
+    /** The first row whose key has exactly these bytes, or null. The pointer lives as long as
+        this record's rows are left alone. */
+    const TargetRecord* findTarget (std::string_view key) const noexcept;
 };
 
 /** Document numbers of the public problems. */

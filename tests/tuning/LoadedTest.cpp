@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <utility>
+#include <vector>
+
 using namespace vantrel::session;
 using namespace vantrel::session::config;
 
@@ -19,24 +23,51 @@ Tree read (std::string_view text, std::int32_t id)
 
 TEST (Loaded, BindsWhatIsGivenAndGroupsProblemsByDocument)
 {
-    const auto targets = read ("default = \"x\"\n", targetsDocumentId);
+    const auto targets = read ("stray = 1\n", targetsDocumentId);
     const auto tuning = read ("\n  stray = 1\n", tuningDocumentId);
     const auto bands = read ("[extra]\n", bandsDocumentId);
     const auto loaded = bind (&targets, &tuning, &bands);
     EXPECT_FALSE (loaded.bound());
-    // Keys that no section binder reads are unknown; tuning's come first, then targets', then bands'.
-    ASSERT_EQ (loaded.problems.size(), 3u);
+
+    // Tuning's problems come first, then the targets', then the bands', each group unbroken.
+    const std::uint8_t groups[] = { 1, 0, 2 };
+    std::size_t group = 0;
+    for (const auto& p : loaded.problems)
+    {
+        while (group < std::size (groups) && p.document != groups[group])
+            ++group;
+        ASSERT_LT (group, std::size (groups)) << "problem " << p.path << " of document " << int (p.document) << " out of its group";
+    }
+
+    // Every document reports what it lacks, then the keys no binder reads.
+    const auto firstOf = [&loaded] (std::uint8_t document) -> const Problem* {
+        for (const auto& p : loaded.problems)
+            if (p.document == document)
+                return &p;
+        return nullptr;
+    };
+    for (const auto& [document, path] : { std::pair<std::uint8_t, const char*> { 0, "edit" }, { 2, "bands" } })
+    {
+        const Problem* first = firstOf (document);
+        ASSERT_NE (first, nullptr) << int (document);
+        EXPECT_EQ (first->kind, ProblemKind::Missing);
+        EXPECT_EQ (first->path, path);
+    }
+    std::vector<Problem> unknown;
+    for (const auto& p : loaded.problems)
+        if (p.kind == ProblemKind::UnknownKey)
+            unknown.push_back (p);
+    ASSERT_EQ (unknown.size(), 3u);
     const struct
     {
         std::uint8_t document;
         const char* path;
         std::int32_t line, column;
-    } expected[] = { { 1, "stray", 2, 3 }, { 0, "default", 1, 1 }, { 2, "extra", 1, 2 } };
+    } expected[] = { { 1, "stray", 2, 3 }, { 0, "stray", 1, 1 }, { 2, "extra", 1, 2 } };
     for (size_t i = 0; i < 3; ++i)
     {
-        const auto& p = loaded.problems[i];
+        const auto& p = unknown[i];
         EXPECT_EQ (p.document, expected[i].document) << i;
-        EXPECT_EQ (p.kind, ProblemKind::UnknownKey);
         EXPECT_STREQ (p.name, "UnknownKey");
         EXPECT_EQ (p.path, expected[i].path);
         EXPECT_EQ (p.line, expected[i].line);

@@ -364,7 +364,11 @@ TEST (TomlReader, CountsEntriesAndArrayElements)
 {
     std::string entries;
     for (int i = 0; i < 65536; ++i)
-        entries += "k" + std::to_string (i) + " = 1\n";
+    {
+        entries += 'k';
+        entries += std::to_string (i);
+        entries += " = 1\n";
+    }
     ASSERT_TRUE (read (entries).ok());
     EXPECT_EQ (errorOf (entries + "last = 1"), (TomlError { 29, 65537, 1 }));
     // A table made on the way by a dotted key is an entry too.
