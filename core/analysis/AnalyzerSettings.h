@@ -44,6 +44,16 @@ struct LowEndSettings
     std::int32_t blockLimit = 65536;   ///< most blocks kept
 };
 
+/** The loudness-trace analyser's settings: its silence floor, tail window, infra-low split and
+    the length of the source it is planned for. */
+struct TraceSettings
+{
+    double floorDb = -96.0;            ///< frames whose peak is at or below this are silent
+    double stepMs = 100.0;             ///< length of the tail window at the programme's end
+    double splitHz = 30.0;             ///< energy below this crossover counts as infra-low
+    double durationSeconds = 3600.0;   ///< the source's duration; the analysis always replaces it
+};
+
 /** The spectrum window of an FFT analyser. */
 struct SpectrumSettings
 {

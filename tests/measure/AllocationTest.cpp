@@ -1,7 +1,9 @@
 // Processing allocates nothing after preparation. This binary counts every operator new while a
 // test says so, around the processing calls only.
+#include "CoreLoudnessMeter.h"
 #include "HalfbandCascade.h"
 #include "LoudnessMeter.h"
+#include "LoudnessTraces.h"
 #include "PeakLimiter.h"
 #include "PolyphaseResampler.h"
 #include "ServiceVoice.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -138,6 +141,34 @@ TEST (Allocation, MetersProcessWithoutAllocating)
         peak.process (block, 2, 4800);
     }
     peak.updateMax();
+    EXPECT_EQ (guard.count(), 0);
+}
+
+TEST (Allocation, CoreMeterAndTracesProcessAndFinishWithoutAllocating)
+{
+    using namespace vantrel::session;
+    const int frames = 48000 * 4;
+    auto left = tone (frames, 0.07), right = tone (frames, 0.05);
+    left[1000] = std::nanf ("");
+    const float* ch[] = { left.data(), right.data() };
+
+    CoreLoudnessMeter meter;
+    ASSERT_TRUE (meter.prepare (48000.0, 2, frames));
+    auto traces = std::make_unique<LoudnessTraces>();
+    traces->settings.durationSeconds = 4.0;
+    ASSERT_TRUE (traces->prepare (48000.0, 1024, 2));
+
+    CountAllocations guard;
+    for (int start = 0; start < frames; start += 1024)
+    {
+        const int n = std::min (1024, frames - start);
+        const float* block[] = { ch[0] + start, ch[1] + start };
+        meter.process (block, 2, n);
+        traces->process (ch, 2, start, n);
+    }
+    while (! gatedLoudness (*traces, 1024)) {}
+    meter.reset();
+    traces->reset();
     EXPECT_EQ (guard.count(), 0);
 }
 

@@ -1,7 +1,12 @@
 // Built twice: into the measure tests at the release optimisation level, and with the core's
 // sources recompiled at -O0. Both must give the stored hash, so that a compiler or flag change
 // that moves a single bit of the core's numbers fails.
+#include "CoreLoudnessMeter.h"
+#include "DeterministicTan.h"
 #include "HalfbandCascade.h"
+#include "KWeightingDesign.h"
+#include "LinkwitzRileyCrossover.h"
+#include "LoudnessTraces.h"
 #include "PolyphaseResampler.h"
 #include "PortableMath.h"
 #include "TruePeakMeter.h"
@@ -12,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <vector>
 
 using namespace vantrel::session;
@@ -34,6 +41,13 @@ struct Fnv1a
     void add (double d) { bytes (&d, sizeof d); }
     void add (float f) { bytes (&f, sizeof f); }
     void add (const std::vector<float>& v) { bytes (v.data(), v.size() * sizeof (float)); }
+    void add (std::int64_t i) { bytes (&i, sizeof i); }
+    void add (const OptionalReading& r)
+    {
+        add (static_cast<std::int64_t> (r.valid * 256 + r.reason));
+        if (r.valid != 0)
+            add (r.value);
+    }
 };
 
 // Deterministic noise that needs no library maths.
@@ -113,6 +127,101 @@ std::uint64_t oversamplersHash()
     f.add (meter.truePeakMax());
     return f.h;
 }
+
+// A tone from the core's own sine, so the signal is the same bits in both builds.
+std::vector<float> tone (int frames, double step, double amplitude)
+{
+    std::vector<float> v (static_cast<size_t> (frames));
+    for (int i = 0; i < frames; ++i)
+        v[static_cast<size_t> (i)] = static_cast<float> (amplitude * portableSin (step * i));
+    return v;
+}
+
+void addSummary (Fnv1a& f, const TracesSummary& s)
+{
+    for (int c = 0; c < s.channels; ++c)
+    {
+        const auto& r = s.channel[c];
+        for (const auto* o : { &r.dcOffset, &r.samplePeak, &r.rms, &r.crestFactorDb, &r.infraLowFraction, &r.lastSample, &r.lastSignalSample })
+            f.add (*o);
+        f.add (r.finiteSamples);
+        f.add (r.nonFiniteSamples);
+    }
+    for (const auto* o : { &s.samplePeak, &s.rms, &s.crestFactorDb, &s.infraLowFraction, &s.programmeMeanSquare, &s.tailEnergyRatio,
+                           &s.stereoBalanceDb, &s.stereoCorrelation, &s.stereoSideToMidRatio, &s.integratedLufs, &s.truePeakDbtp,
+                           &s.plrDb, &s.lraLu, &s.shortTermP10, &s.shortTermP50, &s.shortTermP95, &s.shortTermSpreadLu })
+        f.add (*o);
+    for (auto n : { s.programmeSpanSamples, s.programmeSpanFinite, s.leadingSilenceSamples, s.trailingSilenceSamples,
+                    s.leadingDigitalSilenceSamples, s.trailingDigitalSilenceSamples, s.silenceEdges, s.tailWindowFinite,
+                    s.stereoFrames, s.stereoBitIdenticalFrames, s.stereoValueEqualFrames, s.shortTermObservations,
+                    s.shortTermGatedObservations, s.uncoveredSubHopSamples, s.nonFiniteInputSamples, s.nonFiniteIntermediates })
+        f.add (n);
+}
+
+std::uint64_t coreMeterHash()
+{
+    Fnv1a f;
+    for (int i = -3000; i <= 3000; ++i)
+        f.add (deterministicTan (i * 0.0123456789));
+    for (double rate : { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 768000.0 })
+    {
+        tamblet::KWeightingFilter k;
+        kWeightingDesign (k, rate);
+        for (double c : { k.preB0, k.preB1, k.preB2, k.preA1, k.preA2, k.hpA1, k.hpA2 })
+            f.add (c);
+
+        LinkwitzRileyCrossover x;
+        x.prepare (rate, 1);
+        x.setFrequency (30.0f);
+        f.add (x.low1.a1);
+        f.add (x.high2.a3);
+    }
+
+    // The meter over noise, a tone and a NaN, fed in uneven blocks.
+    const int frames = 44100 * 5;
+    auto left = noise (frames, 11);
+    const auto right = tone (frames, 0.0713, 0.6);
+    left[70000] = std::numeric_limits<float>::quiet_NaN();
+    CoreLoudnessMeter meter;
+    meter.prepare (44100.0, 2, frames);
+    for (int at = 0, n = 1; at < frames; at += n, n = n * 7 % 3001 + 1)
+    {
+        const int count = std::min (n, frames - at);
+        const float* block[] = { left.data() + at, right.data() + at };
+        meter.process (block, 2, count);
+    }
+    for (double v : meter.history.values)
+        f.add (v);
+    for (int i = 0; i < meter.momentaryCount; ++i)
+        f.add (meter.momentary.data[i]);
+    for (int i = 0; i < meter.shortTermCount; ++i)
+        f.add (meter.shortTerm.data[i]);
+    f.add (static_cast<std::int64_t> (meter.nonFiniteHops));
+
+    // The traces over a tone between silences, then over noise with a NaN.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        std::vector<float> a (static_cast<size_t> (frames), 0.0f), b (static_cast<size_t> (frames), 0.0f);
+        const auto t1 = tone (frames, 0.0411, 0.3);
+        const auto t2 = noise (frames, 5);
+        for (int i = 20000; i < frames - 30000; ++i)
+        {
+            a[static_cast<size_t> (i)] = t1[static_cast<size_t> (i)] + 0.01f;
+            b[static_cast<size_t> (i)] = pass == 0 ? t1[static_cast<size_t> (i)] * -0.5f : t2[static_cast<size_t> (i)] * 0.2f;
+        }
+        if (pass == 1)
+            b[100000] = std::numeric_limits<float>::infinity();
+        auto traces = std::make_unique<LoudnessTraces>();
+        traces->settings.durationSeconds = frames / 44100.0;
+        traces->prepare (44100.0, 1024, 2);
+        const float* channels[] = { a.data(), b.data() };
+        for (int at = 0; at < frames; at += 1024)
+            traces->process (channels, 2, at, std::min (1024, frames - at));
+        while (! gatedLoudness (*traces, 1024)) {}
+        addSummary (f, traces->summary);
+    }
+    return f.h;
+}
 } // namespace
 
 TEST (CoreBits, PortableFunctionsMatchTheStoredHash)
@@ -123,4 +232,9 @@ TEST (CoreBits, PortableFunctionsMatchTheStoredHash)
 TEST (CoreBits, OversamplersAndTruePeakMatchTheStoredHash)
 {
     EXPECT_EQ (oversamplersHash(), 15699363240278663191ull);
+}
+
+TEST (CoreBits, CoreMeterMatchesTheStoredHash)
+{
+    EXPECT_EQ (coreMeterHash(), 17054390640996171724ull);
 }

@@ -1,0 +1,227 @@
+#include "LoudnessTraces.h"
+
+#include "KWeightingDesign.h"
+#include "PortableMath.h"
+
+#include <cmath>
+
+namespace vantrel::session
+{
+namespace
+{
+// −70 LUFS as a mean square, the absolute gate of BS.1770 and EBU Tech 3342.
+constexpr double absoluteGate = 1.1724653045822981e-7;
+
+double lufsOf (double meanSquare) noexcept
+{
+    return 10.0 * portableLog10 (meanSquare) - 0.691;
+}
+
+std::int32_t binOf (double meanSquare) noexcept
+{
+    const double b = std::trunc ((lufsOf (meanSquare) + 70.0) / 0.1);
+    if (! (b >= 0.0))
+        return 0;
+    return b > 999.0 ? 999 : static_cast<std::int32_t> (b);
+}
+
+void beginPhase (LoudnessTraces& t, std::uint8_t next) noexcept
+{
+    t.phase = next;
+    t.position = 0;
+    t.items = 0;
+    t.total = 0.0;
+}
+} // namespace
+
+void LoudnessTraces::closeHop() noexcept
+{
+    double sum = 0.0;
+    const double hop = static_cast<double> (hopFrames);
+    for (std::int32_t c = 0; c < channels; ++c)
+    {
+        auto& ch = channel[c];
+        sum += ch.hopKWeighted / hop;
+        ch.hopSquares = ch.hopInfra = ch.hopKWeighted = 0.0;
+    }
+    if (! std::isfinite (sum))
+    {
+        ++nonFiniteIntermediates;
+        ++nonFiniteLoudness;
+        sum = 0.0;
+    }
+    hopRing[hopsClosed % 300] = sum;
+    ++hopsClosed;
+    flushTinyFilterStates (kWeighting);
+    if (hopsClosed == nextShortTermBoundary)
+    {
+        closeShortTerm();
+        nextShortTermBoundary += 10;
+    }
+}
+
+void LoudnessTraces::closeShortTerm() noexcept
+{
+    double sum = 0.0;
+    for (std::uint64_t j = 0; j < 300; ++j)
+        sum += hopRing[(hopsClosed + j) % 300];
+    const double mean = sum / 300.0;
+    ++shortTermMade;
+    if (shortTermStored < shortTermStore.size())
+        shortTermStore[static_cast<std::size_t> (shortTermStored++)] = std::isfinite (mean) ? mean : 0.0;
+    else
+        ++shortTermDropped;
+}
+
+double histogramQuantile (const std::uint32_t* h, std::int32_t n, double q) noexcept
+{
+    if (h == nullptr)
+        return 29.9;
+    const auto last = static_cast<std::int64_t> (n) - 1;
+    const double rank = std::trunc (static_cast<double> (last) * q + 0.5);
+    std::int32_t bin = 1000;
+    std::uint64_t running = 0;
+    for (std::int32_t k = 0; k < 1000; ++k)
+    {
+        running += h[k];
+        if (static_cast<double> (running) > rank)
+        {
+            bin = k;
+            break;
+        }
+    }
+    return (bin < 999 ? bin : 999) * 0.1 - 70.0;
+}
+
+bool gatedLoudness (LoudnessTraces& t, std::int32_t budget) noexcept
+{
+    if (t.ready == 0 || t.finished != 0)
+        return true;
+
+    const double gate = portableExp10 (-6.930899999999999);
+    for (std::int32_t left = budget; left > 0; --left)
+    {
+        switch (t.phase)
+        {
+            case 0:
+                if (t.truePeak.isPrepared())
+                    t.truePeak.updateMax();
+                beginPhase (t, 1);
+                t.position = t.tailWritten - (t.tailWritten < t.tailCapacity ? t.tailWritten : t.tailCapacity);
+                return false;
+
+            case 1:
+                if (t.firstSignalFrame >= 0 && t.position < t.tailWritten)
+                {
+                    const auto at = static_cast<std::size_t> (t.position % t.tailCapacity);
+                    detail::addCompensated (t.tailWindowEnergy, t.tailWindowCompensation, t.tailEnergy[at]);
+                    t.tailWindowFinite += static_cast<std::uint64_t> (t.tailCount[at]);
+                    ++t.position;
+                }
+                else
+                {
+                    beginPhase (t, 2);
+                }
+                break;
+
+            case 2:
+                if (t.position < static_cast<std::uint64_t> (t.meter.momentaryCount))
+                {
+                    const double x = t.meter.momentary.data[t.position++];
+                    if (std::isfinite (x) && x > gate)
+                    {
+                        ++t.items;
+                        t.total += x;
+                    }
+                }
+                else if (t.items == 0)
+                {
+                    beginPhase (t, 4);
+                }
+                else
+                {
+                    t.relativeThreshold = (t.total / t.items) * 0.1;
+                    beginPhase (t, 3);
+                }
+                break;
+
+            case 3:
+                if (t.position < static_cast<std::uint64_t> (t.meter.momentaryCount))
+                {
+                    const double x = t.meter.momentary.data[t.position++];
+                    if (std::isfinite (x) && x > gate && x > t.relativeThreshold)
+                    {
+                        ++t.items;
+                        t.total += x;
+                    }
+                }
+                else
+                {
+                    if (t.items > 0)
+                    {
+                        const double mean = t.total / t.items;
+                        t.integrated = mean > 1e-12 ? lufsOf (mean) : -120.0;
+                    }
+                    beginPhase (t, 4);
+                }
+                break;
+
+            case 4:
+                if (t.position < t.shortTermStored)
+                {
+                    const double y = t.shortTermStore[static_cast<std::size_t> (t.position++)];
+                    if (std::isfinite (y) && y >= absoluteGate)
+                    {
+                        t.total += y;
+                        ++t.items;
+                        ++t.histogram[binOf (y)];
+                    }
+                }
+                else
+                {
+                    t.gatedCount = t.items;
+                    if (t.items > 1)
+                    {
+                        t.p10 = histogramQuantile (t.histogram, t.items, 0.1);
+                        t.p50 = histogramQuantile (t.histogram, t.items, 0.5);
+                        t.p95 = histogramQuantile (t.histogram, t.items, 0.95);
+                        t.relativeThreshold = (t.total / t.items) * 0.01;
+                        for (auto& h : t.histogram)
+                            h = 0;
+                        beginPhase (t, 5);
+                    }
+                    else
+                    {
+                        beginPhase (t, 6);
+                    }
+                }
+                break;
+
+            case 5:
+                if (t.position < t.shortTermStored)
+                {
+                    const double y = t.shortTermStore[static_cast<std::size_t> (t.position++)];
+                    if (std::isfinite (y) && y >= absoluteGate && y >= t.relativeThreshold)
+                    {
+                        ++t.items;
+                        ++t.histogram[binOf (y)];
+                    }
+                }
+                else
+                {
+                    t.lraCount = t.items;
+                    if (t.items > 1)
+                        t.lra = histogramQuantile (t.histogram, t.items, 0.95) - histogramQuantile (t.histogram, t.items, 0.1);
+                    beginPhase (t, 6);
+                }
+                break;
+
+            default:
+                t.summarise();
+                t.finished = 1;
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace vantrel::session
