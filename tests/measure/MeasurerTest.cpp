@@ -1,9 +1,9 @@
+#include "CoreTargets.h"
 #include "JuceSourceFactory.h"
 #include "MeasureSource.h"
 #include "Measurer.h"
 #include "MeterLimits.h"
 #include "PcmSource.h"
-#include "TestServices.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ namespace
 struct Fixture
 {
     JuceSourceFactory factory;
-    std::vector<StreamingService> services = testServices();
+    std::vector<StreamingService> services = streamingServices();
     Measurer measurer { factory, services };
     TempFolder folder;
 };

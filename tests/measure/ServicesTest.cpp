@@ -1,5 +1,5 @@
+#include "CoreTargets.h"
 #include "StreamingService.h"
-#include "TestServices.h"
 #include "UnmasteredKind.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ using namespace tamblet;
 
 namespace
 {
-std::vector<StreamingService> services() { return testsignals::testServices(); }
+std::vector<StreamingService> services() { return streamingServices(); }
 
 const StreamingService& service (const std::vector<StreamingService>& all, const std::string& key)
 {

@@ -26,7 +26,7 @@ void bindSection (std::vector<BinderProblem>& problems, Binder& root, std::strin
 }
 } // namespace
 
-void bindTuning (std::vector<BinderProblem>& problems, Binder& root, TuningSections& tuning, [[maybe_unused]] const std::vector<std::string>* targetKeys)
+void bindTuning (std::vector<BinderProblem>& problems, Binder& root, TuningSections& tuning, const std::vector<std::string>* targetKeys)
 {
     // Every equaliser knob claims one of the chain's 24 bands; claims are made in reading order,
     // so a clash is always reported at the later knob.
@@ -34,15 +34,15 @@ void bindTuning (std::vector<BinderProblem>& problems, Binder& root, TuningSecti
 
     root.readString ("defaults", tuning.defaults);
 
-    // input joins here when its binder exists.
-    // landing joins here when its binder exists.
-    // limiter joins here when its binder exists.
-    // lowEnd joins here when its binder exists.
-    // observations joins here when its binder exists.
+    bindSection (problems, root, "input", [&] (Binder& section) { bindInput (section, tuning.input); });
+    bindSection (problems, root, "landing", [&] (Binder& section) { bindLanding (section, tuning.landing); });
+    bindSection (problems, root, "limiter", [&] (Binder& section) { bindLimiter (section, tuning.limiter); });
+    bindSection (problems, root, "lowEnd", [&] (Binder& section) { bindLowEnd (section, tuning.lowEnd); });
+    bindSection (problems, root, "observations", [&] (Binder& section) { bindObservations (section, tuning.observations); });
     bindSection (problems, root, "hpf", [&] (Binder& section) { bindHpf (section, tuning.hpf, usedBands); });
     bindSection (problems, root, "monoBass", [&] (Binder& section) { bindMonoBass (section, tuning.monoBass); });
-    // compressor joins here when its binder exists.
-    // glue joins here when its binder exists; it is given targetKeys.
+    bindSection (problems, root, "compressor", [&] (Binder& section) { bindCompressor (section, tuning.compressor); });
+    bindSection (problems, root, "glue", [&] (Binder& section) { bindGlue (section, tuning.glue, targetKeys); });
     bindSection (problems, root, "saturation", [&] (Binder& section) { bindSaturation (section, tuning.saturation); });
 
     bindTilt (root, tuning.tilt, usedBands);
@@ -51,8 +51,9 @@ void bindTuning (std::vector<BinderProblem>& problems, Binder& root, TuningSecti
     bindEq (root, tuning.eq);
 
     // The chain must plan at every supported rate with the compressor's and limiter's bound
-    // look-aheads and key high-pass; those stand at 0 until their sections bind.
-    if (bindChain (root, tuning.chain) && ! chainPlanFits (tuning.chain, 0.0, 0.0, 0.0))
+    // look-aheads and key high-pass, as those sections bound them (a key that failed keeps 0).
+    if (bindChain (root, tuning.chain)
+        && ! chainPlanFits (tuning.chain, tuning.compressor.lookaheadMs, tuning.limiter.lookaheadMs, tuning.compressor.sidechainHpfHz))
         root.refuse ("chain", RefusalReason::AnalyzerRefuses);
 
     bindStages (root, tuning.stages);
@@ -61,12 +62,18 @@ void bindTuning (std::vector<BinderProblem>& problems, Binder& root, TuningSecti
     bindSection (problems, root, "masteredDelivery", [&] (Binder& section) { bindMasteredDelivery (section, tuning.masteredDelivery); });
     bindSection (problems, root, "deEsser", [&] (Binder& section) { bindDeEsser (section, tuning.deEsser, usedBands); });
 
-    // stereoBursts joins here when its binder exists; when bindStereoBursts reports all seven
-    // keys bound, the stereo-burst feasibility check follows it here.
-    // crest joins here when its binder exists; when bindCrest reports its planned keys bound,
-    // the crest feasibility check follows it here.
-    // cost joins here when its binder exists.
-    // progress joins here when its binder exists.
-    // blindTest joins here when its binder exists; it is given targetKeys.
+    // Each analyser is planned only with keys that bound, so a key out of its own range is not
+    // refused a second time by the planner.
+    bool burstsBound = false;
+    bindSection (problems, root, "stereoBursts", [&] (Binder& section) { burstsBound = bindStereoBursts (section, tuning.stereoBursts); });
+    if (burstsBound && ! stereoBurstsPlanFits (tuning.stereoBursts))
+        root.refuse ("stereoBursts", RefusalReason::AnalyzerRefuses);
+    bool crestBound = false;
+    bindSection (problems, root, "crest", [&] (Binder& section) { crestBound = bindCrest (section, tuning.crest); });
+    if (crestBound && ! crestPlanFits (tuning.crest))
+        root.refuse ("crest", RefusalReason::AnalyzerRefuses);
+    bindSection (problems, root, "cost", [&] (Binder& section) { bindCost (section, tuning.cost); });
+    bindSection (problems, root, "progress", [&] (Binder& section) { bindProgress (section, tuning.progress); });
+    bindSection (problems, root, "blindTest", [&] (Binder& section) { bindBlindTest (section, tuning.blindTest, targetKeys); });
 }
 } // namespace vantrel::session::config

@@ -158,6 +158,15 @@ inline Bound bindText (std::string_view text)
     Binder root (*result.tree, bound.problems, "");
     bindTuning (bound.problems, root, bound.tuning, nullptr);
     root.finish();
+    // The text holds only the sections of these tests; that the others are absent is not what
+    // they check.
+    std::vector<std::string> own;
+    for (const TomlTable& table : builtinSections())
+        own.push_back (table.header.empty() ? std::string ("defaults") : table.header.substr (0, table.header.find ('.')));
+    std::erase_if (bound.problems, [&own] (const BinderProblem& p) {
+        return p.kind == BinderProblemKind::Missing && p.path.find ('.') == std::string::npos
+            && std::find (own.begin(), own.end(), p.path) == own.end();
+    });
     return bound;
 }
 
