@@ -1,0 +1,36 @@
+#pragma once
+
+#include "HelpPage.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tamblet::cli
+{
+/** One command of the tool: a word, a one-sentence summary, a help page and the work itself. */
+class Command
+{
+public:
+    virtual ~Command() = default;
+
+    /** The command word, such as "measure". */
+    virtual std::string name() const = 0;
+
+    /** One sentence, shown in the top-level usage and at the head of the help page. */
+    virtual std::string summary() const = 0;
+
+    /** A new help page at each call. */
+    virtual HelpPage help() const = 0;
+
+    /** Does the command's work on arguments already checked by `execute`, each option given as
+        its name followed (when it takes one) by its value as the next word. Returns 0 when done,
+        1 when only part of the work was done, 2 when the words are wrong and nothing was done. */
+    virtual int run (const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) = 0;
+
+    /** Checks the option words against the help page's options, splits "--name=value" into two
+        words, and calls `run`. An unknown option, a value given to a flag or a missing value is
+        written to err and gives 2 without running the command. */
+    int execute (const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+};
+} // namespace tamblet::cli

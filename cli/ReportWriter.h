@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Measurer.h"
+
+#include <memory>
+#include <ostream>
+#include <string_view>
+
+namespace tamblet::cli
+{
+/** Writes one measured file's report in one text format. Numbers are written in the C locale,
+    whatever locale the stream or the program has. */
+class ReportWriter
+{
+public:
+    virtual ~ReportWriter() = default;
+
+    /** Writes the whole report of one file. */
+    virtual void write (std::ostream& out, const Measured& measured) const = 0;
+};
+
+/** The report as a table for people: the file's head line, six reading rows, then each
+    service's verdict or why there is none, and the unmastered hint with the product's page. */
+class TableWriter final : public ReportWriter
+{
+public:
+    void write (std::ostream& out, const Measured& measured) const override;
+};
+
+/** The report as key=value lines for scripts, in a fixed key order, then six service.<key>.*
+    lines a verdict. Values are neither quoted nor escaped. */
+class KeyValueWriter final : public ReportWriter
+{
+public:
+    void write (std::ostream& out, const Measured& measured) const override;
+};
+
+/** The writer of a format: exactly "table" or "kv"; nothing for any other text. */
+std::unique_ptr<ReportWriter> makeReportWriter (std::string_view format);
+} // namespace tamblet::cli

@@ -1,0 +1,76 @@
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace
+{
+struct ProgramRun
+{
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string contents (const std::string& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/** Runs the built program with shell-quoted words (none may hold a single quote), under a
+    German locale where the system has one, to show that numbers do not follow it. */
+ProgramRun runProgram (const testsignals::TempFolder& folder, const std::vector<std::string>& words)
+{
+    std::string command = "LC_ALL=de_DE.UTF-8 '" BRIMVALE_CLI_PROGRAM "'";
+    for (const auto& word : words)
+        command += " '" + word + "'";
+    const auto out = folder.file ("stdout.txt");
+    const auto err = folder.file ("stderr.txt");
+    command += " >'" + out + "' 2>'" + err + "'";
+    const int status = std::system (command.c_str());
+    ProgramRun run;
+    run.code = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    run.out = contents (out);
+    run.err = contents (err);
+    return run;
+}
+} // namespace
+
+TEST (Program, RunsFromTheCommandLine)
+{
+    testsignals::TempFolder folder;
+    const auto version = runProgram (folder, { "--version" });
+    EXPECT_EQ (version.code, 0);
+    EXPECT_EQ (version.out, "brimvale-cli 1.0.0\n");
+
+    const auto unknown = runProgram (folder, { "mesure" });
+    EXPECT_EQ (unknown.code, 2);
+    EXPECT_EQ (unknown.out, "");
+    EXPECT_EQ (unknown.err, "brimvale-cli: unknown command mesure. Did you mean measure?\n"
+                            "brimvale-cli --help lists the commands\n");
+
+    const auto usage = runProgram (folder, {});
+    EXPECT_EQ (usage.code, 2);
+    EXPECT_EQ (usage.err.rfind ("brimvale-cli 1.0.0: measure, check and master audio files on this computer.\n", 0), 0u);
+
+    juce::WavAudioFormat wav;
+    const auto path = folder.file ("tone.wav");
+    ASSERT_TRUE (testsignals::writeWithJuce (wav, path, 44100.0, testsignals::sine (44100.0, 2, 4.0, 1000.0, -20.0), 16));
+    const auto curve = runProgram (folder, { "curve", "--format=json", "--step", "2", path });
+    EXPECT_EQ (curve.code, 0) << curve.err;
+    EXPECT_EQ (curve.out.rfind ("{\"file\":\"" + path + "\",\"step_seconds\":2.0,\"time_s\":[2.0,4.0],\"short_term_lufs\":[null,-", 0), 0u)
+        << curve.out;
+
+    const auto targets = runProgram (folder, { "targets", "spotify" });
+    EXPECT_EQ (targets.code, 2);
+    EXPECT_EQ (targets.err, "brimvale-cli targets: it takes no arguments\n"
+                            "usage: brimvale-cli targets\n"
+                            "brimvale-cli targets --help for details\n");
+}
