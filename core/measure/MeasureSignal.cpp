@@ -1,0 +1,63 @@
+#include "MeasureSignal.h"
+
+#include "PortableMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vantrel::session
+{
+namespace
+{
+double meanSquareLufs (double meanSquare) noexcept
+{
+    return meanSquare > 1e-12 ? 10.0 * portableLog10 (meanSquare) - 0.691 : -120.0;
+}
+
+void judge (double& value, MeasureReason& reason, bool nonFinite, bool tooShort) noexcept
+{
+    reason = MeasureReason::none;
+    if (nonFinite || tooShort)
+    {
+        reason = nonFinite ? MeasureReason::nonFinite : MeasureReason::tooShort;
+        value = std::numeric_limits<double>::quiet_NaN();
+    }
+    else if (value <= -120.0)
+    {
+        reason = MeasureReason::noSignal;
+        value = -std::numeric_limits<double>::infinity();
+    }
+}
+} // namespace
+
+std::uint64_t measureStepFrames (std::uint32_t sampleRate) noexcept
+{
+    const double hop = std::floor (static_cast<double> (sampleRate) * 0.01 + 0.5);
+    return 10 * static_cast<std::uint64_t> (std::max (hop, 1.0));
+}
+
+std::uint64_t measureSeriesCapacity (std::uint64_t frames, std::uint64_t stepFrames) noexcept
+{
+    return stepFrames == 0 ? 0 : frames / stepFrames + 1;
+}
+
+std::uint64_t measureBlockFrames (std::uint64_t framesFed, std::uint64_t frames, std::uint64_t stepFrames) noexcept
+{
+    if (stepFrames == 0 || framesFed >= frames)
+        return 0;
+    const std::uint64_t toMark = stepFrames - framesFed % stepFrames;
+    return std::min<std::uint64_t> ({ 1024, frames - framesFed, toMark });
+}
+
+LoudnessMark loudnessMark (const CoreLoudnessMeter& meter, std::uint64_t framesFed, std::uint64_t stepFrames) noexcept
+{
+    LoudnessMark mark;
+    mark.momentaryLufs = meanSquareLufs (recentMean (meter, 40));
+    mark.shortTermLufs = meanSquareLufs (recentMean (meter, 300));
+    const bool nonFinite = meter.nonFiniteHops > 0;
+    judge (mark.momentaryLufs, mark.momentaryReason, nonFinite, framesFed < 4 * stepFrames);
+    judge (mark.shortTermLufs, mark.shortTermReason, nonFinite, framesFed < 30 * stepFrames);
+    return mark;
+}
+} // namespace vantrel::session

@@ -1,0 +1,94 @@
+#include "Session.h"
+
+#include <algorithm>
+
+namespace vantrel::session
+{
+Session::Session()
+    : eventList (std::make_unique<SessionEvent[]> (sessionEventCapacity))
+{
+    excursionItem.kind = static_cast<std::uint8_t> (AnalysisKind::excursions);
+    excursionItem.state = static_cast<std::uint8_t> (ItemState::notRun);
+}
+
+Session::~Session() = default;
+
+void Session::clearEvents() noexcept
+{
+    eventsPosted = 0;
+    restampFrom = 0;
+}
+
+void Session::postEvent (SessionEvent event) noexcept
+{
+    WorkStatus status;
+    if (event.kind == EventKind::progress)
+        status = event.status;
+    else if (event.itemId != 0 && event.itemId == excursionId)
+        status = excursionStatus;
+    appendEvent (event, status);
+}
+
+void Session::appendEvent (SessionEvent event, const WorkStatus& status) noexcept
+{
+    SessionEvent* list = eventList.get();
+    if (event.kind == EventKind::progress)
+    {
+        const bool final = event.status.phase == 7;
+        for (std::uint32_t i = 0; i < eventsPosted; ++i)
+        {
+            const SessionEvent& e = list[i];
+            if (e.kind != EventKind::progress || e.itemId != event.itemId || (e.status.phase == 7 && ! final))
+                continue;
+            for (std::uint32_t j = i + 1; j < eventsPosted; ++j)
+            {
+                list[j - 1] = list[j];
+                list[j - 1].sequence -= 1;
+            }
+            --eventsPosted;
+            --sequence;
+            if (restampFrom > i)
+                --restampFrom;
+            break;
+        }
+    }
+
+    if (eventsPosted >= sessionEventCapacity)
+    {
+        ++eventsDropped;
+        return;
+    }
+
+    event.sequence = ++sequence;
+    event.sourceKey = sourceKey;
+    event.generation = generation;
+    event.sessionState = state;
+    event.phase = status.phase;
+    event.unitsDone = status.unitsDone;
+    event.unitsTotal = status.unitsTotal;
+    list[eventsPosted++] = event;
+}
+
+double Session::memoryInUse() const noexcept
+{
+    const double record = static_cast<double> (sizeof (Session) + sessionEventCapacity * sizeof (SessionEvent));
+    return record + static_cast<double> (samples.size()) * sizeof (float) + static_cast<double> (excursionBytes);
+}
+
+RequestVerdict Session::checkMemoryBudget (const RequestVerdict& verdict) const noexcept
+{
+    if (verdict.extraMemory == 0)
+        return verdict;
+
+    const auto inUse = static_cast<std::uint64_t> (memoryInUse());
+    const std::uint64_t after = inUse - std::min (inUse, verdict.freedMemory);
+    constexpr std::uint64_t largest = (std::uint64_t { 1 } << 53) - 1;
+    if (after > largest || verdict.extraMemory > largest - after)
+        return RequestVerdict { 0xFF12, 0, 0.0, 0, 0 };
+
+    const std::uint64_t total = after + verdict.extraMemory;
+    if (total > limits.memoryLimitBytes || verdict.work > limits.workLimit)
+        return RequestVerdict { 0xFF1E, verdict.extraMemory, static_cast<double> (total), verdict.work, 0 };
+    return verdict;
+}
+} // namespace vantrel::session

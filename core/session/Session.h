@@ -1,0 +1,116 @@
+#pragma once
+
+#include "AnalysisItem.h"
+#include "RequestVerdict.h"
+#include "SessionEvent.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vantrel::session
+{
+struct ExcursionAnalysis;
+struct ExcursionReport;
+
+/** The memory and work limits a session keeps to. */
+struct SessionLimits
+{
+    std::uint64_t memoryLimitBytes = (std::uint64_t { 1 } << 53) - 1;
+    std::uint32_t rateLimitHz = 0xFFFFFFFFu;
+    std::uint32_t offeredStages = 511;
+    std::uint64_t workLimit = (std::uint64_t { 1 } << 53) - 1;
+};
+
+/** Slots of the session's event list. */
+inline constexpr std::uint32_t sessionEventCapacity = 65;
+
+/** The mastering session's state as far as its measurement items use it: the source copy, the
+    source analysis's outcome, the target levels, the id counter, the event list and the true-peak
+    excursion item. Driven by one thread at a time. */
+struct Session
+{
+    Session();
+    ~Session();
+    Session (const Session&) = delete;
+    Session& operator= (const Session&) = delete;
+
+    /** Posts a filled event: a progress event carries its own status, any other the status of
+        the work item its id names (empty for id 0 or an unknown id). Never fails; a post beyond
+        the list's capacity is counted in `eventsDropped` and not stored. */
+    void postEvent (SessionEvent event) noexcept;
+
+    /** Stamps the event from `status` and the session and stores it, keeping at most one
+        unfinished progress event per item (the newest, at the end of the list). */
+    void appendEvent (SessionEvent event, const WorkStatus& status) noexcept;
+
+    /** The events posted since the list was last cleared, oldest first. */
+    const SessionEvent* events() const noexcept { return eventList.get(); }
+    std::uint32_t eventCount() const noexcept { return eventsPosted; }
+
+    /** Empties the event list; the sequence counter runs on. Called at the start of every run. */
+    void clearEvents() noexcept;
+
+    /** The verdict unchanged when its extra memory and work fit the limits beside what the session
+        holds; else a refusal: 0xFF12 when the sum would pass 2^53 - 1, 0xFF1E over a limit (with
+        the total that did not fit as `memoryNeeded`). */
+    RequestVerdict checkMemoryBudget (const RequestVerdict& verdict) const noexcept;
+
+    /** The bytes the session holds now: its record and event list, the source copy and the
+        excursion analysis's working memory. */
+    double memoryInUse() const noexcept;
+
+    SessionLimits limits;
+    std::uint64_t buildStamp = 0;     ///< first word of the core's build identity
+    std::uint64_t generation = 0;
+    std::uint8_t state = 0;
+
+    // The source copy: planar floats, channel c from c × frames.
+    std::vector<float> samples;
+    std::uint32_t channels = 0;
+    double sampleRate = 0.0;
+    std::uint64_t frames = 0;
+    std::uint64_t sourceKey = 0;
+    std::uint64_t analysisBaseHash = 0; ///< FNV-1a state the item keys continue
+
+    // The source analysis.
+    bool sourceAnalysisDone = false;
+    std::uint8_t sourceAnalysisReason = 1;
+    std::vector<Observation> sourceReadings;
+
+    // The session target's levels, with the request's overrides when set.
+    double targetLufs = -14.0;
+    double targetTp = -1.0;
+    bool hasLoudnessOverride = false;
+    double loudnessOverride = 0.0;
+    bool hasPeakOverride = false;
+    double peakOverride = 0.0;
+
+    std::uint32_t idCounter = 0;        ///< shared by analyses, masters and deliveries; all ones is exhausted
+    std::uint64_t resultCounter = 0;
+
+    // The true-peak excursion item.
+    AnalysisItem excursionItem;
+    std::uint32_t excursionId = 0;
+    std::uint64_t excursionSourceKey = 0;
+    double excursionThreshold = 0.0;
+    bool excursionThresholdKnown = false;
+    std::uint32_t excursionStepsDone = 0;
+    std::uint32_t excursionStepsExpected = 0;
+    WorkStatus excursionStatus;
+    std::uint16_t excursionAdmission = requestAccepted;
+    std::uint64_t excursionMemoryTotal = 0;
+    std::uint64_t excursionMemoryPeak = 0;
+    std::uint64_t excursionBytes = 0;   ///< memory of the live analysis, 0 without one
+    std::shared_ptr<ExcursionAnalysis> excursionAnalysis;
+    std::shared_ptr<ExcursionReport> excursionReport;
+
+    std::uint64_t sequence = 0;
+    std::uint32_t restampFrom = 0;
+    std::uint64_t eventsDropped = 0;
+
+private:
+    std::unique_ptr<SessionEvent[]> eventList;
+    std::uint32_t eventsPosted = 0;
+};
+} // namespace vantrel::session

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "AnalysisItem.h"
+#include "EngineMessage.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vantrel::session
+{
+/** What a session event reports. */
+enum class EventKind : std::uint8_t
+{
+    progress = 0,
+    note = 1,
+    measured = 2,
+    masterFinished = 3,
+    answered = 4,
+    failed = 5,
+    analysisFinished = 6,
+    deliveryFinished = 7
+};
+
+/** The nested progress of the work a master waits for. */
+struct WaitedOnStatus
+{
+    std::uint8_t phase = 0;
+    double fraction = 0.0;
+    std::uint32_t unitsDone = 0;
+    std::uint32_t unitsTotal = 0;
+};
+
+/** The progress record of one work item. */
+struct WorkStatus
+{
+    std::uint8_t phase = 0;            ///< a work phase; 7 done
+    double fraction = 0.0;             ///< share done, 0..1
+    std::uint64_t stamp = 0;           ///< first word of the core's build identity
+    std::uint32_t passesDone = 0;
+    std::uint32_t passesExpected = 0;
+    std::uint32_t unitsDone = 0;
+    std::uint32_t unitsTotal = 0;
+    double detail = 0.0;
+    std::uint8_t hasDetail = 0;
+    WaitedOnStatus waitedOn;
+    std::uint8_t phaseMark = 0;
+};
+
+/** Bytes of text argument the event's message slots can carry. */
+inline constexpr std::size_t eventTextCapacity = 256;
+
+/** An `EngineMessage` made copyable as plain bytes: the texts of its text arguments are packed
+    into the record's own area and the message's text views are cleared. */
+struct EventMessage
+{
+    EngineMessage message = emptyMessage();
+    std::array<char, eventTextCapacity> texts {};
+    std::array<std::uint64_t, messageArgCapacity> textLengths {};
+
+    /** The empty message: id 1, no arguments. */
+    static EngineMessage emptyMessage() noexcept;
+};
+
+/** The one record through which a session reports. Posters start from the defaults (a
+    value-initialised event), set `itemId`, `kind` and the payload, and post it. */
+struct SessionEvent
+{
+    std::uint64_t sequence = 0;
+    std::uint32_t itemId = 0;
+    EventKind kind = EventKind::progress;
+    WorkStatus status;                    ///< progress events: the item's status
+    EventMessage note;                    ///< note events: the message
+
+    std::uint32_t masterId = 0;
+
+    std::uint64_t answerTag = 0;
+    std::uint8_t answerCode = 0;
+
+    std::uint8_t failureClass = 1;        ///< 1 item failed, 2 float environment, 3 memory, 5 stale
+    EventMessage failure;
+    std::uint8_t failureScope = 0;
+    double bytesNeeded = 0.0;             ///< memory refusals: the total that did not fit
+
+    std::uint8_t analysisKind = 0;
+    std::uint8_t itemState = 0;
+    std::uint8_t itemReason = 1;
+    std::uint64_t itemKey = 0;
+    std::uint64_t itemSourceKey = 0;
+    std::uint64_t itemGeneration = 0;
+    AnalysisItem item;                    ///< result events: a copy of the item's record
+
+    std::uint32_t deliveryMasterId = 0;
+    std::uint8_t deliveryState = 0;
+    std::uint8_t deliveryReason = 1;
+
+    std::uint64_t sourceKey = 0;
+    std::uint64_t generation = 0;
+    std::uint64_t unitsDone = 0;
+    std::uint64_t unitsTotal = 0;
+    std::uint8_t phase = 0;
+    std::uint8_t sessionState = 0;
+
+    /** Stores `message` in `slot` (the event's `note` or `failure`). False, leaving the slot as it
+        was, when the message has more than six arguments or more than 256 bytes of text. */
+    static bool setMessage (EventMessage& slot, const EngineMessage& message) noexcept;
+};
+} // namespace vantrel::session
