@@ -2,6 +2,7 @@
 #include "CoreTargets.h"
 #include "CurveCommand.h"
 #include "JuceSourceFactory.h"
+#include "McpCommand.h"
 #include "MeasureCommand.h"
 #include "TargetsCommand.h"
 
@@ -24,6 +25,7 @@ int main (int argc, char* argv[])
         app.add (std::make_unique<cli::MeasureCommand> (factory, services));
         app.add (std::make_unique<cli::CurveCommand> (factory, services));
         app.add (std::make_unique<cli::TargetsCommand> (services));
+        app.add (std::make_unique<mcp::McpCommand> (std::cin, factory, services, "1.0.0"));
 
         std::vector<std::string> arguments;
         for (int i = 1; i < argc; ++i)

@@ -1,0 +1,153 @@
+#include "JsonLine.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace tamblet::mcp
+{
+namespace
+{
+constexpr const char* replacement = "\xEF\xBF\xBD";
+
+/** The length of the valid UTF-8 sequence at `pos`, or 0 when the bytes there are none. */
+std::size_t utf8Length (const std::string& s, std::size_t pos) noexcept
+{
+    const auto lead = static_cast<unsigned char> (s[pos]);
+    std::size_t extra = 0;
+    std::uint32_t cp = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) { extra = 1; cp = lead & 0x1Fu; }
+    else if (lead >= 0xE0 && lead <= 0xEF) { extra = 2; cp = lead & 0x0Fu; }
+    else if (lead >= 0xF0 && lead <= 0xF4) { extra = 3; cp = lead & 0x07u; }
+    else
+        return 0;
+    if (s.size() - pos <= extra)
+        return 0;
+    for (std::size_t i = 1; i <= extra; ++i)
+    {
+        const auto c = static_cast<unsigned char> (s[pos + i]);
+        if ((c & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (c & 0x3Fu);
+    }
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return extra + 1;
+}
+
+void writeString (std::string& out, const std::string& s)
+{
+    out += '"';
+    for (std::size_t i = 0; i < s.size();)
+    {
+        const auto c = static_cast<unsigned char> (s[i]);
+        if (c >= 0x80)
+        {
+            const auto n = utf8Length (s, i);
+            if (n == 0)
+            {
+                out += replacement;
+                ++i;
+            }
+            else
+            {
+                out.append (s, i, n);
+                i += n;
+            }
+            continue;
+        }
+        switch (c)
+        {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c == 0x7F)
+                {
+                    char buffer[8];
+                    std::snprintf (buffer, sizeof buffer, "\\u%04x", c);
+                    out += buffer;
+                }
+                else
+                    out += static_cast<char> (c);
+        }
+        ++i;
+    }
+    out += '"';
+}
+
+void writeDouble (std::string& out, double d)
+{
+    if (! std::isfinite (d))
+    {
+        out += "null";
+        return;
+    }
+    // Halves round away from zero, as the measurement report rounds its readings; from 1e15 on
+    // every double is a whole number and the product could overflow.
+    const double rounded = std::fabs (d) < 1e15 ? std::round (d * 100.0) / 100.0 : d;
+    char buffer[400];
+    std::snprintf (buffer, sizeof buffer, "%.2f", rounded);
+    std::string text (buffer);
+    // Two decimals at most and one at least: 12.50 is 12.5, 12.00 is 12.0.
+    if (text.back() == '0')
+        text.pop_back();
+    if (text == "-0.0")
+        text = "0.0";
+    out += text;
+}
+
+void write (std::string& out, const Json& v)
+{
+    switch (v.type())
+    {
+        case Json::Type::none:
+        case Json::Type::null: out += "null"; return;
+        case Json::Type::boolean: out += v.asBool() ? "true" : "false"; return;
+        case Json::Type::integer: out += std::to_string (v.asInteger()); return;
+        case Json::Type::number: writeDouble (out, v.asDouble()); return;
+        case Json::Type::string: writeString (out, v.asString()); return;
+        case Json::Type::array:
+        {
+            out += '[';
+            bool first = true;
+            for (const auto& item : v.items())
+            {
+                if (! first)
+                    out += ',';
+                first = false;
+                write (out, item);
+            }
+            out += ']';
+            return;
+        }
+        case Json::Type::object:
+        {
+            out += '{';
+            bool first = true;
+            for (const auto& [name, member] : v.members())
+            {
+                if (! first)
+                    out += ',';
+                first = false;
+                writeString (out, name);
+                out += ':';
+                write (out, member);
+            }
+            out += '}';
+            return;
+        }
+    }
+}
+} // namespace
+
+std::string jsonLine (const Json& value)
+{
+    std::string out;
+    write (out, value);
+    return out;
+}
+} // namespace tamblet::mcp

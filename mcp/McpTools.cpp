@@ -1,0 +1,17 @@
+#include "McpTools.h"
+
+#include "LoudnessCurveTool.h"
+#include "MeasureLoudnessTool.h"
+#include "StreamingTargetsTool.h"
+
+namespace tamblet::mcp
+{
+std::vector<std::unique_ptr<Tool>> makeTools (SourceFactory& factory, const std::vector<StreamingService>& services)
+{
+    std::vector<std::unique_ptr<Tool>> tools;
+    tools.push_back (std::make_unique<MeasureLoudnessTool> (factory, services));
+    tools.push_back (std::make_unique<StreamingTargetsTool> (services));
+    tools.push_back (std::make_unique<LoudnessCurveTool> (factory, services));
+    return tools;
+}
+} // namespace tamblet::mcp

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "SourceFactory.h"
+#include "StreamingService.h"
+#include "Tool.h"
+
+#include <memory>
+#include <vector>
+
+namespace tamblet::mcp
+{
+/** The tools the "mcp" command serves, in the order it lists them: measure_loudness,
+    streaming_targets, loudness_curve. The factory and the rows outlive the tools. */
+std::vector<std::unique_ptr<Tool>> makeTools (SourceFactory& factory, const std::vector<StreamingService>& services);
+} // namespace tamblet::mcp
