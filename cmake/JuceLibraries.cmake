@@ -31,3 +31,19 @@ target_compile_definitions(brimvale_juce_audio
         $<TARGET_PROPERTY:brimvale_juce_audio,COMPILE_DEFINITIONS>)
 target_include_directories(brimvale_juce_audio
     INTERFACE $<TARGET_PROPERTY:brimvale_juce_audio,INCLUDE_DIRECTORIES>)
+
+# Debian builds the graphics module against the system PNG and JPEG libraries.
+# The graphics module is a library of its own so that only the views and pictures carry it. Its
+# sources are added directly: linking juce::juce_graphics would compile juce_core and juce_events
+# a second time, and those already live in brimvale_juce_audio.
+pkg_check_modules(GRAPHICS_LIBS REQUIRED IMPORTED_TARGET freetype2 fontconfig libpng libjpeg)
+add_library(brimvale_juce_graphics STATIC
+    /usr/share/juce/modules/juce_graphics/juce_graphics.cpp)
+target_link_libraries(brimvale_juce_graphics
+    PUBLIC
+        brimvale_juce_audio
+        PkgConfig::GRAPHICS_LIBS)
+target_compile_definitions(brimvale_juce_graphics
+    PUBLIC
+        JUCE_MODULE_AVAILABLE_juce_graphics=1
+        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
