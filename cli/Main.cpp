@@ -4,6 +4,7 @@
 #include "JuceSourceFactory.h"
 #include "McpCommand.h"
 #include "MeasureCommand.h"
+#include "PictureCommand.h"
 #include "TargetsCommand.h"
 
 #include <exception>
@@ -24,6 +25,7 @@ int main (int argc, char* argv[])
         cli::App app ("brimvale-cli", "1.0.0");
         app.add (std::make_unique<cli::MeasureCommand> (factory, services));
         app.add (std::make_unique<cli::CurveCommand> (factory, services));
+        app.add (std::make_unique<cli::PictureCommand> (factory, services));
         app.add (std::make_unique<cli::TargetsCommand> (services));
         app.add (std::make_unique<mcp::McpCommand> (std::cin, factory, services, "1.0.0"));
 

@@ -1,0 +1,16 @@
+#include "PictureWriter.h"
+
+#include "PngWriter.h"
+#include "SvgWriter.h"
+
+namespace tamblet::dorvel
+{
+std::unique_ptr<PictureWriter> makePictureWriter (const juce::File& outFile, float scale)
+{
+    if (outFile.hasFileExtension ("png"))
+        return std::make_unique<PngWriter> (scale);
+    if (outFile.hasFileExtension ("svg"))
+        return std::make_unique<SvgWriter>();
+    return nullptr;
+}
+} // namespace tamblet::dorvel

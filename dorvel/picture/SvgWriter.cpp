@@ -1,0 +1,19 @@
+#include "SvgWriter.h"
+
+#include "LoudnessPicture.h"
+#include "SvgContext.h"
+
+namespace tamblet::dorvel
+{
+bool SvgWriter::write (const LoudnessPicture& picture, std::int32_t width, std::int32_t height,
+                       juce::OutputStream& out)
+{
+    SvgContext context (width, height, 1.0f);
+    {
+        juce::Graphics g (context);
+        picture.paint (g, { 0.0f, 0.0f, static_cast<float> (width), static_cast<float> (height) });
+    }
+    const auto text = context.document();
+    return out.write (text.data(), text.size());
+}
+} // namespace tamblet::dorvel

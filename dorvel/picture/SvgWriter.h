@@ -1,0 +1,16 @@
+#pragma once
+
+#include "PictureWriter.h"
+
+namespace tamblet::dorvel
+{
+/** Writes a picture as an SVG document painted through an `SvgContext`; one unit is a point. */
+class SvgWriter final : public PictureWriter
+{
+public:
+    /** Paints the picture into an SVG of `width` by `height` and writes its UTF-8 text to `out`
+        in one write; false when the stream fails. */
+    bool write (const LoudnessPicture& picture, std::int32_t width, std::int32_t height,
+                juce::OutputStream& out) override;
+};
+} // namespace tamblet::dorvel
