@@ -1,6 +1,7 @@
 #include "McpTools.h"
 
 #include "LoudnessCurveTool.h"
+#include "LoudnessPictureTool.h"
 #include "MeasureLoudnessTool.h"
 #include "StreamingTargetsTool.h"
 
@@ -12,6 +13,7 @@ std::vector<std::unique_ptr<Tool>> makeTools (SourceFactory& factory, const std:
     tools.push_back (std::make_unique<MeasureLoudnessTool> (factory, services));
     tools.push_back (std::make_unique<StreamingTargetsTool> (services));
     tools.push_back (std::make_unique<LoudnessCurveTool> (factory, services));
+    tools.push_back (std::make_unique<LoudnessPictureTool> (factory, services));
     return tools;
 }
 } // namespace tamblet::mcp

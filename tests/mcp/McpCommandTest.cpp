@@ -89,6 +89,6 @@ TEST (McpCommand, IntroducesItselfAndListsItsTools)
     std::vector<std::string> names;
     for (const auto& tool : (*list)["result"]["tools"].items())
         names.push_back (tool["name"].asString());
-    const std::vector<std::string> expected { "measure_loudness", "streaming_targets", "loudness_curve" };
+    const std::vector<std::string> expected { "measure_loudness", "streaming_targets", "loudness_curve", "loudness_picture" };
     EXPECT_EQ (names, expected);
 }

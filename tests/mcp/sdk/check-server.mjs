@@ -55,7 +55,7 @@ try {
 
   const { tools } = await client.listTools();
   const names = tools.map((t) => t.name);
-  for (const name of ["measure_loudness", "streaming_targets", "loudness_curve"])
+  for (const name of ["measure_loudness", "streaming_targets", "loudness_curve", "loudness_picture"])
     check(names.includes(name), `tools/list lacks ${name}: ${names.join(", ")}`);
 
   const measured = await client.callTool({ name: "measure_loudness", arguments: { paths: [wav] } });
@@ -72,6 +72,13 @@ try {
   check(!curve.isError, `loudness_curve failed: ${JSON.stringify(curve.content)}`);
   check(curve.structuredContent?.time_s?.length === 5, `loudness_curve points: ${curve.structuredContent?.time_s}`);
   check(curve.content[0].text.split("\n")[1] === "time_s,short_term_lufs,momentary_lufs", "loudness_curve CSV head");
+
+  const picture = await client.callTool({ name: "loudness_picture", arguments: { path: wav, width: 640, height: 300 } });
+  check(!picture.isError, `loudness_picture failed: ${JSON.stringify(picture.content?.[0])}`);
+  const png = picture.content[1];
+  check(png?.type === "image" && png.mimeType === "image/png", "loudness_picture gave no PNG image");
+  const bytes = Buffer.from(png.data, "base64");
+  check(bytes.readUInt32BE(16) === 640 && bytes.readUInt32BE(20) === 300, "loudness_picture PNG size");
 
   const targets = await client.callTool({ name: "streaming_targets", arguments: {} });
   check(!targets.isError, "streaming_targets failed");
