@@ -1,6 +1,7 @@
 #include "CurveWriter.h"
 
 #include "NumberFormat.h"
+#include "Utf8.h"
 
 #include <vector>
 
@@ -32,48 +33,6 @@ std::string lufsOr (const std::optional<double>& value, const char* absent)
     return value.has_value() ? formatFixed (*value, 2) : std::string (absent);
 }
 
-/** The length of the valid UTF-8 sequence that starts at `i`, or 0 when the byte there starts
-    none (a stray continuation byte, an overlong form, a surrogate, a value past U+10FFFF, or a
-    sequence cut short). */
-std::size_t utf8SequenceAt (std::string_view text, std::size_t i)
-{
-    const auto byte = [&text] (std::size_t k) { return static_cast<unsigned char> (text[k]); };
-    const unsigned char lead = byte (i);
-    if (lead < 0x80)
-        return 1;
-
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-    {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;   // no overlong three-byte forms
-        if (lead == 0xED)
-            high = 0x9F;  // no UTF-16 surrogates
-    }
-    else if (lead >= 0xF0 && lead <= 0xF4)
-    {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;   // no overlong four-byte forms
-        if (lead == 0xF4)
-            high = 0x8F;  // nothing past U+10FFFF
-    }
-    else
-        return 0;
-
-    if (i + length > text.size())
-        return 0;
-    if (byte (i + 1) < low || byte (i + 1) > high)
-        return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if ((byte (i + k) & 0xC0u) != 0x80u)
-            return 0;
-    return length;
-}
 } // namespace
 
 namespace detail
@@ -136,7 +95,7 @@ std::string jsonQuote (std::string_view text)
             quoted += static_cast<char> (c);
             ++i;
         }
-        else if (const auto length = utf8SequenceAt (text, i); length > 0)
+        else if (const auto length = vantrel::session::utf8SequenceAt (text, i); length > 0)
         {
             quoted.append (text.substr (i, length));
             i += length;

@@ -1,5 +1,7 @@
 #include "JsonLine.h"
 
+#include "Utf8.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -13,29 +15,6 @@ bool isBlank (char c) noexcept
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-void appendUtf8 (std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80)
-        out += static_cast<char> (cp);
-    else if (cp < 0x800)
-    {
-        out += static_cast<char> (0xC0 | (cp >> 6));
-        out += static_cast<char> (0x80 | (cp & 0x3F));
-    }
-    else if (cp < 0x10000)
-    {
-        out += static_cast<char> (0xE0 | (cp >> 12));
-        out += static_cast<char> (0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char> (0x80 | (cp & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char> (0xF0 | (cp >> 18));
-        out += static_cast<char> (0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char> (0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char> (0x80 | (cp & 0x3F));
-    }
-}
 
 /** Recursive descent over one line; every step returns false on the first fault, and the depth
     count bounds the recursion whatever the line holds. */
@@ -231,7 +210,7 @@ private:
         // A lone surrogate has no UTF-8 form; it stands in as the replacement character.
         if (cp >= 0xD800 && cp <= 0xDFFF)
             cp = 0xFFFD;
-        appendUtf8 (out, cp);
+        vantrel::session::appendUtf8 (out, cp);
         return true;
     }
 

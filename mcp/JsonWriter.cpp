@@ -1,5 +1,7 @@
 #include "JsonLine.h"
 
+#include "Utf8.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -9,30 +11,6 @@ namespace
 {
 constexpr const char* replacement = "\xEF\xBF\xBD";
 
-/** The length of the valid UTF-8 sequence at `pos`, or 0 when the bytes there are none. */
-std::size_t utf8Length (const std::string& s, std::size_t pos) noexcept
-{
-    const auto lead = static_cast<unsigned char> (s[pos]);
-    std::size_t extra = 0;
-    std::uint32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) { extra = 1; cp = lead & 0x1Fu; }
-    else if (lead >= 0xE0 && lead <= 0xEF) { extra = 2; cp = lead & 0x0Fu; }
-    else if (lead >= 0xF0 && lead <= 0xF4) { extra = 3; cp = lead & 0x07u; }
-    else
-        return 0;
-    if (s.size() - pos <= extra)
-        return 0;
-    for (std::size_t i = 1; i <= extra; ++i)
-    {
-        const auto c = static_cast<unsigned char> (s[pos + i]);
-        if ((c & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (c & 0x3Fu);
-    }
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return extra + 1;
-}
 
 void writeString (std::string& out, const std::string& s)
 {
@@ -42,7 +20,7 @@ void writeString (std::string& out, const std::string& s)
         const auto c = static_cast<unsigned char> (s[i]);
         if (c >= 0x80)
         {
-            const auto n = utf8Length (s, i);
+            const auto n = vantrel::session::utf8SequenceAt (s, i);
             if (n == 0)
             {
                 out += replacement;
