@@ -26,6 +26,58 @@ struct CrestSettings
     std::array<double, 3> bandEdgesHz { 120.0, 2000.0, 6000.0 }; ///< rising crossover edges
     double hopMs = 100.0;          ///< length of one hop
     std::int32_t blockHops = 4;    ///< hops that make one block
+    double floorDb = -70.0;        ///< hops whose level is at or below this count as silent
+    double bandShareFloorDb = -40.0; ///< the lowest share of the total a band is given
+};
+
+/** The forensics analyser's settings: its spectrum, the cell grid of the spectral-wall search and
+    the size of its table of distinct sample values. */
+struct ForensicsSettings
+{
+    std::int32_t fftOrder = 14;         ///< the spectrum window holds 2^fftOrder samples
+    std::int32_t hop = 0;               ///< hop between windows; 0 means half the window
+    double cellHz = 50.0;               ///< width of one cell of the wall search
+    double searchFromHz = 1000.0;       ///< the wall search starts here
+    double plateauSpanHz = 2000.0;      ///< span of the plateau in front of a wall
+    double floorSpanHz = 2000.0;        ///< span of the floor behind a wall
+    double transitionDb = 3.0;          ///< drop below the plateau where a wall's transition starts
+    double floorMarginDb = 3.0;         ///< margin over the floor behind a wall
+    double minDropDb = 24.0;            ///< least drop from plateau to floor that makes a wall
+    double maxSharpTransitionHz = 1500.0; ///< widest transition a sharp wall may have
+    std::int32_t exemptCells = 2;       ///< the loudest cells above a wall that the search forgives
+    double nearNyquistFraction = 0.8;   ///< walls above this share of the Nyquist frequency are near it
+    double emptyDb = 100.0;             ///< bins this far below the loudest cell are empty
+    double minEmptyHz = 200.0;          ///< least width of an empty top band
+    double robustShare = 0.05;          ///< share of values a robust statistic leaves out
+    std::int32_t distinctLimit = 65536; ///< most distinct sample values counted per channel
+};
+
+/** The mains hum analyser's settings: its very long spectrum and how it judges hum peaks. */
+struct HumSettings
+{
+    std::int32_t fftOrder = 0;          ///< the spectrum window holds 2^fftOrder samples; 0 chooses
+    std::int32_t hop = 0;               ///< hop between windows; 0 means half the window
+    double quietDb = -50.0;             ///< windows quieter than this outside the hum bands are used
+    double toleranceHz = 0.5;           ///< how far a harmonic may stray from its place
+    double searchHz = 3.0;              ///< how far from 50 and 60 Hz a fundamental is sought
+    double floorOuterHz = 10.0;         ///< outer edge of the ring the noise floor is taken from
+    double floorInnerHz = 1.5;          ///< inner edge of that ring
+    double prominenceDb = 10.0;         ///< least rise of a peak over its floor
+    double floorPowerDb = -100.0;       ///< peaks below this power are not hum
+    double harmonicToleranceBins = 2.0; ///< extra bins a harmonic may stray
+    std::int32_t minStretchWindows = 2; ///< fewest quiet windows that make a stretch
+    std::int32_t harmonics = 8;         ///< harmonics examined, the fundamental included
+    std::int32_t stretchCapacity = 256; ///< most stretches kept per channel
+    std::int32_t extraCapacity = 0;     ///< further window records planned per channel
+};
+
+/** The tempo analyser's settings: the tempo range and its segment grid. */
+struct TempoSettings
+{
+    double minBpm = 60.0;               ///< slowest tempo sought
+    double maxBpm = 180.0;              ///< fastest tempo sought
+    double windowSeconds = 6.0;         ///< length of one tempo segment
+    double hopSeconds = 1.5;            ///< step between segments
 };
 
 /** One low-end analyser's settings: its crossover, its note band and its spectrum. */

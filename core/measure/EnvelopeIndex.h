@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Observation.h"
 #include "TraceAccumulator.h"
 
 #include <cstdint>
@@ -45,13 +46,6 @@ EnvelopePlan envelopePlan (std::uint32_t rate, std::uint32_t channels, std::uint
     takes the source's values. */
 void mergeEnvelopeNodes (EnvelopeNode& target, const EnvelopeNode& source) noexcept;
 
-/** One named reading the index gives its analysis item. */
-struct EnvelopeObservation
-{
-    std::string_view name;
-    double value = 0.0;
-};
-
 /** The waveform envelope index (analysis kind 7): a pyramid of level statistics over the whole
     source, from which a waveform can be drawn at any zoom without the samples. Level 0 holds
     one node per leaf of `leafFrames` frames, each next level one node per two of the level
@@ -93,7 +87,7 @@ struct EnvelopeIndex
     tamblet::dorvel::TraceAccumulator accumulator;  ///< mode and the 250 Hz and 2500 Hz coefficients
     tamblet::dorvel::TraceState running;            ///< smoothers, the current leaf and the box sums
     /** "leafFrames", "envelopeBoxFrames", "rightPresent", "sidePresent". */
-    EnvelopeObservation observations[4] {};
+    Observation observations[4] {};
     std::uint64_t memoryCharged = 0;
     std::uint8_t started = 0;
     std::uint8_t done = 0;

@@ -54,14 +54,14 @@ ObservationArray arrayRecord (std::string_view name, const ExcursionAnalysis& a,
 {
     ObservationArray r;
     r.name = name;
-    r.framesConsumed = static_cast<std::uint64_t> (a.framesConsumed);
-    r.sampleRate = static_cast<std::uint32_t> (a.sampleRate);
+    r.axis[0] = static_cast<std::uint64_t> (a.framesConsumed);
+    r.axis[1] = static_cast<std::uint64_t> (a.sampleRate);
     r.columns = columns;
-    r.rows = static_cast<std::uint32_t> (data.size() / columns);
-    r.rowsAgain = r.rows;
-    r.valid = 1;
-    r.data = data.data();
-    r.valueCount = data.size();
+    r.total = data.size() / columns;
+    r.rows = r.total;
+    r.complete = 1;
+    r.values = data.data();
+    r.count = data.size();
     return r;
 }
 } // namespace

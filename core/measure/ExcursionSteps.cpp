@@ -1,7 +1,9 @@
 #include "ExcursionAnalysis.h"
 
+#include "BuildIdentity.h"
 #include "EngineMessage.h"
 #include "FloatEnvironment.h"
+#include "LimiterNeed.h"
 #include "MeasureReasonMessage.h"
 #include "Session.h"
 
@@ -17,29 +19,6 @@ constexpr std::uint8_t excursionKind = static_cast<std::uint8_t> (AnalysisKind::
 constexpr std::uint8_t phaseRunning = 12;
 constexpr std::uint8_t phaseDone = 7;
 constexpr std::uint16_t truncatedRunsMessage = 410;
-
-struct LimiterNeed
-{
-    double needDb = 0.0;
-    bool known = false;
-};
-
-// What the limiter will have to take off the source's peaks to meet the target: its
-// peak-to-loudness ratio beyond the target's ceiling-to-loudness room.
-LimiterNeed limiterNeed (const Session& s) noexcept
-{
-    if (s.channels == 0 || ! s.sourceAnalysisDone)
-        return {};
-    const auto* readings = s.sourceReadings.data();
-    const auto count = static_cast<std::uint32_t> (s.sourceReadings.size());
-    const Observation* lufs = findFiniteReading (readings, count, "integratedLufs");
-    const Observation* peak = findFiniteReading (readings, count, "truePeakDb");
-    if (lufs == nullptr || peak == nullptr)
-        return {};
-    const double loudness = s.hasLoudnessOverride ? s.loudnessOverride : s.targetLufs;
-    const double ceiling = s.hasPeakOverride ? s.peakOverride : s.targetTp;
-    return { (peak->value - lufs->value) - (ceiling - loudness), true };
-}
 
 std::uint64_t continueFnv (std::uint64_t hash, double value) noexcept
 {
@@ -65,7 +44,7 @@ void resetItem (Session& s, std::uint64_t key) noexcept
     item.state = static_cast<std::uint8_t> (ItemState::notRun);
     item.reason = 1;
     item.key = key;
-    s.excursionItem = item;
+    s.item (AnalysisKind::excursions) = item;
 }
 
 void dropExcursionAnalysis (Session& s) noexcept
@@ -76,28 +55,19 @@ void dropExcursionAnalysis (Session& s) noexcept
 
 void postExcursionsResult (Session& s) noexcept
 {
-    SessionEvent e;
-    e.itemId = s.excursionId;
-    e.kind = EventKind::analysisFinished;
-    e.analysisKind = excursionKind;
-    e.itemState = s.excursionItem.state;
-    e.itemReason = s.excursionItem.reason;
-    e.itemKey = s.excursionItem.key;
-    e.itemSourceKey = s.sourceKey;
-    e.item = s.excursionItem;
-    s.postEvent (e);
     ++s.resultCounter;
+    s.postEvent (s.resultEvent (s.excursionId, s.item (AnalysisKind::excursions)));
 }
 
 void failExcursions (Session& s, std::uint8_t code, std::uint8_t detail, double amount) noexcept
 {
-    s.excursionItem.state = static_cast<std::uint8_t> (ItemState::notRun);
-    s.excursionItem.reason = code;
+    s.item (AnalysisKind::excursions).state = static_cast<std::uint8_t> (ItemState::notRun);
+    s.item (AnalysisKind::excursions).reason = code;
     // The report is freed below: the item must not keep pointing into it.
-    s.excursionItem.readings = nullptr;
-    s.excursionItem.readingCount = 0;
-    s.excursionItem.arrays = nullptr;
-    s.excursionItem.arrayCount = 0;
+    s.item (AnalysisKind::excursions).readings = nullptr;
+    s.item (AnalysisKind::excursions).readingCount = 0;
+    s.item (AnalysisKind::excursions).arrays = nullptr;
+    s.item (AnalysisKind::excursions).arrayCount = 0;
 
     SessionEvent e;
     e.itemId = s.excursionId;
@@ -135,14 +105,15 @@ void publish (Session& s)
     const ExcursionAnalysis& a = *s.excursionAnalysis;
     ExcursionReport& r = *s.excursionReport;
     recordExcursions (r, a);
-    AnalysisItem& item = s.excursionItem;
+    AnalysisItem& item = s.item (AnalysisKind::excursions);
     const bool valid = r.readings[8].value == 1.0;
     item.state = static_cast<std::uint8_t> (valid ? ItemState::done : ItemState::notRun);
     item.reason = valid ? 0 : 5;
     item.frames = static_cast<std::uint64_t> (a.framesConsumed);
-    item.count = static_cast<std::uint64_t> (a.runCount);
-    item.value = 0;
-    item.empty = a.runCount == 0 ? 1 : 0;
+    // The excursion item counts runs in its first figure and marks a run-free source in its flag.
+    item.rowsFound = static_cast<std::uint64_t> (a.runCount);
+    item.rowsKept = 0;
+    item.complete = a.runCount == 0 ? 1 : 0;
     item.readings = r.readings.data();
     item.readingCount = excursionReadingCount;
     item.arrays = r.arrays.data();
@@ -152,16 +123,16 @@ void publish (Session& s)
 
 void excursionsFor (Session& s)
 {
-    const LimiterNeed need = limiterNeed (s);
+    const LimiterNeed need = limiterNeed (s, TargetLevels { s.targetLufs, s.targetTp });
     double threshold = 0.0;
     if (need.known)
     {
-        const Observation* peak = findFiniteReading (s.sourceReadings.data(),
-                                                     static_cast<std::uint32_t> (s.sourceReadings.size()), "truePeakDb");
+        const AnalysisItem& source = s.item (AnalysisKind::loudness);
+        const Observation* peak = findFiniteReading (source.readings, source.readingCount, "truePeakDb");
         threshold = peak->value - need.needDb;
     }
 
-    const bool live = s.excursionId != 0 || s.excursionItem.state == static_cast<std::uint8_t> (ItemState::done);
+    const bool live = s.excursionId != 0 || s.item (AnalysisKind::excursions).state == static_cast<std::uint8_t> (ItemState::done);
     if (need.known && s.excursionSourceKey == s.sourceKey && s.excursionThresholdKnown
         && sameBits (s.excursionThreshold, threshold) && live)
         return;
@@ -173,7 +144,7 @@ void excursionsFor (Session& s)
     s.excursionThreshold = threshold;
     s.excursionThresholdKnown = need.known;
     resetItem (s, need.known ? continueFnv (s.analysisBaseHash, threshold) : s.analysisBaseHash);
-    AnalysisItem& item = s.excursionItem;
+    AnalysisItem& item = s.item (AnalysisKind::excursions);
 
     if (s.samples.empty())
     {
@@ -230,14 +201,14 @@ void excursionsFor (Session& s)
     s.excursionStepsExpected = static_cast<std::uint32_t> (blocks + 2);
     WorkStatus status;
     status.phase = phaseRunning;
-    status.stamp = s.buildStamp;
+    status.stamp = coreBuildIdentity().first;
     status.unitsTotal = s.excursionStepsExpected;
     s.excursionStatus = status;
 }
 
 void runExcursions (Session& s)
 {
-    if (s.excursionId == 0 || s.excursionItem.state != static_cast<std::uint8_t> (ItemState::pending))
+    if (s.excursionId == 0 || s.item (AnalysisKind::excursions).state != static_cast<std::uint8_t> (ItemState::pending))
         return;
 
     if (s.excursionAnalysis == nullptr)
@@ -253,7 +224,7 @@ void runExcursions (Session& s)
         }
         auto analysis = std::make_shared<ExcursionAnalysis>();
         analysis->sourceKey = s.sourceKey;
-        analysis->fingerprint = s.excursionItem.key;
+        analysis->fingerprint = s.item (AnalysisKind::excursions).key;
         analysis->itemId = s.excursionId;
         analysis->memoryEstimate = s.excursionMemoryTotal;
         analysis->settings = defaultSettings (s.excursionThreshold);
@@ -269,7 +240,7 @@ void runExcursions (Session& s)
     else
     {
         ExcursionAnalysis& a = *s.excursionAnalysis;
-        if (a.sourceKey != s.sourceKey || a.fingerprint != s.excursionItem.key || a.itemId != s.excursionId)
+        if (a.sourceKey != s.sourceKey || a.fingerprint != s.item (AnalysisKind::excursions).key || a.itemId != s.excursionId)
         {
             failExcursions (s, 2, 5, 0.0);
             return;
@@ -289,7 +260,7 @@ void runExcursions (Session& s)
                 return;
             }
             a.framesDone += n;
-            s.excursionItem.frames = static_cast<std::uint64_t> (a.framesDone);
+            s.item (AnalysisKind::excursions).frames = static_cast<std::uint64_t> (a.framesDone);
         }
         else if (! a.finished)
         {
@@ -330,6 +301,6 @@ void clearExcursions (Session& s)
     dropExcursionAnalysis (s);
     s.excursionReport.reset();
     s.excursionId = 0;
-    resetItem (s, s.excursionItem.key);
+    resetItem (s, s.item (AnalysisKind::excursions).key);
 }
 } // namespace vantrel::session

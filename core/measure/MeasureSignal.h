@@ -2,8 +2,11 @@
 
 #include "CoreLoudnessMeter.h"
 #include "MeasureReason.h"
+#include "ObservationStore.h"
+#include "TracesSummary.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace vantrel::session
 {
@@ -32,4 +35,57 @@ std::uint64_t measureBlockFrames (std::uint64_t framesFed, std::uint64_t frames,
     (NaN) once the meter has met a non-finite hop, with "tooShort" (NaN) before 4 (momentary) or
     30 (short-term) steps were fed, and with "noSignal" (minus infinity) at -120 or below. */
 LoudnessMark loudnessMark (const CoreLoudnessMeter& meter, std::uint64_t framesFed, std::uint64_t stepFrames) noexcept;
+struct Session;
+
+/** The whole-signal measurement of a session's source (analysis items 0 loudness, 1 sample peak
+    and clip runs, 2 loudness traces), worked one bounded step per call. The session owns one per
+    source; the items point into its observation lists and series, so it lives as long as they
+    are read. */
+struct MeasureState
+{
+    /** Bytes of the series and clips blocks. */
+    std::uint64_t blockBytes() const noexcept { return (4 * seriesCapacity + 6 * clipCapacity) * sizeof (double); }
+
+    /** The momentary series (`seriesCapacity` values); the short-term values and both reason
+        series follow it in the same block. */
+    std::unique_ptr<double[]> series;
+    std::unique_ptr<double[]> clips;     ///< six numbers per clip entry
+    std::uint64_t seriesCapacity = 0;
+    std::uint64_t clipCapacity = 0;
+    std::uint64_t valuesWritten = 0;     ///< 100 ms marks evaluated
+    std::uint64_t clipsHandedOver = 0;
+    std::uint64_t framesFed = 0;
+    std::uint64_t stepFrames = 0;
+    std::uint64_t memoryCharged = 0;
+    std::uint64_t workSteps = 0;
+    std::uint32_t state = 0;
+    std::uint8_t clipNotePosted = 0;
+    std::uint8_t memoryRefused[3] {};    ///< the budget refused the kind's analyser
+    ObservationStore lists[3];           ///< the readings of items 0, 1 and 2
+    /** "momentary", "shortTerm", "momentaryReasons", "shortTermReasons" (item 0) and "clips"
+        (item 1). The axis holds frames per value, the sample rate and the frames fed. */
+    ObservationArray views[5];
+};
+
+/** Publishes a reading that may be missing: valid with its value, or invalid with the measure
+    reason of the analyser's internal reason; the detail keeps the internal reason either way. */
+void recordOptionalObservation (ObservationStore& list, std::string_view name, int index, OptionalReading value) noexcept;
+
+/** Publishes a count as a valid reading. */
+void recordCountObservation (ObservationStore& list, std::string_view name, int index, std::int64_t value) noexcept;
+
+/** One work step of the session's whole-signal measurement: prepares one analyser, feeds at
+    most 1024 frames (never past a 100 ms mark), hands over at most four clip runs, does at most
+    1024 items of finishing work, or publishes one item; then posts its progress. Does nothing
+    without a measurement record or once it has finished. */
+void measureSignal (Session& session) noexcept;
+
+/** Publishes item `index` (0..2): points the session's item at its readings, stores the frames
+    fed, raises the session's result count and posts the item's result event. */
+void finishMeasureItem (Session& session, std::uint32_t index) noexcept;
+
+/** One step of the session's waveform envelope index (item 7): plans and prepares it within the
+    memory budget on the first call, then appends 1024 frames a call, and publishes the item in
+    the step that completes or refuses it. */
+void buildEnvelopeIndex (Session& session) noexcept;
 } // namespace vantrel::session

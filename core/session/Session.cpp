@@ -1,5 +1,10 @@
 #include "Session.h"
 
+#include "AnalyzerSet.h"
+#include "BuildIdentity.h"
+#include "EnvelopeIndex.h"
+#include "MeasureSignal.h"
+
 #include <algorithm>
 
 namespace vantrel::session
@@ -7,11 +12,32 @@ namespace vantrel::session
 Session::Session()
     : eventList (std::make_unique<SessionEvent[]> (sessionEventCapacity))
 {
-    excursionItem.kind = static_cast<std::uint8_t> (AnalysisKind::excursions);
-    excursionItem.state = static_cast<std::uint8_t> (ItemState::notRun);
+    for (std::size_t k = 0; k < analysisKindCount; ++k)
+        items[k].kind = static_cast<std::uint8_t> (k);
+    item (AnalysisKind::excursions).state = static_cast<std::uint8_t> (ItemState::notRun);
 }
 
 Session::~Session() = default;
+
+const EnvelopeIndex* Session::levelTrace() const noexcept
+{
+    return envelope != nullptr && envelope->nodes != nullptr ? envelope.get() : nullptr;
+}
+
+SessionEvent Session::resultEvent (std::uint32_t itemId, const AnalysisItem& item) const noexcept
+{
+    SessionEvent e;
+    e.itemId = itemId;
+    e.kind = EventKind::analysisFinished;
+    e.analysisKind = item.kind;
+    e.itemState = item.state;
+    e.itemReason = item.reason;
+    e.itemKey = item.key;
+    e.itemSourceKey = sourceKey;
+    e.item = item;
+    e.resultNumber = resultCounter;
+    return e;
+}
 
 void Session::clearEvents() noexcept
 {
@@ -26,6 +52,8 @@ void Session::postEvent (SessionEvent event) noexcept
         status = event.status;
     else if (event.itemId != 0 && event.itemId == excursionId)
         status = excursionStatus;
+    else if (event.itemId != 0 && event.itemId == analysisId)
+        status = analysisStatus;
     appendEvent (event, status);
 }
 
@@ -72,7 +100,14 @@ void Session::appendEvent (SessionEvent event, const WorkStatus& status) noexcep
 double Session::memoryInUse() const noexcept
 {
     const double record = static_cast<double> (sizeof (Session) + sessionEventCapacity * sizeof (SessionEvent));
-    return record + static_cast<double> (samples.size()) * sizeof (float) + static_cast<double> (excursionBytes);
+    double held = static_cast<double> (samples.size()) * sizeof (float) + static_cast<double> (excursionBytes);
+    if (analyzers != nullptr)
+        held += static_cast<double> (analyzers->footprint());
+    if (measurement != nullptr)
+        held += static_cast<double> (sizeof (MeasureState) + measurement->blockBytes());
+    if (envelope != nullptr)
+        held += static_cast<double> (envelope->memoryCharged);
+    return record + held;
 }
 
 RequestVerdict Session::checkMemoryBudget (const RequestVerdict& verdict) const noexcept

@@ -10,8 +10,11 @@
 
 namespace vantrel::session
 {
+struct AnalyzerSet;
+struct EnvelopeIndex;
 struct ExcursionAnalysis;
 struct ExcursionReport;
+struct MeasureState;
 
 /** The memory and work limits a session keeps to. */
 struct SessionLimits
@@ -60,8 +63,18 @@ struct Session
         excursion analysis's working memory. */
     double memoryInUse() const noexcept;
 
+    /** The analysis item of `kind`. */
+    AnalysisItem& item (AnalysisKind kind) noexcept { return items[static_cast<std::size_t> (kind)]; }
+    const AnalysisItem& item (AnalysisKind kind) const noexcept { return items[static_cast<std::size_t> (kind)]; }
+
+    /** A result event for an analysis item that has reached its final state: the item's kind,
+        state, reason and key, a copy of its record and the session's result count. */
+    SessionEvent resultEvent (std::uint32_t itemId, const AnalysisItem& item) const noexcept;
+
+    /** The source's waveform envelope index once its builder has storage, else null. */
+    const EnvelopeIndex* levelTrace() const noexcept;
+
     SessionLimits limits;
-    std::uint64_t buildStamp = 0;     ///< first word of the core's build identity
     std::uint64_t generation = 0;
     std::uint8_t state = 0;
 
@@ -73,10 +86,18 @@ struct Session
     std::uint64_t sourceKey = 0;
     std::uint64_t analysisBaseHash = 0; ///< FNV-1a state the item keys continue
 
-    // The source analysis.
+    // The source analysis: one item per kind, the analysers that work for them, the stepped
+    // measurement of the source and its waveform index.
+    std::uint64_t analysisKey = 0;
+    std::uint32_t analysisId = 0;         ///< the running analysis, 0 when none
+    WorkStatus analysisStatus;
+    AnalysisItem items[analysisKindCount] {};
+    std::unique_ptr<AnalyzerSet> analyzers;
+    std::unique_ptr<MeasureState> measurement;
+    std::uint32_t measurementPasses = 0;  ///< 1 once the whole-signal measurement has finished
+    std::unique_ptr<EnvelopeIndex> envelope;
     bool sourceAnalysisDone = false;
     std::uint8_t sourceAnalysisReason = 1;
-    std::vector<Observation> sourceReadings;
 
     // The session target's levels, with the request's overrides when set.
     double targetLufs = -14.0;

@@ -61,6 +61,35 @@ struct EventMessage
     static EngineMessage emptyMessage() noexcept;
 };
 
+/** One 100 ms mark of the whole-signal measurement as a partial event carries it. */
+struct MeasuredMark
+{
+    std::uint64_t index = 0;             ///< the mark's place in the series
+    double momentaryLufs = 0.0;
+    double shortTermLufs = 0.0;
+    std::uint8_t momentaryReason = 0;    ///< a `MeasureReason`
+    std::uint8_t shortTermReason = 0;
+};
+
+/** What a partial measurement event (`measured`) reports of the measured signal. */
+struct MeasurementBlock
+{
+    std::uint8_t allRunsStored = 1;      ///< every clip run found could be stored
+    std::uint8_t seriesUsable = 1;
+    std::uint64_t framesFed = 0;
+    std::uint64_t stepFrames = 0;        ///< frames per 100 ms mark
+    std::uint32_t sampleRate = 0;
+    std::uint64_t clipsHandedOver = 0;
+    std::uint64_t runsFound = 0;
+    std::uint64_t tailFrames = 0;        ///< frames after the last 100 ms mark
+    std::uint8_t feedingEnded = 0;
+    std::uint8_t hasMark = 0;
+    MeasuredMark mark;                   ///< the mark this step reached, when hasMark
+    std::uint32_t clipCount = 0;         ///< clip entries handed over in this step
+    double clips[4][6] {};               ///< first frame, length, channel, polarity, mean, kind
+    std::uint16_t pass = 1;              ///< the measurement pass: 1 the source
+};
+
 /** The one record through which a session reports. Posters start from the defaults (a
     value-initialised event), set `itemId`, `kind` and the payload, and post it. */
 struct SessionEvent
@@ -70,6 +99,7 @@ struct SessionEvent
     EventKind kind = EventKind::progress;
     WorkStatus status;                    ///< progress events: the item's status
     EventMessage note;                    ///< note events: the message
+    MeasurementBlock measured;            ///< partial measurement events
 
     std::uint32_t masterId = 0;
 
@@ -88,6 +118,7 @@ struct SessionEvent
     std::uint64_t itemSourceKey = 0;
     std::uint64_t itemGeneration = 0;
     AnalysisItem item;                    ///< result events: a copy of the item's record
+    std::uint64_t resultNumber = 0;       ///< result events: the session's result count after this one
 
     std::uint32_t deliveryMasterId = 0;
     std::uint8_t deliveryState = 0;

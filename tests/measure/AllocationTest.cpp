@@ -1,12 +1,15 @@
 // Processing allocates nothing after preparation. This binary counts every operator new while a
 // test says so, around the processing calls only.
+#include "AnalyzerSet.h"
 #include "CoreLoudnessMeter.h"
 #include "HalfbandCascade.h"
 #include "LoudnessMeter.h"
 #include "LoudnessTraces.h"
+#include "MeasureSignal.h"
 #include "PeakLimiter.h"
 #include "PolyphaseResampler.h"
 #include "ServiceVoice.h"
+#include "Session.h"
 #include "TruePeakMeter.h"
 #include "WaveTraceMeter.h"
 
@@ -187,4 +190,29 @@ TEST (Allocation, ServiceVoicePlaysWithoutAllocating)
         voice.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 2048));
     }
     EXPECT_EQ (guard.count(), 0);
+}
+
+TEST (Allocation, TheSessionMeasurementAllocatesOnlyWhilePreparing)
+{
+    vantrel::session::Session s;
+    s.sampleRate = 44100.0;
+    s.channels = 2;
+    s.frames = 44100;
+    const std::vector<float> left = tone (44100, 0.05);
+    s.samples = left;
+    s.samples.insert (s.samples.end(), left.begin(), left.end());
+    s.analyzers = std::make_unique<vantrel::session::AnalyzerSet>();
+    s.measurement = std::make_unique<vantrel::session::MeasureState>();
+    for (int step = 0; step < 3; ++step)
+        vantrel::session::measureSignal (s);
+    ASSERT_EQ (s.measurement->state, 3u);
+
+    CountAllocations during;
+    for (int step = 0; step < 100000 && s.measurementPasses == 0; ++step)
+    {
+        s.clearEvents();
+        vantrel::session::measureSignal (s);
+    }
+    EXPECT_EQ (s.measurementPasses, 1u);
+    EXPECT_EQ (during.count(), 0);
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <list>
 #include <vector>
 
 using namespace vantrel::session;
@@ -64,7 +65,13 @@ void loadSource (Session& s, double rate, std::vector<float> mono, double truePe
     s.sourceKey = 0x1234;
     s.analysisBaseHash = 0xcbf29ce484222325ull;
     s.sourceAnalysisDone = true;
-    s.sourceReadings = { { "integratedLufs", lufs, 1, 0, 0, 0, 0 }, { "truePeakDb", truePeakDb, 1, 0, 0, 0, 0 } };
+    // The item borrows its readings; every loaded session keeps its own for the test's life.
+    static std::list<std::vector<Observation>> kept;
+    const auto& readings = kept.emplace_back (std::vector<Observation> { { "integratedLufs", lufs, 1, 0, 0 },
+                                                                          { "truePeakDb", truePeakDb, 1, 0, 0 } });
+    s.item (AnalysisKind::loudness).state = 1;
+    s.item (AnalysisKind::loudness).readings = readings.data();
+    s.item (AnalysisKind::loudness).readingCount = readings.size();
     s.targetLufs = -14.0;
     s.targetTp = -1.0;
 }
@@ -228,9 +235,9 @@ TEST (ExcursionSession, LittleNeedSkipsTheAnalysis)
     Session s;
     loadSource (s, 48000.0, sine (48000.0, 100.0, 0.5, 4800), -6.0, -17.0); // need 2 dB
     excursionsFor (s);
-    EXPECT_EQ (s.excursionItem.kind, 12);
-    EXPECT_EQ (s.excursionItem.state, 2);
-    EXPECT_EQ (s.excursionItem.reason, 9);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).kind, 12);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).state, 2);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).reason, 9);
     EXPECT_EQ (s.excursionId, 0u);
     runExcursions (s);
     EXPECT_EQ (s.excursionAnalysis, nullptr);
@@ -242,21 +249,21 @@ TEST (ExcursionSession, UnknownNeedOrNoSamplesGiveTheirReasons)
     Session noSamples;
     loadSource (noSamples, 48000.0, {}, -1.0, -20.0);
     excursionsFor (noSamples);
-    EXPECT_EQ (noSamples.excursionItem.reason, 3);
+    EXPECT_EQ (noSamples.item (AnalysisKind::excursions).reason, 3);
 
     Session lacking;
     loadSource (lacking, 48000.0, std::vector<float> (100, 0.0f), -1.0, -20.0);
-    lacking.sourceReadings.pop_back();
+    lacking.item (AnalysisKind::loudness).readingCount = 1;
     excursionsFor (lacking);
-    EXPECT_EQ (lacking.excursionItem.reason, 7);
+    EXPECT_EQ (lacking.item (AnalysisKind::excursions).reason, 7);
 
     Session notDone;
     loadSource (notDone, 48000.0, std::vector<float> (100, 0.0f), -1.0, -20.0);
     notDone.sourceAnalysisDone = false;
     notDone.sourceAnalysisReason = 2;
     excursionsFor (notDone);
-    EXPECT_EQ (notDone.excursionItem.reason, 2);
-    EXPECT_EQ (notDone.excursionItem.key, notDone.analysisBaseHash);
+    EXPECT_EQ (notDone.item (AnalysisKind::excursions).reason, 2);
+    EXPECT_EQ (notDone.item (AnalysisKind::excursions).key, notDone.analysisBaseHash);
 }
 
 TEST (ExcursionSession, StepsASourceThroughToADoneItem)
@@ -265,12 +272,12 @@ TEST (ExcursionSession, StepsASourceThroughToADoneItem)
     const std::int64_t frames = 4800;
     loadSource (s, 48000.0, sine (48000.0, 100.0, 0.5, frames), dbOf (0.5), dbOf (0.5) - 20.0); // need 7 dB
     excursionsFor (s);
-    ASSERT_EQ (s.excursionItem.state, 0);
+    ASSERT_EQ (s.item (AnalysisKind::excursions).state, 0);
     EXPECT_EQ (s.excursionAdmission, 0xFF00);
     EXPECT_EQ (s.excursionMemoryTotal, (4096u + 620u + 12u * 65536u) * 4u + 352008u);
     EXPECT_EQ (s.excursionMemoryPeak, 48u * 65536u);
     EXPECT_EQ (s.excursionStepsExpected, 5u + 2u);
-    EXPECT_NE (s.excursionItem.key, s.analysisBaseHash);
+    EXPECT_NE (s.item (AnalysisKind::excursions).key, s.analysisBaseHash);
     const std::uint32_t id = s.excursionId;
     EXPECT_EQ (id, 1u);
 
@@ -279,13 +286,13 @@ TEST (ExcursionSession, StepsASourceThroughToADoneItem)
     EXPECT_EQ (s.excursionId, id);
 
     EXPECT_EQ (runToEnd (s), 7);
-    EXPECT_EQ (s.excursionItem.state, 1);
-    EXPECT_EQ (s.excursionItem.reason, 0);
-    EXPECT_EQ (s.excursionItem.frames, static_cast<std::uint64_t> (frames));
-    EXPECT_EQ (s.excursionItem.count, 20u); // one run per half cycle of 100 Hz in 0.1 s
-    EXPECT_EQ (s.excursionItem.empty, 0);
-    EXPECT_EQ (s.excursionItem.readingCount, 29u);
-    EXPECT_EQ (s.excursionItem.arrayCount, 5u);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).state, 1);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).reason, 0);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).frames, static_cast<std::uint64_t> (frames));
+    EXPECT_EQ (s.item (AnalysisKind::excursions).rowsFound, 20u); // one run per half cycle of 100 Hz in 0.1 s
+    EXPECT_EQ (s.item (AnalysisKind::excursions).complete, 0);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).readingCount, 29u);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).arrayCount, 5u);
     EXPECT_EQ (s.excursionAnalysis, nullptr);
     ASSERT_NE (s.excursionReport, nullptr);
 
@@ -303,10 +310,10 @@ TEST (ExcursionSession, StepsASourceThroughToADoneItem)
 
     // A done item with the same threshold is not restarted; a new source is.
     excursionsFor (s);
-    EXPECT_EQ (s.excursionItem.state, 1);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).state, 1);
     s.sourceKey = 0x999;
     excursionsFor (s);
-    EXPECT_EQ (s.excursionItem.state, 0);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).state, 0);
     EXPECT_EQ (s.excursionId, 2u);
     EXPECT_EQ (s.excursionReport, nullptr);
 }
@@ -317,7 +324,7 @@ TEST (ExcursionSession, SeventyThousandRunsKeepTheFirst65536AndSayTheListIsCut)
     // At 8 kHz one oversampled millisecond is 32 frames; impulses 16 frames apart stay apart.
     loadSource (s, 8000.0, impulses (70000, 16), 0.0, -20.0);
     excursionsFor (s);
-    ASSERT_EQ (s.excursionItem.state, 0);
+    ASSERT_EQ (s.item (AnalysisKind::excursions).state, 0);
     runToEnd (s);
     ASSERT_NE (s.excursionReport, nullptr);
     const ExcursionReport& r = *s.excursionReport;
@@ -325,7 +332,7 @@ TEST (ExcursionSession, SeventyThousandRunsKeepTheFirst65536AndSayTheListIsCut)
     EXPECT_EQ (readingOf (r, "storedRunCount"), 65536.0);
     EXPECT_EQ (readingOf (r, "runsComplete"), 0.0);
     EXPECT_TRUE (r.truncated);
-    EXPECT_EQ (s.excursionItem.state, 1);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).state, 1);
     const SessionEvent* note = findEvent (s, EventKind::note);
     ASSERT_NE (note, nullptr);
     EXPECT_EQ (note->note.message.id, 410);
@@ -343,8 +350,8 @@ TEST (ExcursionSession, ASignalBelowTheThresholdFindsNothing)
     EXPECT_EQ (readingOf (r, "occupancy"), 0.0);
     EXPECT_EQ (readingOf (r, "p90Ms"), 0.0);
     EXPECT_EQ (readingOf (r, "bassDoseShare"), 0.0);
-    EXPECT_EQ (s.excursionItem.state, 1);
-    EXPECT_EQ (s.excursionItem.empty, 1);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).state, 1);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).complete, 1);
 }
 
 TEST (ExcursionSession, ANonFiniteSampleMakesTheResultInvalid)
@@ -361,8 +368,8 @@ TEST (ExcursionSession, ANonFiniteSampleMakesTheResultInvalid)
     EXPECT_EQ (readingOf (r, "firstNonFiniteAt"), 1234.0);
     EXPECT_EQ (readingOf (r, "reason"), 3.0);
     EXPECT_EQ (readingOf (r, "valid"), 0.0);
-    EXPECT_EQ (s.excursionItem.state, 2);
-    EXPECT_EQ (s.excursionItem.reason, 5);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).state, 2);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).reason, 5);
 }
 
 TEST (ExcursionSession, RunTimeFailuresEndTheItemWithTheirReason)
@@ -384,9 +391,9 @@ TEST (ExcursionSession, RunTimeFailuresEndTheItemWithTheirReason)
         const std::uint32_t id = s.excursionId;
         s.clearEvents();
         runExcursions (s);
-        EXPECT_EQ (s.excursionItem.state, 2) << c.what;
-        EXPECT_EQ (s.excursionItem.reason, c.reason) << c.what;
-        EXPECT_EQ (s.excursionItem.readings, nullptr) << c.what;
+        EXPECT_EQ (s.item (AnalysisKind::excursions).state, 2) << c.what;
+        EXPECT_EQ (s.item (AnalysisKind::excursions).reason, c.reason) << c.what;
+        EXPECT_EQ (s.item (AnalysisKind::excursions).readings, nullptr) << c.what;
         EXPECT_EQ (s.excursionId, 0u) << c.what;
         EXPECT_EQ (s.excursionAnalysis, nullptr) << c.what;
         EXPECT_EQ (s.excursionReport, nullptr) << c.what;
@@ -409,8 +416,8 @@ TEST (ExcursionSession, AnExhaustedIdCounterGivesCapacity)
     loadSource (s, 48000.0, sine (48000.0, 100.0, 0.5, 4800), 0.0, -20.0);
     s.idCounter = 0xFFFFFFFFu;
     excursionsFor (s);
-    EXPECT_EQ (s.excursionItem.state, 2);
-    EXPECT_EQ (s.excursionItem.reason, 6);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).state, 2);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).reason, 6);
     EXPECT_EQ (s.excursionId, 0u);
 }
 
@@ -420,12 +427,12 @@ TEST (ExcursionSession, ClearingResetsTheItemAndKeepsItsKey)
     loadSource (s, 48000.0, sine (48000.0, 100.0, 0.5, 4800), 0.0, -20.0);
     excursionsFor (s);
     runExcursions (s);
-    const std::uint64_t key = s.excursionItem.key;
+    const std::uint64_t key = s.item (AnalysisKind::excursions).key;
     clearExcursions (s);
-    EXPECT_EQ (s.excursionItem.kind, 12);
-    EXPECT_EQ (s.excursionItem.state, 2);
-    EXPECT_EQ (s.excursionItem.reason, 1);
-    EXPECT_EQ (s.excursionItem.key, key);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).kind, 12);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).state, 2);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).reason, 1);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).key, key);
     EXPECT_EQ (s.excursionId, 0u);
     EXPECT_EQ (s.excursionAnalysis, nullptr);
 }

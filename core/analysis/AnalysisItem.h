@@ -2,6 +2,7 @@
 
 #include "Observation.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vantrel::session
@@ -35,24 +36,27 @@ enum class ItemState : std::uint8_t
 };
 
 /** The header of one analysis item: what it is, how far it got, and its readings and arrays,
-    borrowed from whatever owns them (the item's report). */
+    borrowed from whatever owns them (the item's observation store or report). */
 struct AnalysisItem
 {
     std::uint8_t kind = 0;
     std::uint8_t state = 0;
     std::uint8_t reason = 1;                 ///< a `MeasureReason`; 1 (pending) until decided
-    std::uint64_t key = 0;                   ///< what the item was computed for
-    std::uint64_t frames = 0;                ///< source frames the item has consumed
-    std::uint64_t count = 0;                 ///< the item's own count (runs, marks, ...)
-    std::uint64_t value = 0;
-    std::uint8_t empty = 0;                  ///< 1 when the item found nothing to report
+    std::uint64_t key = 0;                   ///< the key under which the result is valid
+    std::uint64_t frames = 0;                ///< source frames the item's analysers consumed
+    std::uint64_t rowsFound = 0;             ///< rows (runs, values) the analysers found
+    std::uint64_t rowsKept = 0;              ///< of them, the rows the item holds
+    std::uint8_t complete = 0;               ///< 1 when every row found is held
     const Observation* readings = nullptr;
-    std::uint32_t readingCount = 0;
+    std::uint64_t readingCount = 0;
     const ObservationArray* arrays = nullptr;
-    std::uint32_t arrayCount = 0;
+    std::uint64_t arrayCount = 0;
 };
 
+/** Items of a source, one per `AnalysisKind`. */
+inline constexpr std::size_t analysisKindCount = 14;
+
 /** The first reading named `name` that is valid and finite, or null. */
-const Observation* findFiniteReading (const Observation* readings, std::uint32_t count,
+const Observation* findFiniteReading (const Observation* readings, std::uint64_t count,
                                       std::string_view name) noexcept;
 } // namespace vantrel::session

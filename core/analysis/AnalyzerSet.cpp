@@ -1,0 +1,140 @@
+#include "AnalyzerSet.h"
+
+#include "AnalysisPlan.h"
+#include "ClipRunAnalyzer.h"
+#include "CoreLoudnessMeter.h"
+#include "EnvelopeIndex.h"
+#include "LoudnessTraces.h"
+
+#include <algorithm>
+#include <new>
+
+namespace vantrel::session
+{
+namespace
+{
+// Makes an analyser in its default state; null when memory cannot be had.
+template <typename T>
+std::unique_ptr<T> make() noexcept
+{
+    return std::unique_ptr<T> (new (std::nothrow) T());
+}
+} // namespace
+
+AnalyzerSet::AnalyzerSet() = default;
+AnalyzerSet::~AnalyzerSet() = default;
+
+bool AnalyzerSet::prepare (std::uint8_t kind, const AnalysisFormat& format, const AnalysisPlan& plan,
+                           std::uint8_t withSpectrum) noexcept
+{
+    if (kind >= 14 || plan.entries[kind].canRun == 0)
+        return false;
+
+    // The settings alone decide the fingerprint, so two plans made alike are the same plan.
+    const std::uint64_t fingerprint = fingerprintAnalysis (0, plan.settings, 0, {}, {});
+    if (prepared != 0
+        && (fingerprint != planFingerprint || format.frames != frames || format.sampleRate != sampleRate
+            || format.channels != channels))
+        return false;
+
+    planFingerprint = fingerprint;
+    frames = format.frames;
+    sampleRate = format.sampleRate;
+    channels = format.channels;
+    prepared = 1;
+
+    const bool ok = build (kind, static_cast<double> (format.sampleRate), format.channels, plan, withSpectrum, format);
+    if (ok)
+        budgets[kind] = plan.entries[kind].memoryBytes + 8192;
+    return ok;
+}
+
+bool AnalyzerSet::build (std::uint8_t kind, double rate, std::uint32_t channelCount, const AnalysisPlan& plan,
+                         std::uint8_t, const AnalysisFormat& format) noexcept
+{
+    const auto channelsGiven = static_cast<std::int32_t> (std::min<std::uint32_t> (channelCount, 0x7fffffff));
+    switch (kind)
+    {
+        case 0:
+        {
+            if (meter != nullptr)
+                return true;
+            meter = make<CoreLoudnessMeter>();
+            const double rateFactor = rate > 0.0 ? rate : 48000.0;
+            const double capacity = std::max (plan.settings.traces.durationSeconds, 0.0) * rateFactor;
+            if (meter == nullptr || ! meter->prepare (rate, channelsGiven, capacity))
+            {
+                meter.reset();
+                return false;
+            }
+            return true;
+        }
+        case 1:
+        {
+            if (clips != nullptr)
+                return true;
+            clips = make<ClipRunAnalyzer>();
+            const auto capacity = static_cast<std::uint64_t> (std::max (plan.settings.runCapacity, 0));
+            if (clips == nullptr || ! clips->prepare (rate, channelsGiven, capacity))
+            {
+                clips.reset();
+                return false;
+            }
+            return true;
+        }
+        case 2:
+        {
+            if (loudnessTraces != nullptr)
+                return true;
+            loudnessTraces = make<LoudnessTraces>();
+            if (loudnessTraces == nullptr)
+                return false;
+            loudnessTraces->settings = plan.settings.traces;
+            if (! loudnessTraces->prepare (rate, plan.settings.blockFrames, channelsGiven))
+            {
+                loudnessTraces.reset();
+                return false;
+            }
+            return true;
+        }
+        case 7:
+        {
+            if (envelope != nullptr)
+                return true;
+            envelope = make<EnvelopeIndex>();
+            if (envelope == nullptr || ! envelope->prepare (format.sampleRate, format.channels, format.frames))
+            {
+                envelope.reset();
+                return false;
+            }
+            return true;
+        }
+        default:
+            // Kind 12 is the session's own work; the other kinds have no analyser in this build.
+            return false;
+    }
+}
+
+void AnalyzerSet::drop (std::uint8_t kind) noexcept
+{
+    if (kind >= 14)
+        return;
+    budgets[kind] = 0;
+    switch (kind)
+    {
+        case 0: meter.reset(); break;
+        case 1: clips.reset(); break;
+        case 2: loudnessTraces.reset(); break;
+        case 7: envelope.reset(); break;
+        default: break;
+    }
+}
+
+std::uint64_t AnalyzerSet::footprint() const noexcept
+{
+    std::uint64_t total = sizeof (AnalyzerSet);
+    for (const std::uint64_t b : budgets)
+        total += b;
+    return total;
+}
+} // namespace vantrel::session
