@@ -6,6 +6,7 @@
 #include "Session.h"
 #include "TuningTrap.h"
 
+#include <algorithm>
 #include <new>
 
 namespace vantrel::session
@@ -65,7 +66,8 @@ void buildEnvelopeIndex (Session& s) noexcept
     }
     else
     {
-        if (! appendEnvelopeStep (index, s.samples.data()))
+        if (s.samples.size() / std::max<std::uint32_t> (s.channels, 1) < s.frames
+            || ! appendEnvelopeStep (index, s.samples.data()))
             tuningTrap();
         item.frames = index.framesDone;
         if (index.complete())

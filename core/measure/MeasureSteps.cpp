@@ -202,6 +202,9 @@ void handOverClips (MeasureState& m, const ClipRunAnalyzer& clips, SessionEvent&
 
 void feedBlock (Session& s, MeasureState& m, SessionEvent& e) noexcept
 {
+    // The session's copy holds every channel whole; anything shorter is a broken load.
+    if (s.channels > 16 || (s.channels != 0 && s.samples.size() / s.channels < s.frames))
+        tuningTrap();
     const std::uint64_t n = std::min (measureBlockFrames (m.framesFed, s.frames, m.stepFrames), mostFramesPerStep);
     const float* channelData[16] {};
     for (std::uint32_t c = 0; c < s.channels && c < 16; ++c)
