@@ -1,6 +1,7 @@
 #include "JuceSourceFactory.h"
 
 #include "AudioFormats.h"
+#include "DeclaredLength.h"
 #include "FileSource.h"
 #include "ReadableFormats.h"
 
@@ -30,6 +31,12 @@ OpenedSource JuceSourceFactory::open (const std::string& path)
     std::unique_ptr<juce::AudioFormatReader> reader (formats->createReaderFor (file));
     if (reader == nullptr)
         return { nullptr, "not audio this build can read (" + readableFormats() + ")", OpenedSource::notAudio };
+
+    // A truncated WAV or AIFF still declares its full length; measure only what is there.
+    const std::int64_t present = framesInFile (file, reader->getFormatName().toStdString(),
+                                               static_cast<std::int64_t> (reader->numChannels) * reader->bitsPerSample / 8);
+    if (present >= 0 && present < reader->lengthInSamples)
+        reader->lengthInSamples = present;
     return { std::make_unique<FileSource> (std::move (reader)), {}, OpenedSource::opened };
 }
 

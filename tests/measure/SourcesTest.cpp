@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 using namespace tamblet;
 using namespace testsignals;
@@ -58,6 +61,79 @@ TEST (FileSource, ReadsExactlyWhatRemains)
     EXPECT_NEAR (l[10], std::pow (10.0, -6.0 / 20.0) * std::sin (2.0 * pi * 1000.0 * 10.0 / 44100.0), 1e-5);
     EXPECT_EQ (opened.source->read (out, 1000), 0);
     EXPECT_EQ (opened.source->read (out, 1000), 0);
+}
+
+namespace
+{
+std::vector<unsigned char> bytesOf (const std::string& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), {} };
+}
+
+void writeBytes (const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream out (path, std::ios::binary | std::ios::trunc);
+    out.write (reinterpret_cast<const char*> (bytes.data()), static_cast<std::streamsize> (bytes.size()));
+}
+
+std::size_t chunkAt (const std::vector<unsigned char>& bytes, const char* id)
+{
+    const auto at = std::search (bytes.begin() + 12, bytes.end(), id, id + 4);
+    return static_cast<std::size_t> (at - bytes.begin());
+}
+
+void put32 (std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t v, bool bigEndian)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t> (i)] = static_cast<unsigned char> (v >> (bigEndian ? 24 - 8 * i : 8 * i));
+}
+} // namespace
+
+TEST (JuceSourceFactory, ATruncatedOrOverDeclaredFileServesOnlyTheAudioItHolds)
+{
+    TempFolder folder;
+    const auto one = sine (48000.0, 2, 1.0, 1000.0, -6.0);
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+
+    // A recording cut short: the header still declares one second of 16-bit stereo.
+    const auto cut = folder.file ("cut.wav");
+    ASSERT_TRUE (writeWithJuce (wav, cut, 48000.0, one, 16));
+    auto bytes = bytesOf (cut);
+    bytes.resize (bytes.size() - 1000);
+    writeBytes (cut, bytes);
+
+    // Headers that claim about nine hours of audio over one second of it.
+    const auto wide = folder.file ("wide.wav");
+    ASSERT_TRUE (writeWithJuce (wav, wide, 48000.0, one, 16));
+    bytes = bytesOf (wide);
+    put32 (bytes, 4, 0x7ffffff0u, false);
+    put32 (bytes, chunkAt (bytes, "data") + 4, 0x7fffff00u, false);
+    writeBytes (wide, bytes);
+
+    const auto wideAiff = folder.file ("wide.aiff");
+    ASSERT_TRUE (writeWithJuce (aiff, wideAiff, 48000.0, one, 24));
+    bytes = bytesOf (wideAiff);
+    put32 (bytes, chunkAt (bytes, "COMM") + 10, 0x0fffffffu, true);
+    put32 (bytes, chunkAt (bytes, "SSND") + 4, 0x7fffff00u, true);
+    writeBytes (wideAiff, bytes);
+
+    const std::pair<std::string, std::int64_t> cases[] = { { cut, 48000 - 250 }, { wide, 48000 }, { wideAiff, 48000 } };
+    JuceSourceFactory factory;
+    for (const auto& [path, frames] : cases)
+    {
+        auto opened = factory.open (path);
+        ASSERT_NE (opened.source, nullptr) << path << ": " << opened.error;
+        EXPECT_EQ (opened.source->format().frames, frames) << path;
+        std::vector<float> l (60000), r (60000);
+        float* out[] = { l.data(), r.data() };
+        EXPECT_EQ (opened.source->read (out, 60000), frames) << path;
+        EXPECT_NEAR (l[static_cast<std::size_t> (frames) - 1],
+                     std::pow (10.0, -6.0 / 20.0) * std::sin (2.0 * pi * 1000.0 * static_cast<double> (frames - 1) / 48000.0),
+                     1e-3)
+            << path;
+    }
 }
 
 TEST (JuceSourceFactory, TellsWhatItReads)
