@@ -71,6 +71,10 @@ struct MeasureState
     reason of the analyser's internal reason; the detail keeps the internal reason either way. */
 void recordOptionalObservation (ObservationStore& list, std::string_view name, int index, OptionalReading value) noexcept;
 
+/** Publishes a loudness reading that may be missing to the loudness item's list (list 0), by the
+    same rule. */
+void recordLoudnessObservation (MeasureState& measurement, std::string_view name, OptionalReading value) noexcept;
+
 /** Publishes a count as a valid reading. */
 void recordCountObservation (ObservationStore& list, std::string_view name, int index, std::int64_t value) noexcept;
 

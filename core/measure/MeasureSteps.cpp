@@ -347,8 +347,8 @@ void publishLoudness (Session& s, MeasureState& m, StepEvents& out) noexcept
         silenceAndSampleFacts (traces->summary, facts);
         recordCountObservation (m.lists[2], "sampleRate", -1, static_cast<std::int64_t> (s.sampleRate));
 
-        recordOptionalObservation (loudness, "integratedLufs", -1, traces->summary.integratedLufs);
-        recordOptionalObservation (loudness, "truePeakDb", -1, traces->summary.truePeakDbtp);
+        recordLoudnessObservation (m, "integratedLufs", traces->summary.integratedLufs);
+        recordLoudnessObservation (m, "truePeakDb", traces->summary.truePeakDbtp);
         recordCountObservation (loudness, "tailFrames", -1, static_cast<std::int64_t> (m.framesFed % m.stepFrames));
         recordCountObservation (loudness, "momentaryWindowFrames", -1, static_cast<std::int64_t> (4 * m.stepFrames));
         recordCountObservation (loudness, "shortTermWindowFrames", -1, static_cast<std::int64_t> (30 * m.stepFrames));
@@ -477,6 +477,11 @@ void recordOptionalObservation (ObservationStore& list, std::string_view name, i
 {
     const std::uint8_t reason = value.valid != 0 ? 0 : static_cast<std::uint8_t> (measureReasonOf (value.reason));
     recordObservation (list, name, value.value, index, reason, value.reason);
+}
+
+void recordLoudnessObservation (MeasureState& m, std::string_view name, OptionalReading value) noexcept
+{
+    recordOptionalObservation (m.lists[0], name, -1, value);
 }
 
 void recordCountObservation (ObservationStore& list, std::string_view name, int index, std::int64_t value) noexcept
