@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConfigTree.h"
+#include "TomlLexer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,22 +34,13 @@ struct TomlResult
     bool ok() const noexcept { return tree.has_value(); }
 };
 
-/** The offset of the first byte at or after `offset` that is not a space, a tab, a line break
-    (LF, or CR LF) or part of a comment; the text's length when only those follow. */
-std::size_t skipBlankLines (std::size_t offset, std::string_view text) noexcept;
-
-/** Length (1 to 4) of the well-formed UTF-8 sequence at `offset`, or 0 for a bad lead byte, a
-    sequence cut by the end of the text, a bad continuation byte, an overlong form, a surrogate or
-    a value above 0x10FFFF (also 0 when `offset` is at or past the end). */
-int utf8SequenceLength (std::string_view text, std::size_t offset) noexcept;
-
 /** True when the text has at most `limit` bytes and is well-formed UTF-8 throughout. */
 bool isUtf8Within (std::string_view text, std::size_t limit) noexcept;
 
 /** Reads the strict, bounded TOML subset of the settings documents: UTF-8 only, at most 1 MiB,
     basic strings only, exact decimals instead of floating point, no dates. Every value and key
     of the tree carries its line and column and the caller's document id. */
-class TomlReader
+class TomlReader : private detail::TomlLexer
 {
 public:
     /** Reads a whole document. Never throws for bad input: a text that breaks a rule or a limit
@@ -63,20 +55,10 @@ private:
         Position position;
     };
 
-    struct Fault
-    {
-        std::int32_t code = 0;
-        std::size_t offset = 0;
-        bool set = false;
-    };
-
     TomlReader (std::string_view text, std::int32_t documentId);
 
-    void checkEncoding();
-    void readStatements();
     void readHeader();
     void readKeyValue();
-    void finishStatement();
 
     void openTable (const std::vector<KeyPart>& path, bool arrayOfTables, std::size_t headerOffset,
                     Position headerPosition);
@@ -85,30 +67,15 @@ private:
     Tree readInlineTable (std::size_t depth);
     Value readArray (std::size_t depth);
     Value readScalar();
-    Value readNumber (std::string_view token, std::size_t start, Position position);
-    std::string readString (bool keyMode);
-    bool readEscape (std::string& out, bool multiLine, std::size_t limit, std::int32_t limitCode);
     void insertPath (Tree& table, const std::vector<KeyPart>& path, Value value);
     bool insertEntry (Tree& table, const KeyPart& part, Value value);
 
-    void fail (std::int32_t code, std::size_t offset) noexcept;
-    bool failed() const noexcept { return error.set; }
-    void skipSpaces() noexcept;
-    bool atInlineBreak() const noexcept;
     Position positionAt (std::size_t offset) noexcept;
     TomlError errorOf (const Fault& fault) noexcept;
 
-    std::string_view text;
     std::int32_t documentId = 0;
-    std::size_t pos = 0;
-    std::size_t end = 0;
-    Fault error;
-    Fault encodingError;
     std::size_t entryCount = 0;
-
-    std::size_t cachedOffset = 0;
-    std::int32_t cachedLine = 1;
-    std::int32_t cachedColumn = 1;
+    detail::TextPlace cachedPlace;  ///< the last place asked for: most are asked in text order
 
     Tree root;
     Tree* current = nullptr;

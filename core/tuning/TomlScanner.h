@@ -49,10 +49,10 @@ std::uint64_t stringHeap (std::uint64_t n) noexcept;
     two of them that reaches 4096 bytes. */
 std::uint64_t poolBlocks (std::uint64_t n, std::uint64_t size) noexcept;
 
-/** A second lexer over the grammar of `TomlReader` that builds no tree: it walks a text with the
-    reader's steps and limits, stops where the reader would stop, and only counts what the reader
-    and the settings binder would allocate. It allocates nothing itself. */
-class TomlScanner
+/** A second pass over the grammar of `TomlReader` that builds no tree: it walks a text with the
+    reader's own lexing steps and limits, stops where the reader would stop, and only counts what
+    the reader and the settings binder would allocate. It allocates nothing itself. */
+class TomlScanner : private detail::TomlLexer
 {
 public:
     /** Scans a whole text. A text over 1,048,576 bytes is not scanned: all counters stay 0. */
@@ -66,47 +66,25 @@ public:
     static SettingsCostEstimate estimateOf (const TomlScanCounts& counts, std::span<const std::string_view> listedKeys) noexcept;
 
 private:
-    struct Fault
-    {
-        std::int32_t code = 0;
-        std::size_t offset = 0;
-        bool set = false;
-    };
-
     // A scalar's kind as far as arrays care: a value of another kind than the first is refused.
     enum class ScalarKind : std::uint8_t { String, Integer, Decimal, Boolean };
 
     explicit TomlScanner (std::string_view text) noexcept;
 
-    void checkEncoding() noexcept;
-    void scanDocument() noexcept;
     void scanHeader() noexcept;
     void scanKeyValue() noexcept;
-    void finishStatement() noexcept;
     std::size_t scanKeyPath (std::size_t depth, bool insideInlineTable, bool header) noexcept;
     void countKeyPart (const TomlKeyLength& part, std::size_t index, std::size_t depth, bool pathTerm) noexcept;
     void scanValue (std::size_t depth) noexcept;
     void scanInlineTable (std::size_t depth) noexcept;
     void scanArray (std::size_t depth) noexcept;
     ScalarKind scanScalar() noexcept;
-    ScalarKind scanNumber (std::string_view token, std::size_t start) noexcept;
-    void scanString (bool keyMode, TomlKeyLength& out) noexcept;
-    bool scanEscape (TomlKeyLength& out, bool multiLine, std::uint64_t limit, std::int32_t limitCode) noexcept;
 
-    void fail (std::int32_t code, std::size_t offset) noexcept;
-    bool failed() const noexcept { return error.set; }
-    void skipSpaces() noexcept;
-    bool atInlineBreak() const noexcept;
     TomlError errorOf (const Fault& fault) const noexcept;
     TomlScanCounts finish() const noexcept;
 
     void add (std::uint64_t& counter, std::uint64_t amount) noexcept;
 
-    std::string_view text;
-    std::size_t pos = 0;
-    std::size_t end = 0;
-    Fault error;
-    Fault encodingError;
     std::size_t currentDepth = 0;
     TomlScanCounts counts;
 };
