@@ -13,11 +13,21 @@ namespace vantrel::session
 {
 namespace
 {
-// Makes an analyser in its default state; null when memory cannot be had.
-template <typename T>
-std::unique_ptr<T> make() noexcept
+// Fills an empty slot with an analyser in its default state and sets it up; a set-up that
+// refuses, or memory that cannot be had, leaves the slot empty. A filled slot is never set up
+// again.
+template <typename T, typename SetUp>
+bool fill (std::unique_ptr<T>& slot, SetUp&& setUp) noexcept
 {
-    return std::unique_ptr<T> (new (std::nothrow) T());
+    if (slot != nullptr)
+        return true;
+    slot.reset (new (std::nothrow) T());
+    if (slot == nullptr || ! setUp (*slot))
+    {
+        slot.reset();
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -56,59 +66,27 @@ bool AnalyzerSet::build (std::uint8_t kind, double rate, std::uint32_t channelCo
     switch (kind)
     {
         case 0:
-        {
-            if (meter != nullptr)
-                return true;
-            meter = make<CoreLoudnessMeter>();
-            const double rateFactor = rate > 0.0 ? rate : 48000.0;
-            const double capacity = std::max (plan.settings.traces.durationSeconds, 0.0) * rateFactor;
-            if (meter == nullptr || ! meter->prepare (rate, channelsGiven, capacity))
+            return fill (meter, [&] (CoreLoudnessMeter& m)
             {
-                meter.reset();
-                return false;
-            }
-            return true;
-        }
+                const double rateFactor = rate > 0.0 ? rate : 48000.0;
+                return m.prepare (rate, channelsGiven, std::max (plan.settings.traces.durationSeconds, 0.0) * rateFactor);
+            });
         case 1:
-        {
-            if (clips != nullptr)
-                return true;
-            clips = make<ClipRunAnalyzer>();
-            const auto capacity = static_cast<std::uint64_t> (std::max (plan.settings.runCapacity, 0));
-            if (clips == nullptr || ! clips->prepare (rate, channelsGiven, capacity))
+            return fill (clips, [&] (ClipRunAnalyzer& c)
             {
-                clips.reset();
-                return false;
-            }
-            return true;
-        }
+                return c.prepare (rate, channelsGiven, static_cast<std::uint64_t> (std::max (plan.settings.runCapacity, 0)));
+            });
         case 2:
-        {
-            if (loudnessTraces != nullptr)
-                return true;
-            loudnessTraces = make<LoudnessTraces>();
-            if (loudnessTraces == nullptr)
-                return false;
-            loudnessTraces->settings = plan.settings.traces;
-            if (! loudnessTraces->prepare (rate, plan.settings.blockFrames, channelsGiven))
+            return fill (loudnessTraces, [&] (LoudnessTraces& t)
             {
-                loudnessTraces.reset();
-                return false;
-            }
-            return true;
-        }
+                t.settings = plan.settings.traces;
+                return t.prepare (rate, plan.settings.blockFrames, channelsGiven);
+            });
         case 7:
-        {
-            if (envelope != nullptr)
-                return true;
-            envelope = make<EnvelopeIndex>();
-            if (envelope == nullptr || ! envelope->prepare (format.sampleRate, format.channels, format.frames))
+            return fill (envelope, [&] (EnvelopeIndex& e)
             {
-                envelope.reset();
-                return false;
-            }
-            return true;
-        }
+                return e.prepare (format.sampleRate, format.channels, format.frames);
+            });
         default:
             // Kind 12 is the session's own work; the other kinds have no analyser in this build.
             return false;

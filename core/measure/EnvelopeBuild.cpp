@@ -6,7 +6,7 @@
 #include "Session.h"
 #include "TuningTrap.h"
 
-#include <algorithm>
+#include <iterator>
 #include <new>
 
 namespace vantrel::session
@@ -66,8 +66,7 @@ void buildEnvelopeIndex (Session& s) noexcept
     }
     else
     {
-        if (s.samples.size() / std::max<std::uint32_t> (s.channels, 1) < s.frames
-            || ! appendEnvelopeStep (index, s.samples.data()))
+        if (! s.holdsWholeSource() || ! appendEnvelopeStep (index, s.samples.data()))
             tuningTrap();
         item.frames = index.framesDone;
         if (index.complete())
@@ -76,7 +75,7 @@ void buildEnvelopeIndex (Session& s) noexcept
             item.reason = 0;
             item.complete = 1;
             item.readings = index.observations;
-            item.readingCount = 4;
+            item.readingCount = std::size (index.observations);
             finished = true;
         }
     }
@@ -95,10 +94,7 @@ void buildEnvelopeIndex (Session& s) noexcept
     if (! finished)
         return;
     index.done = 1;
-    ++s.resultCounter;
-
-    const SessionEvent result = s.resultEvent (s.analysisId, item);
-    s.appendEvent (result, progress.status);
+    s.appendEvent (s.publishResult (s.analysisId, item), progress.status);
 
     const std::uint16_t statusTerm = item.state == static_cast<std::uint8_t> (ItemState::done) ? readyTerm
                                      : item.reason == static_cast<std::uint8_t> (MeasureReason::memory) ? memoryTerm

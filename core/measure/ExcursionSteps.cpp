@@ -55,19 +55,19 @@ void dropExcursionAnalysis (Session& s) noexcept
 
 void postExcursionsResult (Session& s) noexcept
 {
-    ++s.resultCounter;
-    s.postEvent (s.resultEvent (s.excursionId, s.item (AnalysisKind::excursions)));
+    s.postEvent (s.publishResult (s.excursionId, s.item (AnalysisKind::excursions)));
 }
 
 void failExcursions (Session& s, std::uint8_t code, std::uint8_t detail, double amount) noexcept
 {
-    s.item (AnalysisKind::excursions).state = static_cast<std::uint8_t> (ItemState::notRun);
-    s.item (AnalysisKind::excursions).reason = code;
+    AnalysisItem& item = s.item (AnalysisKind::excursions);
+    item.state = static_cast<std::uint8_t> (ItemState::notRun);
+    item.reason = code;
     // The report is freed below: the item must not keep pointing into it.
-    s.item (AnalysisKind::excursions).readings = nullptr;
-    s.item (AnalysisKind::excursions).readingCount = 0;
-    s.item (AnalysisKind::excursions).arrays = nullptr;
-    s.item (AnalysisKind::excursions).arrayCount = 0;
+    item.readings = nullptr;
+    item.readingCount = 0;
+    item.arrays = nullptr;
+    item.arrayCount = 0;
 
     SessionEvent e;
     e.itemId = s.excursionId;

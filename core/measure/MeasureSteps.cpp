@@ -24,7 +24,6 @@ constexpr std::uint8_t measuringPhase = 1;
 constexpr std::uint16_t memoryMessage = 303;
 constexpr std::uint16_t capacityMessage = 406;
 constexpr std::uint16_t clipRunsFoundMessage = 411;
-constexpr std::uint64_t mostFramesPerStep = 1024;
 
 constexpr std::string_view seriesNames[4] { "momentary", "shortTerm", "momentaryReasons", "shortTermReasons" };
 
@@ -203,13 +202,18 @@ void handOverClips (MeasureState& m, const ClipRunAnalyzer& clips, SessionEvent&
 void feedBlock (Session& s, MeasureState& m, SessionEvent& e) noexcept
 {
     // The session's copy holds every channel whole; anything shorter is a broken load.
-    if (s.channels > 16 || (s.channels != 0 && s.samples.size() / s.channels < s.frames))
+    if (s.channels > 16 || ! s.holdsWholeSource())
         tuningTrap();
-    const std::uint64_t n = std::min (measureBlockFrames (m.framesFed, s.frames, m.stepFrames), mostFramesPerStep);
-    const float* channelData[16] {};
-    for (std::uint32_t c = 0; c < s.channels && c < 16; ++c)
-        channelData[c] = s.samples.data() + c * s.frames + m.framesFed;
+    const std::uint64_t n = measureBlockFrames (m.framesFed, s.frames, m.stepFrames);
     const auto channels = static_cast<std::int32_t> (s.channels);
+    // The traces take whole channels and the first frame of a slice; the others the block itself.
+    const float* wholeChannels[16] {};
+    const float* channelData[16] {};
+    for (std::int32_t c = 0; c < channels; ++c)
+    {
+        wholeChannels[c] = s.samples.data() + static_cast<std::uint64_t> (c) * s.frames;
+        channelData[c] = wholeChannels[c] + m.framesFed;
+    }
 
     if (CoreLoudnessMeter* meter = s.analyzers->loudness())
         if (! meter->process (channelData, channels, static_cast<std::int32_t> (n)))
@@ -231,10 +235,6 @@ void feedBlock (Session& s, MeasureState& m, SessionEvent& e) noexcept
     {
         if (traces->ready == 0 || traces->finished != 0 || traces->phase != 0 || traces->channels < channels)
             tuningTrap();
-        // The traces take whole channels and the first frame of the slice.
-        const float* wholeChannels[16] {};
-        for (std::int32_t c = 0; c < channels; ++c)
-            wholeChannels[c] = s.samples.data() + static_cast<std::uint64_t> (c) * s.frames;
         const auto slice = static_cast<std::uint64_t> (std::max (traces->blockLength, 1));
         for (std::uint64_t done = 0; done < n;)
         {
@@ -333,8 +333,7 @@ void finishItem (Session& s, std::uint32_t index, StepEvents& out) noexcept
     item.readings = m.lists[index].readings;
     item.readingCount = m.lists[index].count;
     item.frames = m.framesFed;
-    ++s.resultCounter;
-    out.add (EventKind::analysisFinished, s.analysisId) = s.resultEvent (s.analysisId, item);
+    out.add (EventKind::analysisFinished, s.analysisId) = s.publishResult (s.analysisId, item);
 }
 
 void publishLoudness (Session& s, MeasureState& m, StepEvents& out) noexcept

@@ -24,8 +24,9 @@ const EnvelopeIndex* Session::levelTrace() const noexcept
     return envelope != nullptr && envelope->nodes != nullptr ? envelope.get() : nullptr;
 }
 
-SessionEvent Session::resultEvent (std::uint32_t itemId, const AnalysisItem& item) const noexcept
+SessionEvent Session::publishResult (std::uint32_t itemId, const AnalysisItem& item) noexcept
 {
+    ++resultCounter;
     SessionEvent e;
     e.itemId = itemId;
     e.kind = EventKind::analysisFinished;

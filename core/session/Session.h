@@ -67,9 +67,13 @@ struct Session
     AnalysisItem& item (AnalysisKind kind) noexcept { return items[static_cast<std::size_t> (kind)]; }
     const AnalysisItem& item (AnalysisKind kind) const noexcept { return items[static_cast<std::size_t> (kind)]; }
 
-    /** A result event for an analysis item that has reached its final state: the item's kind,
-        state, reason and key, a copy of its record and the session's result count. */
-    SessionEvent resultEvent (std::uint32_t itemId, const AnalysisItem& item) const noexcept;
+    /** Counts one more result and returns its event for an analysis item that has reached its
+        final state: the item's kind, state, reason and key, a copy of its record and the new
+        result count. */
+    SessionEvent publishResult (std::uint32_t itemId, const AnalysisItem& item) noexcept;
+
+    /** True when the source copy holds every channel whole: channels × frames samples. */
+    bool holdsWholeSource() const noexcept { return channels == 0 || samples.size() / channels >= frames; }
 
     /** The source's waveform envelope index once its builder has storage, else null. */
     const EnvelopeIndex* levelTrace() const noexcept;
