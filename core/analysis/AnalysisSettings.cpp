@@ -2,11 +2,11 @@
 
 #include "AnalysisPlanners.h"
 #include "EngineTuning.h"
+#include "Fnv1a.h"
 #include "TuningTrap.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace vantrel::session
@@ -38,27 +38,9 @@ std::uint64_t hopFrames (double hopSamples) noexcept
     return hop >= 18446744073709551615.0 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t> (hop);
 }
 
-struct KeyHash
+// The key adds the version triples to the core's hash, each part widened like an integer field.
+struct KeyHash : Fnv1a
 {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-
-    void byte (std::uint8_t b) noexcept { h = (h ^ b) * 0x100000001b3ull; }
-
-    void word (std::uint64_t w) noexcept
-    {
-        for (int i = 0; i < 8; ++i)
-            byte (static_cast<std::uint8_t> (w >> (8 * i)));
-    }
-
-    void integer (std::int32_t v) noexcept { word (static_cast<std::uint64_t> (static_cast<std::int64_t> (v))); }
-
-    void number (double v) noexcept
-    {
-        std::uint64_t bits = 0;
-        std::memcpy (&bits, &v, sizeof bits);
-        word (bits);
-    }
-
     void version (const VersionTriple& v) noexcept
     {
         integer (v.major);
@@ -254,9 +236,8 @@ std::uint64_t fingerprintAnalysis (std::uint64_t sourceKey, const AnalysisSettin
 
 std::uint64_t itemFingerprint (std::uint64_t key, std::uint32_t value) noexcept
 {
-    KeyHash k { key };
-    for (int i = 0; i < 4; ++i)
-        k.byte (static_cast<std::uint8_t> (value >> (8 * i)));
+    Fnv1a k { key };
+    k.bytes (value, 4);
     return k.h;
 }
 } // namespace vantrel::session

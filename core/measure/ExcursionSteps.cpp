@@ -3,6 +3,7 @@
 #include "BuildIdentity.h"
 #include "EngineMessage.h"
 #include "FloatEnvironment.h"
+#include "Fnv1a.h"
 #include "LimiterNeed.h"
 #include "MeasureReasonMessage.h"
 #include "Session.h"
@@ -22,14 +23,9 @@ constexpr std::uint16_t truncatedRunsMessage = 410;
 
 std::uint64_t continueFnv (std::uint64_t hash, double value) noexcept
 {
-    std::uint64_t bits = 0;
-    std::memcpy (&bits, &value, sizeof bits);
-    for (int i = 0; i < 8; ++i)
-    {
-        hash ^= (bits >> (8 * i)) & 0xffu;
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
+    Fnv1a k { hash };
+    k.number (value);
+    return k.h;
 }
 
 bool sameBits (double a, double b) noexcept
