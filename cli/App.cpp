@@ -1,7 +1,7 @@
-#include "App.h"
+#include "cli/App.h"
 
-#include "PrefixedLines.h"
-#include "TextLayout.h"
+#include "cli/PrefixedLines.h"
+#include "cli/TextLayout.h"
 
 #include <algorithm>
 #include <filesystem>

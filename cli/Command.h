@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HelpPage.h"
+#include "cli/HelpPage.h"
 
 #include <ostream>
 #include <string>

@@ -1,8 +1,8 @@
-#include "CurveCommand.h"
+#include "cli/CurveCommand.h"
 
-#include "CurveWriter.h"
-#include "LoudnessCurve.h"
-#include "Measurer.h"
+#include "cli/CurveWriter.h"
+#include "cli/LoudnessCurve.h"
+#include "core/measure/Measurer.h"
 
 #include <charconv>
 #include <cmath>

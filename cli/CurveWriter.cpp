@@ -1,7 +1,7 @@
-#include "CurveWriter.h"
+#include "cli/CurveWriter.h"
 
-#include "NumberFormat.h"
-#include "Utf8.h"
+#include "core/messages/NumberFormat.h"
+#include "core/numeric/Utf8.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoudnessCurve.h"
+#include "cli/LoudnessCurve.h"
 
 #include <memory>
 #include <ostream>

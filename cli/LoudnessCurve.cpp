@@ -1,4 +1,4 @@
-#include "LoudnessCurve.h"
+#include "cli/LoudnessCurve.h"
 
 #include <cmath>
 

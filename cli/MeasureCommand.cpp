@@ -1,7 +1,7 @@
-#include "MeasureCommand.h"
+#include "cli/MeasureCommand.h"
 
-#include "Measurer.h"
-#include "ReportWriter.h"
+#include "cli/ReportWriter.h"
+#include "core/measure/Measurer.h"
 
 namespace tamblet::cli
 {

@@ -1,8 +1,8 @@
-#include "PictureCommand.h"
+#include "cli/PictureCommand.h"
 
-#include "LoudnessPicture.h"
-#include "Measurer.h"
-#include "PictureWriter.h"
+#include "core/measure/Measurer.h"
+#include "dorvel/picture/LoudnessPicture.h"
+#include "dorvel/picture/PictureWriter.h"
 
 #include <juce_core/juce_core.h>
 

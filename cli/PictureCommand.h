@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Command.h"
-#include "SourceFactory.h"
-#include "StreamingService.h"
+#include "cli/Command.h"
+#include "core/measure/SourceFactory.h"
+#include "core/measure/StreamingService.h"
 
 #include <cstdint>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "PrefixedLines.h"
+#include "cli/PrefixedLines.h"
 
 #include <utility>
 

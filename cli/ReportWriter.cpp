@@ -1,10 +1,10 @@
-#include "ReportWriter.h"
+#include "cli/ReportWriter.h"
 
-#include "NumberFormat.h"
-#include "ReportHints.h"
-#include "TextLayout.h"
-#include "UnmasteredKind.h"
-#include "VerdictWords.h"
+#include "cli/TextLayout.h"
+#include "core/measure/UnmasteredKind.h"
+#include "core/messages/NumberFormat.h"
+#include "core/messages/reports/ReportHints.h"
+#include "core/messages/VerdictWords.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Measurer.h"
+#include "core/measure/Measurer.h"
 
 #include <memory>
 #include <ostream>

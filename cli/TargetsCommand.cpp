@@ -1,6 +1,6 @@
-#include "TargetsCommand.h"
+#include "cli/TargetsCommand.h"
 
-#include "TargetsTable.h"
+#include "cli/TargetsTable.h"
 
 namespace tamblet::cli
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Command.h"
-#include "StreamingService.h"
+#include "cli/Command.h"
+#include "core/measure/StreamingService.h"
 
 #include <ostream>
 #include <string>

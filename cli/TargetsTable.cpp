@@ -1,7 +1,7 @@
-#include "TargetsTable.h"
+#include "cli/TargetsTable.h"
 
-#include "NumberFormat.h"
-#include "TextLayout.h"
+#include "cli/TextLayout.h"
+#include "core/messages/NumberFormat.h"
 
 namespace tamblet::cli
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NormalizationPolicy.h"
-#include "StreamingService.h"
+#include "core/measure/NormalizationPolicy.h"
+#include "core/measure/StreamingService.h"
 
 #include <ostream>
 #include <string>

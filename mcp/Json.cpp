@@ -1,4 +1,4 @@
-#include "Json.h"
+#include "mcp/Json.h"
 
 #include <cmath>
 #include <unordered_map>

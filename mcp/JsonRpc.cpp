@@ -1,4 +1,4 @@
-#include "JsonRpc.h"
+#include "mcp/JsonRpc.h"
 
 namespace tamblet::mcp
 {

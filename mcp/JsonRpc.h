@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Json.h"
+#include "mcp/Json.h"
 
 #include <string>
 

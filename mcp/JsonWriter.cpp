@@ -1,6 +1,6 @@
-#include "JsonLine.h"
+#include "mcp/JsonLine.h"
 
-#include "Utf8.h"
+#include "core/numeric/Utf8.h"
 
 #include <cmath>
 #include <cstdio>

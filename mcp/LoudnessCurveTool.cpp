@@ -1,8 +1,8 @@
-#include "LoudnessCurveTool.h"
+#include "mcp/LoudnessCurveTool.h"
 
-#include "CurveWriter.h"
-#include "LoudnessCurve.h"
-#include "ToolHelpers.h"
+#include "cli/CurveWriter.h"
+#include "cli/LoudnessCurve.h"
+#include "mcp/ToolHelpers.h"
 
 #include <algorithm>
 #include <cmath>

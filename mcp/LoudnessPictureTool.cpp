@@ -1,11 +1,11 @@
-#include "LoudnessPictureTool.h"
+#include "mcp/LoudnessPictureTool.h"
 
-#include "LoudnessPicture.h"
-#include "NumberFormat.h"
-#include "PictureCommand.h"
-#include "PngWriter.h"
-#include "ToolHelpers.h"
-#include "VerdictWords.h"
+#include "cli/PictureCommand.h"
+#include "core/messages/NumberFormat.h"
+#include "core/messages/VerdictWords.h"
+#include "dorvel/picture/LoudnessPicture.h"
+#include "dorvel/picture/PngWriter.h"
+#include "mcp/ToolHelpers.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Measurer.h"
-#include "Tool.h"
+#include "core/measure/Measurer.h"
+#include "mcp/Tool.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
-#include "McpCommand.h"
+#include "mcp/McpCommand.h"
 
-#include "JsonLine.h"
-#include "McpServer.h"
-#include "McpTools.h"
+#include "mcp/JsonLine.h"
+#include "mcp/McpServer.h"
+#include "mcp/McpTools.h"
 
 #include <mutex>
 

@@ -1,6 +1,6 @@
-#include "McpServer.h"
+#include "mcp/McpServer.h"
 
-#include "JsonLine.h"
+#include "mcp/JsonLine.h"
 
 #include <atomic>
 #include <exception>

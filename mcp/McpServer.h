@@ -1,9 +1,9 @@
 #pragma once
 
-#include "JsonRpc.h"
-#include "Outbox.h"
-#include "ServerInfo.h"
-#include "Tool.h"
+#include "mcp/JsonRpc.h"
+#include "mcp/Outbox.h"
+#include "mcp/ServerInfo.h"
+#include "mcp/Tool.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,9 +1,9 @@
-#include "McpTools.h"
+#include "mcp/McpTools.h"
 
-#include "LoudnessCurveTool.h"
-#include "LoudnessPictureTool.h"
-#include "MeasureLoudnessTool.h"
-#include "StreamingTargetsTool.h"
+#include "mcp/LoudnessCurveTool.h"
+#include "mcp/LoudnessPictureTool.h"
+#include "mcp/MeasureLoudnessTool.h"
+#include "mcp/StreamingTargetsTool.h"
 
 namespace tamblet::mcp
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SourceFactory.h"
-#include "StreamingService.h"
-#include "Tool.h"
+#include "core/measure/SourceFactory.h"
+#include "core/measure/StreamingService.h"
+#include "mcp/Tool.h"
 
 #include <memory>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "MeasureLoudnessTool.h"
+#include "mcp/MeasureLoudnessTool.h"
 
-#include "ReportJson.h"
-#include "ReportWriter.h"
-#include "ToolHelpers.h"
+#include "cli/ReportWriter.h"
+#include "dorvel/app/ReportJson.h"
+#include "mcp/ToolHelpers.h"
 
 #include <sstream>
 

@@ -1,7 +1,7 @@
-#include "StreamingTargetsTool.h"
+#include "mcp/StreamingTargetsTool.h"
 
-#include "TargetsTable.h"
-#include "ToolHelpers.h"
+#include "cli/TargetsTable.h"
+#include "mcp/ToolHelpers.h"
 
 #include <sstream>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "StreamingService.h"
-#include "Tool.h"
+#include "core/measure/StreamingService.h"
+#include "mcp/Tool.h"
 
 #include <string>
 #include <vector>

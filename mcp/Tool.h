@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CallContext.h"
-#include "Json.h"
+#include "mcp/CallContext.h"
+#include "mcp/Json.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ToolHelpers.h"
+#include "mcp/ToolHelpers.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Json.h"
-#include "JsonValue.h"
-#include "Tool.h"
+#include "dorvel/app/JsonValue.h"
+#include "mcp/Json.h"
+#include "mcp/Tool.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "AnalysisItem.h"
+#include "core/analysis/AnalysisItem.h"
 
 #include <cmath>
 

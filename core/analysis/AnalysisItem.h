@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Observation.h"
+#include "core/analysis/Observation.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "AnalysisPlanners.h"
+#include "core/analysis/AnalysisPlanners.h"
 
-#include "PortableMath.h"
+#include "core/numeric/PortableMath.h"
 
 #include <algorithm>
 #include <cmath>

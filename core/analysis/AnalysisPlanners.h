@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AnalyzerSettings.h"
+#include "core/tuning/AnalyzerSettings.h"
 
 #include <cstdint>
 

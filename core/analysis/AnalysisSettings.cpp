@@ -1,9 +1,9 @@
-#include "AnalysisSettings.h"
+#include "core/analysis/AnalysisSettings.h"
 
-#include "AnalysisPlanners.h"
-#include "EngineTuning.h"
-#include "Fnv1a.h"
-#include "TuningTrap.h"
+#include "core/analysis/AnalysisPlanners.h"
+#include "core/numeric/Fnv1a.h"
+#include "core/tuning/sections/EngineTuning.h"
+#include "core/tuning/TuningTrap.h"
 
 #include <algorithm>
 #include <cmath>

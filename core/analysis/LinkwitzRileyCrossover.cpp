@@ -1,6 +1,6 @@
-#include "LinkwitzRileyCrossover.h"
+#include "core/analysis/LinkwitzRileyCrossover.h"
 
-#include "DeterministicTan.h"
+#include "core/numeric/DeterministicTan.h"
 
 namespace vantrel::session
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SvfSection.h"
+#include "core/numeric/SvfSection.h"
 
 #include <cstdint>
 

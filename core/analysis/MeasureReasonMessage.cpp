@@ -1,6 +1,6 @@
-#include "MeasureReasonMessage.h"
+#include "core/analysis/MeasureReasonMessage.h"
 
-#include "TuningTrap.h"
+#include "core/tuning/TuningTrap.h"
 
 namespace vantrel::session
 {

@@ -1,6 +1,6 @@
-#include "ObservationStore.h"
+#include "core/analysis/ObservationStore.h"
 
-#include "AnalysisItem.h"
+#include "core/analysis/AnalysisItem.h"
 
 #include <cmath>
 #include <cstring>

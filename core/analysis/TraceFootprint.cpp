@@ -1,7 +1,7 @@
-#include "TraceFootprint.h"
+#include "core/analysis/TraceFootprint.h"
 
-#include "LoudnessHopPlan.h"
-#include "PortableMath.h"
+#include "core/numeric/LoudnessHopPlan.h"
+#include "core/numeric/PortableMath.h"
 
 #include <cmath>
 

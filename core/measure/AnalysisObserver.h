@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoudnessReport.h"
+#include "core/measure/LoudnessReport.h"
 
 namespace tamblet
 {

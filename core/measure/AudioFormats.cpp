@@ -1,6 +1,6 @@
-#include "AudioFormats.h"
+#include "core/measure/AudioFormats.h"
 
-#include "OpusAudioFormat.h"
+#include "core/measure/OpusAudioFormat.h"
 
 namespace tamblet
 {

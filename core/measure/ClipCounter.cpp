@@ -1,4 +1,4 @@
-#include "ClipCounter.h"
+#include "core/measure/ClipCounter.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "ClipRunAnalyzer.h"
+#include "core/measure/ClipRunAnalyzer.h"
 
-#include "PortableMath.h"
+#include "core/numeric/PortableMath.h"
 
 #include <algorithm>
 #include <bit>

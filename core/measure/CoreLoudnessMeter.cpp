@@ -1,7 +1,7 @@
-#include "CoreLoudnessMeter.h"
+#include "core/measure/CoreLoudnessMeter.h"
 
-#include "KWeightingDesign.h"
-#include "LoudnessHopPlan.h"
+#include "core/numeric/KWeightingDesign.h"
+#include "core/numeric/LoudnessHopPlan.h"
 
 #include <cmath>
 #include <limits>

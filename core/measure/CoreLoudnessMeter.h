@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DoubleStore.h"
-#include "KWeightingFilter.h"
-#include "LoudnessHistory.h"
+#include "core/numeric/DoubleStore.h"
+#include "core/numeric/KWeightingFilter.h"
+#include "core/numeric/LoudnessHistory.h"
 
 #include <cstdint>
 

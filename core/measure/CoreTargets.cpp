@@ -1,6 +1,6 @@
-#include "CoreTargets.h"
+#include "core/measure/CoreTargets.h"
 
-#include "Loaded.h"
+#include "core/tuning/sections/Loaded.h"
 
 #include <stdexcept>
 #include <utility>

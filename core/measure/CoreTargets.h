@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StreamingService.h"
+#include "core/measure/StreamingService.h"
 
 #include <memory>
 #include <vector>

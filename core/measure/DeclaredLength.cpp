@@ -1,4 +1,4 @@
-#include "DeclaredLength.h"
+#include "core/measure/DeclaredLength.h"
 
 #include <juce_core/juce_core.h>
 

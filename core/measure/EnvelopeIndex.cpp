@@ -1,4 +1,4 @@
-#include "EnvelopeIndex.h"
+#include "core/measure/EnvelopeIndex.h"
 
 #include <algorithm>
 #include <new>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Observation.h"
-#include "TraceAccumulator.h"
+#include "core/analysis/Observation.h"
+#include "core/numeric/TraceAccumulator.h"
 
 #include <cstdint>
 #include <memory>

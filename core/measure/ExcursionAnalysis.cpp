@@ -1,6 +1,6 @@
-#include "ExcursionAnalysis.h"
+#include "core/measure/ExcursionAnalysis.h"
 
-#include "PortableMath.h"
+#include "core/numeric/PortableMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Observation.h"
-#include "PolyphaseResampler.h"
+#include "core/analysis/Observation.h"
+#include "core/numeric/PolyphaseResampler.h"
 
 #include <array>
 #include <cstdint>
@@ -9,8 +9,6 @@
 
 namespace vantrel::session
 {
-struct Session;
-
 /** How the excursion analysis measures: the threshold, the gap that still joins two excursions,
     the upper bounds of the first four duration classes and the most runs kept in the list. */
 struct ExcursionSettings
@@ -124,17 +122,6 @@ struct ExcursionReport
     std::vector<double> above;      ///< frames above the threshold per channel
     bool truncated = false;         ///< more runs than stored slots
 };
-
-/** Decides the threshold from the source analysis and the target's limiter need, and (re)starts
-    the session's excursion item when the source, the threshold or the need changed. */
-void excursionsFor (Session& session);
-
-/** One bounded step of the pending excursion item: creating the analysis, feeding at most 1024
-    frames, or finishing and publishing. Does nothing when the item is not pending. */
-void runExcursions (Session& session);
-
-/** Frees the analysis and the report and resets the item to not run (reason pending). */
-void clearExcursions (Session& session);
 
 /** Whether the settings can measure a source of this rate and channel count (NaN fails every
     test), with the sizes they need. */

@@ -1,8 +1,8 @@
-#include "ExcursionAnalysis.h"
+#include "core/measure/ExcursionAnalysis.h"
 
-#include "EngineTuning.h"
-#include "PortableMath.h"
-#include "TuningTrap.h"
+#include "core/numeric/PortableMath.h"
+#include "core/tuning/sections/EngineTuning.h"
+#include "core/tuning/TuningTrap.h"
 
 #include <cmath>
 #include <limits>

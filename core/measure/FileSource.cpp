@@ -1,4 +1,4 @@
-#include "FileSource.h"
+#include "core/measure/FileSource.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,9 +1,9 @@
-#include "JuceSourceFactory.h"
+#include "core/measure/JuceSourceFactory.h"
 
-#include "AudioFormats.h"
-#include "DeclaredLength.h"
-#include "FileSource.h"
-#include "ReadableFormats.h"
+#include "core/measure/AudioFormats.h"
+#include "core/measure/DeclaredLength.h"
+#include "core/measure/FileSource.h"
+#include "core/messages/ReadableFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SourceFactory.h"
+#include "core/measure/SourceFactory.h"
 
 #include <memory>
 #include <string>

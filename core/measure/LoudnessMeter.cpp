@@ -1,6 +1,6 @@
-#include "LoudnessMeter.h"
+#include "core/measure/LoudnessMeter.h"
 
-#include "PortableMath.h"
+#include "core/numeric/PortableMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "KWeightingFilter.h"
-#include "LoudnessReport.h"
-#include "TruePeakMeter.h"
+#include "core/measure/LoudnessReport.h"
+#include "core/measure/TruePeakMeter.h"
+#include "core/numeric/KWeightingFilter.h"
 
 #include <cstdint>
 #include <vector>

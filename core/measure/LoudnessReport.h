@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WaveTraceMeter.h"
+#include "core/measure/WaveTraceMeter.h"
 
 #include <optional>
 #include <vector>

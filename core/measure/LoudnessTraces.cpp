@@ -1,8 +1,8 @@
-#include "LoudnessTraces.h"
+#include "core/measure/LoudnessTraces.h"
 
-#include "KWeightingDesign.h"
-#include "PortableMath.h"
-#include "TraceFootprint.h"
+#include "core/analysis/TraceFootprint.h"
+#include "core/numeric/KWeightingDesign.h"
+#include "core/numeric/PortableMath.h"
 
 #include <cmath>
 #include <cstring>

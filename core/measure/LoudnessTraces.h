@@ -1,12 +1,12 @@
 #pragma once
 
-#include "AnalyzerSettings.h"
-#include "CoreLoudnessMeter.h"
-#include "KWeightingFilter.h"
-#include "LinkwitzRileyCrossover.h"
-#include "StereoSums.h"
-#include "TracesSummary.h"
-#include "TruePeakMeter.h"
+#include "core/analysis/LinkwitzRileyCrossover.h"
+#include "core/measure/CoreLoudnessMeter.h"
+#include "core/measure/StereoSums.h"
+#include "core/measure/TracesSummary.h"
+#include "core/measure/TruePeakMeter.h"
+#include "core/numeric/KWeightingFilter.h"
+#include "core/tuning/AnalyzerSettings.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "LoudnessTraces.h"
+#include "core/measure/LoudnessTraces.h"
 
-#include "KWeightingDesign.h"
-#include "PortableMath.h"
+#include "core/numeric/KWeightingDesign.h"
+#include "core/numeric/PortableMath.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "LoudnessTraces.h"
+#include "core/measure/LoudnessTraces.h"
 
-#include "PortableMath.h"
+#include "core/numeric/PortableMath.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "MeasureReason.h"
+#include "core/measure/MeasureReason.h"
 
-#include "TuningTrap.h"
+#include "core/tuning/TuningTrap.h"
 
 namespace vantrel::session
 {

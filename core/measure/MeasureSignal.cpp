@@ -1,6 +1,6 @@
-#include "MeasureSignal.h"
+#include "core/measure/MeasureSignal.h"
 
-#include "PortableMath.h"
+#include "core/numeric/PortableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,4 +60,20 @@ LoudnessMark loudnessMark (const CoreLoudnessMeter& meter, std::uint64_t framesF
     judge (mark.shortTermLufs, mark.shortTermReason, nonFinite, framesFed < 30 * stepFrames);
     return mark;
 }
+void recordOptionalObservation (ObservationStore& list, std::string_view name, int index, OptionalReading value) noexcept
+{
+    const std::uint8_t reason = value.valid != 0 ? 0 : static_cast<std::uint8_t> (measureReasonOf (value.reason));
+    recordObservation (list, name, value.value, index, reason, value.reason);
+}
+
+void recordLoudnessObservation (MeasureState& m, std::string_view name, OptionalReading value) noexcept
+{
+    recordOptionalObservation (m.lists[0], name, -1, value);
+}
+
+void recordCountObservation (ObservationStore& list, std::string_view name, int index, std::int64_t value) noexcept
+{
+    recordObservation (list, name, static_cast<double> (value), index, 0, 0);
+}
+
 } // namespace vantrel::session

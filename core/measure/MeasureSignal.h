@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CoreLoudnessMeter.h"
-#include "MeasureReason.h"
-#include "ObservationStore.h"
-#include "TracesSummary.h"
+#include "core/analysis/ObservationStore.h"
+#include "core/measure/CoreLoudnessMeter.h"
+#include "core/measure/MeasureReason.h"
+#include "core/measure/TracesSummary.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,8 +35,6 @@ std::uint64_t measureBlockFrames (std::uint64_t framesFed, std::uint64_t frames,
     (NaN) once the meter has met a non-finite hop, with "tooShort" (NaN) before 4 (momentary) or
     30 (short-term) steps were fed, and with "noSignal" (minus infinity) at -120 or below. */
 LoudnessMark loudnessMark (const CoreLoudnessMeter& meter, std::uint64_t framesFed, std::uint64_t stepFrames) noexcept;
-struct Session;
-
 /** The whole-signal measurement of a session's source (analysis items 0 loudness, 1 sample peak
     and clip runs, 2 loudness traces), worked one bounded step per call. The session owns one per
     source; the items point into its observation lists and series, so it lives as long as they
@@ -78,18 +76,4 @@ void recordLoudnessObservation (MeasureState& measurement, std::string_view name
 /** Publishes a count as a valid reading. */
 void recordCountObservation (ObservationStore& list, std::string_view name, int index, std::int64_t value) noexcept;
 
-/** One work step of the session's whole-signal measurement: prepares one analyser, feeds at
-    most 1024 frames (never past a 100 ms mark), hands over at most four clip runs, does at most
-    1024 items of finishing work, or publishes one item; then posts its progress. Does nothing
-    without a measurement record or once it has finished. */
-void measureSignal (Session& session) noexcept;
-
-/** Publishes item `index` (0..2): points the session's item at its readings, stores the frames
-    fed, raises the session's result count and posts the item's result event. */
-void finishMeasureItem (Session& session, std::uint32_t index) noexcept;
-
-/** One step of the session's waveform envelope index (item 7): plans and prepares it within the
-    memory budget on the first call, then appends 1024 frames a call, and publishes the item in
-    the step that completes or refuses it. */
-void buildEnvelopeIndex (Session& session) noexcept;
 } // namespace vantrel::session

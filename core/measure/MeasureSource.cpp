@@ -1,10 +1,10 @@
-#include "MeasureSource.h"
+#include "core/measure/MeasureSource.h"
 
-#include "ClipCounter.h"
-#include "LoudnessMeter.h"
-#include "MeterLimits.h"
-#include "PortableMath.h"
-#include "WaveTraceMeter.h"
+#include "core/measure/ClipCounter.h"
+#include "core/measure/LoudnessMeter.h"
+#include "core/measure/MeterLimits.h"
+#include "core/measure/WaveTraceMeter.h"
+#include "core/numeric/PortableMath.h"
 
 #include <algorithm>
 #include <new>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AnalysisObserver.h"
-#include "AudioSource.h"
-#include "LoudnessReport.h"
+#include "core/measure/AnalysisObserver.h"
+#include "core/measure/AudioSource.h"
+#include "core/measure/LoudnessReport.h"
 
 #include <atomic>
 #include <cstdint>

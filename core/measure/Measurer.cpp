@@ -1,6 +1,6 @@
-#include "Measurer.h"
+#include "core/measure/Measurer.h"
 
-#include "MeasureSource.h"
+#include "core/measure/MeasureSource.h"
 
 namespace tamblet
 {

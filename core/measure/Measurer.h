@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AnalysisObserver.h"
-#include "AudioSource.h"
-#include "LoudnessReport.h"
-#include "SourceFactory.h"
-#include "StreamingService.h"
+#include "core/measure/AnalysisObserver.h"
+#include "core/measure/AudioSource.h"
+#include "core/measure/LoudnessReport.h"
+#include "core/measure/SourceFactory.h"
+#include "core/measure/StreamingService.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "MeterLimits.h"
+#include "core/measure/MeterLimits.h"
 
 #include <cmath>
 #include <cstdio>

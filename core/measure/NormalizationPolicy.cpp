@@ -1,4 +1,4 @@
-#include "NormalizationPolicy.h"
+#include "core/measure/NormalizationPolicy.h"
 
 namespace tamblet
 {

@@ -1,4 +1,4 @@
-#include "OpusAudioFormat.h"
+#include "core/measure/OpusAudioFormat.h"
 
 #include <opusfile.h>
 

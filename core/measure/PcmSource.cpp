@@ -1,4 +1,4 @@
-#include "PcmSource.h"
+#include "core/measure/PcmSource.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "PeakDetector.h"
+#include "core/measure/PeakDetector.h"
 
 namespace vantrel::session
 {

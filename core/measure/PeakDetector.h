@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HalfbandCascade.h"
-#include "PolyphaseResampler.h"
+#include "core/numeric/HalfbandCascade.h"
+#include "core/numeric/PolyphaseResampler.h"
 
 #include <memory>
 

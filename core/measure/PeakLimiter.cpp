@@ -1,7 +1,7 @@
-#include "PeakLimiter.h"
+#include "core/measure/PeakLimiter.h"
 
-#include "FirKernels.h"
-#include "PortableMath.h"
+#include "core/numeric/FirKernels.h"
+#include "core/numeric/PortableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,17 +12,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr int maximumBlock = 1048576;
-
-bool validRate (double fs) noexcept { return fs > 0.0 && std::isfinite (fs) && fs <= 3000000.0; }
-
-int clampChannels (int c) noexcept { return c <= 0 ? 1 : std::min (c, 16); }
-
-int releaseWindowFrames (double fs, double seconds, int factor) noexcept
-{
-    return std::max (factor * static_cast<int> (std::max (std::lround (fs * seconds), 1L)), 1);
-}
-
 /** NaN and infinities (all exponent bits set) become silence; the rest is held to ±1e6. */
 float sanitise (float x) noexcept
 {
@@ -68,77 +57,6 @@ void SlidingMax::push (float v) noexcept
     ++time;
 }
 
-int lookaheadFrames (double fs, double ms, int cap)
-{
-    const double m = std::clamp (ms, 0.0, 20.0);
-    const auto k = static_cast<int> (std::lround ((m * 0.001) * fs));
-    return cap < k ? cap : std::max (k, 2);
-}
-
-bool limiterFootprint (bool cascade, double fs, int factor, int channels, int taps, LimiterFootprint& footprint)
-{
-    const int C = clampChannels (channels);
-    LimiterFootprint f;
-    if (cascade)
-    {
-        OversamplerSizes sizes;
-        if (taps < 4 || taps > 1024 || ! oversamplerFootprint (fs, factor, C, sizes))
-            return false;
-        f.cascadeCoefficientFloats = sizes.coefficientFloats;
-        f.cascadeStateFloats = sizes.stateFloats;
-        f.cascadeScratchFloats = sizes.scratchFloats;
-        f.cascadePositions = sizes.writePositions;
-        f.isCascade = true;
-    }
-    else
-    {
-        if (factor < 2 || factor > 64 || taps < 4 || taps > 1024)
-            return false;
-        const std::int64_t rowLength = detail::roundUpTo4 (taps);
-        const std::int64_t paddedTaps = detail::roundUpTo4 (factor * taps);
-        f.prototypeFloats = paddedTaps;
-        f.tableFloats = factor * rowLength;
-        f.upHistoryFloats = C * rowLength * 2;
-        f.downHistoryFloats = C * paddedTaps * 2;
-        f.upPositions = C;
-        f.downPositions = C;
-    }
-    footprint = f;
-    return true;
-}
-
-namespace
-{
-/** The checks prepare makes before it stores anything; gives the factor and W = ceil(fs × 0.02). */
-bool layoutAccepted (double fs, int maxBlock, int channels, const LimiterLayout& layout, int& factor, int& window20ms, LimiterFootprint& footprint)
-{
-    if (! validRate (fs) || maxBlock < 1 || layout.tapsPerPhase < 4 || layout.tapsPerPhase > 1024
-        || ! std::isfinite (layout.lookaheadMs) || layout.lookaheadMs < 0.0 || channels < 1 || channels > 16 || layout.factor > 16)
-        return false;
-    factor = std::max (layout.factor, 2);
-    if (! limiterFootprint (layout.useCascade != 0, fs, factor, channels, layout.tapsPerPhase, footprint))
-        return false;
-    window20ms = static_cast<int> (std::ceil (fs * 0.02));
-    return window20ms >= 2;
-}
-} // namespace
-
-bool limiterFootprintForChain (double fs, int maxBlock, int channels, const LimiterLayout& layout, LimiterSizes& sizes)
-{
-    int factor = 0, W = 0;
-    LimiterFootprint footprint;
-    if (! layoutAccepted (fs, maxBlock, channels, layout, factor, W, footprint))
-        return false;
-    sizes.channels = channels;
-    sizes.oversampledBlock = static_cast<std::int64_t> (factor) * std::min (maxBlock, maximumBlock);
-    sizes.delayCapacity = factor * W;
-    sizes.footprint = footprint;
-    sizes.peakWindow = std::max (factor * W + 1, 1);
-    sizes.slowWindow = releaseWindowFrames (fs, 0.07, factor);
-    sizes.releaseWindow = releaseWindowFrames (fs, 0.02, factor);
-    return true;
-}
-
 bool PeakLimiter::setup (PeakDetector& detector, int cascade, double fs, int factor, int channelCount, int taps)
 {
     if (cascade != 0)
@@ -147,11 +65,11 @@ bool PeakLimiter::setup (PeakDetector& detector, int cascade, double fs, int fac
         OversamplerPlan plan;
         OversamplerSizes sizes;
         if (! limiterFootprint (true, fs, factor, channelCount, taps, footprint) || ! planOversampler (fs, factor, plan)
-            || ! oversamplerFootprint (fs, factor, clampChannels (channelCount), sizes))
+            || ! oversamplerFootprint (fs, factor, detail::limiterChannels (channelCount), sizes))
             return false;
         if (detector.cascade == nullptr)
             detector.cascade = std::make_unique<HalfbandCascade>();
-        if (! detector.cascade->prepare (plan, clampChannels (channelCount)))
+        if (! detector.cascade->prepare (plan, detail::limiterChannels (channelCount)))
             return false;
         detector.resampler.clear();
     }
@@ -159,7 +77,7 @@ bool PeakLimiter::setup (PeakDetector& detector, int cascade, double fs, int fac
     {
         if (factor < 2 || factor > 64 || taps < 4 || taps > 1024)
             return false;
-        if (! detector.resampler.prepare (factor, taps, clampChannels (channelCount)))
+        if (! detector.resampler.prepare (factor, taps, detail::limiterChannels (channelCount)))
             return false;
         detector.cascade.reset();
     }
@@ -174,12 +92,12 @@ bool PeakLimiter::prepare (double fs, int block, int channelCount, const Limiter
     prepared = false;
     int newFactor = 0, W = 0;
     LimiterFootprint footprint;
-    if (! layoutAccepted (fs, block, channelCount, layout, newFactor, W, footprint))
+    if (! detail::limiterLayoutAccepted (fs, block, channelCount, layout, newFactor, W, footprint))
         return false;
 
     sampleRate = fs;
     channels = channelCount;
-    maxBlock = std::min (block, maximumBlock);
+    maxBlock = std::min (block, detail::limiterMaximumBlock);
     tapsPerPhase = layout.tapsPerPhase;
     factor = newFactor;
     useCascade = layout.useCascade;
@@ -199,9 +117,9 @@ bool PeakLimiter::prepare (double fs, int block, int channelCount, const Limiter
         d.buffer.assign (static_cast<std::size_t> (d.capacity + 1), 0.0f);
     }
     peakWindow.resize (std::max (factor * W + 1, 1));
-    warmupFrames = releaseWindowFrames (fs, 0.07, factor);
+    warmupFrames = detail::limiterReleaseWindowFrames (fs, 0.07, factor);
     releaseMaxWindow.resize (warmupFrames);
-    releaseMinWindow.resize (releaseWindowFrames (fs, 0.02, factor));
+    releaseMinWindow.resize (detail::limiterReleaseWindowFrames (fs, 0.02, factor));
 
     lookaheadFrameCount = lookaheadFrames (fs, layout.lookaheadMs, W);
     const int N = factor * lookaheadFrameCount;

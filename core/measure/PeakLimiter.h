@@ -1,21 +1,13 @@
 #pragma once
 
-#include "PeakDetector.h"
+#include "core/measure/PeakDetector.h"
+#include "core/tuning/LimiterFootprint.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace vantrel::session
 {
-/** What a limiter is built for; fixed at prepare. */
-struct LimiterLayout
-{
-    double lookaheadMs = 1.0;  ///< used up to 20 ms
-    int factor = 4;            ///< oversampling factor, at most 16; below 2 counts as 2
-    int tapsPerPhase = 64;     ///< 4..1024
-    int useCascade = 0;        ///< 0 polyphase, otherwise the half-band cascade
-};
-
 /** What may change between blocks. */
 struct LimiterSettings
 {
@@ -64,26 +56,6 @@ struct DelayLine
     int capacity = 0;
     int delay = 0;
     int position = 0;
-};
-
-/** The oversampler counts a limiter needs: six for the polyphase resampler, four for the cascade. */
-struct LimiterFootprint
-{
-    std::int64_t prototypeFloats = 0, tableFloats = 0, upHistoryFloats = 0, downHistoryFloats = 0, upPositions = 0, downPositions = 0;
-    std::int64_t cascadeCoefficientFloats = 0, cascadeStateFloats = 0, cascadeScratchFloats = 0, cascadePositions = 0;
-    bool isCascade = false;
-};
-
-/** Every buffer of a limiter in a mastering chain. */
-struct LimiterSizes
-{
-    std::int64_t channels = 0;
-    std::int64_t oversampledBlock = 0;
-    int delayCapacity = 0;
-    LimiterFootprint footprint;
-    std::int64_t peakWindow = 0;
-    std::int64_t slowWindow = 0;
-    std::int64_t releaseWindow = 0;
 };
 
 /** The system's one look-ahead peak limiter. It works at an oversampled rate: optional soft-knee
@@ -175,14 +147,4 @@ private:
     double cutHeadroomDb = 1.0, kneeDb = 0.0;
     Statistics stats;
 };
-
-/** The oversampler counts of a limiter; false when the oversampler cannot be planned. */
-bool limiterFootprint (bool useCascade, double sampleRate, int factor, int channels, int tapsPerPhase, LimiterFootprint& footprint);
-
-/** The sizes of a limiter in a chain, checked as prepare checks them. */
-bool limiterFootprintForChain (double sampleRate, int maxBlock, int channels, const LimiterLayout& layout, LimiterSizes& sizes);
-
-/** Base-rate look-ahead frames: lround(ms × fs / 1000) with ms clamped to 0..20, at least 2,
-    or cap when that is smaller. */
-int lookaheadFrames (double sampleRate, double ms, int cap);
 } // namespace vantrel::session

@@ -1,4 +1,4 @@
-#include "ServiceVoice.h"
+#include "core/measure/ServiceVoice.h"
 
 #include <algorithm>
 

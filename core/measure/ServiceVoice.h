@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PeakLimiter.h"
+#include "core/measure/PeakLimiter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioSource.h"
+#include "core/measure/AudioSource.h"
 
 #include <memory>
 #include <string>

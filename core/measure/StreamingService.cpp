@@ -1,4 +1,4 @@
-#include "StreamingService.h"
+#include "core/measure/StreamingService.h"
 
 #include <limits>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LoudnessReport.h"
-#include "NormalizationPolicy.h"
+#include "core/measure/LoudnessReport.h"
+#include "core/measure/NormalizationPolicy.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "TracesReadings.h"
+#include "core/measure/TracesReadings.h"
 
 namespace vantrel::session
 {

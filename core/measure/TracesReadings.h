@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TracesSummary.h"
+#include "core/measure/TracesSummary.h"
 
 #include <cstdint>
 #include <string_view>

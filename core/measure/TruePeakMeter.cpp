@@ -1,4 +1,4 @@
-#include "TruePeakMeter.h"
+#include "core/measure/TruePeakMeter.h"
 
 #include <algorithm>
 #include <cmath>

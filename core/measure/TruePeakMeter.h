@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PolyphaseResampler.h"
+#include "core/numeric/PolyphaseResampler.h"
 
 #include <array>
 #include <vector>

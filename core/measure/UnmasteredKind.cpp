@@ -1,4 +1,4 @@
-#include "UnmasteredKind.h"
+#include "core/measure/UnmasteredKind.h"
 
 namespace tamblet
 {

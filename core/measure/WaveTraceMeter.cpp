@@ -1,6 +1,6 @@
-#include "WaveTraceMeter.h"
+#include "core/measure/WaveTraceMeter.h"
 
-#include "PortableMath.h"
+#include "core/numeric/PortableMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TraceAccumulator.h"
-#include "TracePoint.h"
+#include "core/numeric/TraceAccumulator.h"
+#include "core/numeric/TracePoint.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "EngineMessage.h"
+#include "core/messages/EngineMessage.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "ReadableFormats.h"
+#include "core/messages/ReadableFormats.h"
 
 #include <initializer_list>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "TomlText.h"
+#include "core/messages/TomlText.h"
 
-#include "NumberFormat.h"
+#include "core/messages/NumberFormat.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "VerdictWords.h"
+#include "core/messages/VerdictWords.h"
 
-#include "NumberFormat.h"
+#include "core/messages/NumberFormat.h"
 
 namespace vantrel::session
 {

@@ -1,4 +1,4 @@
-#include "FloatEnvironment.h"
+#include "core/session/FloatEnvironment.h"
 
 #include <cfenv>
 #include <cfloat>

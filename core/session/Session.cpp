@@ -1,9 +1,9 @@
-#include "Session.h"
+#include "core/session/Session.h"
 
-#include "AnalyzerSet.h"
-#include "BuildIdentity.h"
-#include "EnvelopeIndex.h"
-#include "MeasureSignal.h"
+#include "core/analysis/plan/AnalyzerSet.h"
+#include "core/measure/EnvelopeIndex.h"
+#include "core/measure/MeasureSignal.h"
+#include "core/session/BuildIdentity.h"
 
 #include <algorithm>
 

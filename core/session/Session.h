@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AnalysisItem.h"
-#include "RequestVerdict.h"
-#include "SessionEvent.h"
+#include "core/analysis/AnalysisItem.h"
+#include "core/session/SessionEvent.h"
+#include "core/tuning/RequestVerdict.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "SessionEvent.h"
+#include "core/session/SessionEvent.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AnalysisItem.h"
-#include "EngineMessage.h"
+#include "core/analysis/AnalysisItem.h"
+#include "core/messages/EngineMessage.h"
 
 #include <array>
 #include <cstdint>

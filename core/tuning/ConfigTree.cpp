@@ -1,4 +1,4 @@
-#include "ConfigTree.h"
+#include "core/tuning/ConfigTree.h"
 
 #include <algorithm>
 #include <cstring>

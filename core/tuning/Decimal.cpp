@@ -1,4 +1,4 @@
-#include "Decimal.h"
+#include "core/tuning/Decimal.h"
 
 namespace vantrel::session
 {

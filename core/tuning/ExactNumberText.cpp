@@ -1,4 +1,4 @@
-#include "ExactNumberText.h"
+#include "core/tuning/ExactNumberText.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "FootprintPlanners.h"
+#include "core/tuning/FootprintPlanners.h"
 
-#include "OversamplerPlan.h"
-#include "PortableMath.h"
+#include "core/numeric/OversamplerPlan.h"
+#include "core/numeric/PortableMath.h"
 
 #include <algorithm>
 #include <cmath>

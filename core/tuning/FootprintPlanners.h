@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AnalyzerSettings.h"
-#include "PeakLimiter.h"
+#include "core/tuning/AnalyzerSettings.h"
+#include "core/tuning/LimiterFootprint.h"
 
 #include <cstdint>
 

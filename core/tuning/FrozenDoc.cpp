@@ -1,7 +1,7 @@
-#include "FrozenDoc.h"
+#include "core/tuning/FrozenDoc.h"
 
-#include "ConfigTree.h"
-#include "TuningTrap.h"
+#include "core/tuning/ConfigTree.h"
+#include "core/tuning/TuningTrap.h"
 
 namespace vantrel::session
 {

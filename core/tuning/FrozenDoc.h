@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Decimal.h"
+#include "core/tuning/Decimal.h"
 
 #include <cstdint>
 #include <string_view>
@@ -89,10 +89,4 @@ struct NodeRef
     /** Resolves a string-pool slice; empty when the chunk number is out of range. */
     static std::string_view slice (const FrozenDoc& doc, std::uint32_t chunk, std::uint32_t offset, std::uint32_t length) noexcept;
 };
-
-/** The built-in documents. */
-enum class BuiltinDocument { targets, tuning, bands };
-
-/** A built-in document compiled into this build, or null while the build has none. */
-const FrozenDoc* builtinDocument (BuiltinDocument which) noexcept;
 } // namespace vantrel::session

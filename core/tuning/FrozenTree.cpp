@@ -1,5 +1,5 @@
-#include "ConfigTree.h"
-#include "FrozenDoc.h"
+#include "core/tuning/ConfigTree.h"
+#include "core/tuning/FrozenDoc.h"
 
 namespace vantrel::session::config
 {

@@ -1,4 +1,4 @@
-#include "Problem.h"
+#include "core/tuning/Problem.h"
 
 namespace vantrel::session::config
 {

@@ -1,6 +1,6 @@
-#include "SettingsTree.h"
+#include "core/tuning/SettingsTree.h"
 
-#include "TomlKeyLength.h"
+#include "core/tuning/TomlKeyLength.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConfigTree.h"
-#include "TomlReader.h"
+#include "core/tuning/ConfigTree.h"
+#include "core/tuning/TomlReader.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConfigTree.h"
-#include "TomlLexer.h"
+#include "core/tuning/ConfigTree.h"
+#include "core/tuning/TomlLexer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TomlKeyLength.h"
-#include "TomlReader.h"
+#include "core/tuning/TomlKeyLength.h"
+#include "core/tuning/TomlReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "JsonText.h"
+#include "dorvel/app/JsonText.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JsonValue.h"
+#include "dorvel/app/JsonValue.h"
 
 #include <string>
 

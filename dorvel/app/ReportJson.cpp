@@ -1,8 +1,8 @@
-#include "ReportJson.h"
+#include "dorvel/app/ReportJson.h"
 
-#include "ReportHints.h"
-#include "UnmasteredKind.h"
-#include "VerdictWords.h"
+#include "core/measure/UnmasteredKind.h"
+#include "core/messages/reports/ReportHints.h"
+#include "core/messages/VerdictWords.h"
 
 #include <cmath>
 #include <optional>

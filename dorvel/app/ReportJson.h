@@ -1,9 +1,9 @@
 #pragma once
 
-#include "JsonValue.h"
-#include "LoudnessReport.h"
-#include "Measurer.h"
-#include "StreamingService.h"
+#include "core/measure/LoudnessReport.h"
+#include "core/measure/Measurer.h"
+#include "core/measure/StreamingService.h"
+#include "dorvel/app/JsonValue.h"
 
 #include <string>
 

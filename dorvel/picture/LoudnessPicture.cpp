@@ -1,8 +1,8 @@
-#include "LoudnessPicture.h"
+#include "dorvel/picture/LoudnessPicture.h"
 
-#include "MinusSigns.h"
-#include "NumberFormat.h"
-#include "UiFont.h"
+#include "core/messages/NumberFormat.h"
+#include "dorvel/view/MinusSigns.h"
+#include "dorvel/view/UiFont.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LoudnessPlot.h"
-#include "Measurer.h"
-#include "StreamingService.h"
+#include "core/measure/Measurer.h"
+#include "core/measure/StreamingService.h"
+#include "dorvel/view/LoudnessPlot.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,7 +1,7 @@
-#include "PictureWriter.h"
+#include "dorvel/picture/PictureWriter.h"
 
-#include "PngWriter.h"
-#include "SvgWriter.h"
+#include "dorvel/picture/PngWriter.h"
+#include "dorvel/picture/SvgWriter.h"
 
 namespace tamblet::dorvel
 {

@@ -1,6 +1,6 @@
-#include "PngWriter.h"
+#include "dorvel/picture/PngWriter.h"
 
-#include "LoudnessPicture.h"
+#include "dorvel/picture/LoudnessPicture.h"
 
 namespace tamblet::dorvel
 {

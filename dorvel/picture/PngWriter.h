@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PictureWriter.h"
+#include "dorvel/picture/PictureWriter.h"
 
 #include <juce_graphics/juce_graphics.h>
 

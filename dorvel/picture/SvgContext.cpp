@@ -2,7 +2,7 @@
 // (GCC bug 105329); the joins here are ordinary.
 #pragma GCC diagnostic ignored "-Wrestrict"
 
-#include "SvgContext.h"
+#include "dorvel/picture/SvgContext.h"
 
 #include <cmath>
 #include <cstdio>

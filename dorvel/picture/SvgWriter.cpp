@@ -1,7 +1,7 @@
-#include "SvgWriter.h"
+#include "dorvel/picture/SvgWriter.h"
 
-#include "LoudnessPicture.h"
-#include "SvgContext.h"
+#include "dorvel/picture/LoudnessPicture.h"
+#include "dorvel/picture/SvgContext.h"
 
 namespace tamblet::dorvel
 {

@@ -1,6 +1,6 @@
-#include "ColumnCache.h"
+#include "dorvel/view/ColumnCache.h"
 
-#include "SpectrumColour.h"
+#include "dorvel/view/SpectrumColour.h"
 
 #include <cmath>
 #include <cstdlib>

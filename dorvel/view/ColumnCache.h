@@ -1,9 +1,9 @@
 #pragma once
 
-#include "LoudnessReport.h"
-#include "SampleSource.h"
-#include "TraceColumn.h"
-#include "TracePoint.h"
+#include "core/measure/LoudnessReport.h"
+#include "core/numeric/TracePoint.h"
+#include "dorvel/view/SampleSource.h"
+#include "dorvel/view/TraceColumn.h"
 
 #include <cstdint>
 #include <span>

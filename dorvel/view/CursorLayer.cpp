@@ -1,4 +1,4 @@
-#include "CursorLayer.h"
+#include "dorvel/view/CursorLayer.h"
 
 namespace tamblet::dorvel
 {

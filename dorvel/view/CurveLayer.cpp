@@ -1,8 +1,8 @@
-#include "CurveLayer.h"
+#include "dorvel/view/CurveLayer.h"
 
-#include "MinusSigns.h"
-#include "NumberFormat.h"
-#include "UiFont.h"
+#include "core/messages/NumberFormat.h"
+#include "dorvel/view/MinusSigns.h"
+#include "dorvel/view/UiFont.h"
 
 #include <algorithm>
 #include <cmath>

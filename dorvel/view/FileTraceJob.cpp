@@ -1,4 +1,4 @@
-#include "FileTraceJob.h"
+#include "dorvel/view/FileTraceJob.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SampleSource.h"
-#include "TraceAccumulator.h"
-#include "TracePoint.h"
+#include "core/numeric/TraceAccumulator.h"
+#include "core/numeric/TracePoint.h"
+#include "dorvel/view/SampleSource.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,12 +1,12 @@
-#include "LoudnessPlot.h"
+#include "dorvel/view/LoudnessPlot.h"
 
-#include "CurveLayer.h"
-#include "CursorLayer.h"
-#include "GridLayer.h"
-#include "PeakLayer.h"
-#include "RulerLayer.h"
-#include "UiFont.h"
-#include "WaveLayer.h"
+#include "dorvel/view/CursorLayer.h"
+#include "dorvel/view/CurveLayer.h"
+#include "dorvel/view/GridLayer.h"
+#include "dorvel/view/PeakLayer.h"
+#include "dorvel/view/RulerLayer.h"
+#include "dorvel/view/UiFont.h"
+#include "dorvel/view/WaveLayer.h"
 
 #include <algorithm>
 #include <cmath>

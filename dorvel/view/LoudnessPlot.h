@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ColumnCache.h"
-#include "FileTraceJob.h"
-#include "PlotLayer.h"
+#include "dorvel/view/ColumnCache.h"
+#include "dorvel/view/FileTraceJob.h"
+#include "dorvel/view/PlotLayer.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "MinusSigns.h"
+#include "dorvel/view/MinusSigns.h"
 
 namespace tamblet::dorvel
 {

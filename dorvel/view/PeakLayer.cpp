@@ -1,8 +1,8 @@
-#include "PeakLayer.h"
+#include "dorvel/view/PeakLayer.h"
 
-#include "MinusSigns.h"
-#include "NumberFormat.h"
-#include "UiFont.h"
+#include "core/messages/NumberFormat.h"
+#include "dorvel/view/MinusSigns.h"
+#include "dorvel/view/UiFont.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "PlotFrame.h"
+#include "dorvel/view/PlotFrame.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LoudnessReport.h"
-#include "StreamingService.h"
-#include "TraceColumn.h"
+#include "core/measure/LoudnessReport.h"
+#include "core/measure/StreamingService.h"
+#include "dorvel/view/TraceColumn.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlotFrame.h"
+#include "dorvel/view/PlotFrame.h"
 
 namespace tamblet::dorvel
 {

@@ -1,8 +1,8 @@
-#include "RulerLayer.h"
+#include "dorvel/view/RulerLayer.h"
 
-#include "NiceTimeStep.h"
-#include "NumberFormat.h"
-#include "UiFont.h"
+#include "core/messages/NumberFormat.h"
+#include "dorvel/view/NiceTimeStep.h"
+#include "dorvel/view/UiFont.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlotLayer.h"
+#include "dorvel/view/PlotLayer.h"
 
 namespace tamblet::dorvel
 {

@@ -1,4 +1,4 @@
-#include "SpectrumColour.h"
+#include "dorvel/view/SpectrumColour.h"
 
 #include <algorithm>
 #include <cmath>

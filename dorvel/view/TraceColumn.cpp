@@ -1,4 +1,4 @@
-#include "TraceColumn.h"
+#include "dorvel/view/TraceColumn.h"
 
 #include <algorithm>
 #include <cmath>

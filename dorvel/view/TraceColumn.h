@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SampleSource.h"
-#include "TracePoint.h"
+#include "core/numeric/TracePoint.h"
+#include "dorvel/view/SampleSource.h"
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-#include "UiFont.h"
+#include "dorvel/view/UiFont.h"
 
 namespace tamblet::dorvel
 {

@@ -1,4 +1,4 @@
-#include "WaveLayer.h"
+#include "dorvel/view/WaveLayer.h"
 
 #include <algorithm>
 #include <cmath>

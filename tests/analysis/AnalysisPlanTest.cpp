@@ -1,7 +1,7 @@
-#include "AnalysisPlan.h"
-#include "AnalysisPlanners.h"
-#include "AnalysisSettings.h"
-#include "EnvelopeIndex.h"
+#include "core/analysis/AnalysisPlanners.h"
+#include "core/analysis/AnalysisSettings.h"
+#include "core/analysis/plan/AnalysisPlan.h"
+#include "core/measure/EnvelopeIndex.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "AnalysisPlan.h"
-#include "AnalysisPlanners.h"
-#include "AnalysisSettings.h"
+#include "core/analysis/AnalysisPlanners.h"
+#include "core/analysis/AnalysisSettings.h"
+#include "core/analysis/plan/AnalysisPlan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "AnalysisPlan.h"
-#include "AnalyzerSet.h"
-#include "ClipRunAnalyzer.h"
+#include "core/analysis/plan/AnalysisPlan.h"
+#include "core/analysis/plan/AnalyzerSet.h"
+#include "core/measure/ClipRunAnalyzer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "LinkwitzRileyCrossover.h"
-#include "TraceFootprint.h"
+#include "core/analysis/LinkwitzRileyCrossover.h"
+#include "core/analysis/TraceFootprint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "AnalysisItem.h"
-#include "ObservationStore.h"
+#include "core/analysis/AnalysisItem.h"
+#include "core/analysis/ObservationStore.h"
 
 #include <gtest/gtest.h>
 

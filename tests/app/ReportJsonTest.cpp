@@ -1,6 +1,6 @@
-#include "CoreTargets.h"
-#include "ReportHints.h"
-#include "ReportJson.h"
+#include "core/measure/CoreTargets.h"
+#include "core/messages/reports/ReportHints.h"
+#include "dorvel/app/ReportJson.h"
 
 #include <gtest/gtest.h>
 

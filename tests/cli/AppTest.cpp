@@ -1,5 +1,5 @@
-#include "App.h"
-#include "PrefixedLines.h"
+#include "cli/App.h"
+#include "cli/PrefixedLines.h"
 #include "ProbeCommand.h"
 #include "RunResult.h"
 #include "TestSignals.h"

@@ -1,7 +1,7 @@
-#include "App.h"
-#include "CoreTargets.h"
-#include "CurveCommand.h"
-#include "JuceSourceFactory.h"
+#include "cli/App.h"
+#include "cli/CurveCommand.h"
+#include "core/measure/CoreTargets.h"
+#include "core/measure/JuceSourceFactory.h"
 #include "ProbeCommand.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ReportWriter.h"
+#include "cli/ReportWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "App.h"
-#include "CoreTargets.h"
+#include "cli/App.h"
+#include "cli/TargetsCommand.h"
+#include "cli/TargetsTable.h"
+#include "core/measure/CoreTargets.h"
 #include "RunResult.h"
-#include "TargetsCommand.h"
-#include "TargetsTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ExactNumberText.h"
-#include "SettingsCost.h"
-#include "SettingsTree.h"
-#include "TomlScanner.h"
+#include "core/tuning/ExactNumberText.h"
+#include "core/tuning/SettingsCost.h"
+#include "core/tuning/SettingsTree.h"
+#include "core/tuning/TomlScanner.h"
 
 #include <array>
 #include <bit>

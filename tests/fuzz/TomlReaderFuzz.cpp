@@ -1,4 +1,4 @@
-#include "TomlReader.h"
+#include "core/tuning/TomlReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "JsonLine.h"
-#include "JsonRpc.h"
+#include "mcp/JsonLine.h"
+#include "mcp/JsonRpc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "JsonLine.h"
+#include "mcp/JsonLine.h"
 
 #include <gtest/gtest.h>
 

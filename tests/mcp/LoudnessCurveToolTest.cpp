@@ -1,7 +1,7 @@
-#include "CoreTargets.h"
-#include "JsonLine.h"
-#include "JuceSourceFactory.h"
-#include "LoudnessCurveTool.h"
+#include "core/measure/CoreTargets.h"
+#include "core/measure/JuceSourceFactory.h"
+#include "mcp/JsonLine.h"
+#include "mcp/LoudnessCurveTool.h"
 #include "RecordingContext.h"
 #include "TestSignals.h"
 

@@ -1,6 +1,6 @@
-#include "CoreTargets.h"
-#include "JuceSourceFactory.h"
-#include "LoudnessPictureTool.h"
+#include "core/measure/CoreTargets.h"
+#include "core/measure/JuceSourceFactory.h"
+#include "mcp/LoudnessPictureTool.h"
 #include "RecordingContext.h"
 #include "TestSignals.h"
 

@@ -1,8 +1,8 @@
-#include "App.h"
-#include "CoreTargets.h"
-#include "JsonLine.h"
-#include "JuceSourceFactory.h"
-#include "McpCommand.h"
+#include "cli/App.h"
+#include "core/measure/CoreTargets.h"
+#include "core/measure/JuceSourceFactory.h"
+#include "mcp/JsonLine.h"
+#include "mcp/McpCommand.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "CoreTargets.h"
-#include "JsonLine.h"
-#include "JuceSourceFactory.h"
-#include "MeasureLoudnessTool.h"
+#include "cli/ReportWriter.h"
+#include "core/measure/CoreTargets.h"
+#include "core/measure/JuceSourceFactory.h"
+#include "mcp/JsonLine.h"
+#include "mcp/MeasureLoudnessTool.h"
+#include "mcp/ToolHelpers.h"
 #include "RecordingContext.h"
-#include "ReportWriter.h"
 #include "TestSignals.h"
-#include "ToolHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "McpServer.h"
+#include "mcp/McpServer.h"
 #include "McpTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "CoreTargets.h"
-#include "JsonLine.h"
+#include "cli/TargetsTable.h"
+#include "core/measure/CoreTargets.h"
+#include "mcp/JsonLine.h"
+#include "mcp/StreamingTargetsTool.h"
 #include "RecordingContext.h"
-#include "StreamingTargetsTool.h"
-#include "TargetsTable.h"
 
 #include <gtest/gtest.h>
 

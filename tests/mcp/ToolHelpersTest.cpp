@@ -1,5 +1,5 @@
-#include "JsonLine.h"
-#include "ToolHelpers.h"
+#include "mcp/JsonLine.h"
+#include "mcp/ToolHelpers.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,17 +1,17 @@
 // Processing allocates nothing after preparation. This binary counts every operator new while a
 // test says so, around the processing calls only.
-#include "AnalyzerSet.h"
-#include "CoreLoudnessMeter.h"
-#include "HalfbandCascade.h"
-#include "LoudnessMeter.h"
-#include "LoudnessTraces.h"
-#include "MeasureSignal.h"
-#include "PeakLimiter.h"
-#include "PolyphaseResampler.h"
-#include "ServiceVoice.h"
-#include "Session.h"
-#include "TruePeakMeter.h"
-#include "WaveTraceMeter.h"
+#include "core/analysis/plan/AnalyzerSet.h"
+#include "core/measure/CoreLoudnessMeter.h"
+#include "core/measure/LoudnessMeter.h"
+#include "core/measure/LoudnessTraces.h"
+#include "core/measure/PeakLimiter.h"
+#include "core/measure/ServiceVoice.h"
+#include "core/measure/steps/MeasureSteps.h"
+#include "core/measure/TruePeakMeter.h"
+#include "core/measure/WaveTraceMeter.h"
+#include "core/numeric/HalfbandCascade.h"
+#include "core/numeric/PolyphaseResampler.h"
+#include "core/session/Session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ClipRunAnalyzer.h"
+#include "core/measure/ClipRunAnalyzer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Built twice: into the measure tests at the release optimisation level, and with the core's
 // sources recompiled at -O0. Both must give the stored hash, so that a compiler or flag change
 // that moves a single bit of the core's numbers fails.
-#include "CoreLoudnessMeter.h"
-#include "DeterministicTan.h"
-#include "HalfbandCascade.h"
-#include "KWeightingDesign.h"
-#include "LinkwitzRileyCrossover.h"
-#include "LoudnessTraces.h"
-#include "PolyphaseResampler.h"
-#include "PortableMath.h"
-#include "TruePeakMeter.h"
+#include "core/analysis/LinkwitzRileyCrossover.h"
+#include "core/measure/CoreLoudnessMeter.h"
+#include "core/measure/LoudnessTraces.h"
+#include "core/measure/TruePeakMeter.h"
+#include "core/numeric/DeterministicTan.h"
+#include "core/numeric/HalfbandCascade.h"
+#include "core/numeric/KWeightingDesign.h"
+#include "core/numeric/PolyphaseResampler.h"
+#include "core/numeric/PortableMath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "CoreLoudnessMeter.h"
-#include "KWeightingDesign.h"
+#include "core/measure/CoreLoudnessMeter.h"
+#include "core/numeric/KWeightingDesign.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "CoreTargets.h"
+#include "core/measure/CoreTargets.h"
 
-#include "ConfigTree.h"
-#include "FrozenDoc.h"
-#include "Loaded.h"
-#include "TomlReader.h"
+#include "core/tuning/ConfigTree.h"
+#include "core/tuning/FrozenDoc.h"
+#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/TomlReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ExcursionAnalysis.h"
-#include "Session.h"
+#include "core/measure/steps/ExcursionSteps.h"
+#include "core/session/Session.h"
 
 #include <gtest/gtest.h>
 

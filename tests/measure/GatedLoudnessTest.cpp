@@ -1,10 +1,10 @@
 #include "TestSignals.h"
 #include "TracesRun.h"
 
-#include "LoudnessMeter.h"
-#include "MeasureReason.h"
-#include "MeasureSource.h"
-#include "PcmSource.h"
+#include "core/measure/LoudnessMeter.h"
+#include "core/measure/MeasureReason.h"
+#include "core/measure/MeasureSource.h"
+#include "core/measure/PcmSource.h"
 
 #include <gtest/gtest.h>
 

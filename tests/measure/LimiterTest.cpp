@@ -1,5 +1,5 @@
-#include "PeakLimiter.h"
-#include "TruePeakMeter.h"
+#include "core/measure/PeakLimiter.h"
+#include "core/measure/TruePeakMeter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "LoudnessMeter.h"
-#include "MeasureSource.h"
-#include "PcmSource.h"
+#include "core/measure/LoudnessMeter.h"
+#include "core/measure/MeasureSource.h"
+#include "core/measure/PcmSource.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "AnalyzerSet.h"
-#include "EnvelopeIndex.h"
-#include "MeasureSignal.h"
-#include "Session.h"
+#include "core/analysis/plan/AnalyzerSet.h"
+#include "core/measure/EnvelopeIndex.h"
+#include "core/measure/steps/MeasureSteps.h"
+#include "core/session/Session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "MeasureSignal.h"
+#include "core/measure/MeasureSignal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "CoreTargets.h"
-#include "JuceSourceFactory.h"
-#include "MeasureSource.h"
-#include "Measurer.h"
-#include "MeterLimits.h"
-#include "PcmSource.h"
+#include "core/measure/CoreTargets.h"
+#include "core/measure/JuceSourceFactory.h"
+#include "core/measure/Measurer.h"
+#include "core/measure/MeasureSource.h"
+#include "core/measure/MeterLimits.h"
+#include "core/measure/PcmSource.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "ClipCounter.h"
-#include "TruePeakMeter.h"
-#include "WaveTraceMeter.h"
+#include "core/measure/ClipCounter.h"
+#include "core/measure/TruePeakMeter.h"
+#include "core/measure/WaveTraceMeter.h"
 
 #include <gtest/gtest.h>
 

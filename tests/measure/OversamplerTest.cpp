@@ -1,7 +1,7 @@
-#include "HalfbandCascade.h"
-#include "OversamplerPlan.h"
-#include "PeakDetector.h"
-#include "PolyphaseResampler.h"
+#include "core/measure/PeakDetector.h"
+#include "core/numeric/HalfbandCascade.h"
+#include "core/numeric/OversamplerPlan.h"
+#include "core/numeric/PolyphaseResampler.h"
 
 #include <gtest/gtest.h>
 

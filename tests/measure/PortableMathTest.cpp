@@ -1,4 +1,4 @@
-#include "PortableMath.h"
+#include "core/numeric/PortableMath.h"
 
 #include <gtest/gtest.h>
 

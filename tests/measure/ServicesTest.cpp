@@ -1,6 +1,6 @@
-#include "CoreTargets.h"
-#include "StreamingService.h"
-#include "UnmasteredKind.h"
+#include "core/measure/CoreTargets.h"
+#include "core/measure/StreamingService.h"
+#include "core/measure/UnmasteredKind.h"
 
 #include <gtest/gtest.h>
 

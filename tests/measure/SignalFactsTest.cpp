@@ -1,8 +1,8 @@
 #include "TestSignals.h"
 #include "TracesRun.h"
 
-#include "MeasureReason.h"
-#include "PortableMath.h"
+#include "core/measure/MeasureReason.h"
+#include "core/numeric/PortableMath.h"
 
 #include <gtest/gtest.h>
 

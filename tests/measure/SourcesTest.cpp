@@ -1,9 +1,9 @@
-#include "FileSource.h"
-#include "JuceSourceFactory.h"
-#include "LoudnessMeter.h"
-#include "MeasureSource.h"
-#include "OpusAudioFormat.h"
-#include "PcmSource.h"
+#include "core/measure/FileSource.h"
+#include "core/measure/JuceSourceFactory.h"
+#include "core/measure/LoudnessMeter.h"
+#include "core/measure/MeasureSource.h"
+#include "core/measure/OpusAudioFormat.h"
+#include "core/measure/PcmSource.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "MeasurementReport.h"
+#include "core/messages/reports/MeasurementReport.h"
 
 #include <gtest/gtest.h>
 

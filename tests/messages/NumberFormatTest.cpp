@@ -1,4 +1,4 @@
-#include "NumberFormat.h"
+#include "core/messages/NumberFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ReportHints.h"
+#include "core/messages/reports/ReportHints.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TomlText.h"
+#include "core/messages/TomlText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "VerdictWords.h"
+#include "core/messages/VerdictWords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "LoudnessPicture.h"
-#include "PictureWriter.h"
-#include "PngWriter.h"
-#include "SvgWriter.h"
+#include "dorvel/picture/LoudnessPicture.h"
+#include "dorvel/picture/PictureWriter.h"
+#include "dorvel/picture/PngWriter.h"
+#include "dorvel/picture/SvgWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "CoreTargets.h"
-#include "JuceSourceFactory.h"
-#include "PictureCommand.h"
+#include "cli/PictureCommand.h"
+#include "core/measure/CoreTargets.h"
+#include "core/measure/JuceSourceFactory.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>

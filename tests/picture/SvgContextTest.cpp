@@ -1,4 +1,4 @@
-#include "SvgContext.h"
+#include "dorvel/picture/SvgContext.h"
 
 #include <gtest/gtest.h>
 

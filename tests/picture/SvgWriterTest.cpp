@@ -1,5 +1,5 @@
-#include "LoudnessPicture.h"
-#include "SvgWriter.h"
+#include "dorvel/picture/LoudnessPicture.h"
+#include "dorvel/picture/SvgWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Session.h"
+#include "core/session/Session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SettingsCost.h"
+#include "core/tuning/SettingsCost.h"
 
 #include <gtest/gtest.h>
 

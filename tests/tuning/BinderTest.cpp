@@ -1,4 +1,4 @@
-#include "Binder.h"
+#include "core/tuning/Binder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "FootprintPlanners.h"
-#include "OversamplerPlan.h"
+#include "core/numeric/OversamplerPlan.h"
+#include "core/tuning/FootprintPlanners.h"
 
 #include <gtest/gtest.h>
 

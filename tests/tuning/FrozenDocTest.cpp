@@ -1,7 +1,6 @@
-#include "ConfigTree.h"
-#include "FrozenDoc.h"
-#include "MeasureReasonMessage.h"
-#include "TomlReader.h"
+#include "core/tuning/ConfigTree.h"
+#include "core/tuning/FrozenDoc.h"
+#include "core/tuning/TomlReader.h"
 
 #include <gtest/gtest.h>
 
@@ -239,10 +238,5 @@ TEST (TuningTrapDeathTest, BrokenBuildsStopTheProgram)
     const auto root = NodeRef::root (&frozen::shapes);
     EXPECT_DEATH ((void) root.child ("missing").number(), "");
     EXPECT_DEATH ((void) root.child ("title").number(), "") << "a text is not a number";
-    EXPECT_DEATH ((void) measureReasonMessageId (11), "");
     EXPECT_EQ (root.child ("count").number(), 42.0);
-    EXPECT_EQ (measureReasonMessageId (0), 401);
-    EXPECT_EQ (measureReasonMessageId (1), 400);
-    EXPECT_EQ (measureReasonMessageId (9), 409);
-    EXPECT_EQ (measureReasonMessageId (10), 303);
 }

@@ -1,6 +1,7 @@
-#include "EngineTuning.h"
-#include "Loaded.h"
-#include "TomlReader.h"
+#include "core/tuning/sections/BuiltinDocuments.h"
+#include "core/tuning/sections/EngineTuning.h"
+#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/TomlReader.h"
 
 #include <gtest/gtest.h>
 

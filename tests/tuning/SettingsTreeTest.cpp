@@ -1,6 +1,6 @@
-#include "Binder.h"
-#include "SettingsTree.h"
-#include "TomlKeyLength.h"
+#include "core/tuning/Binder.h"
+#include "core/tuning/SettingsTree.h"
+#include "core/tuning/TomlKeyLength.h"
 
 #include <gtest/gtest.h>
 

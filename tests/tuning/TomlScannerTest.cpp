@@ -1,4 +1,4 @@
-#include "TomlScanner.h"
+#include "core/tuning/TomlScanner.h"
 
 #include <gtest/gtest.h>
 

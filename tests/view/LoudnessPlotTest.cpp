@@ -1,4 +1,4 @@
-#include "LoudnessPlot.h"
+#include "dorvel/view/LoudnessPlot.h"
 #include "MemorySource.h"
 
 #include <gtest/gtest.h>

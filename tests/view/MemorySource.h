@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SampleSource.h"
+#include "dorvel/view/SampleSource.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "NiceTimeStep.h"
+#include "dorvel/view/NiceTimeStep.h"
 
 #include <gtest/gtest.h>
 

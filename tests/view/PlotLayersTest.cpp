@@ -1,10 +1,10 @@
-#include "CurveLayer.h"
-#include "CursorLayer.h"
-#include "GridLayer.h"
-#include "MinusSigns.h"
-#include "PeakLayer.h"
-#include "RulerLayer.h"
-#include "WaveLayer.h"
+#include "dorvel/view/CursorLayer.h"
+#include "dorvel/view/CurveLayer.h"
+#include "dorvel/view/GridLayer.h"
+#include "dorvel/view/MinusSigns.h"
+#include "dorvel/view/PeakLayer.h"
+#include "dorvel/view/RulerLayer.h"
+#include "dorvel/view/WaveLayer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "dorvel/view/TraceColumn.h"
 #include "MemorySource.h"
-#include "TraceColumn.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The build-time freezer: reads a TOML document with the programs' own reader, so that every
 // position it records is the one the reader reports, and writes it as frozen node tables.
 // Usage: brimvale-freeze <document.toml> <output.cpp> <symbol> <document id>
-#include "FrozenWriter.h"
-#include "TomlReader.h"
+#include "core/tuning/TomlReader.h"
+#include "tools/freeze/FrozenWriter.h"
 
 #include <fstream>
 #include <iostream>

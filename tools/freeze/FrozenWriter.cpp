@@ -1,6 +1,6 @@
-#include "FrozenWriter.h"
+#include "tools/freeze/FrozenWriter.h"
 
-#include "FrozenDoc.h"
+#include "core/tuning/FrozenDoc.h"
 
 #include <algorithm>
 #include <deque>
@@ -218,7 +218,7 @@ bool writeFrozenSource (const Tree& root, const std::string& symbol, const std::
 
     std::ostringstream out;
     out << "// Generated at build time from " << sourceName << "; do not edit.\n"
-        << "#include \"FrozenDoc.h\"\n\nnamespace\n{\nusing vantrel::session::FrozenNode;\n\n"
+        << "#include \"core/tuning/FrozenDoc.h\"\n\nnamespace\n{\nusing vantrel::session::FrozenNode;\n\n"
         << "const FrozenNode nodes[" << nodes.size() << "] = {\n";
     // The most negative integer has no literal of its own: it is written as an expression.
     auto literal = [] (std::int64_t v) {

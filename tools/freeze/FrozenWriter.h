@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConfigTree.h"
+#include "core/tuning/ConfigTree.h"
 
 #include <string>
 

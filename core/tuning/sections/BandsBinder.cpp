@@ -1,6 +1,6 @@
-#include "BandsBinder.h"
+#include "core/tuning/sections/BandsBinder.h"
 
-#include "TuningSections.h"
+#include "core/tuning/sections/TuningSections.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
-#include "BlindTestTuning.h"
+#include "core/tuning/sections/BlindTestTuning.h"
 
-#include "StringArrayReaders.h"
+#include "core/tuning/sections/StringArrayReaders.h"
 
 #include <algorithm>
 

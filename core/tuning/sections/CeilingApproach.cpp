@@ -1,4 +1,4 @@
-#include "CeilingApproach.h"
+#include "core/tuning/sections/CeilingApproach.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "ChainTuning.h"
+#include "core/tuning/sections/ChainTuning.h"
 
-#include "FootprintPlanners.h"
+#include "core/tuning/FootprintPlanners.h"
 
 namespace vantrel::session::config
 {

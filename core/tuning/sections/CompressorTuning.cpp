@@ -1,4 +1,4 @@
-#include "CompressorTuning.h"
+#include "core/tuning/sections/CompressorTuning.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "CostTuning.h"
+#include "core/tuning/sections/CostTuning.h"
 
 #include <cmath>
 

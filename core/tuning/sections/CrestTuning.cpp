@@ -1,6 +1,6 @@
-#include "CrestTuning.h"
+#include "core/tuning/sections/CrestTuning.h"
 
-#include "FootprintPlanners.h"
+#include "core/tuning/FootprintPlanners.h"
 
 #include <cstdint>
 #include <optional>

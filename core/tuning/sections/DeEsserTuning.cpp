@@ -1,4 +1,4 @@
-#include "DeEsserTuning.h"
+#include "core/tuning/sections/DeEsserTuning.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "DitherTuning.h"
+#include "core/tuning/sections/DitherTuning.h"
 
 #include <array>
 #include <optional>

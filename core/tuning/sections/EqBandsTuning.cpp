@@ -1,4 +1,4 @@
-#include "EqBandsTuning.h"
+#include "core/tuning/sections/EqBandsTuning.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EqKnobTuning.h"
+#include "core/tuning/sections/EqKnobTuning.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "EqCurveTuning.h"
+#include "core/tuning/sections/EqCurveTuning.h"
 
 namespace vantrel::session::config
 {

@@ -1,4 +1,4 @@
-#include "EqKnobTuning.h"
+#include "core/tuning/sections/EqKnobTuning.h"
 
 namespace vantrel::session::config
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Binder.h"
+#include "core/tuning/Binder.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "GlueTuning.h"
+#include "core/tuning/sections/GlueTuning.h"
 
 #include <algorithm>
 #include <span>

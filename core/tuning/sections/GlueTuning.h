@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Binder.h"
-#include "KnobLimits.h"
+#include "core/tuning/Binder.h"
+#include "core/tuning/sections/KnobLimits.h"
 
 #include <array>
 #include <cstdint>

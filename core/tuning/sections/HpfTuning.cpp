@@ -1,4 +1,4 @@
-#include "HpfTuning.h"
+#include "core/tuning/sections/HpfTuning.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "HzComfort.h"
+#include "core/tuning/sections/HzComfort.h"
 
 namespace vantrel::session::config
 {

@@ -1,4 +1,4 @@
-#include "InputTuning.h"
+#include "core/tuning/sections/InputTuning.h"
 
 namespace vantrel::session::config
 {

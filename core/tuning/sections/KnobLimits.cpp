@@ -1,4 +1,4 @@
-#include "KnobLimits.h"
+#include "core/tuning/sections/KnobLimits.h"
 
 namespace vantrel::session::config
 {

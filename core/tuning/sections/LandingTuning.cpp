@@ -1,4 +1,4 @@
-#include "LandingTuning.h"
+#include "core/tuning/sections/LandingTuning.h"
 
 #include <limits>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Binder.h"
-#include "CeilingApproach.h"
+#include "core/tuning/Binder.h"
+#include "core/tuning/sections/CeilingApproach.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "LimiterTuning.h"
+#include "core/tuning/sections/LimiterTuning.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Binder.h"
-#include "KnobLimits.h"
-#include "PeakClipperTuning.h"
+#include "core/tuning/Binder.h"
+#include "core/tuning/sections/KnobLimits.h"
+#include "core/tuning/sections/PeakClipperTuning.h"
 
 #include <array>
 

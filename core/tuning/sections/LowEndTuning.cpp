@@ -1,6 +1,6 @@
-#include "LowEndTuning.h"
+#include "core/tuning/sections/LowEndTuning.h"
 
-#include "FootprintPlanners.h"
+#include "core/tuning/FootprintPlanners.h"
 
 #include <algorithm>
 #include <cmath>

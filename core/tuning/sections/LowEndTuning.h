@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AnalyzerSettings.h"
-#include "Binder.h"
+#include "core/tuning/AnalyzerSettings.h"
+#include "core/tuning/Binder.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "MasteredDeliveryTuning.h"
+#include "core/tuning/sections/MasteredDeliveryTuning.h"
 
 namespace vantrel::session::config
 {

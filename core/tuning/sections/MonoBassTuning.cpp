@@ -1,4 +1,4 @@
-#include "MonoBassTuning.h"
+#include "core/tuning/sections/MonoBassTuning.h"
 
 namespace vantrel::session::config
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Binder.h"
-#include "HzComfort.h"
+#include "core/tuning/Binder.h"
+#include "core/tuning/sections/HzComfort.h"
 
 #include <array>
 #include <string_view>

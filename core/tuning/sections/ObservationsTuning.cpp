@@ -1,4 +1,4 @@
-#include "ObservationsTuning.h"
+#include "core/tuning/sections/ObservationsTuning.h"
 
 #include <string_view>
 

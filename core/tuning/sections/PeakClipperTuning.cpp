@@ -1,4 +1,4 @@
-#include "PeakClipperTuning.h"
+#include "core/tuning/sections/PeakClipperTuning.h"
 
 #include <cstdint>
 #include <string_view>

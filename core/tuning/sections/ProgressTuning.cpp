@@ -1,4 +1,4 @@
-#include "ProgressTuning.h"
+#include "core/tuning/sections/ProgressTuning.h"
 
 namespace vantrel::session::config
 {

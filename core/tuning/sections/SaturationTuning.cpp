@@ -1,4 +1,4 @@
-#include "SaturationTuning.h"
+#include "core/tuning/sections/SaturationTuning.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "StagesTuning.h"
+#include "core/tuning/sections/StagesTuning.h"
 
 namespace vantrel::session::config
 {

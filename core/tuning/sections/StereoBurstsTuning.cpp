@@ -1,6 +1,6 @@
-#include "StereoBurstsTuning.h"
+#include "core/tuning/sections/StereoBurstsTuning.h"
 
-#include "FootprintPlanners.h"
+#include "core/tuning/FootprintPlanners.h"
 
 namespace vantrel::session::config
 {

@@ -1,4 +1,4 @@
-#include "StringArrayReaders.h"
+#include "core/tuning/sections/StringArrayReaders.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "TargetRecord.h"
+#include "core/tuning/sections/TargetRecord.h"
 
-#include "Loaded.h"
-#include "StringArrayReaders.h"
-#include "TuningSections.h"
+#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/StringArrayReaders.h"
+#include "core/tuning/sections/TuningSections.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "TuningBinder.h"
+#include "core/tuning/sections/TuningBinder.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Binder.h"
-#include "TuningSections.h"
+#include "core/tuning/Binder.h"
+#include "core/tuning/sections/TuningSections.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App.h"
+#include "cli/App.h"
 
 #include <sstream>
 #include <string>

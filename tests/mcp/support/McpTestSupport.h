@@ -1,8 +1,8 @@
 #pragma once
 
-#include "JsonLine.h"
-#include "Outbox.h"
-#include "Tool.h"
+#include "mcp/JsonLine.h"
+#include "mcp/Outbox.h"
+#include "mcp/Tool.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CallContext.h"
+#include "mcp/CallContext.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LoudnessTraces.h"
-#include "TracesReadings.h"
+#include "core/measure/LoudnessTraces.h"
+#include "core/measure/TracesReadings.h"
 
 #include <cmath>
 #include <cstdint>

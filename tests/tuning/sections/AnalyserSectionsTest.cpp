@@ -1,6 +1,6 @@
 #include "BuiltinTuningEdits.h"
 
-#include "FootprintPlanners.h"
+#include "core/tuning/FootprintPlanners.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
-#include "BandsBinder.h"
+#include "core/tuning/FrozenDoc.h"
+#include "core/tuning/sections/BandsBinder.h"
+#include "core/tuning/sections/BuiltinDocuments.h"
+#include "core/tuning/sections/Loaded.h"
 #include "DocumentEdits.h"
-#include "FrozenDoc.h"
-#include "Loaded.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/tuning/sections/Loaded.h"
 #include "DocumentEdits.h"
-#include "Loaded.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "TuningTextEdits.h"
 
-#include "CostTuning.h"
-#include "Loaded.h"
-#include "ProgressTuning.h"
+#include "core/tuning/sections/CostTuning.h"
+#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/ProgressTuning.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ConfigTree.h"
-#include "Problem.h"
-#include "TomlReader.h"
+#include "core/tuning/ConfigTree.h"
+#include "core/tuning/Problem.h"
+#include "core/tuning/TomlReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
-#include "EngineTuning.h"
-#include "FrozenDoc.h"
+#include "core/tuning/FrozenDoc.h"
+#include "core/tuning/sections/BuiltinDocuments.h"
+#include "core/tuning/sections/EngineTuning.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "BuiltinTuningEdits.h"
 #include "TuningTextEdits.h"
 
-#include "GlueTuning.h"
-#include "Loaded.h"
+#include "core/tuning/sections/GlueTuning.h"
+#include "core/tuning/sections/Loaded.h"
 
 #include <gtest/gtest.h>
 

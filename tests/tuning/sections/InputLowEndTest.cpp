@@ -1,8 +1,8 @@
 #include "TuningProblemLines.h"
 
-#include "FootprintPlanners.h"
-#include "InputTuning.h"
-#include "LowEndTuning.h"
+#include "core/tuning/FootprintPlanners.h"
+#include "core/tuning/sections/InputTuning.h"
+#include "core/tuning/sections/LowEndTuning.h"
 
 #include <gtest/gtest.h>
 

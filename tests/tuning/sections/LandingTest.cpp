@@ -1,8 +1,8 @@
 #include "TuningTextEdits.h"
 
-#include "CeilingApproach.h"
-#include "LandingTuning.h"
-#include "Loaded.h"
+#include "core/tuning/sections/CeilingApproach.h"
+#include "core/tuning/sections/LandingTuning.h"
+#include "core/tuning/sections/Loaded.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "TuningTextEdits.h"
 
-#include "CompressorTuning.h"
-#include "LimiterTuning.h"
-#include "Loaded.h"
+#include "core/tuning/sections/CompressorTuning.h"
+#include "core/tuning/sections/LimiterTuning.h"
+#include "core/tuning/sections/Loaded.h"
 
 #include <gtest/gtest.h>
 

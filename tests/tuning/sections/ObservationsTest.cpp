@@ -1,6 +1,6 @@
 #include "TuningProblemLines.h"
 
-#include "ObservationsTuning.h"
+#include "core/tuning/sections/ObservationsTuning.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
+#include "core/tuning/FrozenDoc.h"
+#include "core/tuning/sections/BuiltinDocuments.h"
+#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/TargetRecord.h"
 #include "DocumentEdits.h"
-#include "FrozenDoc.h"
-#include "Loaded.h"
-#include "TargetRecord.h"
 
 #include <gtest/gtest.h>
 

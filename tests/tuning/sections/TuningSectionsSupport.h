@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Binder.h"
-#include "Problem.h"
-#include "TomlReader.h"
-#include "TuningBinder.h"
+#include "core/tuning/Binder.h"
+#include "core/tuning/Problem.h"
+#include "core/tuning/sections/TuningBinder.h"
+#include "core/tuning/TomlReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "TuningSectionsSupport.h"
 
-#include "ChainTuning.h"
-#include "FrozenDoc.h"
-#include "StringArrayReaders.h"
+#include "core/tuning/FrozenDoc.h"
+#include "core/tuning/sections/BuiltinDocuments.h"
+#include "core/tuning/sections/ChainTuning.h"
+#include "core/tuning/sections/StringArrayReaders.h"
 
 #include <gtest/gtest.h>
 

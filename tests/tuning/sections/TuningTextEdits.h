@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Binder.h"
+#include "core/tuning/Binder.h"
+#include "core/tuning/Problem.h"
+#include "core/tuning/sections/TuningBinder.h"
+#include "core/tuning/TomlReader.h"
 #include "DocumentEdits.h"
-#include "Problem.h"
-#include "TomlReader.h"
-#include "TuningBinder.h"
 
 #include <gtest/gtest.h>
 

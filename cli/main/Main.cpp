@@ -1,0 +1,49 @@
+#include "cli/App.h"
+#include "cli/CurveCommand.h"
+#include "cli/MeasureCommand.h"
+#include "cli/PictureCommand.h"
+#include "cli/TargetsCommand.h"
+#include "core/measure/CoreTargets.h"
+#include "core/measure/JuceSourceFactory.h"
+#include "generated/ProgramVersion.h"
+#include "mcp/McpCommand.h"
+
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+int main (int argc, char* argv[])
+{
+    using namespace tamblet;
+    try
+    {
+        JuceSourceFactory factory;
+        const std::vector<StreamingService> services = streamingServices();
+
+        // The name is fixed, whatever name or path the program was started by.
+        cli::App app ("brimvale-cli", programVersion);
+        app.add (std::make_unique<cli::MeasureCommand> (factory, services));
+        app.add (std::make_unique<cli::CurveCommand> (factory, services));
+        app.add (std::make_unique<cli::PictureCommand> (factory, services));
+        app.add (std::make_unique<cli::TargetsCommand> (services));
+        app.add (std::make_unique<mcp::McpCommand> (std::cin, factory, services, programVersion));
+
+        std::vector<std::string> arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments.emplace_back (argv[i]);
+        return app.run (arguments, std::cout, std::cerr);
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "brimvale-cli: " << e.what() << '\n';
+        return 1;
+    }
+    catch (...)
+    {
+        // Nothing of ours throws anything else; a foreign exception still ends with a line, not an abort.
+        std::cerr << "brimvale-cli: unexpected failure\n";
+        return 1;
+    }
+}

@@ -1,0 +1,118 @@
+#include "core/analysis/plan/AnalyzerSet.h"
+
+#include "core/analysis/plan/AnalysisPlan.h"
+#include "core/measure/ClipRunAnalyzer.h"
+#include "core/measure/CoreLoudnessMeter.h"
+#include "core/measure/EnvelopeIndex.h"
+#include "core/measure/LoudnessTraces.h"
+
+#include <algorithm>
+#include <new>
+
+namespace vantrel::session
+{
+namespace
+{
+// Fills an empty slot with an analyser in its default state and sets it up; a set-up that
+// refuses, or memory that cannot be had, leaves the slot empty. A filled slot is never set up
+// again.
+template <typename T, typename SetUp>
+bool fill (std::unique_ptr<T>& slot, SetUp&& setUp) noexcept
+{
+    if (slot != nullptr)
+        return true;
+    slot.reset (new (std::nothrow) T());
+    if (slot == nullptr || ! setUp (*slot))
+    {
+        slot.reset();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+AnalyzerSet::AnalyzerSet() = default;
+AnalyzerSet::~AnalyzerSet() = default;
+
+bool AnalyzerSet::prepare (std::uint8_t kind, const AnalysisFormat& format, const AnalysisPlan& plan,
+                           std::uint8_t withSpectrum) noexcept
+{
+    if (kind >= 14 || plan.entries[kind].canRun == 0)
+        return false;
+
+    // The settings alone decide the fingerprint, so two plans made alike are the same plan.
+    const std::uint64_t fingerprint = fingerprintAnalysis (0, plan.settings, 0, {}, {});
+    if (prepared != 0
+        && (fingerprint != planFingerprint || format.frames != frames || format.sampleRate != sampleRate
+            || format.channels != channels))
+        return false;
+
+    planFingerprint = fingerprint;
+    frames = format.frames;
+    sampleRate = format.sampleRate;
+    channels = format.channels;
+    prepared = 1;
+
+    const bool ok = build (kind, static_cast<double> (format.sampleRate), format.channels, plan, withSpectrum, format);
+    if (ok)
+        budgets[kind] = plan.entries[kind].memoryBytes + 8192;
+    return ok;
+}
+
+bool AnalyzerSet::build (std::uint8_t kind, double rate, std::uint32_t channelCount, const AnalysisPlan& plan,
+                         std::uint8_t, const AnalysisFormat& format) noexcept
+{
+    const auto channelsGiven = static_cast<std::int32_t> (std::min<std::uint32_t> (channelCount, 0x7fffffff));
+    switch (kind)
+    {
+        case 0:
+            return fill (meter, [&] (CoreLoudnessMeter& m)
+            {
+                const double rateFactor = rate > 0.0 ? rate : 48000.0;
+                return m.prepare (rate, channelsGiven, std::max (plan.settings.traces.durationSeconds, 0.0) * rateFactor);
+            });
+        case 1:
+            return fill (clips, [&] (ClipRunAnalyzer& c)
+            {
+                return c.prepare (rate, channelsGiven, static_cast<std::uint64_t> (std::max (plan.settings.runCapacity, 0)));
+            });
+        case 2:
+            return fill (loudnessTraces, [&] (LoudnessTraces& t)
+            {
+                t.settings = plan.settings.traces;
+                return t.prepare (rate, plan.settings.blockFrames, channelsGiven);
+            });
+        case 7:
+            return fill (envelope, [&] (EnvelopeIndex& e)
+            {
+                return e.prepare (format.sampleRate, format.channels, format.frames);
+            });
+        default:
+            // Kind 12 is the session's own work; the other kinds have no analyser in this build.
+            return false;
+    }
+}
+
+void AnalyzerSet::drop (std::uint8_t kind) noexcept
+{
+    if (kind >= 14)
+        return;
+    budgets[kind] = 0;
+    switch (kind)
+    {
+        case 0: meter.reset(); break;
+        case 1: clips.reset(); break;
+        case 2: loudnessTraces.reset(); break;
+        case 7: envelope.reset(); break;
+        default: break;
+    }
+}
+
+std::uint64_t AnalyzerSet::footprint() const noexcept
+{
+    std::uint64_t total = sizeof (AnalyzerSet);
+    for (const std::uint64_t b : budgets)
+        total += b;
+    return total;
+}
+} // namespace vantrel::session

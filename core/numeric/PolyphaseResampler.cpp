@@ -1,0 +1,130 @@
+#include "core/numeric/PolyphaseResampler.h"
+
+#include "core/numeric/FirKernels.h"
+#include "core/numeric/Kaiser.h"
+#include "core/numeric/PortableMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantrel::session
+{
+bool PolyphaseResampler::prepare (int newFactor, int newTapsPerPhase, int newChannels)
+{
+    clear();
+    if (newFactor < 2 || newFactor > 64 || newTapsPerPhase < 4 || newTapsPerPhase > 1024
+        || newChannels < 1 || newChannels > 16)
+        return false;
+
+    factor = newFactor;
+    tapsPerPhase = newTapsPerPhase;
+    totalTaps = factor * tapsPerPhase;
+    channels = newChannels;
+    rowLength = detail::roundUpTo4 (tapsPerPhase);
+    paddedTaps = detail::roundUpTo4 (totalTaps);
+    design();
+    upHistories.assign (static_cast<size_t> (channels) * 2 * static_cast<size_t> (rowLength), 0.0f);
+    downHistories.assign (static_cast<size_t> (channels) * 2 * static_cast<size_t> (paddedTaps), 0.0f);
+    upPositions.assign (static_cast<size_t> (channels), 0);
+    downPositions.assign (static_cast<size_t> (channels), 0);
+    return true;
+}
+
+void PolyphaseResampler::design()
+{
+    prototype.assign (static_cast<size_t> (paddedTaps), 0.0f);
+    const double i0Beta = besselI0 (9.0);
+    const int L = factor;
+    const int N = totalTaps;
+
+    // Cut off at 0.9 of the base rate's Nyquist frequency, in cycles per oversampled sample.
+    const double fc = (0.5 / static_cast<double> (L)) * 0.9;
+    const double omega = fc * 6.283185307179586;
+    const double centre = static_cast<double> (N - 1) * 0.5;
+    double total = 0.0;
+    for (int i = 0; i < N; ++i)
+    {
+        const double t = static_cast<double> (i) - centre;
+        double h;
+        if (std::fabs (t) < 1e-9)
+            h = fc + fc;
+        else
+            h = portableSin (omega * t) / (t * 3.141592653589793);
+        const double u = static_cast<double> (2 * i - N + 1) / static_cast<double> (N - 1);
+        const double w2 = std::max (1.0 - u * u, 0.0);
+        const double r = std::sqrt (w2);
+        const double window = besselI0 (r * 9.0) / i0Beta;
+        const double tap = window * h;
+        prototype[static_cast<size_t> (i)] = static_cast<float> (tap);
+        total += tap;
+    }
+
+    const auto norm = static_cast<float> (1.0 / total);
+    for (auto& tap : prototype)
+        tap = tap * norm;
+
+    polyphase.assign (static_cast<size_t> (L) * static_cast<size_t> (rowLength), 0.0f);
+    for (int l = 0; l < L; ++l)
+        for (int j = 0; j < tapsPerPhase; ++j)
+            polyphase[static_cast<size_t> (l * rowLength + j)] = prototype[static_cast<size_t> (l + j * L)];
+}
+
+int PolyphaseResampler::upsample (const float* const* input, int channelCount, int frames, float* const* output) noexcept
+{
+    const int used = std::min (channelCount, channels);
+    const auto gain = static_cast<float> (factor);
+    for (int c = 0; c < used; ++c)
+    {
+        float* history = upHistories.data() + static_cast<size_t> (c) * 2 * static_cast<size_t> (rowLength);
+        int& position = upPositions[static_cast<size_t> (c)];
+        const float* in = input[c];
+        float* out = output[c];
+        for (int k = 0; k < frames; ++k)
+        {
+            const int p = detail::pushHistory (history, position, rowLength, in[k]);
+            const float* window = history + p;
+            for (int l = 0; l < factor; ++l)
+                out[l + k * factor] = detail::dotProduct (polyphase.data() + l * rowLength, window, rowLength) * gain;
+        }
+    }
+    return frames;
+}
+
+void PolyphaseResampler::downsample (const float* const* input, int channelCount, int outputFrames, float* const* output) noexcept
+{
+    const int used = std::min (channelCount, channels);
+    for (int c = 0; c < used; ++c)
+    {
+        float* history = downHistories.data() + static_cast<size_t> (c) * 2 * static_cast<size_t> (paddedTaps);
+        int& position = downPositions[static_cast<size_t> (c)];
+        const float* in = input[c];
+        float* out = output[c];
+        for (int j = 0; j < outputFrames; ++j)
+        {
+            int p = position;
+            for (int m = 0; m < factor; ++m)
+                p = detail::pushHistory (history, position, paddedTaps, in[j * factor + m]);
+            out[j] = detail::dotProduct (prototype.data(), history + p, paddedTaps);
+        }
+    }
+}
+
+void PolyphaseResampler::reset() noexcept
+{
+    std::fill (upHistories.begin(), upHistories.end(), 0.0f);
+    std::fill (downHistories.begin(), downHistories.end(), 0.0f);
+    std::fill (upPositions.begin(), upPositions.end(), 0);
+    std::fill (downPositions.begin(), downPositions.end(), 0);
+}
+
+void PolyphaseResampler::clear()
+{
+    factor = tapsPerPhase = totalTaps = channels = rowLength = paddedTaps = 0;
+    prototype = {};
+    polyphase = {};
+    upHistories = {};
+    downHistories = {};
+    upPositions = {};
+    downPositions = {};
+}
+} // namespace vantrel::session
