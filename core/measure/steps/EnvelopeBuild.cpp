@@ -2,6 +2,7 @@
 
 #include "core/measure/EnvelopeIndex.h"
 #include "core/messages/EngineMessage.h"
+#include "core/messages/MessageIds.h"
 #include "core/session/BuildIdentity.h"
 #include "core/session/Session.h"
 #include "core/tuning/TuningTrap.h"
@@ -14,7 +15,6 @@ namespace vantrel::session
 namespace
 {
 constexpr std::uint8_t waveformPhase = 6;
-constexpr std::uint16_t analyserStatusMessage = 413;
 constexpr std::uint16_t readyTerm = 26;
 constexpr std::uint16_t unsupportedTerm = 27;
 constexpr std::uint16_t memoryTerm = 32;
@@ -102,7 +102,7 @@ void buildEnvelopeIndex (Session& s) noexcept
     SessionEvent note;
     note.itemId = s.analysisId;
     note.kind = EventKind::note;
-    SessionEvent::setMessage (note.note, makeMessage2 (analyserStatusMessage, termArg (statusTerm), termArg (waveformTerm)));
+    SessionEvent::setMessage (note.note, makeMessage2 (messageId::analyzerStatus, termArg (statusTerm), termArg (waveformTerm)));
     s.appendEvent (note, progress.status);
 }
 } // namespace vantrel::session

@@ -3,6 +3,7 @@
 #include "core/analysis/MeasureReasonMessage.h"
 #include "core/chain/session/LimiterNeed.h"
 #include "core/messages/EngineMessage.h"
+#include "core/messages/MessageIds.h"
 #include "core/numeric/Fnv1a.h"
 #include "core/session/BuildIdentity.h"
 #include "core/session/FloatEnvironment.h"
@@ -19,7 +20,6 @@ namespace
 constexpr std::uint8_t excursionKind = static_cast<std::uint8_t> (AnalysisKind::excursions);
 constexpr std::uint8_t phaseRunning = 12;
 constexpr std::uint8_t phaseDone = 7;
-constexpr std::uint16_t truncatedRunsMessage = 410;
 
 std::uint64_t continueFnv (std::uint64_t hash, double value) noexcept
 {
@@ -285,7 +285,7 @@ void runExcursions (Session& s)
         SessionEvent note;
         note.itemId = s.excursionId;
         note.kind = EventKind::note;
-        SessionEvent::setMessage (note.note, makeMessage (truncatedRunsMessage));
+        SessionEvent::setMessage (note.note, makeMessage (messageId::needlesRunsTruncated));
         s.postEvent (note);
     }
     s.excursionId = 0;

@@ -7,6 +7,7 @@
 #include "core/measure/LoudnessTraces.h"
 #include "core/measure/TracesReadings.h"
 #include "core/messages/EngineMessage.h"
+#include "core/messages/MessageIds.h"
 #include "core/numeric/PortableMath.h"
 #include "core/session/BuildIdentity.h"
 #include "core/session/Session.h"
@@ -21,9 +22,6 @@ namespace vantrel::session
 namespace
 {
 constexpr std::uint8_t measuringPhase = 1;
-constexpr std::uint16_t memoryMessage = 303;
-constexpr std::uint16_t capacityMessage = 406;
-constexpr std::uint16_t clipRunsFoundMessage = 411;
 
 constexpr std::string_view seriesNames[4] { "momentary", "shortTerm", "momentaryReasons", "shortTermReasons" };
 
@@ -109,7 +107,7 @@ void prepareKind (Session& s, MeasureState& m, StepEvents& out) noexcept
         e.failureClass = 3;
         e.failureScope = 2;
         e.bytesNeeded = bytesNeeded;
-        SessionEvent::setMessage (e.failure, makeMessage (memoryMessage));
+        SessionEvent::setMessage (e.failure, makeMessage (messageId::sessionMemory));
     };
 
     std::uint64_t charge = 0;
@@ -321,7 +319,7 @@ void feedingStep (Session& s, MeasureState& m, StepEvents& out) noexcept
 
     if (m.clipNotePosted == 0 && clips != nullptr && clips->runsFound != 0)
     {
-        note (out, s.analysisId, clipRunsFoundMessage);
+        note (out, s.analysisId, messageId::sourceClipping);
         m.clipNotePosted = 1;
     }
 }
@@ -390,7 +388,7 @@ void publishLoudness (Session& s, MeasureState& m, StepEvents& out) noexcept
     if (! done)
         note (out, s.analysisId, measureReasonMessageId (item.reason));
     else if (! usable)
-        note (out, s.analysisId, capacityMessage);
+        note (out, s.analysisId, messageId::measurementCapacity);
 }
 
 double samplePeakDb (double peak) noexcept
@@ -453,7 +451,7 @@ void publishClipRuns (Session& s, MeasureState& m, StepEvents& out) noexcept
     s.analyzers->drop (1);
     m.state = 8;
     if (incomplete)
-        note (out, s.analysisId, capacityMessage);
+        note (out, s.analysisId, messageId::measurementCapacity);
 }
 
 void publishTraces (Session& s, MeasureState& m, StepEvents& out) noexcept
