@@ -1,6 +1,5 @@
 #include "core/analysis/AnalysisPlanners.h"
 #include "core/analysis/AnalysisSettings.h"
-#include "core/analysis/plan/AnalysisPlan.h"
 
 #include <gtest/gtest.h>
 
@@ -140,16 +139,6 @@ TEST (AnalysisKey, ChangesWithEveryInput)
         changes[i] (s);
         EXPECT_NE (fingerprintAnalysis (7, s, 9, keyVersion, coreVersion), key) << "change " << i;
     }
-}
-
-TEST (AnalysisKey, DependsOnTheSettingsAloneNotOnThePlan)
-{
-    const AnalysisSettings s = analysisSettings (format (48000, 2, 480000));
-    const AnalysisPlan stereo = analysisPlan (format (48000, 2, 480000), s);
-    const AnalysisPlan mono = analysisPlan (format (8000, 1, 100), s);
-    ASSERT_NE (stereo.entries[10].numbers, mono.entries[10].numbers);
-    EXPECT_EQ (settingsKey (stereo.settings), settingsKey (mono.settings));
-    EXPECT_EQ (settingsKey (stereo.settings), settingsKey (s));
 }
 
 TEST (AnalysisKey, ItemFingerprintContinuesTheHash)

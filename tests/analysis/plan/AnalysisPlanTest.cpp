@@ -363,3 +363,14 @@ TEST (TempoSegments, WindowAndHop)
     EXPECT_EQ (least.hop, 1);
     EXPECT_FALSE (tempoSegments (7, 93.75, tiny).valid);
 }
+
+TEST (AnalysisKey, DependsOnTheSettingsAloneNotOnThePlan)
+{
+    const AnalysisSettings s = analysisSettings (format (48000, 2, 480000));
+    const AnalysisPlan stereo = analysisPlan (format (48000, 2, 480000), s);
+    const AnalysisPlan mono = analysisPlan (format (8000, 1, 100), s);
+    ASSERT_NE (stereo.entries[10].numbers, mono.entries[10].numbers);
+    const auto key = [] (const AnalysisSettings& settings) { return fingerprintAnalysis (0, settings, 0, {}, {}); };
+    EXPECT_EQ (key (stereo.settings), key (mono.settings));
+    EXPECT_EQ (key (stereo.settings), key (s));
+}
