@@ -1,5 +1,7 @@
 #include "dorvel/app/JsonText.h"
 
+#include "dorvel/app/JsonString.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -28,34 +30,6 @@ void appendNumber (std::string& out, double x)
     out += text;
 }
 
-void appendString (std::string& out, const std::string& text)
-{
-    static const char* hex = "0123456789abcdef";
-    out += '"';
-    for (const char c : text)
-    {
-        const auto byte = static_cast<unsigned char> (c);
-        switch (c)
-        {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (byte < 0x20)
-                {
-                    out += "\\u00";
-                    out += hex[byte >> 4];
-                    out += hex[byte & 0x0f];
-                }
-                else
-                    out += c;
-        }
-    }
-    out += '"';
-}
-
 void appendValue (std::string& out, const JsonValue& value, int depth)
 {
     const std::string indent (static_cast<std::size_t> (depth + 1) * 2, ' ');
@@ -66,7 +40,7 @@ void appendValue (std::string& out, const JsonValue& value, int depth)
         case JsonValue::Type::boolean: out += value.asBool() ? "true" : "false"; break;
         case JsonValue::Type::integer: out += std::to_string (value.asInt64()); break;
         case JsonValue::Type::number: appendNumber (out, value.asDouble()); break;
-        case JsonValue::Type::string: appendString (out, value.asString()); break;
+        case JsonValue::Type::string: appendJsonString (out, value.asString()); break;
         case JsonValue::Type::array:
         {
             if (value.asArray().empty())
@@ -100,7 +74,7 @@ void appendValue (std::string& out, const JsonValue& value, int depth)
                 out += first ? "" : ",\n";
                 first = false;
                 out += indent;
-                appendString (out, key);
+                appendJsonString (out, key);
                 out += ": ";
                 appendValue (out, member, depth + 1);
             }
