@@ -1,7 +1,7 @@
 #include "cli/CurveWriter.h"
 
 #include "core/messages/NumberFormat.h"
-#include "core/numeric/Utf8.h"
+#include "dorvel/app/JsonString.h"
 
 #include <vector>
 
@@ -75,39 +75,10 @@ std::unique_ptr<CurveWriter> makeCurveWriter (std::string_view format)
 
 std::string jsonQuote (std::string_view text)
 {
-    static constexpr char hex[] = "0123456789abcdef";
+    // Four-digit escapes for every control byte, the line feed included: the form the curve's
+    // readers have always been given.
     std::string quoted;
-    quoted.reserve (text.size() + 2);
-    quoted += '"';
-    for (std::size_t i = 0; i < text.size();)
-    {
-        const auto c = static_cast<unsigned char> (text[i]);
-        if (c < 0x20)
-        {
-            quoted += "\\u00";
-            quoted += hex[c >> 4];
-            quoted += hex[c & 0x0F];
-            ++i;
-        }
-        else if (c == '"' || c == '\\')
-        {
-            quoted += '\\';
-            quoted += static_cast<char> (c);
-            ++i;
-        }
-        else if (const auto length = vantrel::session::utf8SequenceAt (text, i); length > 0)
-        {
-            quoted.append (text.substr (i, length));
-            i += length;
-        }
-        else
-        {
-            // A file name on this system is any bytes; JSON text must be UTF-8.
-            quoted += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    quoted += '"';
+    dorvel::appendJsonString (quoted, text, { .shortEscapes = false });
     return quoted;
 }
 } // namespace tamblet::cli

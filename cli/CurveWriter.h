@@ -24,6 +24,7 @@ std::unique_ptr<CurveWriter> makeCurveWriter (std::string_view format);
 
 /** The text as a JSON string literal: control bytes as four-digit escapes, the quote and the backslash
     escaped, UTF-8 passed through; a byte that is not part of valid UTF-8 becomes U+FFFD, so
-    the literal is always valid JSON text. */
+    the literal is always valid JSON text. dorvel::appendJsonString writes it, with no short
+    escapes. */
 std::string jsonQuote (std::string_view text);
 } // namespace tamblet::cli
