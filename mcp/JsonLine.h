@@ -21,6 +21,7 @@ std::optional<Json> parseJsonLine (std::string_view line);
 
 /** Writes a value as compact JSON on one line: no optional blanks, members in their order, integers as integers, floating numbers rounded to at most two decimals with
     at least one ("12.0", "-14.24", never "-0.0"), non-finite numbers and a void value as null,
-    strings escaped so that no line break remains (bytes that are no UTF-8 become U+FFFD). */
+    strings as dorvel::appendJsonString writes them with DEL escaped too, so that no line break
+    remains (bytes that are no UTF-8 become U+FFFD). */
 std::string jsonLine (const Json& value);
 } // namespace tamblet::mcp

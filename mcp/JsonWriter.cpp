@@ -1,6 +1,6 @@
 #include "mcp/JsonLine.h"
 
-#include "core/numeric/Utf8.h"
+#include "dorvel/app/JsonString.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,52 +9,10 @@ namespace tamblet::mcp
 {
 namespace
 {
-constexpr const char* replacement = "\xEF\xBF\xBD";
-
-
 void writeString (std::string& out, const std::string& s)
 {
-    out += '"';
-    for (std::size_t i = 0; i < s.size();)
-    {
-        const auto c = static_cast<unsigned char> (s[i]);
-        if (c >= 0x80)
-        {
-            const auto n = vantrel::session::utf8SequenceAt (s, i);
-            if (n == 0)
-            {
-                out += replacement;
-                ++i;
-            }
-            else
-            {
-                out.append (s, i, n);
-                i += n;
-            }
-            continue;
-        }
-        switch (c)
-        {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c == 0x7F)
-                {
-                    char buffer[8];
-                    std::snprintf (buffer, sizeof buffer, "\\u%04x", c);
-                    out += buffer;
-                }
-                else
-                    out += static_cast<char> (c);
-        }
-        ++i;
-    }
-    out += '"';
+    // DEL too as a four-digit escape, as the server has always written it.
+    dorvel::appendJsonString (out, s, { .escapeDelete = true });
 }
 
 void writeDouble (std::string& out, double d)
