@@ -1,6 +1,7 @@
 #include "core/messages/TomlText.h"
 
 #include "core/messages/NumberFormat.h"
+#include "core/tuning/TomlEscape.h"
 
 #include <charconv>
 #include <cmath>
@@ -10,6 +11,10 @@ namespace vantrel::session
 namespace
 {
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
+
+// A report escapes tabs too, so that none stands in its values, and keeps the lower-case hex its
+// readers have always seen.
+constexpr config::TomlEscapeForm reportEscapes { .escapeTab = true, .lowerCaseHex = true };
 
 // One step through UTF-8 text: the length of the well-formed sequence at its start, or of the
 // ill-formed start that counts as one replaced unit (the lead byte and the continuation bytes that
@@ -107,26 +112,7 @@ std::string tomlString (std::string_view text)
     std::string out;
     out.reserve (text.size() + 2);
     out += '"';
-    copyUtf8 (out, text, [] (std::string& o, unsigned char c) {
-        switch (c)
-        {
-            case '\t': o += "\\t"; return;
-            case '\n': o += "\\n"; return;
-            case '\r': o += "\\r"; return;
-            case '"': o += "\\\""; return;
-            case '\\': o += "\\\\"; return;
-            default: break;
-        }
-        if (isControl (c))
-        {
-            constexpr char hex[] = "0123456789abcdef";
-            o += "\\u00";
-            o += hex[c >> 4];
-            o += hex[c & 0x0F];
-        }
-        else
-            o += static_cast<char> (c);
-    });
+    copyUtf8 (out, text, [] (std::string& o, unsigned char c) { config::appendTomlEscape (o, c, reportEscapes); });
     out += '"';
     return out;
 }

@@ -8,8 +8,9 @@ namespace vantrel::session
 // The TOML texts the reports are made of. Whatever bytes they are given, the result is TOML
 // that a strict reader accepts, so no file name or caller text can break a report or add keys.
 
-/** `text` as a TOML basic string, quotes included. Tab, line feed and carriage return become
-    \t, \n and \r; other control bytes and 0x7F become \u00XX (lower-case hex); a quote and a
+/** `text` as a TOML basic string, quotes included, escaped as config::appendTomlEscape does with
+    tabs escaped too: backspace, tab, line feed, form feed and carriage return become \b, \t, \n,
+    \f and \r; other control bytes and 0x7F become \u00xx (lower-case hex); a quote and a
     backslash are escaped. Valid UTF-8 is copied unchanged; every byte run that is not valid UTF-8
     (a stray byte, a cut, overlong or surrogate sequence) becomes one U+FFFD. */
 std::string tomlString (std::string_view text);

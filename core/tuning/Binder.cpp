@@ -1,5 +1,7 @@
 #include "core/tuning/Binder.h"
 
+#include "core/tuning/TomlEscape.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -421,37 +423,6 @@ Problem toProblem (const BinderProblem& problem, std::uint8_t document)
     p.path = problem.path;
     p.name = problemName (p.kind, p.reason);
     return p;
-}
-
-void appendTomlString (std::string& text, std::string_view s)
-{
-    text += '"';
-    for (const char c : s)
-        appendTomlEscape (text, static_cast<unsigned char> (c));
-    text += '"';
-}
-
-void appendTomlEscape (std::string& text, unsigned char byte)
-{
-    static constexpr char hex[] = "0123456789ABCDEF";
-    switch (byte)
-    {
-        case '\b': text += "\\b"; return;
-        case '\n': text += "\\n"; return;
-        case '\f': text += "\\f"; return;
-        case '\r': text += "\\r"; return;
-        case '"':  text += "\\\""; return;
-        case '\\': text += "\\\\"; return;
-        default: break;
-    }
-    if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
-    {
-        text += "\\u00";
-        text += hex[byte >> 4];
-        text += hex[byte & 0x0F];
-        return;
-    }
-    text += static_cast<char> (byte);
 }
 
 void appendDecimalDigits (std::string& text, std::uint64_t value)

@@ -208,12 +208,6 @@ ProblemKind publicKindOf (BinderProblemKind kind) noexcept;
 /** A binder problem as a public problem of the given document. */
 Problem toProblem (const BinderProblem& problem, std::uint8_t document);
 
-/** Appends s between double quotes, each byte escaped as a TOML basic string needs. */
-void appendTomlString (std::string& text, std::string_view s);
-
-/** Appends one byte, escaped as a TOML basic string needs. */
-void appendTomlEscape (std::string& text, unsigned char byte);
-
 /** Appends an unsigned integer in decimal, without leading zeros. */
 void appendDecimalDigits (std::string& text, std::uint64_t value);
 } // namespace vantrel::session::config

@@ -1,22 +1,12 @@
 #pragma once
 
+#include "core/tuning/TomlEscape.h"
+
 #include <cstdint>
 #include <string_view>
 
 namespace vantrel::session::config
 {
-/** Bytes that one byte takes inside a TOML basic string as `appendTomlEscape` writes it: 2 for
-    backspace, LF, form feed, CR, '"' and '\\'; 6 for the other bytes below 0x20 except tab, and
-    for 0x7F; 1 for every other byte. */
-constexpr std::uint64_t tomlEscapedLength (unsigned char byte) noexcept
-{
-    if (byte == '\b' || byte == '\n' || byte == '\f' || byte == '\r' || byte == '"' || byte == '\\')
-        return 2;
-    if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
-        return 6;
-    return 1;
-}
-
 /** The written length of a key in canonical TOML, measured byte by byte without building it: a
     key that is not empty and holds only A-Z, a-z, 0-9, '-' and '_' is written bare, any other
     as a quoted basic string. */

@@ -19,6 +19,7 @@ TEST (TomlText, StringEscapesControlsQuotesAndBackslashes)
         { "song.wav", "\"song.wav\"" },
         { "a\"b\\c\td", "\"a\\\"b\\\\c\\td\"" },
         { "line\nbreak\rreturn", "\"line\\nbreak\\rreturn\"" },
+        { "back\bform\f", "\"back\\bform\\f\"" },
         { std::string ("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\\u007f\"" },
         { std::string ("nul\0byte", 8), "\"nul\\u0000byte\"" },
         { "caf\xC3\xA9 \xF0\x9F\x8E\xB5", "\"caf\xC3\xA9 \xF0\x9F\x8E\xB5\"" },

@@ -1,4 +1,5 @@
 #include "core/tuning/Binder.h"
+#include "core/tuning/TomlEscape.h"
 
 #include <gtest/gtest.h>
 
