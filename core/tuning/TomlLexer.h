@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/numeric/Utf8.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -36,49 +38,11 @@ inline std::size_t skipBlankLines (std::size_t offset, std::string_view text) no
 
 /** Length (1 to 4) of the well-formed UTF-8 sequence at `offset`, or 0 for a bad lead byte, a
     sequence cut by the end of the text, a bad continuation byte, an overlong form, a surrogate or
-    a value above 0x10FFFF (also 0 when `offset` is at or past the end). */
+    a value above 0x10FFFF (also 0 when `offset` is at or past the end). The reader checks UTF-8
+    as every other writer and reader of text does, so a text it takes is one they take. */
 inline int utf8SequenceLength (std::string_view text, std::size_t offset) noexcept
 {
-    if (offset >= text.size())
-        return 0;
-    const auto lead = static_cast<unsigned char> (text[offset]);
-    int length = 0;
-    std::uint32_t cp = 0;
-    if (lead <= 0x7F)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-    {
-        length = 2;
-        cp = lead & 0x1Fu;
-    }
-    else if (lead >= 0xE0 && lead <= 0xEF)
-    {
-        length = 3;
-        cp = lead & 0x0Fu;
-    }
-    else if (lead >= 0xF0 && lead <= 0xF4)
-    {
-        length = 4;
-        cp = lead & 0x07u;
-    }
-    else
-    {
-        return 0;
-    }
-    if (text.size() - offset < static_cast<std::size_t> (length))
-        return 0;
-    for (int i = 1; i < length; ++i)
-    {
-        const auto b = static_cast<unsigned char> (text[offset + static_cast<std::size_t> (i)]);
-        if (b < 0x80 || b > 0xBF)
-            return 0;
-        cp = (cp << 6) | (b & 0x3Fu);
-    }
-    if ((length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000))
-        return 0;
-    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-        return 0;
-    return length;
+    return offset < text.size() ? static_cast<int> (utf8SequenceAt (text, offset)) : 0;
 }
 
 namespace detail
