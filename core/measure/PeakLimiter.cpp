@@ -23,40 +23,6 @@ float sanitise (float x) noexcept
 }
 } // namespace
 
-void SlidingMax::resize (int n)
-{
-    capacity = std::max (n, 1);
-    values.assign (static_cast<std::size_t> (capacity), 0.0f);
-    stamps.assign (static_cast<std::size_t> (capacity), 0);
-    window = capacity;
-    clear();
-}
-
-void SlidingMax::clear() noexcept
-{
-    head = tail = count = 0;
-    time = 0;
-}
-
-void SlidingMax::push (float v) noexcept
-{
-    while (count > 0 && stamps[static_cast<std::size_t> (head)] <= time - window)
-    {
-        head = (head + 1) % capacity;
-        --count;
-    }
-    while (count > 0 && v >= values[static_cast<std::size_t> ((tail - 1 + capacity) % capacity)])
-    {
-        tail = (tail - 1 + capacity) % capacity;
-        --count;
-    }
-    values[static_cast<std::size_t> (tail)] = v;
-    stamps[static_cast<std::size_t> (tail)] = time;
-    tail = (tail + 1) % capacity;
-    ++count;
-    ++time;
-}
-
 bool PeakLimiter::setup (PeakDetector& detector, int cascade, double fs, int factor, int channelCount, int taps)
 {
     if (cascade != 0)
@@ -116,16 +82,17 @@ bool PeakLimiter::prepare (double fs, int block, int channelCount, const Limiter
         d.capacity = factor * W;
         d.buffer.assign (static_cast<std::size_t> (d.capacity + 1), 0.0f);
     }
-    peakWindow.resize (std::max (factor * W + 1, 1));
+    peakWindow.prepare (static_cast<std::size_t> (std::max (factor * W + 1, 1)));
     warmupFrames = detail::limiterReleaseWindowFrames (fs, 0.07, factor);
-    releaseMaxWindow.resize (warmupFrames);
-    releaseMinWindow.resize (detail::limiterReleaseWindowFrames (fs, 0.02, factor));
+    releaseMaxWindow.prepare (static_cast<std::size_t> (warmupFrames));
+    releaseMinWindow.prepare (static_cast<std::size_t> (detail::limiterReleaseWindowFrames (fs, 0.02, factor)));
 
     lookaheadFrameCount = lookaheadFrames (fs, layout.lookaheadMs, W);
     const int N = factor * lookaheadFrameCount;
     for (auto& d : delays)
         d.delay = N < 0 ? 0 : std::min (N, d.capacity);
-    peakWindow.window = N + 1 < 1 ? 1 : std::min (N + 1, peakWindow.capacity);
+    // The sample leaving the delay and the N after it: the gain is down before any of them leaves.
+    peakWindow.setLength (static_cast<std::uint64_t> (std::max (N + 1, 1)));
 
     // A 2 ms time constant at the oversampled rate.
     glideCoefficient = std::exp (-1.0 / ((fs * 0.002) * factor));
@@ -304,17 +271,16 @@ void PeakLimiter::computeGain (float* const* channelData, int C, int F, const Li
         }
 
         peakWindow.push (p);
-        const float m = peakWindow.maximum();
+        const float m = peakWindow.extreme();
         const auto h = static_cast<float> (std::min (0.0, ceilingDb - 20.0 * std::log10 (std::max (static_cast<double> (m), 1e-12))));
         // Attack is immediate; the release decays geometrically back towards 0 dB.
         fastGainDb = std::min (fastGainDb * releaseCoefficientValue, h);
         float gain = fastGainDb;
         if (dualRelease)
         {
-            releaseMinWindow.push (-h);
-            const float lowest = -releaseMinWindow.maximum();
-            releaseMaxWindow.push (lowest);
-            float v = releaseMaxWindow.maximum();
+            releaseMinWindow.push (h);
+            releaseMaxWindow.push (releaseMinWindow.extreme());
+            float v = releaseMaxWindow.extreme();
             if (warmupCount < warmupFrames)
             {
                 ++warmupCount;

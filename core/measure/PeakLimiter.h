@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/measure/PeakDetector.h"
+#include "core/numeric/SlidingExtreme.h"
 #include "core/tuning/LimiterFootprint.h"
 
 #include <cstdint>
@@ -27,26 +28,6 @@ struct LimiterTraces
     float* peak = nullptr;      ///< channel maximum before cutting
     std::int64_t capacity = 0;  ///< floats each given trace holds
     float* cut = nullptr;       ///< cut in dB, 0 where nothing was cut
-};
-
-/** A sliding-window maximum: a monotonic deque in a ring, O(1) amortised per value. */
-struct SlidingMax
-{
-    /** Capacity max(n, 1), zeroed; the window becomes the capacity. */
-    void resize (int n);
-
-    /** Forgets every value; the capacity and window stay. */
-    void clear() noexcept;
-
-    void push (float v) noexcept;
-    float maximum() const noexcept { return values[static_cast<std::size_t> (head)]; }
-
-    int capacity = 1;
-    int window = 1;
-    std::vector<float> values;
-    std::vector<std::int64_t> stamps;
-    int head = 0, tail = 0, count = 0;
-    std::int64_t time = 0;
 };
 
 /** A fixed delay of one channel in the oversampled domain. */
@@ -127,7 +108,9 @@ private:
     std::vector<float*> oversampledPointers;
     std::vector<DelayLine> delays;
 
-    SlidingMax peakWindow, releaseMinWindow, releaseMaxWindow;
+    SlidingMaximum<float> peakWindow;       ///< the largest peak still in the delay
+    SlidingMinimum<float> releaseMinWindow; ///< the slow path: the deepest gain of the last 20 ms,
+    SlidingMaximum<float> releaseMaxWindow; ///< and the shallowest of those over 70 ms
 
     double targetCeilingDb = -1.0;
     double ceilingDb = -1.0;
