@@ -15,6 +15,7 @@ namespace
 {
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr float floatNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float floatInf = std::numeric_limits<float>::infinity();
 
 bool finite (double x) noexcept { return std::isfinite (x); }
 
@@ -75,12 +76,37 @@ bool ClipRunAnalyzer::prepare (double rate, std::int32_t channelCount, std::uint
     const auto queue = static_cast<std::uint32_t> (w + 2);
     const auto pendingRuns = static_cast<std::uint32_t> (w / 2 + 2);
     const auto c = static_cast<std::size_t> (channelCount);
-    maxQueues.reset (new (std::nothrow) ClipQueueEntry[c * queue]);
-    minQueues.reset (new (std::nothrow) ClipQueueEntry[c * queue]);
     pending.reset (new (std::nothrow) PendingClipRun[c * pendingRuns]);
     stored.reset (runCapacity == 0 ? nullptr : new (std::nothrow) StoredClipRun[runCapacity]);
-    if (maxQueues == nullptr || minQueues == nullptr || pending == nullptr || (runCapacity != 0 && stored == nullptr))
+    if (pending == nullptr || (runCapacity != 0 && stored == nullptr))
         return false;
+
+    // Stamped with their frames, windows of w + 1 frames hold the w frames before the current
+    // one and the current one. Only the prepared channels get their storage.
+    try
+    {
+        for (std::int32_t k = 0; k < 16; ++k)
+        {
+            ClipChannelState& ch = channel[k];
+            ch = ClipChannelState {};
+            ch.tolerance = inf;
+            ch.smallestStep = inf;
+            ch.grid = 1.0;
+            ch.previous = floatNaN;
+            std::fill (std::begin (ch.history), std::end (ch.history), floatNaN);
+            if (k < channelCount)
+            {
+                ch.maxima.prepare (queue);
+                ch.maxima.setLength (w + 1);
+                ch.minima.prepare (queue);
+                ch.minima.setLength (w + 1);
+            }
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
 
     sampleRate = rate;
     channels = channelCount;
@@ -91,15 +117,6 @@ bool ClipRunAnalyzer::prepare (double rate, std::int32_t channelCount, std::uint
     runsFound = 0;
     storedCapacity = runCapacity;
     storedCount = 0;
-    for (auto& ch : channel)
-    {
-        ch = ClipChannelState {};
-        ch.tolerance = inf;
-        ch.smallestStep = inf;
-        ch.grid = 1.0;
-        ch.previous = floatNaN;
-        std::fill (std::begin (ch.history), std::end (ch.history), floatNaN);
-    }
     ready = 1;
     return true;
 }
@@ -171,7 +188,10 @@ void ClipRunAnalyzer::process (std::int32_t c, float value, bool present) noexce
     else if (usable)
         startRun (c, x);
     if (usable)
-        pushExtremes (c, value);
+    {
+        ch.maxima.push (value, framesSeen);
+        ch.minima.push (value, framesSeen);
+    }
 
     const float shifted = usable ? value : floatNaN;
     std::memmove (ch.history + 1, ch.history, 8 * sizeof (float));
@@ -241,13 +261,14 @@ void ClipRunAnalyzer::finish() noexcept
 void ClipRunAnalyzer::startRun (std::int32_t c, double x) noexcept
 {
     ClipChannelState& ch = channel[c];
-    dropOld (c);
+    ch.maxima.expire (framesSeen);
+    ch.minima.expire (framesSeen);
     ch.inRun = 1;
     ch.runStart = framesSeen;
     ch.runMinimum = ch.runMaximum = ch.runSum = x;
     std::memcpy (ch.runBefore, ch.history, sizeof ch.runBefore);
-    ch.largestBefore = ch.maxLength > 0 ? maxQueues[c * queueCapacity + ch.maxHead].value : -inf;
-    ch.smallestBefore = ch.minLength > 0 ? minQueues[c * queueCapacity + ch.minHead].value : inf;
+    ch.largestBefore = ch.maxima.empty() ? -inf : ch.maxima.extreme();
+    ch.smallestBefore = ch.minima.empty() ? inf : ch.minima.extreme();
 }
 
 void ClipRunAnalyzer::closeRun (std::int32_t c) noexcept
@@ -270,76 +291,6 @@ void ClipRunAnalyzer::closeRun (std::int32_t c) noexcept
     run.smallestBefore = ch.smallestBefore;
     std::memcpy (run.before, ch.runBefore, sizeof run.before);
     ++ch.pendingLength;
-}
-
-void ClipRunAnalyzer::dropOld (std::int32_t c) noexcept
-{
-    if (framesSeen < window)
-        return;
-    const std::uint64_t oldest = framesSeen - window;
-    ClipChannelState& ch = channel[c];
-    ClipQueueEntry* mx = &maxQueues[c * queueCapacity];
-    ClipQueueEntry* mn = &minQueues[c * queueCapacity];
-    while (ch.maxLength > 0 && mx[ch.maxHead].frame < oldest)
-    {
-        ch.maxHead = (ch.maxHead + 1) % queueCapacity;
-        --ch.maxLength;
-    }
-    while (ch.minLength > 0 && mn[ch.minHead].frame < oldest)
-    {
-        ch.minHead = (ch.minHead + 1) % queueCapacity;
-        --ch.minLength;
-    }
-}
-
-void ClipRunAnalyzer::pushExtremes (std::int32_t c, float x) noexcept
-{
-    dropOld (c);
-    ClipChannelState& ch = channel[c];
-    ClipQueueEntry* mx = &maxQueues[c * queueCapacity];
-    ClipQueueEntry* mn = &minQueues[c * queueCapacity];
-    while (ch.maxLength > 0 && mx[(ch.maxHead + ch.maxLength - 1) % queueCapacity].value <= x)
-        --ch.maxLength;
-    mx[(ch.maxHead + ch.maxLength) % queueCapacity] = { framesSeen, x };
-    ++ch.maxLength;
-    while (ch.minLength > 0 && mn[(ch.minHead + ch.minLength - 1) % queueCapacity].value >= x)
-        --ch.minLength;
-    mn[(ch.minHead + ch.minLength) % queueCapacity] = { framesSeen, x };
-    ++ch.minLength;
-}
-
-double ClipRunAnalyzer::largestFrom (std::int32_t c, std::uint64_t frame) const noexcept
-{
-    // The queue's frames rise from the front, and its front holds the largest value, so the
-    // first entry at or after `frame` is the largest from there on.
-    const ClipChannelState& ch = channel[c];
-    const ClipQueueEntry* q = &maxQueues[c * queueCapacity];
-    std::uint32_t lo = 0, hi = ch.maxLength;
-    while (lo < hi)
-    {
-        const std::uint32_t mid = lo + (hi - lo) / 2;
-        if (q[(ch.maxHead + mid) % queueCapacity].frame < frame)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo < ch.maxLength ? q[(ch.maxHead + lo) % queueCapacity].value : -inf;
-}
-
-double ClipRunAnalyzer::smallestFrom (std::int32_t c, std::uint64_t frame) const noexcept
-{
-    const ClipChannelState& ch = channel[c];
-    const ClipQueueEntry* q = &minQueues[c * queueCapacity];
-    std::uint32_t lo = 0, hi = ch.minLength;
-    while (lo < hi)
-    {
-        const std::uint32_t mid = lo + (hi - lo) / 2;
-        if (q[(ch.minHead + mid) % queueCapacity].frame < frame)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo < ch.minLength ? q[(ch.minHead + lo) % queueCapacity].value : inf;
 }
 
 void ClipRunAnalyzer::settleOldest (std::int32_t c) noexcept
@@ -381,8 +332,11 @@ void ClipRunAnalyzer::settle (std::int32_t c, const PendingClipRun& run) noexcep
     else
         return;
 
-    const double excess = polarity > 0.0 ? std::max (run.largestBefore, largestFrom (c, run.end)) - hi
-                                         : lo - std::min (run.smallestBefore, smallestFrom (c, run.end));
+    // The windows still hold the run and what came before it: only the frames from its end count.
+    const double largestAfter = ch.maxima.extremeSince (run.end, -floatInf);
+    const double smallestAfter = ch.minima.extremeSince (run.end, floatInf);
+    const double excess = polarity > 0.0 ? std::max (run.largestBefore, largestAfter) - hi
+                                         : lo - std::min (run.smallestBefore, smallestAfter);
     if (excess > band)
         return;
 

@@ -1,16 +1,14 @@
 #pragma once
 
+#include "core/numeric/SlidingExtreme.h"
+
 #include <cstdint>
 #include <memory>
 
 namespace vantrel::session
 {
-/** One entry of a channel's sliding-extreme queue. */
-struct ClipQueueEntry
-{
-    std::uint64_t frame = 0;
-    float value = 0.0f;
-};
+/** One entry of a channel's sliding-extreme windows: a sample and its frame. */
+using ClipQueueEntry = SlidingExtremeEntry<float>;
 
 /** A closed flat stretch waiting for the samples after it before it is judged. */
 struct PendingClipRun
@@ -54,8 +52,8 @@ struct ClipChannelState
     double runMinimum = 0.0, runMaximum = 0.0, runSum = 0.0;
     double largestBefore = 0.0, smallestBefore = 0.0;
     float runBefore[9] {};
-    std::uint32_t maxHead = 0, maxLength = 0;
-    std::uint32_t minHead = 0, minLength = 0;
+    SlidingMaximum<float> maxima;    ///< the finite samples of the 20 ms before the current frame
+    SlidingMinimum<float> minima;    ///< and the current frame, stamped with their frames
     std::uint32_t pendingHead = 0, pendingLength = 0;
     double knownLevel[2] {};         ///< index 0 the top, 1 the bottom
     std::uint8_t knownLevelSet[2] {};
@@ -105,8 +103,6 @@ struct ClipRunAnalyzer
     std::uint8_t finished = 0;
     std::uint64_t framesSeen = 0;
     std::uint64_t runsFound = 0;       ///< counted runs, stored or not
-    std::unique_ptr<ClipQueueEntry[]> maxQueues;
-    std::unique_ptr<ClipQueueEntry[]> minQueues;
     std::unique_ptr<PendingClipRun[]> pending;
     std::unique_ptr<StoredClipRun[]> stored;
     std::uint64_t storedCapacity = 0;
@@ -116,11 +112,7 @@ struct ClipRunAnalyzer
 private:
     void closeRun (std::int32_t c) noexcept;
     void startRun (std::int32_t c, double x) noexcept;
-    void pushExtremes (std::int32_t c, float x) noexcept;
-    void dropOld (std::int32_t c) noexcept;
     void settleOldest (std::int32_t c) noexcept;
     void settle (std::int32_t c, const PendingClipRun& run) noexcept;
-    double largestFrom (std::int32_t c, std::uint64_t frame) const noexcept;
-    double smallestFrom (std::int32_t c, std::uint64_t frame) const noexcept;
 };
 } // namespace vantrel::session
