@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/numeric/ChannelRole.h"
+
 #include <cstdint>
 
 namespace tamblet
@@ -10,6 +12,7 @@ struct SourceFormat
     double sampleRate = 0.0;   ///< Hz
     int channels = 0;
     std::int64_t frames = 0;   ///< declared length; 0 or less when unknown or empty
+    ChannelRoles roles {};     ///< what each channel carries, as far as the source says
 };
 
 /** Float PCM read front to back, block by block; full scale at ±1.0. */
@@ -18,7 +21,7 @@ class AudioSource
 public:
     virtual ~AudioSource() = default;
 
-    /** Sample rate, channel count and declared length. */
+    /** Sample rate, channel count, declared length and the channels' roles. */
     virtual SourceFormat format() const = 0;
 
     /** Writes the next n ≤ maxFrames frames into the first n floats of every channel and returns

@@ -1,8 +1,10 @@
 #include "core/measure/CoreLoudnessMeter.h"
 
+#include "core/numeric/Bs1770ChannelWeights.h"
 #include "core/numeric/KWeightingDesign.h"
 #include "core/numeric/LoudnessHopPlan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -83,8 +85,9 @@ bool CoreLoudnessMeter::prepare (double rate, std::int32_t channelCount, double 
     clearFilterStates (filter);
 
     hopFrames = plan.hopFrames;
-    for (auto& w : channelWeights)
-        w = 1.0;
+    // The session's copy carries no layout, so six channels are taken as L R C LFE Ls Rs.
+    const auto weights = tamblet::bs1770ChannelWeights (channelCount);
+    std::copy (weights.begin(), weights.end(), channelWeights);
     if (! reserveDoubles (momentary, plan.momentarySlots) || ! reserveDoubles (shortTerm, plan.shortTermSlots))
         return false;
 

@@ -20,7 +20,8 @@ struct CoreLoudnessMeter
     CoreLoudnessMeter();
 
     /** Makes the meter ready for a rate, a channel count and a programme of `expectedFrames`
-        (0 plans the minimum stores). A rate that is not positive counts as 48000 Hz. False, and
+        (0 plans the minimum stores); the channels get BS.1770's weights for their count
+        (bs1770ChannelWeights). A rate that is not positive counts as 48000 Hz. False, and
         the meter not ready, for channels outside 1..16, a rate the hop plan refuses, or stores
         that cannot be had. May be repeated: it resets and re-plans. */
     bool prepare (double sampleRate, std::int32_t channelCount, double expectedFrames) noexcept;

@@ -1,5 +1,6 @@
 #include "core/measure/LoudnessMeter.h"
 
+#include "core/numeric/Bs1770ChannelWeights.h"
 #include "core/numeric/PortableMath.h"
 
 #include <algorithm>
@@ -70,7 +71,7 @@ void LoudnessMeter::resetState() noexcept
     std::fill (std::begin (ring), std::end (ring), 0.0);
 }
 
-bool LoudnessMeter::prepare (double rate, int channelCount, std::int64_t declaredFrames)
+bool LoudnessMeter::prepare (double rate, int channelCount, std::int64_t declaredFrames, const ChannelRoles& roles)
 {
     sampleRate = rate;
     shortTermMax = momentaryMax = -120.0;
@@ -82,6 +83,7 @@ bool LoudnessMeter::prepare (double rate, int channelCount, std::int64_t declare
     const double capacity = declaredFrames >= 0 ? static_cast<double> (declaredFrames) + rate : rate * 14400.0;
     if (! designKWeighting (rate, channelCount, capacity))
         return false;
+    weights = bs1770ChannelWeights (channelCount, roles);
     if (! truePeak.prepare (sampleRate, 10 * subBlockFrames, channels))
         return false;
     if (declaredFrames >= 0)
@@ -149,7 +151,6 @@ bool LoudnessMeter::designKWeighting (double rate, int channelCount, double capa
     }
     resetFilters (kWeighting);
     subBlockFrames = sub;
-    std::fill (std::begin (weights), std::end (weights), 1.0);
 
     resetState();
     gatingBlocks.reserve (reservation (std::trunc (hops) + 4.0));

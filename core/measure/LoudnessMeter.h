@@ -2,8 +2,10 @@
 
 #include "core/measure/LoudnessReport.h"
 #include "core/measure/TruePeakMeter.h"
+#include "core/numeric/ChannelRole.h"
 #include "core/numeric/KWeightingFilter.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -16,10 +18,10 @@ class LoudnessMeter
 {
 public:
     /** Makes the meter ready for one programme. `declaredFrames` is negative when the source
-        gives no length (the stores then expect up to four hours). False for channels outside
-        1..16, a rate from above 0 to below 8000 Hz, or a programme too long for the meter's
-        block counts. */
-    bool prepare (double sampleRate, int channels, std::int64_t declaredFrames);
+        gives no length (the stores then expect up to four hours); `roles` give the channels'
+        BS.1770 weights (bs1770ChannelWeights). False for channels outside 1..16, a rate from
+        above 0 to below 8000 Hz, or a programme too long for the meter's block counts. */
+    bool prepare (double sampleRate, int channels, std::int64_t declaredFrames, const ChannelRoles& roles = {});
 
     /** Designs the filters and sizes the stores for a capacity in frames; called by prepare. */
     bool designKWeighting (double sampleRate, int channels, double capacityFrames);
@@ -57,7 +59,7 @@ private:
     int activeChannels = 0;
     bool prepared = false;
     KWeightingFilter kWeighting;
-    double weights[16] {};
+    std::array<double, 16> weights {};
     double sumSquares[16] {};
     int subBlockFill = 0;
     double ring[300] {};

@@ -41,7 +41,8 @@ void LoudnessTraces::closeHop() noexcept
     for (std::int32_t c = 0; c < channels; ++c)
     {
         auto& ch = channel[c];
-        sum += ch.hopKWeighted / hop;
+        // The same BS.1770 channel weights as the gated loudness of the traces' meter.
+        sum += (ch.hopKWeighted / hop) * meter.channelWeights[c];
         ch.hopSquares = ch.hopInfra = ch.hopKWeighted = 0.0;
     }
     if (! std::isfinite (sum))

@@ -32,7 +32,7 @@ MeterRun runMeters (std::atomic<bool>& flag, AudioSource& source, AnalysisObserv
         return failed (MeterRun::formatRefused, meterLimitsText (format));
 
     LoudnessMeter loudness;
-    if (! loudness.prepare (format.sampleRate, format.channels, format.frames))
+    if (! loudness.prepare (format.sampleRate, format.channels, format.frames, format.roles))
         return failed (MeterRun::tooLong, tooLongText);
     vantrel::session::WaveTraceMeter wave;
     if (! wave.prepare (format.sampleRate, format.channels, format.frames))

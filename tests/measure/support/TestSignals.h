@@ -2,10 +2,12 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,17 @@ inline Channels sine (double rate, int channels, double seconds, double frequenc
     for (size_t i = 0; i < frames; ++i)
         one[i] = static_cast<float> (amplitude * std::sin (2.0 * pi * frequency * static_cast<double> (i) / rate));
     return Channels (static_cast<size_t> (channels), one);
+}
+
+/** A sine of the given peak level in dBFS on the listed channels, silence on the others. */
+inline Channels sineIn (double rate, int channels, const std::vector<int>& toned, double seconds, double frequency,
+                        double peakDbfs)
+{
+    Channels out = sine (rate, channels, seconds, frequency, peakDbfs);
+    for (int c = 0; c < channels; ++c)
+        if (std::find (toned.begin(), toned.end(), c) == toned.end())
+            std::fill (out[static_cast<size_t> (c)].begin(), out[static_cast<size_t> (c)].end(), 0.0f);
+    return out;
 }
 
 /** b appended to a. */
@@ -96,5 +109,46 @@ inline void writeRawWav (const std::string& path, std::uint32_t rate, std::uint1
     u32 (dataBytes);
     const std::vector<char> zeros (dataBytes, 0);
     out.write (zeros.data(), static_cast<std::streamsize> (zeros.size()));
+}
+
+/** Writes 16-bit PCM samples as a plain WAV file (format 1) or, given a channel mask, as
+    WAVE_FORMAT_EXTENSIBLE with that dwChannelMask, the way surround files declare their speakers. */
+inline void writePcmWav (const std::string& path, std::uint32_t rate, const Channels& channels,
+                         std::optional<std::uint32_t> channelMask = std::nullopt)
+{
+    std::ofstream out (path, std::ios::binary);
+    auto u32 = [&out] (std::uint32_t v) { out.write (reinterpret_cast<const char*> (&v), 4); };
+    auto u16 = [&out] (std::uint16_t v) { out.write (reinterpret_cast<const char*> (&v), 2); };
+    const auto count = static_cast<std::uint16_t> (channels.size());
+    const auto frames = static_cast<std::uint32_t> (channels[0].size());
+    const std::uint32_t dataBytes = frames * count * 2u;
+    const std::uint32_t fmtBytes = channelMask ? 40 : 16;
+    out.write ("RIFF", 4);
+    u32 (20 + fmtBytes + dataBytes);
+    out.write ("WAVEfmt ", 8);
+    u32 (fmtBytes);
+    u16 (channelMask ? 0xFFFE : 1);
+    u16 (count);
+    u32 (rate);
+    u32 (rate * count * 2u);
+    u16 (static_cast<std::uint16_t> (count * 2u));
+    u16 (16);
+    if (channelMask)
+    {
+        u16 (22);   // the extension's size
+        u16 (16);   // valid bits
+        u32 (*channelMask);
+        // KSDATAFORMAT_SUBTYPE_PCM, {00000001-0000-0010-8000-00AA00389B71}
+        const unsigned char pcmGuid[16] { 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71 };
+        out.write (reinterpret_cast<const char*> (pcmGuid), 16);
+    }
+    out.write ("data", 4);
+    u32 (dataBytes);
+    std::vector<std::int16_t> interleaved (static_cast<size_t> (frames) * count);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        for (std::uint16_t c = 0; c < count; ++c)
+            interleaved[static_cast<size_t> (i) * count + c]
+                = static_cast<std::int16_t> (std::lround (std::clamp (channels[c][i] * 32768.0, -32768.0, 32767.0)));
+    out.write (reinterpret_cast<const char*> (interleaved.data()), static_cast<std::streamsize> (dataBytes));
 }
 } // namespace testsignals
