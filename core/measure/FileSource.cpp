@@ -1,5 +1,7 @@
 #include "core/measure/FileSource.h"
 
+#include "core/measure/ReaderChannelRoles.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace tamblet
@@ -10,7 +12,7 @@ FileSource::~FileSource() = default;
 
 SourceFormat FileSource::format() const
 {
-    return { reader->sampleRate, static_cast<int> (reader->numChannels), reader->lengthInSamples };
+    return { reader->sampleRate, static_cast<int> (reader->numChannels), reader->lengthInSamples, readerChannelRoles (*reader) };
 }
 
 int FileSource::read (float* const* channels, int maxFrames)

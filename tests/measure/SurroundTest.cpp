@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 using namespace tamblet;
@@ -20,6 +21,13 @@ namespace
 constexpr double frontAtMinus20 = -23.01;
 const double surroundGainDb = 10.0 * std::log10 (1.41);
 const double surroundAtMinus20 = frontAtMinus20 + surroundGainDb;
+
+// WAV channel masks (dwChannelMask): front left, right and centre are bits 0 to 2, LFE bit 3, back
+// left and right bits 4 and 5, back centre bit 8, side left and right bits 9 and 10.
+constexpr std::uint32_t mask5point1Back = 0x3F;
+constexpr std::uint32_t mask5point1Side = 0x60F;
+constexpr std::uint32_t maskLfeThird = 0x13B;      // L R LFE Lb Rb Cb: the LFE at index 2
+constexpr std::uint32_t mask7Channels = 0x13F;     // L R C LFE Lb Rb Cb
 
 MeterRun measureFile (const std::string& path)
 {
@@ -43,8 +51,8 @@ std::string wavWith (const TempFolder& folder, int channels, const std::vector<i
 }
 } // namespace
 
-// Six channels are weighed by BS.1770 as 5.1 in the order L R C LFE Ls Rs; every other channel
-// count weighs its channels alike.
+// Six channels are weighed by BS.1770 as 5.1, by the channel mask where the file has one and as
+// L R C LFE Ls Rs where it has none; every other channel count weighs its channels alike.
 TEST (Surround, WavChannelsAreWeightedByTheirRoles)
 {
     struct Case
@@ -59,13 +67,21 @@ TEST (Surround, WavChannelsAreWeightedByTheirRoles)
     const Case cases[] = {
         // EBU Tech 3341 case 1: −23 dBFS in L and R reads −23.0, as stereo does.
         { "L R of plain 5.1", 6, std::nullopt, { 0, 1 }, -23.0, -23.0 },
+        { "L R of masked 5.1", 6, mask5point1Back, { 0, 1 }, -23.0, -23.0 },
         { "LFE of plain 5.1", 6, std::nullopt, { 3 }, -23.0, std::nullopt },
+        { "LFE of side 5.1", 6, mask5point1Side, { 3 }, -23.0, std::nullopt },
         { "L of plain 5.1", 6, std::nullopt, { 0 }, -20.0, frontAtMinus20 },
         { "C of plain 5.1", 6, std::nullopt, { 2 }, -20.0, frontAtMinus20 },
         { "Ls of plain 5.1", 6, std::nullopt, { 4 }, -20.0, surroundAtMinus20 },
         { "Rs of plain 5.1", 6, std::nullopt, { 5 }, -20.0, surroundAtMinus20 },
+        { "side Rs of side 5.1", 6, mask5point1Side, { 5 }, -20.0, surroundAtMinus20 },
+        { "LFE at index 2", 6, maskLfeThird, { 2 }, -20.0, std::nullopt },
+        { "back left at index 3", 6, maskLfeThird, { 3 }, -20.0, surroundAtMinus20 },
+        { "back centre at index 5", 6, maskLfeThird, { 5 }, -20.0, frontAtMinus20 },
+        { "index 3 of six discrete channels", 6, 0u, { 3 }, -20.0, frontAtMinus20 },
         { "channel 4 of 5", 5, std::nullopt, { 4 }, -20.0, frontAtMinus20 },
         { "channel 3 of 5", 5, std::nullopt, { 3 }, -20.0, frontAtMinus20 },
+        { "LFE of a 7-channel mask", 7, mask7Channels, { 3 }, -20.0, frontAtMinus20 },
         { "channel 6 of 7", 7, std::nullopt, { 6 }, -20.0, frontAtMinus20 },
     };
     for (const auto& c : cases)
@@ -113,6 +129,59 @@ TEST (Surround, LoudnessRangeUsesTheWeights)
     const auto r = measureFile (path).report;
     ASSERT_TRUE (r.lraLu);
     EXPECT_NEAR (*r.lraLu, 1.5, 0.11);
+}
+
+// Ogg Vorbis and Opus carry six channels in the Vorbis order L C R Ls Rs LFE. JUCE's writer
+// keeps the order it is given, so channel 3 is Ls and channel 5 the LFE of the stream.
+TEST (Surround, OggVorbisChannelsGoByTheVorbisOrder)
+{
+    struct Case
+    {
+        int channel;
+        std::optional<double> lufs;
+    };
+    const Case cases[] = { { 1, frontAtMinus20 }, { 3, surroundAtMinus20 }, { 5, std::nullopt } };
+    for (const auto& c : cases)
+    {
+        TempFolder folder;
+        const auto path = folder.file ("surround.ogg");
+        juce::OggVorbisAudioFormat vorbis;
+        ASSERT_TRUE (writeWithJuce (vorbis, path, 48000.0, sineIn (48000.0, 6, { c.channel }, 10.0, 1000.0, -20.0), 16));
+        const auto r = measureFile (path).report;
+        ASSERT_EQ (r.integratedLufs.has_value(), c.lufs.has_value()) << c.channel;
+        if (c.lufs)
+        {
+            EXPECT_NEAR (*r.integratedLufs, *c.lufs, 0.2) << c.channel;
+        }
+    }
+}
+
+// opusenc takes a 5.1 WAV (L R C LFE Ls Rs) to Opus mapping family 1, whose decoder hands the
+// channels out in the Vorbis order: the WAV's Ls is the stream's channel 3, not an LFE.
+TEST (Surround, OpusChannelsGoByTheVorbisOrder)
+{
+    if (std::system ("command -v opusenc >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "opusenc is not installed";
+    struct Case
+    {
+        int wavChannel;
+        std::optional<double> lufs;
+    };
+    const Case cases[] = { { 0, frontAtMinus20 }, { 4, surroundAtMinus20 }, { 3, std::nullopt } };
+    for (const auto& c : cases)
+    {
+        TempFolder folder;
+        const auto wavPath = wavWith (folder, 6, { c.wavChannel }, -20.0, mask5point1Back);
+        const auto opusPath = folder.file ("surround.opus");
+        const auto command = "opusenc --quiet --bitrate 256 '" + wavPath + "' '" + opusPath + "'";
+        ASSERT_EQ (std::system (command.c_str()), 0);
+        const auto r = measureFile (opusPath).report;
+        ASSERT_EQ (r.integratedLufs.has_value(), c.lufs.has_value()) << c.wavChannel << " " << r.integratedLufs.value_or (0.0);
+        if (c.lufs)
+        {
+            EXPECT_NEAR (*r.integratedLufs, *c.lufs, 0.2) << c.wavChannel;
+        }
+    }
 }
 
 // The session's meter has no layout to go by: six channels are L R C LFE Ls Rs, and other counts
