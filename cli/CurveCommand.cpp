@@ -1,6 +1,7 @@
 #include "cli/CurveCommand.h"
 
 #include "cli/CurveWriter.h"
+#include "cli/LineEscape.h"
 #include "cli/LoudnessCurve.h"
 #include "core/measure/Measurer.h"
 
@@ -161,7 +162,7 @@ int CurveCommand::run (const std::vector<std::string>& arguments, std::ostream& 
     const auto outcome = measurer.measure (options.file, nullptr);
     if (! outcome.measured.has_value())
     {
-        err << options.file << ": " << outcome.error << '\n';
+        err << escapeForLine (options.file) << ": " << outcome.error << '\n';
         return 1;
     }
     makeCurveWriter (options.format)->write (out, buildCurve (*outcome.measured, options.stepTenths));

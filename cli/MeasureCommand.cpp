@@ -1,5 +1,6 @@
 #include "cli/MeasureCommand.h"
 
+#include "cli/LineEscape.h"
 #include "cli/ReportWriter.h"
 #include "core/measure/Measurer.h"
 
@@ -94,7 +95,7 @@ int MeasureCommand::run (const std::vector<std::string>& arguments, std::ostream
         const MeasureOutcome outcome = measurer.measure (file, nullptr);
         if (! outcome.measured.has_value())
         {
-            err << file << ": " << outcome.error << '\n';
+            err << escapeForLine (file) << ": " << outcome.error << '\n';
             anyFailed = true;
             continue;
         }

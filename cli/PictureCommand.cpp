@@ -1,5 +1,6 @@
 #include "cli/PictureCommand.h"
 
+#include "cli/LineEscape.h"
 #include "core/measure/Measurer.h"
 #include "dorvel/picture/LoudnessPicture.h"
 #include "dorvel/picture/PictureWriter.h"
@@ -190,7 +191,7 @@ PictureOptions PictureCommand::parseOptions (const std::vector<std::string>& arg
     options.out = positional[1];
     if (dorvel::makePictureWriter (resolveOut (options.out), 1.0f) == nullptr)
     {
-        err << options.out << ": a picture is .png or .svg\n";
+        err << escapeForLine (options.out) << ": a picture is .png or .svg\n";
         return options;
     }
     options.ok = true;
@@ -207,7 +208,7 @@ int PictureCommand::run (const std::vector<std::string>& arguments, std::ostream
     const auto outcome = measurer.measure (options.file, nullptr);
     if (! outcome.measured.has_value())
     {
-        err << options.file << ": " << outcome.error << '\n';
+        err << escapeForLine (options.file) << ": " << outcome.error << '\n';
         return 1;
     }
 
@@ -221,10 +222,10 @@ int PictureCommand::run (const std::vector<std::string>& arguments, std::ostream
     if (writer != nullptr && writer->write (picture, options.width, options.height, bytes)
         && outFile.replaceWithData (bytes.getData(), bytes.getDataSize()))
     {
-        out << outFile.getFullPathName().toStdString() << '\n';
+        out << escapeForLine (outFile.getFullPathName().toStdString()) << '\n';
         return 0;
     }
-    err << options.out << ": cannot write it\n";
+    err << escapeForLine (options.out) << ": cannot write it\n";
     return 1;
 }
 } // namespace tamblet::cli

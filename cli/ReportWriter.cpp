@@ -1,5 +1,6 @@
 #include "cli/ReportWriter.h"
 
+#include "cli/LineEscape.h"
 #include "cli/TextLayout.h"
 #include "core/measure/UnmasteredKind.h"
 #include "core/messages/NumberFormat.h"
@@ -39,16 +40,17 @@ std::string readingRow (const char* label, const std::optional<double>& value, c
     return row + "\n";
 }
 
+// Every value is escaped, not only the file's name: no text, whoever wrote it, can end its line.
 std::string line (std::string_view key, const std::string& value)
 {
-    return std::string (key) + "=" + value + "\n";
+    return std::string (key) + "=" + escapeForLine (value) + "\n";
 }
 } // namespace
 
 void TableWriter::write (std::ostream& out, const Measured& measured) const
 {
     const LoudnessReport& report = measured.report;
-    std::string text = measured.path + "  (" + formatDuration (report.seconds) + ", " + formatKhz (report.sampleRate)
+    std::string text = escapeForLine (measured.path) + "  (" + formatDuration (report.seconds) + ", " + formatKhz (report.sampleRate)
                        + ", " + channelsText (report.channels) + ")\n";
 
     text += readingRow ("Integrated", report.integratedLufs, "LUFS");

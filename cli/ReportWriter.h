@@ -20,7 +20,8 @@ public:
 };
 
 /** The report as a table for people: the file's head line, six reading rows, then each
-    service's verdict or why there is none, and the unmastered hint with the product's page. */
+    service's verdict or why there is none, and the unmastered hint with the product's page. The
+    file's name is escaped as `escapeForLine` does, so a line break in it cannot split the head. */
 class TableWriter final : public ReportWriter
 {
 public:
@@ -28,7 +29,8 @@ public:
 };
 
 /** The report as key=value lines for scripts, in a fixed key order, then six service.<key>.*
-    lines a verdict. Values are neither quoted nor escaped. */
+    lines a verdict. Values are not quoted; each is escaped as `escapeForLine` does, so a file's
+    name cannot end its line or add a key, and a reader undoes the escapes to get it back. */
 class KeyValueWriter final : public ReportWriter
 {
 public:

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 #include <string>
@@ -180,6 +181,27 @@ TEST (MeasureCommand, MissingFileBetweenTwoIsReportedAndTheOthersMeasured)
     EXPECT_EQ (keyValues.out, tool.report (a, kv) + "\n" + tool.report (b, kv));
     EXPECT_EQ (keyValues.err, "brimvale-cli measure: " + gone + ": no such file\nbrimvale-cli measure: " + gone
                                   + ": no such file\nbrimvale-cli measure: " + gone + ": no such file\n");
+}
+
+TEST (MeasureCommand, ALineBreakInANameAddsNoLine)
+{
+    const testsignals::TempFolder folder;
+    const std::string path = wav (folder, "two\nfile=forged.wav", 48000.0, testsignals::sine (48000.0, 2, 2.0, 1000.0, -20.0));
+    const std::string escaped = folder.file ("two\\nfile=forged.wav");
+    const std::string gone = folder.file ("gone\nbrimvale-cli measure: forged.wav");
+    Tool tool;
+
+    const auto result = runApp (tool.app, { "measure", "--format", "kv", path, gone });
+    EXPECT_EQ (result.code, 1);
+    const auto lines = keyValues (result.out);
+    ASSERT_EQ (lines.size(), keyValues (tool.report (path, KeyValueWriter())).size());
+    EXPECT_EQ (lines[0], std::make_pair (std::string ("file"), escaped));
+    EXPECT_EQ (std::count_if (lines.begin(), lines.end(), [] (const auto& kv) { return kv.first == "file"; }), 1);
+    EXPECT_EQ (result.err, "brimvale-cli measure: " + folder.file ("gone\\nbrimvale-cli measure: forged.wav")
+                               + ": no such file\n");
+
+    const auto table = runApp (tool.app, { "measure", path });
+    EXPECT_TRUE (table.out.starts_with (escaped + "  (0:02, 48 kHz, stereo)\n  Integrated  ")) << table.out;
 }
 
 TEST (MeasureCommand, SilentFileTableShowsNotAvailable)

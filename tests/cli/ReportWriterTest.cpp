@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -226,6 +227,29 @@ TEST (ReportWriters, NumbersIgnoreTheStreamsLocale)
         EXPECT_EQ (localised.str(), written (*writer, m));
     }
     EXPECT_NE (written (KeyValueWriter(), m).find ("\nclip_runs=12345\nunmastered"), std::string::npos);
+}
+
+TEST (ReportWriters, ANameCannotBreakItsLineOrAddKeys)
+{
+    const struct { std::string path, escaped; } cases[] = {
+        { "two\nintegrated_lufs=0.00.wav", "two\\nintegrated_lufs=0.00.wav" },
+        { "back\\slash\r\n.wav", "back\\\\slash\\r\\n.wav" },
+        { "bell\a=.wav", "bell\\u0007=.wav" },
+    };
+    const std::string plainKv = written (KeyValueWriter(), judged());
+    const std::string plainTable = written (TableWriter(), judged());
+    for (const auto& c : cases)
+    {
+        Measured m = judged();
+        m.path = c.path;
+        const std::string kv = written (KeyValueWriter(), m);
+        EXPECT_TRUE (kv.starts_with ("file=" + c.escaped + "\nseconds=180.00\n")) << kv;
+        EXPECT_EQ (kv.substr (kv.find ("\nseconds=")), plainKv.substr (plainKv.find ("\nseconds="))) << c.escaped;
+        EXPECT_EQ (std::count (kv.begin(), kv.end(), '\n'), std::count (plainKv.begin(), plainKv.end(), '\n'));
+
+        const std::string table = written (TableWriter(), m);
+        EXPECT_EQ (table, c.escaped + plainTable.substr (plainTable.find ("  (3:00"))) << table;
+    }
 }
 
 TEST (ReportWriters, FormatWordsAreExact)
