@@ -1,5 +1,6 @@
 #include "cli/App.h"
 
+#include "cli/CheckedOutput.h"
 #include "cli/PrefixedLines.h"
 #include "cli/TextLayout.h"
 
@@ -48,6 +49,37 @@ Command* App::find (std::string_view word) const
 
 int App::run (const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
+    // Everything for stdout passes through a check, so that output that never arrived (a full
+    // disk, a closed device) is an error and not a silent 0.
+    detail::CheckedOutput checked (out.rdbuf());
+    std::ostream checkedOut (&checked);
+    checkedOut.copyfmt (out);
+    current = nullptr;
+
+    // The error stream flushes stdout before each error (std::cerr is tied to std::cout); tied to
+    // the checked stream instead, it still does, and a failure of that flush is seen here too.
+    std::ostream* const tie = err.tie();
+    if (tie == &out)
+        err.tie (&checkedOut);
+    int code = route (arguments, checkedOut, err);
+    checkedOut.flush();
+    err.tie (tie);
+
+    // A flush of `out` by anyone else (std::cin is tied to std::cout) fails on `out` itself.
+    if (checked.failed() || out.bad())
+    {
+        err << programName << (current != nullptr ? " " + current->name() : std::string()) << ": cannot write the output";
+        if (const auto reason = checked.reason(); ! reason.empty())
+            err << ": " << reason;
+        err << '\n';
+        if (code == 0)
+            code = 1;
+    }
+    return code;
+}
+
+int App::route (const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+{
     errors = &err;
     if (commands.empty())
         return 2;
@@ -87,6 +119,7 @@ int App::run (const std::vector<std::string>& arguments, std::ostream& out, std:
 
 int App::runCommand (Command& command, const std::vector<std::string>& arguments, std::ostream& out)
 {
+    current = &command;
     if (std::any_of (arguments.begin(), arguments.end(), [] (const std::string& w) { return isHelpWord (w); }))
     {
         printHelpPage (command, out);

@@ -23,7 +23,9 @@ public:
     void add (std::unique_ptr<Command> command);
 
     /** Runs the command line given by the words after the program's name and returns the exit
-        code: 0 done, 1 a command did part of its work, 2 the command line is wrong. */
+        code: 0 done, 1 a command did part of its work, 2 the command line is wrong. When `out`
+        refused a write or the closing flush, a line "<program> [<command>]: cannot write the
+        output[: <the system's reason>]" goes to `err` and a 0 becomes 1. */
     int run (const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
     /** Writes the top-level usage: the commands with their summaries and how to get help. */
@@ -45,6 +47,7 @@ public:
     std::string nearestCommand (std::string_view word) const;
 
 private:
+    int route (const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
     int runCommand (Command& command, const std::vector<std::string>& arguments, std::ostream& out);
     Command* find (std::string_view word) const;
 
@@ -52,6 +55,7 @@ private:
     std::string version;
     std::vector<std::unique_ptr<Command>> commands;
     std::ostream* errors = nullptr;
+    const Command* current = nullptr; ///< the command the current run chose, if any
 };
 
 /** Whether a first word is to be taken as a file for the default command: it contains '.', '/'

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <sstream>
 
@@ -301,6 +302,90 @@ TEST (App, CommandErrorLinesCarryTheCommandsName)
     tool.measure->errText.clear();
     tool.measure->exitCode = 0;
     EXPECT_EQ (tool.run ({ "a.wav" }).err, "");
+}
+
+namespace
+{
+/** A stdout that holds what it is given until a flush, as the C library's does, and then refuses
+    it as a full device does, leaving `errorNumber` in errno; with `refuseWrites` it refuses at
+    once. */
+struct FullDevice final : std::streambuf
+{
+    FullDevice (bool refuseWrites, int errorNumber) : refuseWrites (refuseWrites), errorNumber (errorNumber) {}
+
+    int_type overflow (int_type c) override
+    {
+        if (refuseWrites)
+        {
+            errno = errorNumber;
+            return traits_type::eof();
+        }
+        held += traits_type::to_char_type (c);
+        return c;
+    }
+
+    int sync() override
+    {
+        if (held.empty())
+            return 0;
+        errno = errorNumber;
+        return -1;
+    }
+
+    bool refuseWrites;
+    int errorNumber;
+    std::string held;
+};
+} // namespace
+
+TEST (App, OutputThatCannotBeWrittenIsAnError)
+{
+    const std::string full = ": cannot write the output: No space left on device\n";
+    const struct
+    {
+        std::vector<std::string> words;
+        bool refuseWrites;
+        int errorNumber;
+        int commandCode;
+        std::string commandErr;
+        int code;
+        std::string err;
+    } cases[] = {
+        { { "measure", "a.wav" }, false, ENOSPC, 0, "", 1, "brimvale-cli measure" + full },
+        { { "a.wav" }, true, ENOSPC, 0, "", 1, "brimvale-cli measure" + full },
+        { { "measure", "a.wav" }, false, EIO, 0, "", 1, "brimvale-cli measure: cannot write the output: Input/output error\n" },
+        { { "measure", "a.wav" }, true, 0, 0, "", 1, "brimvale-cli measure: cannot write the output\n" },
+        // The error line flushes stdout first, as std::cerr does for std::cout, and that flush is seen to fail.
+        { { "measure", "a.wav", "b.wav" }, false, ENOSPC, 1, "b.wav: no such file\n", 1,
+          "brimvale-cli measure: b.wav: no such file\nbrimvale-cli measure" + full },
+        { { "measure" }, false, ENOSPC, 2, "no file to measure\n", 2,
+          "brimvale-cli measure: no file to measure\nusage: brimvale-cli measure [--format table|kv] <file>...\n"
+          "brimvale-cli measure --help for details\nbrimvale-cli measure" + full },
+        { { "measure", "--help" }, false, ENOSPC, 0, "", 1, "brimvale-cli measure" + full },
+        { { "--version" }, true, ENOSPC, 0, "", 1, "brimvale-cli" + full },
+        { { "help" }, false, ENOSPC, 0, "", 1, "brimvale-cli" + full },
+    };
+    for (const auto& c : cases)
+    {
+        Tool tool;
+        tool.measure->outText = "report\n";
+        tool.measure->errText = c.commandErr;
+        tool.measure->exitCode = c.commandCode;
+        FullDevice device (c.refuseWrites, c.errorNumber);
+        std::ostream out (&device);
+        std::ostringstream err;
+        err.tie (&out);
+        EXPECT_EQ (tool.app.run (c.words, out, err), c.code) << c.err;
+        EXPECT_EQ (err.str(), c.err);
+    }
+
+    // Nothing to write is nothing that failed.
+    Tool tool;
+    FullDevice device (true, ENOSPC);
+    std::ostream out (&device);
+    std::ostringstream err;
+    EXPECT_EQ (tool.app.run ({ "targets" }, out, err), 0);
+    EXPECT_EQ (err.str(), "");
 }
 
 TEST (PrefixedLines, PrefixesEachLineAsItBegins)

@@ -25,19 +25,21 @@ std::string contents (const std::string& path)
 }
 
 /** Runs the built program with shell-quoted words (none may hold a single quote), under a
-    German locale where the system has one, to show that numbers do not follow it. */
-ProgramRun runProgram (const testsignals::TempFolder& folder, const std::vector<std::string>& words)
+    German locale where the system has one, to show that numbers do not follow it; stdout goes
+    to `stdoutTo` when one is named. */
+ProgramRun runProgram (const testsignals::TempFolder& folder, const std::vector<std::string>& words,
+                       const std::string& stdoutTo = {})
 {
     std::string command = "LC_ALL=de_DE.UTF-8 '" BRIMVALE_CLI_PROGRAM "'";
     for (const auto& word : words)
         command += " '" + word + "'";
-    const auto out = folder.file ("stdout.txt");
+    const auto out = stdoutTo.empty() ? folder.file ("stdout.txt") : stdoutTo;
     const auto err = folder.file ("stderr.txt");
     command += " >'" + out + "' 2>'" + err + "'";
     const int status = std::system (command.c_str());
     ProgramRun run;
     run.code = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-    run.out = contents (out);
+    run.out = stdoutTo.empty() ? contents (out) : std::string();
     run.err = contents (err);
     return run;
 }
@@ -73,4 +75,30 @@ TEST (Program, RunsFromTheCommandLine)
     EXPECT_EQ (targets.err, "brimvale-cli targets: it takes no arguments\n"
                             "usage: brimvale-cli targets\n"
                             "brimvale-cli targets --help for details\n");
+}
+
+TEST (Program, AFullStdoutExitsOneWithTheReason)
+{
+    // /dev/full takes no byte: every write to it fails with ENOSPC.
+    testsignals::TempFolder folder;
+    juce::WavAudioFormat wav;
+    const auto path = folder.file ("tone.wav");
+    ASSERT_TRUE (testsignals::writeWithJuce (wav, path, 48000.0, testsignals::sine (48000.0, 2, 2.0, 1000.0, -20.0), 16));
+    const struct { std::vector<std::string> words; std::string command; } cases[] = {
+        { { "measure", path }, "measure" },
+        { { "measure", "--format", "kv", path }, "measure" },
+        { { path }, "measure" },
+        { { "curve", path }, "curve" },
+        { { "curve", "--format", "json", path }, "curve" },
+        { { "targets" }, "targets" },
+        { { "picture", path, folder.file ("tone.png") }, "picture" },
+        { { "--version" }, "" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto run = runProgram (folder, c.words, "/dev/full");
+        const std::string name = c.command.empty() ? "brimvale-cli" : "brimvale-cli " + c.command;
+        EXPECT_EQ (run.code, 1) << name;
+        EXPECT_EQ (run.err, name + ": cannot write the output: No space left on device\n");
+    }
 }
