@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace tamblet::cli
 {
@@ -85,8 +86,8 @@ const StreamingService* findService (const std::vector<StreamingService>& servic
     return nullptr;
 }
 
-PictureCommand::PictureCommand (SourceFactory& f, const std::vector<StreamingService>& s)
-    : factory (f), services (s)
+PictureCommand::PictureCommand (SourceFactory& f, const std::vector<StreamingService>& s, FileSinkOpener open)
+    : factory (f), services (s), openSink (std::move (open))
 {
 }
 
@@ -217,15 +218,17 @@ int PictureCommand::run (const std::vector<std::string>& arguments, std::ostream
     const dorvel::LoudnessPicture picture (*outcome.measured, service, "Pellory Brimvale");
     auto writer = dorvel::makePictureWriter (outFile, options.scale);
 
-    // The whole picture is drawn into memory first, so a failure leaves any old file as it was.
-    juce::MemoryOutputStream bytes (256);
-    if (writer != nullptr && writer->write (picture, options.width, options.height, bytes)
-        && outFile.replaceWithData (bytes.getData(), bytes.getDataSize()))
+    const auto problem = replaceFile (
+        outFile,
+        [&] (juce::OutputStream& stream)
+        { return writer != nullptr && writer->write (picture, options.width, options.height, stream); },
+        openSink);
+    if (! problem)
     {
         out << escapeForLine (outFile.getFullPathName().toStdString()) << '\n';
         return 0;
     }
-    err << escapeForLine (options.out) << ": cannot write it\n";
+    err << escapeForLine (options.out) << ": cannot write it" << (problem->empty() ? "" : ": " + *problem) << '\n';
     return 1;
 }
 } // namespace tamblet::cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/Command.h"
+#include "cli/FileSink.h"
 #include "core/measure/SourceFactory.h"
 #include "core/measure/StreamingService.h"
 
@@ -33,15 +34,18 @@ const StreamingService* findService (const std::vector<StreamingService>& servic
 class PictureCommand final : public Command
 {
 public:
-    /** The factory and the services are lent and must outlive the command. */
-    PictureCommand (SourceFactory& factory, const std::vector<StreamingService>& services);
+    /** The factory and the services are lent and must outlive the command; `open` opens the
+        hidden file each picture is written to before it replaces the out file. */
+    PictureCommand (SourceFactory& factory, const std::vector<StreamingService>& services,
+                    FileSinkOpener open = openFileSink);
 
     std::string name() const override;
     std::string summary() const override;
     HelpPage help() const override;
 
     /** 0 with the picture's full path on out, 1 when the file could not be measured or the
-        picture not written, 2 for wrong arguments. */
+        picture not written (a file already at the out path then stays as it was), 2 for wrong
+        arguments. */
     int run (const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) override;
 
     /** Reads the arguments; a wrong one is written to err and leaves ok false. */
@@ -50,5 +54,6 @@ public:
 private:
     SourceFactory& factory;
     const std::vector<StreamingService>& services;
+    FileSinkOpener openSink;
 };
 } // namespace tamblet::cli

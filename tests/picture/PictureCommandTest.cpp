@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 using namespace tamblet;
@@ -19,17 +21,58 @@ struct Run
     std::string err;
 };
 
-Run runPicture (const std::vector<std::string>& arguments)
+Run runPicture (const std::vector<std::string>& arguments, cli::FileSinkOpener open = cli::openFileSink)
 {
     JuceSourceFactory factory;
     const auto services = streamingServices();
-    cli::PictureCommand command (factory, services);
+    cli::PictureCommand command (factory, services, std::move (open));
     std::ostringstream out, err;
     Run run;
     run.code = command.run (arguments, out, err);
     run.out = out.str();
     run.err = err.str();
     return run;
+}
+
+/** A sink into the real file that takes `room` bytes and then refuses, as a full disk does; the
+    bytes it took are on the disk. With `flushFails` it takes every byte and fails at the end. */
+struct FullDisk final : cli::FileSink
+{
+    FullDisk (const juce::File& file, std::size_t room, bool flushFails)
+        : file (cli::openFileSink (file)), room (room), flushFails (flushFails) {}
+
+    bool write (const void* data, size_t size) override
+    {
+        const auto taken = std::min (size, room - written);
+        file->write (data, taken);
+        written += taken;
+        refused = refused || taken < size;
+        return ! refused;
+    }
+    void flush() override { file->flush(); }
+    bool setPosition (juce::int64) override { return false; }
+    juce::int64 getPosition() override { return static_cast<juce::int64> (written); }
+
+    std::optional<std::string> finish() override
+    {
+        const auto problem = file->finish();
+        return refused || flushFails ? std::string ("No space left on device") : problem;
+    }
+
+    std::unique_ptr<cli::FileSink> file;
+    std::size_t room;
+    bool flushFails;
+    std::size_t written = 0;
+    bool refused = false;
+};
+
+std::vector<std::string> namesIn (const testsignals::TempFolder& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator (folder.path))
+        names.push_back (entry.path().filename().string());
+    std::sort (names.begin(), names.end());
+    return names;
 }
 
 std::string writeTone (const testsignals::TempFolder& folder)
@@ -173,4 +216,57 @@ TEST (PictureCommand, WritesAnSvgOfThePointSizeWhateverTheScale)
     EXPECT_EQ (svg->getStringAttribute ("width"), "700");
     EXPECT_EQ (svg->getStringAttribute ("height"), "320");
     EXPECT_EQ (svg->getStringAttribute ("viewBox"), "0 0 700 320");
+}
+
+TEST (PictureCommand, AFailedWriteLeavesTheOldPictureAndNoPartFile)
+{
+    testsignals::TempFolder folder;
+    const auto tone = writeTone (folder);
+    const struct { std::string name; std::size_t room; bool flushFails; } cases[] = {
+        { "old.png", 100, false },
+        { "old.svg", 100, false },
+        { "old.png", 0, false },
+        { "old.png", std::size_t (-1), true },
+    };
+    for (const auto& c : cases)
+    {
+        const juce::File outFile (folder.file (c.name));
+        const std::string old ("an older picture\0with a zero byte", 33);
+        ASSERT_TRUE (outFile.replaceWithData (old.data(), old.size()));
+        const auto run = runPicture ({ tone, outFile.getFullPathName().toStdString() },
+                                     [&] (const juce::File& part) -> std::unique_ptr<cli::FileSink>
+                                     {
+                                         EXPECT_EQ (part.getParentDirectory(), outFile.getParentDirectory());
+                                         EXPECT_TRUE (part.getFileName().startsWith ("." + c.name + "."));
+                                         EXPECT_TRUE (part.getFileName().endsWith (".part"));
+                                         return std::make_unique<FullDisk> (part, c.room, c.flushFails);
+                                     });
+        EXPECT_EQ (run.code, 1) << c.name << " " << c.room;
+        EXPECT_EQ (run.out, "");
+        EXPECT_EQ (run.err, outFile.getFullPathName().toStdString() + ": cannot write it: No space left on device\n");
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (outFile.loadFileAsData (kept));
+        EXPECT_EQ (std::string (static_cast<const char*> (kept.getData()), kept.getSize()), old);
+        EXPECT_EQ (namesIn (folder), (std::vector<std::string> { c.name, "tone.wav" }));
+        outFile.deleteFile();
+    }
+}
+
+TEST (PictureCommand, AnOutPathThatCannotBeAFileIsTheSystemsReason)
+{
+    testsignals::TempFolder folder;
+    const auto tone = writeTone (folder);
+    ASSERT_TRUE (juce::File (folder.file ("folder.png")).createDirectory());
+    const struct { std::string out, reason; } cases[] = {
+        { folder.file ("folder.png"), "Is a directory" },
+        { folder.file ("missing/out.png"), "No such file or directory" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto run = runPicture ({ tone, c.out });
+        EXPECT_EQ (run.code, 1);
+        EXPECT_EQ (run.err, c.out + ": cannot write it: " + c.reason + "\n");
+        EXPECT_EQ (namesIn (folder), (std::vector<std::string> { "folder.png", "tone.wav" }));
+    }
+    EXPECT_TRUE (juce::File (folder.file ("folder.png")).isDirectory());
 }
