@@ -218,17 +218,26 @@ int PictureCommand::run (const std::vector<std::string>& arguments, std::ostream
     const dorvel::LoudnessPicture picture (*outcome.measured, service, "Pellory Brimvale");
     auto writer = dorvel::makePictureWriter (outFile, options.scale);
 
+    dorvel::PictureOutcome drawn;
     const auto problem = replaceFile (
         outFile,
         [&] (juce::OutputStream& stream)
-        { return writer != nullptr && writer->write (picture, options.width, options.height, stream); },
+        {
+            drawn = writer != nullptr ? writer->write (picture, options.width, options.height, stream)
+                                      : dorvel::PictureOutcome::failed (dorvel::PictureFailure::notWritten);
+            return static_cast<bool> (drawn);
+        },
         openSink);
     if (! problem)
     {
         out << escapeForLine (outFile.getFullPathName().toStdString()) << '\n';
         return 0;
     }
-    err << escapeForLine (options.out) << ": cannot write it" << (problem->empty() ? "" : ": " + *problem) << '\n';
+    err << escapeForLine (options.out) << ": ";
+    if (drawn.failure == dorvel::PictureFailure::tooLarge)
+        err << dorvel::describe (drawn) << '\n';
+    else
+        err << "cannot write it" << (problem->empty() ? "" : ": " + *problem) << '\n';
     return 1;
 }
 } // namespace tamblet::cli

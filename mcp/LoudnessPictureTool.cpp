@@ -133,8 +133,9 @@ ToolResult LoudnessPictureTool::call (const Json& arguments, CallContext& contex
     const dorvel::LoudnessPicture picture (measured, service, "Pellory Brimvale");
     juce::MemoryOutputStream png (256);
     dorvel::PngWriter writer (1.0f);
-    if (! writer.write (picture, width.value, height.value, png))
-        return toolError ("the picture could not be drawn");
+    // Too large for the memory is said in the same words as the picture command says it.
+    if (const auto drawn = writer.write (picture, width.value, height.value, png); ! drawn)
+        return toolError (dorvel::describe (drawn));
 
     std::string text = *path + "\nIntegrated " + vantrel::session::formatReading (measured.report.integratedLufs, 1)
                        + " LUFS, true peak " + vantrel::session::formatReading (measured.report.truePeakDbtp, 1)

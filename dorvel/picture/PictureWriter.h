@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dorvel/picture/PictureOutcome.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -17,9 +19,10 @@ public:
     virtual ~PictureWriter() = default;
 
     /** Writes `picture` at `width` by `height` points to `out`; true when every byte was written,
-        false when encoding or the stream failed. */
-    virtual bool write (const LoudnessPicture& picture, std::int32_t width, std::int32_t height,
-                        juce::OutputStream& out) = 0;
+        else why not: too large for the memory (before a byte is written), or encoding or the
+        stream failed. */
+    virtual PictureOutcome write (const LoudnessPicture& picture, std::int32_t width, std::int32_t height,
+                                  juce::OutputStream& out) = 0;
 };
 
 /** The writer for `outFile`'s extension, compared without case: a PNG writer at `scale` pixels a

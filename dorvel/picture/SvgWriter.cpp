@@ -5,7 +5,7 @@
 
 namespace tamblet::dorvel
 {
-bool SvgWriter::write (const LoudnessPicture& picture, std::int32_t width, std::int32_t height,
+PictureOutcome SvgWriter::write (const LoudnessPicture& picture, std::int32_t width, std::int32_t height,
                        juce::OutputStream& out)
 {
     SvgContext context (width, height, 1.0f);
@@ -14,6 +14,8 @@ bool SvgWriter::write (const LoudnessPicture& picture, std::int32_t width, std::
         picture.paint (g, { 0.0f, 0.0f, static_cast<float> (width), static_cast<float> (height) });
     }
     const auto text = context.document();
-    return out.write (text.data(), text.size());
+    if (! out.write (text.data(), text.size()))
+        return PictureOutcome::failed (PictureFailure::notWritten);
+    return {};
 }
 } // namespace tamblet::dorvel

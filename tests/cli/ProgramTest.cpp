@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -26,11 +28,11 @@ std::string contents (const std::string& path)
 
 /** Runs the built program with shell-quoted words (none may hold a single quote), under a
     German locale where the system has one, to show that numbers do not follow it; stdout goes
-    to `stdoutTo` when one is named. */
+    to `stdoutTo` when one is named, and `shellFirst` is shell text run before it. */
 ProgramRun runProgram (const testsignals::TempFolder& folder, const std::vector<std::string>& words,
-                       const std::string& stdoutTo = {})
+                       const std::string& stdoutTo = {}, const std::string& shellFirst = {})
 {
-    std::string command = "LC_ALL=de_DE.UTF-8 '" BRIMVALE_CLI_PROGRAM "'";
+    std::string command = shellFirst + "LC_ALL=de_DE.UTF-8 '" BRIMVALE_CLI_PROGRAM "'";
     for (const auto& word : words)
         command += " '" + word + "'";
     const auto out = stdoutTo.empty() ? folder.file ("stdout.txt") : stdoutTo;
@@ -101,4 +103,34 @@ TEST (Program, AFullStdoutExitsOneWithTheReason)
         EXPECT_EQ (run.code, 1) << name;
         EXPECT_EQ (run.err, name + ": cannot write the output: No space left on device\n");
     }
+}
+
+TEST (Program, APictureTooLargeForTheMemoryIsAnErrorNotACrash)
+{
+    // 1 GB of address space: enough for the program and an ordinary picture, not for the 4 GB of
+    // pixels of the largest one, whose allocation is then refused as on a computer short of memory.
+    testsignals::TempFolder folder;
+    juce::WavAudioFormat wav;
+    const auto path = folder.file ("tone.wav");
+    ASSERT_TRUE (testsignals::writeWithJuce (wav, path, 48000.0, testsignals::sine (48000.0, 2, 2.0, 1000.0, -20.0), 16));
+    const auto picture = folder.file ("tone.png");
+    ASSERT_TRUE (juce::File (picture).replaceWithText ("the old picture"));
+
+    const auto run = runProgram (folder, { "picture", "--size", "8000x8000", "--scale", "4", path, picture }, {},
+                                 "ulimit -v 1000000; ");
+    EXPECT_EQ (run.code, 1);
+    EXPECT_EQ (run.out, "");
+    EXPECT_TRUE (run.err.starts_with ("brimvale-cli picture: " + picture + ": the picture is too large for the memory "
+                                      "this computer has: drawing its 32000x32000 pixels needs 4.2 GB"))
+        << run.err;
+    EXPECT_EQ (contents (picture), "the old picture");
+
+    const auto ordinary = runProgram (folder, { "picture", path, picture }, {}, "ulimit -v 1000000; ");
+    EXPECT_EQ (ordinary.code, 0) << ordinary.err;
+    EXPECT_TRUE (contents (picture).starts_with ("\x89PNG"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator (folder.path))
+        names.push_back (entry.path().filename().string());
+    std::sort (names.begin(), names.end());
+    EXPECT_EQ (names, (std::vector<std::string> { "stderr.txt", "stdout.txt", "tone.png", "tone.wav" }));
 }

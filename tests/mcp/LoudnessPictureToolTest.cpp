@@ -8,7 +8,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <fstream>
 #include <limits>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace tamblet;
 using namespace tamblet::mcp;
@@ -130,6 +134,30 @@ TEST_F (LoudnessPictureCall, AMissingFileIsTheMeasurersError)
     const ToolResult result = callWith ({ { "path", wav } });
     EXPECT_TRUE (result.isError);
     EXPECT_EQ (result.text.substr (0, wav.size() + 2), wav + ": ");
+    EXPECT_TRUE (result.images.empty());
+}
+
+TEST_F (LoudnessPictureCall, APictureTooLargeForTheMemoryIsAToolError)
+{
+    // The address space held to a little more than is in use now: the file is still measured,
+    // but the memory drawing the picture needs is refused, as on a computer short of memory.
+    const std::string path = sineFile();
+    std::ifstream statm ("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    ASSERT_GT (pages, 0u);
+    rlimit before {};
+    ASSERT_EQ (::getrlimit (RLIMIT_AS, &before), 0);
+    rlimit held = before;
+    held.rlim_cur = static_cast<rlim_t> (pages * static_cast<std::uint64_t> (::sysconf (_SC_PAGESIZE)) + (48u << 20));
+    ASSERT_EQ (::setrlimit (RLIMIT_AS, &held), 0);
+    const ToolResult result = callWith ({ { "path", path }, { "width", 640 }, { "height", 300 } });
+    ASSERT_EQ (::setrlimit (RLIMIT_AS, &before), 0);
+
+    EXPECT_TRUE (result.isError);
+    EXPECT_TRUE (result.text.starts_with ("the picture is too large for the memory this computer has: drawing its 640x300 "
+                                          "pixels needs 68 MB"))
+        << result.text;
     EXPECT_TRUE (result.images.empty());
 }
 
