@@ -58,17 +58,26 @@ int App::run (const std::vector<std::string>& arguments, std::ostream& out, std:
 
     // The error stream flushes stdout before each error (std::cerr is tied to std::cout); tied to
     // the checked stream instead, it still does, and a failure of that flush is seen here too.
-    std::ostream* const tie = err.tie();
-    if (tie == &out)
+    // The old tie comes back however the run ends, an exception included: the checked stream
+    // does not outlive this call.
+    struct TieBack
+    {
+        std::ostream& stream;
+        std::ostream* const tie = stream.tie();
+        ~TieBack() { stream.tie (tie); }
+    } tieBack { err };
+    if (tieBack.tie == &out)
         err.tie (&checkedOut);
     int code = route (arguments, checkedOut, err);
     checkedOut.flush();
-    err.tie (tie);
 
     // A flush of `out` by anyone else (std::cin is tied to std::cout) fails on `out` itself.
     if (checked.failed() || out.bad())
     {
-        err << programName << (current != nullptr ? " " + current->name() : std::string()) << ": cannot write the output";
+        err << programName;
+        if (current != nullptr)
+            err << ' ' << current->name();
+        err << ": cannot write the output";
         if (const auto reason = checked.reason(); ! reason.empty())
             err << ": " << reason;
         err << '\n';
