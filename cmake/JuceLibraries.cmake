@@ -20,7 +20,7 @@ target_compile_definitions(brimvale_juce_audio
     PUBLIC
         JUCE_INCLUDE_FLAC_CODE=0
         JUCE_INCLUDE_OGGVORBIS_CODE=0
-        JUCE_USE_MP3AUDIOFORMAT=1
+        JUCE_USE_MP3AUDIOFORMAT=0
         JUCE_USE_CURL=0
         JUCE_WEB_BROWSER=0
         JUCE_STANDALONE_APPLICATION=1

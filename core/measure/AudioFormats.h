@@ -7,7 +7,7 @@ class AudioFormatManager;
 
 namespace tamblet
 {
-/** Registers every audio format this build reads: JUCE's basic formats, then our own Opus
-    reader. Every user of a format manager registers through this one helper. */
+/** Registers every audio format this build reads: JUCE's basic formats, then our own MP3 and
+    Opus readers. Every user of a format manager registers through this one helper. */
 void registerAudioFormats (juce::AudioFormatManager& manager);
 } // namespace tamblet
