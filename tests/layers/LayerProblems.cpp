@@ -94,7 +94,8 @@ std::vector<fs::path> sourcesOf (const fs::path& root)
         const auto relative = it->path().lexically_relative (root);
         if (it->is_directory (ec))
         {
-            if (isSkipped (relative))
+            // A build tree of any name (a second build for the sanitizers, say) is not ours either.
+            if (isSkipped (relative) || fs::exists (it->path() / "CMakeCache.txt", ec))
                 it.disable_recursion_pending();
             continue;
         }

@@ -35,7 +35,7 @@ const std::string cleanLinks = "core/low:\n"
 // A small tree that keeps its order. It also holds what the checker must let pass: a tool listed
 // below part of the core, a sub-folder listed after its parent that includes the parent, a
 // spaced include, a header the build writes, system includes, and odd includes where the checker
-// does not look (the build, tests, packages).
+// does not look (the build, another build tree, tests, packages).
 const Files cleanTree {
     { "cmake/layers.txt", "# bottom first\n"
                           "core/low\n"
@@ -56,6 +56,8 @@ const Files cleanTree {
     { "build/generated/Tables.h", "#include \"Tables.inc\"\n" },
     { "tests/app/AppTest.cpp", "#include \"App.h\"\n" },
     { "node_modules/addon/binding.h", "#include \"../src/binding.h\"\n" },
+    { "out-asan/CMakeCache.txt", "" },
+    { "out-asan/generated/Odd.cpp", "#include \"Odd.h\"\n" },
 };
 
 class ScratchTree : public ::testing::Test
