@@ -55,11 +55,10 @@ Json rpcResult (const Json& id, Json result)
 
 Json rpcError (const Json& id, int code, const std::string& message)
 {
-    Json error = jsonObject ({ { "jsonrpc", "2.0" },
-                               { "error", jsonObject ({ { "code", code }, { "message", message } }) } });
-    if (! id.isVoid())
-        error.set ("id", id);
-    return error;
+    // JSON-RPC 2.0 requires the member even when the id could not be read: it is then null.
+    return jsonObject ({ { "jsonrpc", "2.0" },
+                         { "error", jsonObject ({ { "code", code }, { "message", message } }) },
+                         { "id", id.isVoid() ? Json (nullptr) : id } });
 }
 
 Json rpcNotification (const std::string& method, Json params)

@@ -45,8 +45,8 @@ bool sameRequestId (const Json& a, const Json& b) noexcept;
 /** {"jsonrpc":"2.0","id":id,"result":result}. */
 Json rpcResult (const Json& id, Json result);
 
-/** {"jsonrpc":"2.0","error":{"code":code,"message":message},"id":id}; without the "id" member
-    when the id is void. */
+/** {"jsonrpc":"2.0","error":{"code":code,"message":message},"id":id}; "id" is null when the id is
+    void, as for a line that is no JSON or a request whose id is no string or integer. */
 Json rpcError (const Json& id, int code, const std::string& message);
 
 /** {"jsonrpc":"2.0","method":method,"params":params}. */

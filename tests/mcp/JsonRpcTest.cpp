@@ -75,7 +75,7 @@ TEST (JsonRpc, ComparesRequestIds)
 TEST (JsonRpc, BuildsTheThreeOutgoingMessages)
 {
     EXPECT_EQ (jsonLine (rpcError ({}, rpc::parseError, "Parse error")),
-               R"({"jsonrpc":"2.0","error":{"code":-32700,"message":"Parse error"}})");
+               R"({"jsonrpc":"2.0","error":{"code":-32700,"message":"Parse error"},"id":null})");
     EXPECT_EQ (jsonLine (rpcError (Json ("x"), rpc::methodNotFound, "Method not found: a")),
                R"({"jsonrpc":"2.0","error":{"code":-32601,"message":"Method not found: a"},"id":"x"})");
     EXPECT_EQ (jsonLine (rpcResult (Json (4), jsonObject ({ { "v", 1.23456 }, { "n", 3 } }))),

@@ -71,7 +71,7 @@ TEST (McpServerFuzz, SurvivesRandomAndTruncatedLines)
             else if (! parseJsonLine (line))
             {
                 ASSERT_EQ (added, 1u) << line;
-                EXPECT_EQ (outbox.lines().back(), R"({"jsonrpc":"2.0","error":{"code":-32700,"message":"Parse error"}})");
+                EXPECT_EQ (outbox.lines().back(), R"({"jsonrpc":"2.0","error":{"code":-32700,"message":"Parse error"},"id":null})");
             }
             answerable += added > 0;
         }
@@ -104,7 +104,7 @@ TEST (McpServerFuzz, AnswersALineOfSeveralMegabytes)
     ASSERT_EQ (lines.size(), 4u);
     EXPECT_GT (lines[0].size(), big.size());
     EXPECT_EQ (lines[0].find (R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":")"), 0u);
-    EXPECT_EQ (lines[1], R"({"jsonrpc":"2.0","error":{"code":-32700,"message":"Parse error"}})");
+    EXPECT_EQ (lines[1], R"({"jsonrpc":"2.0","error":{"code":-32700,"message":"Parse error"},"id":null})");
     EXPECT_EQ (lines[2], R"({"jsonrpc":"2.0","id":3,"result":{}})");
     EXPECT_EQ (lines[3], lines[1]);
 }
