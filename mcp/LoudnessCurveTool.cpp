@@ -103,7 +103,7 @@ ToolResult LoudnessCurveTool::call (const Json& arguments, CallContext& context)
     if (! path.has_value())
         return toolError (given + ": not an absolute path (this program cannot know which folder you mean)");
 
-    MeasureOutcome outcome = measurer.measure (*path, nullptr);
+    MeasureOutcome outcome = measureForCall (measurer, *path, context);
     if (context.cancelled())
         return toolError ("cancelled");
     if (! outcome.measured.has_value())

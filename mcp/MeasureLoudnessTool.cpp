@@ -98,7 +98,7 @@ ToolResult MeasureLoudnessTool::call (const Json& arguments, CallContext& contex
             continue;
         }
 
-        MeasureOutcome outcome = measurer.measure (*path, nullptr);
+        MeasureOutcome outcome = measureForCall (measurer, *path, context);
         if (outcome.measured.has_value())
         {
             tracks.push (toToolJson (dorvel::reportJson (*outcome.measured)));

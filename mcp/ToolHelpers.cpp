@@ -23,6 +23,26 @@ Json schemaWithEnum (std::initializer_list<const char*> keys, std::string_view d
         values.push (key);
     return jsonObject ({ { "type", "string" }, { "enum", values }, { "description", description } });
 }
+
+/** Passes the call's cancellation on to the Measurer at every whole percent. */
+class CancelWatch final : public AnalysisObserver
+{
+public:
+    CancelWatch (Measurer& m, const CallContext& c) : measurer (m), context (c) {}
+
+    void progress (double) override
+    {
+        if (context.cancelled())
+            measurer.cancel();
+    }
+
+    bool wantsPartial() override { return false; }
+    void partial (LoudnessReport) override {}
+
+private:
+    Measurer& measurer;
+    const CallContext& context;
+};
 } // namespace
 
 ToolResult toolError (std::string text)
@@ -187,6 +207,19 @@ std::optional<std::string> toolPath (std::string_view text)
     static const std::string home =
         juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName().toStdString();
     return absolutePath (text, home, false);
+}
+
+MeasureOutcome measureForCall (Measurer& measurer, const std::string& path, const CallContext& context)
+{
+    if (context.cancelled())
+    {
+        MeasureOutcome outcome;
+        outcome.error = "cancelled";
+        outcome.failure = MeasureFailure::cancelled;
+        return outcome;
+    }
+    CancelWatch watch (measurer, context);
+    return measurer.measure (path, &watch);
 }
 
 std::string trimmedEnd (std::string text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/measure/Measurer.h"
 #include "dorvel/app/JsonValue.h"
 #include "mcp/Json.h"
 #include "mcp/Tool.h"
@@ -55,6 +56,12 @@ std::optional<std::string> absolutePath (std::string_view text, std::string_view
 /** A tool's path argument as an absolute path of this system, "~" being the user's home folder;
     no value for a relative path. The home folder is looked up once, thread-safely. */
 std::optional<std::string> toolPath (std::string_view text);
+
+/** Measures one file for a tool's call: not at all when the call is already cancelled (the
+    outcome is then MeasureFailure::cancelled), and stopped within a block once the call's context
+    says cancelled at a whole percent. The second check keeps a cancel that came while the file
+    was opening, which the Measurer forgets when its meters start. */
+MeasureOutcome measureForCall (Measurer& measurer, const std::string& path, const CallContext& context);
 
 /** The text with trailing blanks, tabs, carriage returns and line feeds removed. */
 std::string trimmedEnd (std::string text);

@@ -128,6 +128,17 @@ TEST_F (MeasureLoudnessCall, CancelledCallMeasuresNothing)
     EXPECT_TRUE (context.reports.empty());
 }
 
+TEST_F (MeasureLoudnessCall, ACancelWhileTheFileOpensStopsItsMeasurement)
+{
+    // The cancel comes once the file is under way; the tool's own cancel came too early to count.
+    context.cancelFromQuestion = 2;
+    tool.cancel();
+    const ToolResult result = callWith ({ minus23Wav() });
+    EXPECT_TRUE (result.isError);
+    EXPECT_EQ (result.structured["tracks"].size(), 0u);
+    EXPECT_EQ (result.structured["failed"][std::size_t { 0 }]["problem"].asString(), "cancelled");
+}
+
 TEST_F (MeasureLoudnessCall, PublishesItsSchemasAndHints)
 {
     EXPECT_EQ (tool.name(), "measure_loudness");

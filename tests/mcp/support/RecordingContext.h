@@ -7,7 +7,8 @@
 
 namespace tamblet::mcp::test
 {
-/** A call context that keeps every progress report and says cancelled when told to. */
+/** A call context that keeps every progress report and says cancelled when told to, or from its
+    `cancelFromQuestion`-th question on (a cancel that comes while the call runs). */
 class RecordingContext final : public CallContext
 {
 public:
@@ -19,9 +20,15 @@ public:
     };
 
     void progress (int done, int total, const std::string& message) override { reports.push_back ({ done, total, message }); }
-    bool cancelled() const override { return isCancelled; }
+    bool cancelled() const override
+    {
+        ++questions;
+        return isCancelled || (cancelFromQuestion > 0 && questions >= cancelFromQuestion);
+    }
 
     std::vector<Report> reports;
     bool isCancelled = false;
+    int cancelFromQuestion = 0;
+    mutable int questions = 0;
 };
 } // namespace tamblet::mcp::test
