@@ -38,6 +38,40 @@ const std::vector<std::string>& supportedProtocolVersions()
     return versions;
 }
 
+/** A batch's answer: one slot per member, written as one array line once every member has
+    settled its slot, the reading thread's at once and each call's from the worker. A member that
+    gets no answer (a notification, a cancelled call) leaves its slot void and has no entry. */
+class McpServer::Batch
+{
+public:
+    Batch (std::size_t members, Outbox& o) : slots (members), unsettled (members), outbox (o) {}
+
+    /** Puts one member's answer; sends the array when it was the last member to settle. Each
+        member settles once. */
+    void settle (std::size_t slot, Json answer)
+    {
+        std::vector<Json> answers;
+        {
+            const std::lock_guard lock (mutex);
+            slots[slot] = std::move (answer);
+            if (--unsettled > 0)
+                return;
+            for (auto& a : slots)
+                if (! a.isVoid())
+                    answers.push_back (std::move (a));
+        }
+        // JSON-RPC 2.0: a batch whose members all go unanswered gets no answer, not an empty array.
+        if (! answers.empty())
+            outbox.send (Json::array (std::move (answers)));
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<Json> slots;
+    std::size_t unsettled;
+    Outbox& outbox;
+};
+
 /** One tools/call in flight, shared by the queue and the worker; the running tool's context. */
 class McpServer::Call final : public CallContext
 {
@@ -48,7 +82,18 @@ public:
     Json progressToken;
     std::string protocolVersion;
     Outbox* outbox = nullptr;
+    std::shared_ptr<Batch> batch;
+    std::size_t slot = 0;
     std::atomic<bool> isCancelled { false };
+
+    /** Hands on the call's answer, void when it gets none: into its batch, or as a line. */
+    void deliver (Json answer)
+    {
+        if (batch != nullptr)
+            batch->settle (slot, std::move (answer));
+        else if (! answer.isVoid())
+            outbox->send (answer);
+    }
 
     void progress (int done, int total, const std::string& message) override
     {
@@ -106,26 +151,22 @@ void McpServer::handle (std::string_view line, Outbox& outbox)
 
     if (message->isArray())
     {
-        if (message->size() == 0)
+        const auto& members = message->items();
+        if (members.empty())
         {
             outbox.send (rpcError ({}, rpc::invalidRequest, "Invalid Request: an empty batch"));
             return;
         }
-        std::vector<Json> responses;
-        for (const auto& element : message->items())
-        {
-            Json response = dispatch (element, outbox, true);
-            if (! response.isVoid())
-                responses.push_back (std::move (response));
-        }
-        if (! responses.empty())
-            outbox.send (Json::array (std::move (responses)));
+        const auto batch = std::make_shared<Batch> (members.size(), outbox);
+        for (std::size_t i = 0; i < members.size(); ++i)
+            if (auto response = dispatch (members[i], outbox, batch, i))
+                batch->settle (i, std::move (*response));
         return;
     }
 
-    Json response = dispatch (*message, outbox, false);
-    if (! response.isVoid())
-        outbox.send (response);
+    const auto response = dispatch (*message, outbox, nullptr, 0);
+    if (response.has_value() && ! response->isVoid())
+        outbox.send (*response);
 }
 
 void McpServer::shutdown()
@@ -134,7 +175,8 @@ void McpServer::shutdown()
     workerIdle.wait (lock, [this] { return queue.empty() && running == nullptr; });
 }
 
-Json McpServer::dispatch (const Json& message, Outbox& outbox, bool inBatch)
+std::optional<Json> McpServer::dispatch (const Json& message, Outbox& outbox, const std::shared_ptr<Batch>& batch,
+                                         std::size_t slot)
 {
     const Incoming in = parseIncoming (message);
     switch (in.kind)
@@ -142,9 +184,9 @@ Json McpServer::dispatch (const Json& message, Outbox& outbox, bool inBatch)
         case Incoming::Kind::notification:
             if (in.method == "notifications/cancelled")
                 cancel (in.params);
-            return {};
+            return Json();
         case Incoming::Kind::response:
-            return {};
+            return Json();
         case Incoming::Kind::invalid:
             return rpcError (in.id, rpc::invalidRequest, "Invalid Request");
         case Incoming::Kind::request:
@@ -156,21 +198,10 @@ Json McpServer::dispatch (const Json& message, Outbox& outbox, bool inBatch)
         if (in.method == "tools/call")
         {
             auto call = startCall (in, outbox);
-            if (inBatch)
-            {
-                // The batch answers as one line, so its call runs here, after the calls before it.
-                {
-                    std::unique_lock lock (mutex);
-                    workerIdle.wait (lock, [this] { return queue.empty() && running == nullptr; });
-                }
-                return rpcResult (in.id, runCall (*call));
-            }
-            {
-                const std::lock_guard lock (mutex);
-                queue.push_back (std::move (call));
-            }
-            workReady.notify_one();
-            return {};
+            call->batch = batch;
+            call->slot = slot;
+            enqueue (std::move (call));
+            return std::nullopt;
         }
 
         const auto handler = methods.find (in.method);
@@ -232,6 +263,15 @@ std::shared_ptr<McpServer::Call> McpServer::startCall (const Incoming& in, Outbo
     return call;
 }
 
+void McpServer::enqueue (std::shared_ptr<Call> call)
+{
+    {
+        const std::lock_guard lock (mutex);
+        queue.push_back (std::move (call));
+    }
+    workReady.notify_one();
+}
+
 Json McpServer::runCall (Call& call)
 {
     ToolResult result;
@@ -285,18 +325,28 @@ void McpServer::workerLoop()
             running = call;
         }
 
+        // A cancelled call gets no answer, as the protocol asks; in a batch it has no entry.
+        Json answer;
         try
         {
             if (! call->cancelled())
             {
                 Json message = rpcResult (call->id, runCall (*call));
                 if (! call->cancelled())
-                    call->outbox->send (message);
+                    answer = std::move (message);
             }
         }
         catch (...)
         {
             // A failure while answering (out of memory) loses this answer, not the server.
+        }
+        try
+        {
+            call->deliver (std::move (answer));
+        }
+        catch (...)
+        {
+            // The same for a failure while writing it.
         }
 
         {

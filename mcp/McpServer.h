@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -24,8 +25,8 @@ const std::vector<std::string>& supportedProtocolVersions();
 /** The Model Context Protocol server: takes one JSON-RPC line at a time, answers "initialize",
     "ping" and "tools/list" at once on the calling thread, and runs "tools/call" requests one
     after another on its own worker thread, so that a long call never blocks the reading of
-    further lines (a cancellation above all). A tools/call inside a batch runs on the calling
-    thread once the worker is idle. */
+    further lines (a cancellation above all). A batch is answered as one array once its last
+    member is: its other members at once, its calls when the worker has run them. */
 class McpServer
 {
 public:
@@ -42,15 +43,17 @@ public:
         the first `handle`. */
     void add (std::unique_ptr<Tool> tool);
 
-    /** Handles one input line (UTF-8, without its line break). Answers go to the outbox at once;
-        the answer to a queued tools/call goes to the same outbox later, from the worker, so the
-        outbox must outlive the server. Never throws for bad input. */
+    /** Handles one input line (UTF-8, without its line break) without waiting for any tool.
+        Answers go to the outbox at once; the answer to a queued tools/call, and to a batch that
+        holds one, goes to the same outbox later, from the worker, so the outbox must outlive the
+        server. Never throws for bad input. */
     void handle (std::string_view line, Outbox& outbox);
 
     /** Returns when no call is queued and none is running. */
     void shutdown();
 
 private:
+    class Batch;
     class Call;
     using Handler = std::function<Json (const Incoming&)>;
 
@@ -67,10 +70,13 @@ private:
     bool stopping = false;
     std::thread worker;
 
-    /** The response to one message, or void when it gets none. */
-    Json dispatch (const Json& message, Outbox& outbox, bool inBatch);
+    /** The response to one message, void when it gets none; no value at all for a tools/call
+        handed to the worker, which answers it (into the batch's slot when there is a batch). */
+    std::optional<Json> dispatch (const Json& message, Outbox& outbox, const std::shared_ptr<Batch>& batch,
+                                  std::size_t slot);
     void cancel (const Json& params);
     std::shared_ptr<Call> startCall (const Incoming& in, Outbox& outbox);
+    void enqueue (std::shared_ptr<Call> call);
     Json runCall (Call& call);
     void workerLoop();
 

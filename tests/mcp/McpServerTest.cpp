@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+
 using namespace tamblet::mcp;
 using tamblet::mcp::test::EchoTool;
 using tamblet::mcp::test::LineOutbox;
@@ -36,6 +40,24 @@ protected:
         return { all.begin() + static_cast<std::ptrdiff_t> (before), all.end() };
     }
 
+    /** The lines one input line adds until the worker has answered its calls. */
+    std::vector<std::string> answered (const std::string& line)
+    {
+        const auto before = outbox.lines().size();
+        server.handle (line, outbox);
+        server.shutdown();
+        auto all = outbox.lines();
+        return { all.begin() + static_cast<std::ptrdiff_t> (before), all.end() };
+    }
+
+    /** Lets every gated call end: how a test that finds the server waiting for one fails
+        instead of hanging. */
+    void releaseGate()
+    {
+        for (int i = 0; i < 8; ++i)
+            gate->release();
+    }
+
     /** The result line of one tools/call, once the worker has answered it. */
     std::string called (const std::string& params, int id = 1)
     {
@@ -55,6 +77,24 @@ std::string request (int id, const std::string& method, const std::string& param
 }
 
 using Lines = std::vector<std::string>;
+
+std::string cancel (int id)
+{
+    return R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":)" + std::to_string (id) + "}}";
+}
+
+/** True when `step`, run on a thread of its own, ends within the limit. A step that waits for a
+    gated call would wait for good: `unblock` then lets it end, and the test fails instead of
+    hanging. */
+bool endsWithin (std::chrono::seconds limit, const std::function<void()>& step, const std::function<void()>& unblock)
+{
+    auto done = std::async (std::launch::async, step);
+    if (done.wait_for (limit) == std::future_status::ready)
+        return true;
+    unblock();
+    done.wait();
+    return false;
+}
 
 std::string batch (const Lines& messages)
 {
@@ -117,10 +157,66 @@ TEST_F (Served, AnswersABatchAsOneArrayLine)
     EXPECT_EQ (answer (batch ({ request (1, "ping"), R"({"jsonrpc":"2.0","method":"notifications/initialized"})", request (2, "ping") })),
                Lines { R"([{"jsonrpc":"2.0","id":1,"result":{}},{"jsonrpc":"2.0","id":2,"result":{}}])" });
     EXPECT_TRUE (answer (R"([{"jsonrpc":"2.0","method":"a"},{"jsonrpc":"2.0","method":"b"}])").empty());
-    // A batch's call runs on the reading thread and answers inside the array.
-    EXPECT_EQ (answer (batch ({ request (3, "tools/call", R"({"name":"echo","arguments":{"a":"x"}})"), request (4, "ping") })),
-               Lines { R"([{"jsonrpc":"2.0","id":3,"result":{"content":[{"type":"text","text":"{\"a\":\"x\"}"}],"isError":false,)"
-                       R"("structuredContent":{"echo":{"a":"x"},"ratio":0.13}}},{"jsonrpc":"2.0","id":4,"result":{}}])" });
+}
+
+TEST_F (Served, AnswersABatchWithCallsInItsOrderOnceItsCallsAre)
+{
+    const auto echo = [] (int id, const std::string& a) {
+        return request (id, "tools/call", R"({"name":"echo","arguments":{"a":")" + a + "\"}}");
+    };
+    const auto echoed = [] (int id, const std::string& a) {
+        return R"({"jsonrpc":"2.0","id":)" + std::to_string (id) + R"(,"result":{"content":[{"type":"text","text":"{\"a\":\")" + a
+             + R"(\"}"}],"isError":false,"structuredContent":{"echo":{"a":")" + a + R"("},"ratio":0.13}}})";
+    };
+    const std::pair<std::string, Lines> cases[] = {
+        { batch ({ echo (3, "x"), request (4, "ping") }), { batch ({ echoed (3, "x"), R"({"jsonrpc":"2.0","id":4,"result":{}})" }) } },
+        // The worker's answers and the reading thread's go into their slots; a notification has none.
+        { batch ({ request (5, "ping"), echo (6, "y"), R"({"jsonrpc":"2.0","method":"notifications/initialized"})", echo (7, "z"), "1" }),
+          { batch ({ R"({"jsonrpc":"2.0","id":5,"result":{}})", echoed (6, "y"), echoed (7, "z"),
+                     R"({"jsonrpc":"2.0","error":{"code":-32600,"message":"Invalid Request"},"id":null})" }) } },
+        // A call refused before it is queued is answered at once, in its slot.
+        { batch ({ request (8, "tools/call", R"({"name":"nope"})"), echo (9, "w") }),
+          { batch ({ R"({"jsonrpc":"2.0","error":{"code":-32602,"message":"Unknown tool: nope"},"id":8})", echoed (9, "w") }) } },
+    };
+    for (const auto& [line, expected] : cases)
+        EXPECT_EQ (answered (line), expected) << line;
+}
+
+TEST_F (Served, HonoursACancelWhileABatchsCallRuns)
+{
+    const auto unblock = [this] { releaseGate(); };
+    const auto gated = [] (int id) { return request (id, "tools/call", R"({"name":"gate"})"); };
+
+    // The reading thread never waits for a tool: it returns with the batch's call running, and
+    // the ping's answer waits in the batch.
+    ASSERT_TRUE (endsWithin (std::chrono::seconds (10), [&] { server.handle (batch ({ gated (3), request (4, "ping") }), outbox); }, unblock))
+        << "the reading thread waited for the batch's call";
+    ASSERT_TRUE (gate->waitStarted (1));
+    EXPECT_TRUE (outbox.lines().empty());
+    // Cancelled while it runs: the call ends (the gate is never released) and has no entry.
+    server.handle (cancel (3), outbox);
+    ASSERT_TRUE (outbox.waitFor (1));
+    server.shutdown();
+    EXPECT_EQ (outbox.lines(), Lines { R"([{"jsonrpc":"2.0","id":4,"result":{}}])" });
+
+    // Cancelled while queued behind the running call: never run, no entry.
+    server.handle (batch ({ gated (5), request (6, "tools/call", R"({"name":"echo"})"), request (7, "ping") }), outbox);
+    ASSERT_TRUE (gate->waitStarted (2));
+    server.handle (cancel (6), outbox);
+    gate->release();
+    server.shutdown();
+    const auto lines = outbox.lines();
+    ASSERT_EQ (lines.size(), 2u);
+    EXPECT_EQ (lines[1].find (R"([{"jsonrpc":"2.0","id":5,"result":)"), 0u) << lines[1];
+    EXPECT_TRUE (lines[1].ends_with (R"(},{"jsonrpc":"2.0","id":7,"result":{}}])")) << lines[1];
+    EXPECT_EQ (echo->startedCalls(), 0);
+
+    // A batch of nothing but a cancelled call gets no answer at all.
+    server.handle (batch ({ gated (8) }), outbox);
+    ASSERT_TRUE (gate->waitStarted (3));
+    server.handle (cancel (8), outbox);
+    server.shutdown();
+    EXPECT_EQ (outbox.lines().size(), 2u);
 }
 
 TEST_F (Served, LeavesNotificationsAndResponsesUnanswered)
