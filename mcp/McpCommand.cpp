@@ -90,7 +90,9 @@ int McpCommand::run (const std::vector<std::string>& arguments, std::ostream& ou
         std::string line;
         while (std::getline (input, line))
             server.handle (line, outbox);
-        server.shutdown();
+        // The client has closed its end and waits for nothing more: the calls it left are
+        // cancelled, so that the program ends at once rather than after the longest of them.
+        server.stop();
     }
     return 0;
 }

@@ -25,8 +25,9 @@ public:
     std::string summary() const override;
     cli::HelpPage help() const override;
 
-    /** Serves until the input ends and every call has been answered, then returns 0; any
-        argument is refused with 2 before anything is read. */
+    /** Serves until the input ends, then drops the calls still queued unanswered, cancels the
+        running one and returns 0 once it has stopped; any argument is refused with 2 before
+        anything is read. */
     int run (const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) override;
 
 private:

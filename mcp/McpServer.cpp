@@ -128,7 +128,8 @@ McpServer::~McpServer()
         stopping = true;
     }
     workReady.notify_all();
-    worker.join();
+    if (worker.joinable())
+        worker.join();
 }
 
 void McpServer::add (std::unique_ptr<Tool> tool)
@@ -173,6 +174,40 @@ void McpServer::shutdown()
 {
     std::unique_lock lock (mutex);
     workerIdle.wait (lock, [this] { return queue.empty() && running == nullptr; });
+}
+
+void McpServer::stop()
+{
+    std::deque<std::shared_ptr<Call>> dropped;
+    {
+        const std::lock_guard lock (mutex);
+        stopping = true;
+        stopped = true;
+        dropped.swap (queue);
+        if (running != nullptr)
+        {
+            running->isCancelled.exchange (true);
+            running->tool->cancel();
+        }
+    }
+    workReady.notify_all();
+
+    // Dropped calls settle their batches' slots unanswered; a batch may then be complete.
+    for (const auto& call : dropped)
+    {
+        call->isCancelled.exchange (true);
+        try
+        {
+            call->deliver ({});
+        }
+        catch (...)
+        {
+            // A batch that cannot be written now is lost; the stop goes on.
+        }
+    }
+    if (worker.joinable())
+        worker.join();
+    workerIdle.notify_all();
 }
 
 std::optional<Json> McpServer::dispatch (const Json& message, Outbox& outbox, const std::shared_ptr<Batch>& batch,
@@ -267,9 +302,22 @@ void McpServer::enqueue (std::shared_ptr<Call> call)
 {
     {
         const std::lock_guard lock (mutex);
-        queue.push_back (std::move (call));
+        if (! stopped)
+        {
+            queue.push_back (std::move (call));
+            workReady.notify_one();
+            return;
+        }
     }
-    workReady.notify_one();
+    // No worker runs it any more: it is dropped as a cancelled call is.
+    try
+    {
+        call->deliver ({});
+    }
+    catch (...)
+    {
+        // Its slot is settled all the same, so the caller must not answer it again.
+    }
 }
 
 Json McpServer::runCall (Call& call)

@@ -33,7 +33,7 @@ public:
     /** Keeps the identity and starts the worker. Protocol "2025-11-25" until an initialize. */
     explicit McpServer (ServerInfo info);
 
-    /** Runs every call still queued, then stops and joins the worker. */
+    /** Runs every call still queued, then stops and joins the worker (unless `stop` did). */
     ~McpServer();
 
     McpServer (const McpServer&) = delete;
@@ -52,6 +52,11 @@ public:
     /** Returns when no call is queued and none is running. */
     void shutdown();
 
+    /** Ends the serving, as when the client has closed its end: drops the queued calls
+        unanswered, as cancelled ones are, cancels the running call through its tool and returns
+        once the worker has stopped; a tools/call handled afterwards is dropped too. */
+    void stop();
+
 private:
     class Batch;
     class Call;
@@ -68,6 +73,7 @@ private:
     std::deque<std::shared_ptr<Call>> queue;
     std::shared_ptr<Call> running;
     bool stopping = false;
+    bool stopped = false;
     std::thread worker;
 
     /** The response to one message, void when it gets none; no value at all for a tools/call

@@ -58,20 +58,26 @@ TEST (McpCommand, EndsCleanlyAtTheEndOfInput)
     EXPECT_EQ (empty.out, "");
     EXPECT_EQ (empty.err, "");
 
-    // A line ending in a carriage return, and a last line without a line feed, are whole lines;
-    // the queued call is answered before the command returns.
+    // A line ending in a carriage return, and a last line without a line feed, are whole lines.
+    // The call still queued or running when the input ends is cancelled: it is answered only
+    // when the worker finished it before, and then whole.
     const McpRun served = runMcp (R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\r\n"
                                R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"streaming_targets"}})" "\n"
                                R"({"jsonrpc":"2.0","id":3,"method":"ping"})");
     EXPECT_EQ (served.code, 0);
-    const auto lines = linesOf (served.out);
-    ASSERT_EQ (lines.size(), 3u);
-    EXPECT_EQ (lines[0], R"({"jsonrpc":"2.0","id":1,"result":{}})");
-    EXPECT_EQ (lines[1], R"({"jsonrpc":"2.0","id":3,"result":{}})");
-    const auto result = mcp::parseJsonLine (lines[2]);
-    ASSERT_TRUE (result.has_value());
-    EXPECT_EQ ((*result)["id"].asInteger(), 2);
-    EXPECT_FALSE ((*result)["result"]["isError"].asBool());
+    std::vector<std::string> pings;
+    std::vector<std::string> results;
+    for (const auto& line : linesOf (served.out))
+        (line.find (R"("result":{})") != std::string::npos ? pings : results).push_back (line);
+    EXPECT_EQ (pings, (std::vector<std::string> { R"({"jsonrpc":"2.0","id":1,"result":{}})", R"({"jsonrpc":"2.0","id":3,"result":{}})" }));
+    ASSERT_LE (results.size(), 1u);
+    for (const auto& line : results)
+    {
+        const auto result = mcp::parseJsonLine (line);
+        ASSERT_TRUE (result.has_value()) << line;
+        EXPECT_EQ ((*result)["id"].asInteger(), 2);
+        EXPECT_FALSE ((*result)["result"]["isError"].asBool());
+    }
 }
 
 TEST (McpCommand, IntroducesItselfAndListsItsTools)

@@ -219,6 +219,32 @@ TEST_F (Served, HonoursACancelWhileABatchsCallRuns)
     EXPECT_EQ (outbox.lines().size(), 2u);
 }
 
+TEST_F (Served, StopCancelsTheRunningCallAndDropsTheQueuedOnes)
+{
+    const auto unblock = [this] { releaseGate(); };
+    ASSERT_TRUE (endsWithin (std::chrono::seconds (10), [this] {
+        for (int id = 1; id <= 3; ++id)
+            server.handle (request (id, "tools/call", R"({"name":"gate"})"), outbox);
+        server.handle (batch ({ request (4, "ping"), request (5, "tools/call", R"({"name":"echo"})") }), outbox);
+    }, unblock));
+    ASSERT_TRUE (gate->waitStarted (1));
+
+    // The running call blocks until it is cancelled or released: only the cancel ends it here.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE (endsWithin (std::chrono::seconds (3), [this] { server.stop(); }, unblock)) << "stop waited for the running call";
+    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (3));
+
+    // No call was answered or started again; the batch gives its ping, its dropped call no entry.
+    EXPECT_EQ (outbox.lines(), Lines { R"([{"jsonrpc":"2.0","id":4,"result":{}}])" });
+    EXPECT_EQ (gate->startedCalls(), 1);
+    EXPECT_EQ (echo->startedCalls(), 0);
+
+    // After the stop, a call is dropped too; the rest is still answered.
+    EXPECT_TRUE (answered (request (6, "tools/call", R"({"name":"echo"})")).empty());
+    EXPECT_EQ (answer (request (7, "ping")), Lines { R"({"jsonrpc":"2.0","id":7,"result":{}})" });
+    EXPECT_EQ (echo->startedCalls(), 0);
+}
+
 TEST_F (Served, LeavesNotificationsAndResponsesUnanswered)
 {
     const char* const lines[] = {

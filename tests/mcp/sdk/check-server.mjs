@@ -1,6 +1,7 @@
 // Drives "brimvale-cli mcp" with the official MCP TypeScript SDK, as an AI client would:
 // initializes, lists the tools, and calls each of them. Then speaks the bare line protocol for
-// what the SDK never sends: a batch whose call is cancelled while it runs. Exits non-zero on the first mismatch.
+// what the SDK never sends: a batch whose call is cancelled while it runs, and the end of input
+// with long calls still queued. Exits non-zero on the first mismatch.
 // Usage: node check-server.mjs <path of brimvale-cli>
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
@@ -104,6 +105,9 @@ class LineServer {
   constructor(program) {
     this.child = spawn(program, ["mcp"], { stdio: ["pipe", "pipe", "inherit"] });
     this.messages = [];
+    this.exited = new Promise((resolve) => this.child.on("exit", (code) => resolve({ code, at: performance.now() })));
+    // Once the output is read to its end too, which may come after the exit.
+    this.closed = new Promise((resolve) => this.child.on("close", resolve));
     let text = "";
     this.child.stdout.setEncoding("utf8");
     this.child.stdout.on("data", (chunk) => {
@@ -131,6 +135,8 @@ class LineServer {
   }
 }
 
+const sleep = (seconds) => new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+
 async function checkLineProtocol(long) {
   const server = new LineServer(program);
   try {
@@ -156,7 +162,19 @@ async function checkLineProtocol(long) {
     const cancelSeconds = (performance.now() - cancelledAt) / 1000;
     check(JSON.stringify(answer) === '[{"jsonrpc":"2.0","id":11,"result":{}}]', `the batch's answer: ${JSON.stringify(answer)}`);
 
-    console.log(`a batch's cancelled call ended after ${cancelSeconds.toFixed(3)} s`);
+    // The end of input with one long call running and two queued: the process ends at once.
+    for (const id of [20, 21, 22]) server.send(measure(id));
+    await server.take(started(20), 10, "progress of the first call");
+    const closedAt = performance.now();
+    server.child.stdin.end();
+    const exit = await Promise.race([server.exited, sleep(3).then(() => null)]);
+    check(exit !== null, "the server still ran 3 s after its input ended");
+    const exitSeconds = (exit.at - closedAt) / 1000;
+    check(exit.code === 0, `the server ended with ${exit.code}`);
+    await Promise.race([server.closed, sleep(3)]);
+    check(!server.messages.some((m) => [20, 21, 22].includes(m.id)), "a call cut off by the end of input was answered");
+    console.log(`a batch's cancelled call ended after ${cancelSeconds.toFixed(3)} s; ` +
+                `the server ended ${exitSeconds.toFixed(3)} s after its input, with three long calls left`);
   } finally {
     if (server.child.exitCode === null) server.child.kill();
   }
