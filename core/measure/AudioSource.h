@@ -27,5 +27,9 @@ public:
     /** Writes the next n ≤ maxFrames frames into the first n floats of every channel and returns
         n: 0 at the end, −1 when reading failed. One writable pointer per channel of `format`. */
     virtual int read (float* const* channels, int maxFrames) = 0;
+
+    /** True once the source met audio it could not deliver whole: a decode error, or a stream
+        that ended before its declared length. */
+    virtual bool damaged() const { return false; }
 };
 } // namespace tamblet

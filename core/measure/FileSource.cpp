@@ -4,9 +4,14 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+
 namespace tamblet
 {
-FileSource::FileSource (std::unique_ptr<juce::AudioFormatReader> r) : reader (std::move (r)) {}
+FileSource::FileSource (std::unique_ptr<juce::AudioFormatReader> r)
+    : reader (std::move (r)), damage (dynamic_cast<const DamageReporting*> (reader.get()))
+{
+}
 
 FileSource::~FileSource() = default;
 
@@ -18,12 +23,19 @@ SourceFormat FileSource::format() const
 int FileSource::read (float* const* channels, int maxFrames)
 {
     const std::int64_t remaining = reader->lengthInSamples - position;
-    const int n = maxFrames < remaining ? maxFrames : (remaining < 0 ? 0 : static_cast<int> (remaining));
+    int n = maxFrames < remaining ? maxFrames : (remaining < 0 ? 0 : static_cast<int> (remaining));
     if (n <= 0)
         return 0;
     if (! reader->read (channels, static_cast<int> (reader->numChannels), position, n))
         return -1;
+    // A reader whose stream ended early has cut its length to the frames it delivered.
+    n = static_cast<int> (std::clamp<std::int64_t> (reader->lengthInSamples - position, 0, n));
     position += n;
     return n;
+}
+
+bool FileSource::damaged() const
+{
+    return damage != nullptr && damage->damaged();
 }
 } // namespace tamblet

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/measure/AudioSource.h"
+#include "core/measure/DamageReporting.h"
 
 #include <memory>
 
@@ -11,7 +12,9 @@ class AudioFormatReader;
 
 namespace tamblet
 {
-/** Reads an audio file through a JUCE format reader, which it owns. */
+/** Reads an audio file through a JUCE format reader, which it owns. A reader of this build's own
+    formats may end before its length and tell of damage (DamageReporting); the source then
+    delivers only the frames the reader did. */
 class FileSource final : public AudioSource
 {
 public:
@@ -23,8 +26,12 @@ public:
     /** Reads straight into the caller's channels; −1 when the reader fails, the position kept. */
     int read (float* const* channels, int maxFrames) override;
 
+    /** What the reader tells of damage; false for readers that do not tell. */
+    bool damaged() const override;
+
 private:
     std::unique_ptr<juce::AudioFormatReader> reader;
+    const DamageReporting* damage = nullptr;
     std::int64_t position = 0;
 };
 } // namespace tamblet

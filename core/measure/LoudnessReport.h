@@ -25,7 +25,7 @@ struct LoudnessReport
     std::vector<float> momentary;             ///< one value per full 100 ms block
     std::vector<WaveColumn> waveColumns;
     double waveColumnSeconds = 0.0;
-    bool damaged = false;                     ///< a 10 ms sub-block held a non-finite value
+    bool damaged = false;                     ///< a 10 ms sub-block held a non-finite value, or the source met audio it could not deliver whole
     int clipRuns = 0;
 };
 } // namespace tamblet

@@ -104,6 +104,7 @@ MeterRun runMeters (std::atomic<bool>& flag, AudioSource& source, AnalysisObserv
             run.report.waveColumns = wave.points();
             run.report.waveColumnSeconds = waveColumnSeconds;
             run.report.clipRuns = clips.count();
+            run.report.damaged = run.report.damaged || source.damaged();
             return run;
         }
         loudness.closeBlock();
