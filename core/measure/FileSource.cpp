@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace tamblet
 {
@@ -17,7 +18,9 @@ FileSource::~FileSource() = default;
 
 SourceFormat FileSource::format() const
 {
-    return { reader->sampleRate, static_cast<int> (reader->numChannels), reader->lengthInSamples, readerChannelRoles (*reader) };
+    // A reader's channel count is unsigned; one past INT_MAX would turn negative in a report.
+    const auto channels = static_cast<int> (std::min<unsigned int> (reader->numChannels, INT_MAX));
+    return { reader->sampleRate, channels, reader->lengthInSamples, readerChannelRoles (*reader) };
 }
 
 int FileSource::read (float* const* channels, int maxFrames)

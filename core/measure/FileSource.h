@@ -21,6 +21,7 @@ public:
     explicit FileSource (std::unique_ptr<juce::AudioFormatReader> reader);
     ~FileSource() override;
 
+    /** The reader's rate, channel count (never negative) and length. */
     SourceFormat format() const override;
 
     /** Reads straight into the caller's channels; −1 when the reader fails, the position kept. */

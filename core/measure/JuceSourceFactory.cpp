@@ -1,7 +1,6 @@
 #include "core/measure/JuceSourceFactory.h"
 
 #include "core/measure/AudioFormats.h"
-#include "core/measure/DeclaredLength.h"
 #include "core/measure/FileSource.h"
 #include "core/messages/ReadableFormats.h"
 
@@ -32,11 +31,6 @@ OpenedSource JuceSourceFactory::open (const std::string& path)
     if (reader == nullptr)
         return { nullptr, "not audio this build can read (" + readableFormats() + ")", OpenedSource::notAudio };
 
-    // A truncated WAV or AIFF still declares its full length; measure only what is there.
-    const std::int64_t present = framesInFile (file, reader->getFormatName().toStdString(),
-                                               static_cast<std::int64_t> (reader->numChannels) * reader->bitsPerSample / 8);
-    if (present >= 0 && present < reader->lengthInSamples)
-        reader->lengthInSamples = present;
     return { std::make_unique<FileSource> (std::move (reader)), {}, OpenedSource::opened };
 }
 

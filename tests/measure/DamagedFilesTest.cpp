@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -30,6 +32,110 @@ void writeBytes (const std::string& path, const std::vector<unsigned char>& byte
     out.write (reinterpret_cast<const char*> (bytes.data()), static_cast<std::streamsize> (bytes.size()));
 }
 
+/** Bytes of a file built field by field. */
+struct Bytes
+{
+    std::vector<unsigned char> b;
+
+    Bytes& id (const char* four)
+    {
+        b.insert (b.end(), four, four + 4);
+        return *this;
+    }
+    Bytes& le (std::uint64_t v, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            b.push_back (static_cast<unsigned char> (v >> (8 * i)));
+        return *this;
+    }
+    Bytes& be (std::uint64_t v, int n)
+    {
+        for (int i = n - 1; i >= 0; --i)
+            b.push_back (static_cast<unsigned char> (v >> (8 * i)));
+        return *this;
+    }
+    Bytes& add (const std::vector<unsigned char>& more)
+    {
+        b.insert (b.end(), more.begin(), more.end());
+        return *this;
+    }
+};
+
+/** Interleaved samples, each quantised to `validBits` and stored in the top bits of a container
+    word of `bytes` bytes; 8-bit WAV words are unsigned. Floats are stored as 4- or 8-byte IEEE. */
+std::vector<unsigned char> interleave (const Channels& channels, int validBits, int bytes, bool floating,
+                                       bool bigEndian, bool unsignedBytes)
+{
+    Bytes out;
+    for (size_t i = 0; i < channels[0].size(); ++i)
+        for (const auto& channel : channels)
+        {
+            const double x = channel[i];
+            std::uint64_t word = 0;
+            if (floating && bytes == 4)
+            {
+                const float f = static_cast<float> (x);
+                std::uint32_t u;
+                std::memcpy (&u, &f, 4);
+                word = u;
+            }
+            else if (floating)
+                std::memcpy (&word, &x, 8);
+            else
+            {
+                const auto q = static_cast<std::int64_t> (std::llround (std::ldexp (x, validBits - 1)));
+                word = static_cast<std::uint64_t> (q) << (8 * bytes - validBits);
+                if (unsignedBytes)
+                    word += 0x80;
+            }
+            if (bigEndian)
+                out.be (word, bytes);
+            else
+                out.le (word, bytes);
+        }
+    return out.b;
+}
+
+/** The fields of a WAV "fmt " chunk; an extensible one when validBits is set. */
+struct WaveFormat
+{
+    std::uint16_t tag = 1;
+    std::uint16_t channels = 2;
+    std::uint16_t bits = 16;
+    std::uint16_t blockAlign = 4;
+    std::uint16_t validBits = 0;
+    std::uint32_t subFormat = 1;
+};
+
+std::vector<unsigned char> fmtBody (const WaveFormat& f)
+{
+    Bytes body;
+    body.le (f.validBits > 0 ? 0xfffe : f.tag, 2).le (f.channels, 2).le (48000, 4).le (48000u * f.blockAlign, 4);
+    body.le (f.blockAlign, 2).le (f.bits, 2);
+    if (f.validBits > 0)
+    {
+        body.le (22, 2).le (f.validBits, 2).le (3, 4).le (f.subFormat, 4).le (0, 2).le (0x0010, 2);
+        body.add ({ 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 });
+    }
+    return body.b;
+}
+
+/** A RIFF chunk; a declared size of 0 means the body's own. */
+Bytes& chunk (Bytes& out, const char* id, const std::vector<unsigned char>& body, std::uint32_t declared = 0)
+{
+    out.id (id).le (declared != 0 ? declared : body.size(), 4).add (body);
+    if (body.size() % 2 != 0)
+        out.b.push_back (0);
+    return out;
+}
+
+std::vector<unsigned char> riff (const std::vector<unsigned char>& chunks)
+{
+    Bytes out;
+    out.id ("RIFF").le (4 + chunks.size(), 4).id ("WAVE").add (chunks);
+    return out.b;
+}
+
 /** Five seconds of the sine written through one of JUCE's writers, at 48 kHz. */
 std::string written (const TempFolder& folder, const std::string& name, juce::AudioFormat& format, double seconds = 5.0,
                      double rate = 48000.0)
@@ -37,6 +143,11 @@ std::string written (const TempFolder& folder, const std::string& name, juce::Au
     const auto path = folder.file (name);
     EXPECT_TRUE (writeWithJuce (format, path, rate, sine (rate, 2, seconds, 1000.0, level), 16)) << name;
     return path;
+}
+
+std::size_t chunkAt (const std::vector<unsigned char>& bytes, const char* id)
+{
+    return static_cast<std::size_t> (std::search (bytes.begin() + 12, bytes.end(), id, id + 4) - bytes.begin());
 }
 
 /** What measuring one file should give: a measurement of `seconds` (within `slack`), or a failure. */
@@ -55,20 +166,88 @@ Expected measured (std::string name, std::string path, double seconds = 5.0, dou
 {
     return { std::move (name), std::move (path), MeasureFailure::none, {}, seconds, slack, damaged };
 }
+
+Expected failed (std::string name, std::string path, MeasureFailure failure, std::string error)
+{
+    return { std::move (name), std::move (path), failure, std::move (error), 0.0, 0.0, false };
+}
 } // namespace
 
 TEST (DamagedFiles, MeasureWhatTheyHoldOrFailWithAClearReason)
 {
     TempFolder folder;
     juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
     juce::FlacAudioFormat flac;
     JuceSourceFactory factory;
+    const auto readable = "not audio this build can read (" + factory.readableFormats() + ")";
+    const auto five = sine (48000.0, 2, 5.0, 1000.0, level);
+    auto file = [&folder] (const std::string& name, const std::vector<unsigned char>& bytes) {
+        writeBytes (folder.file (name), bytes);
+        return folder.file (name);
+    };
+    auto wave = [&] (const std::string& name, WaveFormat f, const Channels& signal, bool floating = false) {
+        const int bytes = f.blockAlign / f.channels;
+        const int valid = std::clamp (floating ? 8 * bytes : (f.validBits > 0 ? f.validBits : f.bits), 1, 8 * bytes);
+        Bytes chunks;
+        chunk (chunks, "fmt ", fmtBody (f));
+        chunk (chunks, "data", interleave (signal, valid, bytes, floating, false, bytes == 1));
+        return file (name, riff (chunks.b));
+    };
+
     const auto intactWav = written (folder, "intact.wav", wav);
+    const auto pcm16 = interleave (five, 16, 2, false, false, false);
+
+    // Sample words wider than their bits: the valid bits are the top ones of each word.
+    const auto ext12 = wave ("ext-12-in-16.wav", { .bits = 12, .blockAlign = 4, .validBits = 12 }, five);
+    const auto ext12Container = wave ("ext-12-of-16.wav", { .bits = 16, .blockAlign = 4, .validBits = 12 }, five);
+    const auto ext20 = wave ("ext-20-in-24.wav", { .bits = 20, .blockAlign = 6, .validBits = 20 }, five);
+    const auto bits7 = wave ("pcm-7.wav", { .bits = 7, .blockAlign = 2 }, five);
+    const auto bits64 = wave ("pcm-64.wav", { .bits = 64, .blockAlign = 16 }, five);
+    const auto float64 = wave ("float-64.wav", { .tag = 3, .bits = 64, .blockAlign = 16 }, five, true);
+    const auto bits0 = wave ("pcm-0.wav", { .bits = 0, .blockAlign = 4 }, five);
+    const auto bits33 = wave ("pcm-33-in-32.wav", { .bits = 33, .blockAlign = 8 }, five);
+    const auto adpcm = wave ("adpcm.wav", { .tag = 2 }, five);
+
+    // A channel count JUCE reads as -1.
+    const auto wide = folder.file ("65535-channels.wav");
+    writeRawWav (wide, 48000, 65535, 2);
+
+    // Lengths and chunk sizes that cannot be true.
+    Bytes rf64;
+    rf64.id ("RF64").le (0xffffffffu, 4).id ("WAVE");
+    rf64.id ("ds64").le (28, 4).le (~std::uint64_t { 0 }, 8).le (~std::uint64_t { 0 }, 8).le (~std::uint64_t { 0 }, 8).le (0, 4);
+    chunk (rf64, "fmt ", fmtBody ({}));
+    rf64.id ("data").le (0xffffffffu, 4).add (pcm16);
+    const auto rf64Path = file ("rf64-endless.wav", rf64.b);
+
+    const std::vector<unsigned char> junkBody (28, 0);
+    Bytes junkFirst, junkAfterFmt, fmtPastEnd;
+    chunk (junkFirst, "JUNK", junkBody, 0xffffff00u);
+    chunk (junkFirst, "fmt ", fmtBody ({}));
+    chunk (junkFirst, "data", pcm16);
+    chunk (junkAfterFmt, "fmt ", fmtBody ({}));
+    chunk (junkAfterFmt, "JUNK", junkBody, 0xfffffff0u);
+    chunk (junkAfterFmt, "data", pcm16);
+    chunk (fmtPastEnd, "fmt ", fmtBody ({}), 0xfffffff0u);
+    chunk (fmtPastEnd, "data", pcm16);
+    const auto junkFirstPath = file ("junk-first.wav", riff (junkFirst.b));
+    const auto junkAfterFmtPath = file ("junk-after-fmt.wav", riff (junkAfterFmt.b));
+    const auto fmtPastEndPath = file ("fmt-past-end.wav", riff (fmtPastEnd.b));
+
+    const auto aiffFrames = written (folder, "comm-frames.aiff", aiff);
+    auto bytes = bytesOf (aiffFrames);
+    std::fill_n (bytes.begin() + static_cast<std::ptrdiff_t> (chunkAt (bytes, "COMM") + 10), 4, 0xff);
+    writeBytes (aiffFrames, bytes);
+    const auto aiffComm = written (folder, "comm-past-end.aiff", aiff);
+    bytes = bytesOf (aiffComm);
+    std::fill_n (bytes.begin() + static_cast<std::ptrdiff_t> (chunkAt (bytes, "COMM") + 4), 3, 0xff);
+    writeBytes (aiffComm, bytes);
 
     // FLAC: intact, cut to its first 1 %, a STREAMINFO total of 2^36 - 1 and a burst of noise.
     const auto intactFlac = written (folder, "intact.flac", flac);
     const auto cutFlac = written (folder, "cut.flac", flac, 30.0, 44100.0);
-    auto bytes = bytesOf (cutFlac);
+    bytes = bytesOf (cutFlac);
     bytes.resize (bytes.size() / 100);
     writeBytes (cutFlac, bytes);
     const auto endlessFlac = written (folder, "endless.flac", flac);
@@ -88,6 +267,23 @@ TEST (DamagedFiles, MeasureWhatTheyHoldOrFailWithAClearReason)
     const double block48 = 4096.0 / 48000.0;
     const std::vector<Expected> cases = {
         measured ("intact WAV", intactWav),
+        measured ("12 valid bits declared in 16", ext12),
+        measured ("12 valid bits of a 16-bit word", ext12Container),
+        measured ("20 valid bits in 24", ext20),
+        measured ("7 bits in bytes", bits7),
+        measured ("64-bit integers", bits64),
+        measured ("64-bit floats", float64),
+        failed ("no bits", bits0, MeasureFailure::notAudio, readable),
+        failed ("more bits than the word", bits33, MeasureFailure::notAudio, readable),
+        failed ("ADPCM", adpcm, MeasureFailure::notAudio, readable),
+        failed ("65535 channels", wide, MeasureFailure::outsideLimits,
+                "48000 Hz, 65535 channel(s): the meters take 8000 to 768000 Hz and 1 to 16 channels"),
+        measured ("RF64 data of 2^64 - 1 bytes", rf64Path),
+        measured ("JUNK past the end before fmt", junkFirstPath),
+        measured ("JUNK past the end after fmt", junkAfterFmtPath),
+        measured ("fmt past the end", fmtPastEndPath),
+        measured ("AIFF of 2^32 - 1 frames", aiffFrames),
+        measured ("AIFF COMM past the end", aiffComm),
         measured ("intact FLAC", intactFlac),
         measured ("FLAC cut short", cutFlac, cutSeconds - 2.0 * block, 2.0 * block, true),
         measured ("FLAC of 2^36 - 1 samples", endlessFlac, 5.0, 0.0, true),

@@ -1,8 +1,10 @@
 #include "core/measure/FileSource.h"
+#include "core/measure/FlacFileFormat.h"
 #include "core/measure/JuceSourceFactory.h"
 #include "core/measure/LoudnessMeter.h"
 #include "core/measure/MeasureSource.h"
 #include "core/measure/OpusAudioFormat.h"
+#include "core/measure/PcmFileFormat.h"
 #include "core/measure/PcmSource.h"
 #include "TestSignals.h"
 
@@ -202,4 +204,55 @@ TEST (OpusAudioFormat, RefusesWhatIsNotOpus)
     EXPECT_EQ (opened.source, nullptr);
     EXPECT_EQ (opened.kind, 2);
     EXPECT_EQ (opened.error, "not audio this build can read (WAV, AIFF, FLAC, MP3, Ogg Vorbis, Opus (.opus))");
+}
+
+// Our WAV, AIFF and FLAC readers stand in for JUCE's: on the files JUCE's writers make, they give
+// what JUCE's own readers give, sample for sample, and the same speakers.
+TEST (PcmFileFormat, ReadsIntactFilesAsJucesReadersDo)
+{
+    TempFolder folder;
+    juce::WavAudioFormat jwav;
+    juce::AiffAudioFormat jaiff;
+    juce::FlacAudioFormat jflac;
+    PcmFileFormat wav (PcmFileFormat::wave), aiff (PcmFileFormat::aiff);
+    FlacFileFormat flac;
+    const struct
+    {
+        juce::AudioFormat* writer;
+        juce::AudioFormat* ours;
+        int bits;
+        int channels;
+    } cases[] = { { &jwav, &wav, 8, 1 },   { &jwav, &wav, 16, 2 },  { &jwav, &wav, 24, 6 },  { &jwav, &wav, 32, 2 },
+                  { &jaiff, &aiff, 8, 2 }, { &jaiff, &aiff, 16, 1 }, { &jaiff, &aiff, 24, 2 },
+                  { &jflac, &flac, 16, 2 }, { &jflac, &flac, 24, 6 } };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        const std::string name = std::to_string (n++), extension = c.writer->getFileExtensions()[0].toStdString();
+        const auto path = folder.file (name + extension);
+        auto signal = sine (44100.0, c.channels, 0.5, 997.0, -1.0);
+        for (size_t ch = 0; ch < signal.size(); ++ch)
+            for (size_t i = 0; i < signal[ch].size(); ++i)
+                signal[ch][i] *= static_cast<float> (1.0 - 0.1 * static_cast<double> (ch));
+        ASSERT_TRUE (writeWithJuce (*c.writer, path, 44100.0, signal, c.bits)) << path;
+
+        std::unique_ptr<juce::AudioFormatReader> theirs (c.writer->createReaderFor (new juce::FileInputStream (juce::File (path)), true));
+        std::unique_ptr<juce::AudioFormatReader> mine (c.ours->createReaderFor (new juce::FileInputStream (juce::File (path)), true));
+        ASSERT_TRUE (theirs && mine) << path;
+        EXPECT_EQ (mine->getFormatName(), theirs->getFormatName());
+        EXPECT_EQ (mine->sampleRate, theirs->sampleRate) << path;
+        EXPECT_EQ (mine->numChannels, theirs->numChannels) << path;
+        EXPECT_EQ (mine->lengthInSamples, theirs->lengthInSamples) << path;
+        EXPECT_EQ (mine->getChannelLayout(), theirs->getChannelLayout()) << path;
+        const int frames = static_cast<int> (theirs->lengthInSamples);
+        juce::AudioBuffer<float> a (c.channels, frames), b (c.channels, frames);
+        ASSERT_TRUE (theirs->read (&a, 0, frames, 0, true, true));
+        ASSERT_TRUE (mine->read (&b, 0, frames, 0, true, true));
+        float worst = 0.0f;
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < frames; ++i)
+                worst = std::max (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+        // JUCE scales integers by 1 / (2^31 - 1), ours by 2^-31.
+        EXPECT_LT (worst, 1e-6f) << path;
+    }
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/measure/DamageReporting.h"
+#include "core/measure/PcmLayout.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <vector>
+
+namespace tamblet
+{
+/** Reads the frames a PcmLayout found, as 32-bit floats at full scale ±1: integer words of 1 to 8
+    bytes whatever bits they keep at their top, and IEEE floats of 4 or 8 bytes. */
+class PcmFileReader final : public juce::AudioFormatReader, public DamageReporting
+{
+public:
+    /** A reader of `layout`, which must be readable, over `in`, which it owns. `wave` selects
+        the WAV channel layouts for a header without speaker bits. */
+    PcmFileReader (juce::InputStream* in, const juce::String& formatName, const PcmLayout& layout, bool wave);
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override;
+
+    /** The speakers of WAVE_FORMAT_EXTENSIBLE's mask when it names one per channel, otherwise
+        the format's usual layout for the channel count. */
+    juce::AudioChannelSet getChannelLayout() override;
+
+    /** True once the file ended before the frames its header gave: it shrank since it was opened. */
+    bool damaged() const noexcept override;
+
+private:
+    void decode (int* const* destChannels, int numDestChannels, int offset, int frames) const noexcept;
+
+    PcmLayout layout;
+    bool wave;
+    std::uint64_t keptBits;
+    std::vector<unsigned char> buffer;
+    bool cutShort = false;
+};
+} // namespace tamblet
