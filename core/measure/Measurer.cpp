@@ -18,7 +18,9 @@ MeasureOutcome Measurer::measure (const std::string& path, AnalysisObserver* obs
     if (opened.source == nullptr)
     {
         outcome.error = opened.error;
-        outcome.failure = opened.kind == OpenedSource::noSuchFile ? MeasureFailure::noSuchFile : MeasureFailure::notAudio;
+        outcome.failure = opened.kind == OpenedSource::noSuchFile   ? MeasureFailure::noSuchFile
+                          : opened.kind == OpenedSource::unreadable ? MeasureFailure::readError
+                                                                    : MeasureFailure::notAudio;
         return outcome;
     }
 

@@ -12,9 +12,9 @@ struct OpenedSource
 {
     std::unique_ptr<AudioSource> source;  ///< null when opening failed
     std::string error;                    ///< empty on success
-    int kind = 0;                         ///< 0 opened, 1 no such file, 2 not audio this build can read
+    int kind = 0;                         ///< 0 opened, 1 no such (regular) file, 2 not audio this build can read, 3 unreadable
 
-    enum Kind { opened = 0, noSuchFile = 1, notAudio = 2 };
+    enum Kind { opened = 0, noSuchFile = 1, notAudio = 2, unreadable = 3 };
 };
 
 /** Opens paths as audio sources and tells, in words for users, which formats it reads. */

@@ -5,12 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <unistd.h>
 
 using namespace tamblet;
 using namespace testsignals;
@@ -261,6 +269,13 @@ TEST (DamagedFiles, MeasureWhatTheyHoldOrFailWithAClearReason)
         bytes[i] ^= 0x5a;
     writeBytes (noisyFlac, bytes);
 
+    // Paths that are not regular files, or not the file they name.
+    const auto fifo = folder.file ("fifo.wav");
+    ASSERT_EQ (::mkfifo (fifo.c_str(), 0600), 0);
+    const auto unreadable = written (folder, "unreadable.wav", wav);
+    ::chmod (unreadable.c_str(), 0);
+    const bool root = ::geteuid() == 0;
+
     // 1 % of 30 s is 0.3 s: the frame the cut falls in does not decode, every one before it does.
     const double cutSeconds = 0.3;
     const double block = 4096.0 / 44100.0;
@@ -288,12 +303,30 @@ TEST (DamagedFiles, MeasureWhatTheyHoldOrFailWithAClearReason)
         measured ("FLAC cut short", cutFlac, cutSeconds - 2.0 * block, 2.0 * block, true),
         measured ("FLAC of 2^36 - 1 samples", endlessFlac, 5.0, 0.0, true),
         measured ("FLAC with a burst of noise", noisyFlac, 5.0 - 2.0 * block48, block48, true),
+        failed ("named pipe", fifo, MeasureFailure::noSuchFile, "not a regular file (a named pipe)"),
+        failed ("directory", folder.path.string(), MeasureFailure::noSuchFile, "not a regular file (a directory)"),
+        failed ("device", "/dev/null", MeasureFailure::noSuchFile, "not a regular file (a device)"),
+        failed ("NUL in the path", intactWav + std::string (1, '\0') + ".txt", MeasureFailure::noSuchFile,
+                "no such file (the path holds a NUL byte)"),
+        failed ("no read permission", root ? "" : unreadable, MeasureFailure::readError, "cannot read it: permission denied"),
     };
+
+    // Whatever the code does, a reader left waiting on the pipe gets a writer and an end.
+    std::atomic<bool> finished { false };
+    std::thread unblock ([&] {
+        for (int i = 0; i < 100 && ! finished; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        const int fd = ::open (fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close (fd);
+    });
 
     const auto services = streamingServices();
     Measurer measurer (factory, services);
     for (const auto& c : cases)
     {
+        if (c.path.empty())
+            continue; // root reads whatever the permissions say
         const auto start = std::chrono::steady_clock::now();
         const auto outcome = measurer.measure (c.path, nullptr);
         const double took = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
@@ -323,4 +356,12 @@ TEST (DamagedFiles, MeasureWhatTheyHoldOrFailWithAClearReason)
             EXPECT_NEAR (report.integratedLufs.value_or (-999.0), level, 0.1) << c.name;
         }
     }
+    finished = true;
+    unblock.join();
+}
+
+TEST (DamagedFiles, AFailedOpenSaysTheSystemsReason)
+{
+    EXPECT_EQ (JuceSourceFactory::cannotReadText (EACCES), "cannot read it: permission denied");
+    EXPECT_EQ (JuceSourceFactory::cannotReadText (EIO), "cannot read it: input/output error");
 }

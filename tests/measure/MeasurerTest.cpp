@@ -122,7 +122,7 @@ TEST (Measurer, FailureTexts)
         std::string error;
     } cases[] = {
         { f.folder.file ("missing.wav"), MeasureFailure::noSuchFile, "no such file" },
-        { f.folder.path.string(), MeasureFailure::noSuchFile, "no such file" },
+        { f.folder.path.string(), MeasureFailure::noSuchFile, "not a regular file (a directory)" },
         { wavAsText, MeasureFailure::notAudio, "not audio this build can read (" + readable + ")" },
         { lowRate, MeasureFailure::outsideLimits, "4000 Hz, 2 channel(s): the meters take 8000 to 768000 Hz and 1 to 16 channels" },
         { manyChannels, MeasureFailure::outsideLimits, "48000 Hz, 17 channel(s): the meters take 8000 to 768000 Hz and 1 to 16 channels" },
