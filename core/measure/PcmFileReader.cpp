@@ -104,14 +104,21 @@ void PcmFileReader::decode (int* const* dest, int numDest, int offset, int frame
 
 juce::AudioChannelSet PcmFileReader::getChannelLayout()
 {
-    if (layout.channelMask != 0)
+    // As JUCE's own WAV reader lays a file out: a mask's speakers in bit order, filled up with
+    // discrete channels when it names too few (a mask of 0 on more than two channels says that
+    // none has a speaker); without a mask the usual layout of the count.
+    if (wave && layout.hasChannelMask)
     {
+        if (layout.channelMask == 0 && layout.channels <= 2)
+            return juce::AudioChannelSet::canonicalChannelSet (layout.channels);
         juce::AudioChannelSet speakers;
         for (int bit = 0; bit < 32; ++bit)
             if ((layout.channelMask >> bit) & 1u)
                 speakers.addChannel (static_cast<juce::AudioChannelSet::ChannelType> (bit + 1));
-        if (speakers.size() == layout.channels)
-            return speakers;
+        auto discrete = static_cast<int> (juce::AudioChannelSet::discreteChannel0);
+        while (speakers.size() < layout.channels)
+            speakers.addChannel (static_cast<juce::AudioChannelSet::ChannelType> (discrete++));
+        return speakers;
     }
     if (wave && layout.channels == 7)
         return juce::AudioChannelSet::create7point0SDDS();

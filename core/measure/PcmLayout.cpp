@@ -138,6 +138,7 @@ bool readWaveFormat (const unsigned char* b, std::int64_t bytes, PcmLayout& layo
     f.extensible = true;
     f.validBits = static_cast<unsigned> (little (b + 18, 2));
     layout.channelMask = static_cast<std::uint32_t> (little (b + 20, 4));
+    layout.hasChannelMask = true;
     if (std::memcmp (b + 28, mediaTail, 12) == 0 || std::memcmp (b + 28, ambisonicTail, 12) == 0)
         f.tag = static_cast<unsigned> (little (b + 24, 4));
     return true;

@@ -26,6 +26,7 @@ struct PcmLayout
     std::int64_t dataStart = 0;     ///< file offset of the first frame
     std::int64_t frames = 0;        ///< whole frames present, never more than the header declares
     std::uint32_t channelMask = 0;  ///< WAVE_FORMAT_EXTENSIBLE's speaker bits; 0 when none
+    bool hasChannelMask = false;    ///< the header is WAVE_FORMAT_EXTENSIBLE and so gives a mask, 0 included
 
     /** Bytes of one frame of all channels. */
     std::int64_t frameBytes() const noexcept { return static_cast<std::int64_t> (wordBytes) * channels; }
