@@ -18,10 +18,12 @@ namespace
 class DescriptorSink final : public FileSink
 {
 public:
-    explicit DescriptorSink (const juce::File& file)
+    /** A new file (`fresh`), or a device or pipe that already exists and is written into. */
+    DescriptorSink (const juce::File& file, bool fresh) : syncs (fresh)
     {
         // O_EXCL: a name another writer took in the meantime is refused, never shared.
-        descriptor = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int flags = fresh ? O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC : O_WRONLY | O_CLOEXEC;
+        descriptor = ::open (file.getFullPathName().toRawUTF8(), flags, 0666);
         if (descriptor < 0)
             fail (errno);
         held.reserve (capacity);
@@ -51,7 +53,8 @@ public:
     std::optional<std::string> finish() override
     {
         drain();
-        if (! failure && ::fsync (descriptor) != 0)
+        // A device or a pipe has no disk to sync to.
+        if (! failure && syncs && ::fsync (descriptor) != 0)
             fail (errno);
         if (descriptor >= 0 && ::close (descriptor) != 0)
             fail (errno);
@@ -88,6 +91,7 @@ private:
         held.clear();
     }
 
+    bool syncs = true;
     int descriptor = -1;
     std::string held;
     juce::int64 position = 0;
@@ -118,13 +122,32 @@ juce::File partFileBeside (const juce::File& target)
 
 std::unique_ptr<FileSink> openFileSink (const juce::File& file)
 {
-    return std::make_unique<DescriptorSink> (file);
+    return std::make_unique<DescriptorSink> (file, true);
 }
 
 std::optional<std::string> replaceFile (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write,
                                         const FileSinkOpener& open)
 {
-    const auto part = partFileBeside (target);
+    std::error_code error;
+    auto destination = pathOf (target);
+    // A link is followed, so that the file it names gets the new contents and the link stays a link.
+    if (std::filesystem::is_symlink (std::filesystem::symlink_status (destination, error)))
+        if (auto named = std::filesystem::canonical (destination, error); ! error)
+            destination = named;
+    const auto status = std::filesystem::status (destination, error);
+    if (std::filesystem::exists (status) && ! std::filesystem::is_regular_file (status)
+        && ! std::filesystem::is_directory (status))
+    {
+        // A device or a pipe is written into: renaming over it would put a plain file in its place.
+        DescriptorSink sink (juce::File (juce::String::fromUTF8 (destination.c_str())), false);
+        const bool written = write (sink);
+        auto problem = sink.finish();
+        if (! written && ! problem)
+            problem = std::string();
+        return problem;
+    }
+
+    const auto part = partFileBeside (juce::File (juce::String::fromUTF8 (destination.c_str())));
     std::optional<std::string> problem;
     {
         auto sink = open (part);
@@ -139,11 +162,10 @@ std::optional<std::string> replaceFile (const juce::File& target, const std::fun
         }
     }
 
-    std::error_code error;
     if (! problem)
     {
         // rename() puts the new file in the old one's place in one step: no moment without a picture.
-        std::filesystem::rename (pathOf (part), pathOf (target), error);
+        std::filesystem::rename (pathOf (part), destination, error);
         if (! error)
             return std::nullopt;
         problem = error.message();

@@ -29,8 +29,10 @@ std::unique_ptr<FileSink> openFileSink (const juce::File& file);
     hidden file beside the target ("." + its name + a random part + ".part"), opened by `open`;
     only when `write` returned true and the sink was finished with every byte on the disk is that
     file renamed over the target. Otherwise the target stays as it was and the hidden file is
-    removed. Returns nothing when the target was replaced, else the system's reason (empty when
-    there is none, as when `write` itself gave up). */
+    removed. A link is followed to the file it names, and a device or a pipe is written into
+    directly, since a rename would put a plain file in its place. Returns nothing when the target
+    was replaced, else the system's reason (empty when there is none, as when `write` itself gave
+    up). */
 std::optional<std::string> replaceFile (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write,
                                         const FileSinkOpener& open = openFileSink);
 } // namespace tamblet::cli

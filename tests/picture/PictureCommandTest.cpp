@@ -8,7 +8,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tamblet;
 
@@ -269,4 +276,39 @@ TEST (PictureCommand, AnOutPathThatCannotBeAFileIsTheSystemsReason)
         EXPECT_EQ (namesIn (folder), (std::vector<std::string> { "folder.png", "tone.wav" }));
     }
     EXPECT_TRUE (juce::File (folder.file ("folder.png")).isDirectory());
+}
+
+TEST (PictureCommand, ALinkOrAPipeIsWrittenThroughAndStaysWhatItIs)
+{
+    namespace fs = std::filesystem;
+    testsignals::TempFolder folder;
+    const auto tone = writeTone (folder);
+    const fs::path base = folder.path;
+
+    // A link to a picture: the picture it names is replaced and the link stays a link.
+    ASSERT_TRUE (juce::File (folder.file ("old.png")).replaceWithText ("the old picture"));
+    fs::create_symlink ("old.png", base / "link.png");
+    auto run = runPicture ({ tone, folder.file ("link.png") });
+    EXPECT_EQ (run.code, 0) << run.err;
+    EXPECT_TRUE (fs::is_symlink (base / "link.png"));
+    EXPECT_GT (fs::file_size (base / "old.png"), 1000u);
+
+    // A pipe (as a device would be) is written into; a rename would leave a plain file there.
+    ASSERT_EQ (::mkfifo ((base / "pipe.png").c_str(), 0600), 0);
+    // Held open both ways, the pipe never makes an open wait, and the reader's end comes only
+    // once this end closes too: the test cannot hang, whatever the command did.
+    const int held = ::open ((base / "pipe.png").c_str(), O_RDWR);
+    ASSERT_GE (held, 0);
+    std::string received;
+    std::thread reader ([&] {
+        std::ifstream in (base / "pipe.png", std::ios::binary);
+        received.assign (std::istreambuf_iterator<char> (in), {});
+    });
+    run = runPicture ({ tone, folder.file ("pipe.png") });
+    ::close (held);
+    reader.join();
+    EXPECT_EQ (run.code, 0) << run.err;
+    EXPECT_EQ (fs::status (base / "pipe.png").type(), fs::file_type::fifo);
+    EXPECT_EQ (received.substr (1, 3), "PNG");
+    EXPECT_EQ (namesIn (folder), (std::vector<std::string> { "link.png", "old.png", "pipe.png", "tone.wav" }));
 }
