@@ -10,7 +10,12 @@ void bindEqBands (Binder& bands, EqBandsTuning& out, std::vector<std::int32_t>& 
     const std::pair<std::string_view, EqKnobTuning*> rows[] {
         { "body", &out.body }, { "mud", &out.mud }, { "forward", &out.forward }, { "brightness", &out.brightness }, { "air", &out.air },
     };
-    for (const auto& [key, knob] : rows)
-        bands.readSection (key, false, [knob, &usedBands] (Binder& row) { bindEqKnob (row, *knob, usedBands); });
+    // The knob is captured by name: clang 14, which builds the fuzzers, cannot capture a
+    // structured binding.
+    for (const auto& row : rows)
+    {
+        EqKnobTuning* knob = row.second;
+        bands.readSection (row.first, false, [knob, &usedBands] (Binder& section) { bindEqKnob (section, *knob, usedBands); });
+    }
 }
 } // namespace vantrel::session::config
