@@ -5,14 +5,19 @@ find_package(PkgConfig REQUIRED)
 # Debian's JUCE has its bundled FLAC and Ogg Vorbis code removed: the system libraries stand in.
 pkg_check_modules(AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisfile vorbisenc ogg)
 
+# The fuzzing build compiles only the modules the readers need, with the sanitizers; line tables
+# are enough for its stacks and cost far less to build than full debug information.
+if(BRIMVALE_FUZZ_BUILD)
+    set(brimvale_juce_modules juce::juce_core juce::juce_audio_basics juce::juce_audio_formats)
+else()
+    set(brimvale_juce_modules juce::juce_core juce::juce_events juce::juce_data_structures
+        juce::juce_audio_basics juce::juce_audio_formats)
+endif()
+
 add_library(brimvale_juce_audio STATIC)
 target_link_libraries(brimvale_juce_audio
     PRIVATE
-        juce::juce_core
-        juce::juce_events
-        juce::juce_data_structures
-        juce::juce_audio_basics
-        juce::juce_audio_formats
+        ${brimvale_juce_modules}
     PUBLIC
         PkgConfig::AUDIO_CODECS
         juce::juce_recommended_config_flags)
@@ -31,6 +36,18 @@ target_compile_definitions(brimvale_juce_audio
         $<TARGET_PROPERTY:brimvale_juce_audio,COMPILE_DEFINITIONS>)
 target_include_directories(brimvale_juce_audio
     INTERFACE $<TARGET_PROPERTY:brimvale_juce_audio,INCLUDE_DIRECTORIES>)
+# In the fuzzing build the strings, files and sample conversions of juce_core and
+# juce_audio_basics are compiled unoptimised, still instrumented: that more than halves the
+# longest compile of the build, while the decoders of juce_audio_formats, where an input's time
+# goes, keep -O1. The graphics module is not needed there.
+if(BRIMVALE_FUZZ_BUILD)
+    target_compile_options(brimvale_juce_audio PRIVATE -gline-tables-only)
+    set_source_files_properties(
+        ${JUCE_MODULES_DIR}/juce_core/juce_core.cpp
+        ${JUCE_MODULES_DIR}/juce_audio_basics/juce_audio_basics.cpp
+        PROPERTIES COMPILE_OPTIONS -O0)
+    return()
+endif()
 
 # Debian builds the graphics module against the system PNG and JPEG libraries.
 # The graphics module is a library of its own so that only the views and pictures carry it. Its
