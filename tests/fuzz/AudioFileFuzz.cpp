@@ -2,9 +2,11 @@
 #include "core/measure/JuceSourceFactory.h"
 #include "core/measure/Measurer.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -119,6 +122,28 @@ private:
     JuceSourceFactory files;
 };
 
+constexpr std::string_view folderPrefix = "brimvale-audio-fuzz-";
+
+// A run that stops on a fault leaves its folder behind; the next run removes the folders of
+// processes that are gone.
+void removeLeftFolders (const std::filesystem::path& base)
+{
+    // Collected first: removing entries while the directory is read may skip others.
+    std::vector<std::filesystem::path> left;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator (base, ec))
+    {
+        const auto name = entry.path().filename().string();
+        if (name.rfind (folderPrefix, 0) != 0)
+            continue;
+        const auto pid = std::strtol (name.c_str() + folderPrefix.size(), nullptr, 10);
+        if (pid > 0 && ::kill (static_cast<pid_t> (pid), 0) != 0 && errno == ESRCH)
+            left.push_back (entry.path());
+    }
+    for (const auto& folder : left)
+        std::filesystem::remove_all (folder, ec);
+}
+
 // One folder per process, in memory when the system has /dev/shm, so parallel fuzzers never
 // share a file and writing each input costs no disk.
 struct InputFolder
@@ -130,7 +155,8 @@ struct InputFolder
         std::error_code ec;
         const std::filesystem::path shm ("/dev/shm");
         const auto base = std::filesystem::is_directory (shm, ec) ? shm : std::filesystem::temp_directory_path();
-        path = base / ("brimvale-audio-fuzz-" + std::to_string (::getpid()));
+        removeLeftFolders (base);
+        path = base / (std::string (folderPrefix) + std::to_string (::getpid()));
         std::filesystem::create_directories (path, ec);
         if (ec)
             fail ("cannot make the input folder", path.string() + ": " + ec.message());
