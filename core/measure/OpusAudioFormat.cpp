@@ -1,5 +1,7 @@
 #include "core/measure/OpusAudioFormat.h"
 
+#include "core/measure/DamageReporting.h"
+
 #include <opusfile.h>
 
 #include <algorithm>
@@ -37,7 +39,7 @@ opus_int64 tellCallback (void* stream)
     return static_cast<juce::InputStream*> (stream)->getPosition();
 }
 
-class OpusReader final : public juce::AudioFormatReader
+class OpusReader final : public juce::AudioFormatReader, public DamageReporting
 {
 public:
     explicit OpusReader (juce::InputStream* in) : juce::AudioFormatReader (in, opusFormatName)
@@ -62,6 +64,8 @@ public:
     }
 
     bool isOpen() const noexcept { return file != nullptr && numChannels > 0; }
+
+    bool damaged() const noexcept override { return broken; }
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override
@@ -89,7 +93,10 @@ public:
                 return false;
             if (got == 0)
             {
-                // The stream ended before its declared length: the rest reads as silence.
+                // The stream ended before its declared length: the rest is not audio, so the
+                // length is cut to what was delivered and the file counts as damaged.
+                broken = true;
+                lengthInSamples = position;
                 for (int c = 0; c < numDestChannels; ++c)
                     if (destChannels[c] != nullptr)
                         std::fill_n (reinterpret_cast<float*> (destChannels[c]) + offset, numSamples, 0.0f);
@@ -121,6 +128,7 @@ private:
     static constexpr int bufferFrames = 5760;
     OggOpusFile* file = nullptr;
     juce::int64 position = 0;
+    bool broken = false;
     std::vector<float> interleaved;
 };
 } // namespace

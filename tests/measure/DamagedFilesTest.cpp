@@ -365,3 +365,35 @@ TEST (DamagedFiles, AFailedOpenSaysTheSystemsReason)
     EXPECT_EQ (JuceSourceFactory::cannotReadText (EACCES), "cannot read it: permission denied");
     EXPECT_EQ (JuceSourceFactory::cannotReadText (EIO), "cannot read it: input/output error");
 }
+
+TEST (DamagedFiles, AnOpusStreamEndingBeforeItsLengthIsDamagedNotPadded)
+{
+    if (std::system ("command -v opusenc >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "opusenc is not installed";
+    TempFolder folder;
+    const auto wavPath = folder.file ("tone.wav");
+    const auto opusPath = folder.file ("tone.opus");
+    juce::WavAudioFormat wav;
+    ASSERT_TRUE (writeWithJuce (wav, wavPath, 48000.0, sine (48000.0, 2, 3.0, 1000.0, -12.0), 16));
+    const auto command = "opusenc --quiet '" + wavPath + "' '" + opusPath + "'";
+    ASSERT_EQ (std::system (command.c_str()), 0);
+
+    // Zeroed bytes in the middle break the pages there, while the last page still declares 3 s.
+    std::string bytes;
+    {
+        std::ifstream in (opusPath, std::ios::binary);
+        bytes.assign (std::istreambuf_iterator<char> (in), {});
+    }
+    ASSERT_GT (bytes.size(), 4000u);
+    std::fill_n (bytes.begin() + static_cast<std::ptrdiff_t> (bytes.size() / 2), 200, '\0');
+    std::ofstream (opusPath, std::ios::binary | std::ios::trunc) << bytes;
+
+    JuceSourceFactory factory;
+    const auto services = streamingServices();
+    Measurer measurer (factory, services);
+    const auto outcome = measurer.measure (opusPath, nullptr);
+    ASSERT_TRUE (outcome.measured) << outcome.error;
+    EXPECT_TRUE (outcome.measured->report.damaged);
+    EXPECT_LT (outcome.measured->report.seconds, 2.5) << "the missing part was read as silence";
+    EXPECT_NEAR (*outcome.measured->report.truePeakDbtp, -12.0, 0.5);
+}
