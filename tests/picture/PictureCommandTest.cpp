@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -295,14 +293,19 @@ TEST (PictureCommand, ALinkOrAPipeIsWrittenThroughAndStaysWhatItIs)
 
     // A pipe (as a device would be) is written into; a rename would leave a plain file there.
     ASSERT_EQ (::mkfifo ((base / "pipe.png").c_str(), 0600), 0);
-    // Held open both ways, the pipe never makes an open wait, and the reader's end comes only
-    // once this end closes too: the test cannot hang, whatever the command did.
+    // Both ends are opened here before the command runs: held open both ways, the pipe never
+    // makes an open wait, and the reader's end of file comes only once this end closes too, so
+    // the test cannot hang whatever the command did.
     const int held = ::open ((base / "pipe.png").c_str(), O_RDWR);
+    const int readEnd = ::open ((base / "pipe.png").c_str(), O_RDONLY);
     ASSERT_GE (held, 0);
+    ASSERT_GE (readEnd, 0);
     std::string received;
     std::thread reader ([&] {
-        std::ifstream in (base / "pipe.png", std::ios::binary);
-        received.assign (std::istreambuf_iterator<char> (in), {});
+        char chunk[4096];
+        for (ssize_t got; (got = ::read (readEnd, chunk, sizeof chunk)) > 0;)
+            received.append (chunk, static_cast<std::size_t> (got));
+        ::close (readEnd);
     });
     run = runPicture ({ tone, folder.file ("pipe.png") });
     ::close (held);
