@@ -249,29 +249,12 @@ private:
 };
 } // namespace
 
-FlacFileFormat::FlacFileFormat() : juce::AudioFormat (flacFormatName, ".flac") {}
-
-juce::Array<int> FlacFileFormat::getPossibleSampleRates() { return {}; }
-juce::Array<int> FlacFileFormat::getPossibleBitDepths() { return { 16, 24 }; }
-bool FlacFileFormat::canDoStereo() { return true; }
-bool FlacFileFormat::canDoMono() { return true; }
-bool FlacFileFormat::isCompressed() { return true; }
+FlacFileFormat::FlacFileFormat() : ReadingFormat (flacFormatName, ".flac", {}, { 16, 24 }, true) {}
 
 juce::AudioFormatReader* FlacFileFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
 {
     if (sourceStream == nullptr)
         return nullptr;
-    auto reader = std::make_unique<FlacReader> (sourceStream);
-    if (reader->isOpen())
-        return reader.release();
-    if (! deleteStreamIfOpeningFails)
-        reader->input = nullptr;
-    return nullptr;
-}
-
-juce::AudioFormatWriter* FlacFileFormat::createWriterFor (juce::OutputStream*, double, unsigned int, int,
-                                                          const juce::StringPairArray&, int)
-{
-    return nullptr;
+    return openedOrNull (std::make_unique<FlacReader> (sourceStream), deleteStreamIfOpeningFails);
 }
 } // namespace tamblet

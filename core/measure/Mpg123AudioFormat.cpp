@@ -252,29 +252,12 @@ private:
 };
 } // namespace
 
-Mpg123AudioFormat::Mpg123AudioFormat() : juce::AudioFormat (mp3FormatName, ".mp3") {}
-
-juce::Array<int> Mpg123AudioFormat::getPossibleSampleRates() { return { 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000 }; }
-juce::Array<int> Mpg123AudioFormat::getPossibleBitDepths() { return { 32 }; }
-bool Mpg123AudioFormat::canDoStereo() { return true; }
-bool Mpg123AudioFormat::canDoMono() { return true; }
-bool Mpg123AudioFormat::isCompressed() { return true; }
+Mpg123AudioFormat::Mpg123AudioFormat() : ReadingFormat (mp3FormatName, ".mp3", { 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000 }, { 32 }, true) {}
 
 juce::AudioFormatReader* Mpg123AudioFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
 {
     if (sourceStream == nullptr)
         return nullptr;
-    auto reader = std::make_unique<Mpg123Reader> (sourceStream);
-    if (reader->isOpen())
-        return reader.release();
-    if (! deleteStreamIfOpeningFails)
-        reader->input = nullptr;
-    return nullptr;
-}
-
-juce::AudioFormatWriter* Mpg123AudioFormat::createWriterFor (juce::OutputStream*, double, unsigned int, int,
-                                                            const juce::StringPairArray&, int)
-{
-    return nullptr;
+    return openedOrNull (std::make_unique<Mpg123Reader> (sourceStream), deleteStreamIfOpeningFails);
 }
 } // namespace tamblet

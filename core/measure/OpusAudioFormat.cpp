@@ -133,27 +133,10 @@ private:
 };
 } // namespace
 
-OpusAudioFormat::OpusAudioFormat() : juce::AudioFormat (opusFormatName, ".opus") {}
-
-juce::Array<int> OpusAudioFormat::getPossibleSampleRates() { return { 48000 }; }
-juce::Array<int> OpusAudioFormat::getPossibleBitDepths() { return { 32 }; }
-bool OpusAudioFormat::canDoStereo() { return true; }
-bool OpusAudioFormat::canDoMono() { return true; }
-bool OpusAudioFormat::isCompressed() { return true; }
+OpusAudioFormat::OpusAudioFormat() : ReadingFormat (opusFormatName, ".opus", { 48000 }, { 32 }, true) {}
 
 juce::AudioFormatReader* OpusAudioFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
 {
-    auto reader = std::make_unique<OpusReader> (sourceStream);
-    if (reader->isOpen())
-        return reader.release();
-    if (! deleteStreamIfOpeningFails)
-        reader->input = nullptr;
-    return nullptr;
-}
-
-juce::AudioFormatWriter* OpusAudioFormat::createWriterFor (juce::OutputStream*, double, unsigned int, int,
-                                                           const juce::StringPairArray&, int)
-{
-    return nullptr;
+    return openedOrNull (std::make_unique<OpusReader> (sourceStream), deleteStreamIfOpeningFails);
 }
 } // namespace tamblet

@@ -6,14 +6,10 @@
 namespace tamblet
 {
 PcmFileFormat::PcmFileFormat (Container c)
-    : juce::AudioFormat (c == wave ? "WAV file" : "AIFF file", c == wave ? ".wav .bwf" : ".aiff .aif"), container (c)
+    : ReadingFormat (c == wave ? "WAV file" : "AIFF file", c == wave ? ".wav .bwf" : ".aiff .aif", {}, { 8, 16, 24, 32 }, false),
+      container (c)
 {
 }
-
-juce::Array<int> PcmFileFormat::getPossibleSampleRates() { return {}; }
-juce::Array<int> PcmFileFormat::getPossibleBitDepths() { return { 8, 16, 24, 32 }; }
-bool PcmFileFormat::canDoStereo() { return true; }
-bool PcmFileFormat::canDoMono() { return true; }
 
 juce::AudioFormatReader* PcmFileFormat::createReaderFor (juce::InputStream* in, bool deleteStreamIfOpeningFails)
 {
@@ -26,12 +22,6 @@ juce::AudioFormatReader* PcmFileFormat::createReaderFor (juce::InputStream* in, 
     in->setPosition (start);
     if (deleteStreamIfOpeningFails)
         delete in;
-    return nullptr;
-}
-
-juce::AudioFormatWriter* PcmFileFormat::createWriterFor (juce::OutputStream*, double, unsigned int, int,
-                                                         const juce::StringPairArray&, int)
-{
     return nullptr;
 }
 } // namespace tamblet

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "core/measure/ReadingFormat.h"
 
 namespace tamblet
 {
@@ -9,25 +9,16 @@ namespace tamblet
     word, so that a chunk size past the end of the file hides the samples, a length that cannot
     be true reads as 0 or as silence, a 16-bit channel count of 65535 reads as -1 and samples
     narrower than their words read as silence. Reading only. */
-class PcmFileFormat final : public juce::AudioFormat
+class PcmFileFormat final : public ReadingFormat
 {
 public:
     enum Container { wave, aiff };
 
     explicit PcmFileFormat (Container container);
 
-    juce::Array<int> getPossibleSampleRates() override;
-    juce::Array<int> getPossibleBitDepths() override;
-    bool canDoStereo() override;
-    bool canDoMono() override;
-
     /** A reader of the stream's samples, or nullptr when the stream is not of this container or
         holds samples this build does not decode. */
     juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
-
-    /** Writing is left to JUCE's own formats: always nullptr. */
-    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
-                                              const juce::StringPairArray&, int) override;
 
 private:
     Container container;
