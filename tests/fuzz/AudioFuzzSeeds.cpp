@@ -6,6 +6,8 @@
 // The folder is emptied first. MP3 and Opus seeds are encoded from a written WAV by the given
 // programs and left out when a program is not given or not there.
 
+#include "TestSignals.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -33,7 +35,7 @@ struct Tone
     std::vector<double> amplitudes;   // one per channel; above 1 is hard-clipped at full scale
 };
 
-using Channels = std::vector<std::vector<float>>;
+using testsignals::Channels;
 
 Channels render (const Tone& tone)
 {
@@ -51,18 +53,7 @@ Channels render (const Tone& tone)
 bool write (juce::AudioFormat& format, const fs::path& path, const Tone& tone, const Channels& channels, int bits,
             const juce::StringPairArray& metadata = {}, int quality = 0)
 {
-    auto stream = std::make_unique<juce::FileOutputStream> (juce::File (path.string()));
-    if (! stream->openedOk())
-        return false;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (stream.get(), tone.rate, static_cast<unsigned> (channels.size()), bits, metadata, quality));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    std::vector<const float*> pointers;
-    for (const auto& c : channels)
-        pointers.push_back (c.data());
-    return writer->writeFromFloatArrays (pointers.data(), static_cast<int> (pointers.size()), static_cast<int> (channels[0].size()));
+    return testsignals::writeWithJuce (format, path.string(), tone.rate, channels, bits, metadata, quality);
 }
 
 bool encode (const std::string& program, const juce::StringArray& arguments)

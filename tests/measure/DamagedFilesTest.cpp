@@ -368,15 +368,14 @@ TEST (DamagedFiles, AFailedOpenSaysTheSystemsReason)
 
 TEST (DamagedFiles, AnOpusStreamEndingBeforeItsLengthIsDamagedNotPadded)
 {
-    if (std::system ("command -v opusenc >/dev/null 2>&1") != 0)
+    if (! programInstalled ("opusenc"))
         GTEST_SKIP() << "opusenc is not installed";
     TempFolder folder;
     const auto wavPath = folder.file ("tone.wav");
     const auto opusPath = folder.file ("tone.opus");
     juce::WavAudioFormat wav;
     ASSERT_TRUE (writeWithJuce (wav, wavPath, 48000.0, sine (48000.0, 2, 3.0, 1000.0, -12.0), 16));
-    const auto command = "opusenc --quiet '" + wavPath + "' '" + opusPath + "'";
-    ASSERT_EQ (std::system (command.c_str()), 0);
+    ASSERT_TRUE (encodeOpus (wavPath, opusPath));
 
     // Zeroed bytes in the middle break the pages there, while the last page still declares 3 s.
     std::string bytes;

@@ -23,7 +23,7 @@ const char* const notAudioText = "not audio this build can read (WAV, AIFF, FLAC
 
 bool haveLame()
 {
-    return std::system ("command -v lame >/dev/null 2>&1") == 0;
+    return programInstalled ("lame");
 }
 
 /** Writes the channels as a 16-bit WAV and encodes it with lame, an encoder independent of the

@@ -174,15 +174,14 @@ double integratedOf (AudioSource& source)
 
 TEST (OpusAudioFormat, ReadsWhatOpusencWrote)
 {
-    if (std::system ("command -v opusenc >/dev/null 2>&1") != 0)
+    if (! programInstalled ("opusenc"))
         GTEST_SKIP() << "opusenc is not installed";
     TempFolder folder;
     const auto wavPath = folder.file ("tone.wav");
     const auto opusPath = folder.file ("tone.opus");
     juce::WavAudioFormat wav;
     ASSERT_TRUE (writeWithJuce (wav, wavPath, 48000.0, sine (48000.0, 2, 10.0, 1000.0, -23.0), 16));
-    const auto command = "opusenc --quiet --bitrate 192 '" + wavPath + "' '" + opusPath + "'";
-    ASSERT_EQ (std::system (command.c_str()), 0);
+    ASSERT_TRUE (encodeOpus (wavPath, opusPath, 192));
 
     JuceSourceFactory factory;
     auto opened = factory.open (opusPath);

@@ -160,7 +160,7 @@ TEST (Surround, OggVorbisChannelsGoByTheVorbisOrder)
 // channels out in the Vorbis order: the WAV's Ls is the stream's channel 3, not an LFE.
 TEST (Surround, OpusChannelsGoByTheVorbisOrder)
 {
-    if (std::system ("command -v opusenc >/dev/null 2>&1") != 0)
+    if (! programInstalled ("opusenc"))
         GTEST_SKIP() << "opusenc is not installed";
     struct Case
     {
@@ -173,8 +173,7 @@ TEST (Surround, OpusChannelsGoByTheVorbisOrder)
         TempFolder folder;
         const auto wavPath = wavWith (folder, 6, { c.wavChannel }, -20.0, mask5point1Back);
         const auto opusPath = folder.file ("surround.opus");
-        const auto command = "opusenc --quiet --bitrate 256 '" + wavPath + "' '" + opusPath + "'";
-        ASSERT_EQ (std::system (command.c_str()), 0);
+        ASSERT_TRUE (encodeOpus (wavPath, opusPath, 256));
         const auto r = measureFile (opusPath).report;
         ASSERT_EQ (r.integratedLufs.has_value(), c.lufs.has_value()) << c.wavChannel << " " << r.integratedLufs.value_or (0.0);
         if (c.lufs)

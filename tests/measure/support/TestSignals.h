@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -70,14 +71,30 @@ private:
     }
 };
 
-/** Writes channels through one of JUCE's writers (e.g. juce::WavAudioFormat, juce::FlacAudioFormat). */
-inline bool writeWithJuce (juce::AudioFormat& format, const std::string& path, double rate, const Channels& channels, int bits)
+/** True when the named program is on the PATH (the encoders that tests use as independent makers
+    of compressed files). */
+inline bool programInstalled (const std::string& name)
+{
+    return std::system (("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+/** Encodes a WAV file to Opus with opusenc, at its default bitrate or at `kbps`; false when it failed. */
+inline bool encodeOpus (const std::string& wavPath, const std::string& opusPath, int kbps = 0)
+{
+    const std::string bitrate = kbps > 0 ? "--bitrate " + std::to_string (kbps) + " " : "";
+    return std::system (("opusenc --quiet " + bitrate + "'" + wavPath + "' '" + opusPath + "'").c_str()) == 0;
+}
+
+/** Writes channels through one of JUCE's writers (e.g. juce::WavAudioFormat, juce::FlacAudioFormat),
+    with the writer's metadata and quality option when given. */
+inline bool writeWithJuce (juce::AudioFormat& format, const std::string& path, double rate, const Channels& channels, int bits,
+                           const juce::StringPairArray& metadata = {}, int quality = 0)
 {
     auto stream = std::make_unique<juce::FileOutputStream> (juce::File (path));
     if (! stream->openedOk())
         return false;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (stream.get(), rate, static_cast<unsigned> (channels.size()), bits, {}, 0));
+        format.createWriterFor (stream.get(), rate, static_cast<unsigned> (channels.size()), bits, metadata, quality));
     if (writer == nullptr)
         return false;
     stream.release();
