@@ -206,7 +206,7 @@ int PictureCommand::run (const std::vector<std::string>& arguments, std::ostream
         return 2;
 
     Measurer measurer (factory, services);
-    const auto outcome = measurer.measure (options.file, nullptr);
+    const auto outcome = measurer.measure (options.file, nullptr, WaveTrace::drawn);
     if (! outcome.measured.has_value())
     {
         err << escapeForLine (options.file) << ": " << outcome.error << '\n';

@@ -123,7 +123,7 @@ ToolResult LoudnessPictureTool::call (const Json& arguments, CallContext& contex
     if (! path.has_value())
         return toolError (given + ": not an absolute path (this program cannot know which folder you mean)");
 
-    MeasureOutcome outcome = measureForCall (measurer, *path, context);
+    MeasureOutcome outcome = measureForCall (measurer, *path, context, WaveTrace::drawn);
     if (context.cancelled())
         return toolError ("cancelled");
     if (! outcome.measured.has_value())

@@ -209,7 +209,7 @@ std::optional<std::string> toolPath (std::string_view text)
     return absolutePath (text, home, false);
 }
 
-MeasureOutcome measureForCall (Measurer& measurer, const std::string& path, const CallContext& context)
+MeasureOutcome measureForCall (Measurer& measurer, const std::string& path, const CallContext& context, WaveTrace trace)
 {
     if (context.cancelled())
     {
@@ -219,7 +219,7 @@ MeasureOutcome measureForCall (Measurer& measurer, const std::string& path, cons
         return outcome;
     }
     CancelWatch watch (measurer, context);
-    return measurer.measure (path, &watch);
+    return measurer.measure (path, &watch, trace);
 }
 
 std::string trimmedEnd (std::string text)

@@ -61,7 +61,8 @@ std::optional<std::string> toolPath (std::string_view text);
     outcome is then MeasureFailure::cancelled), and stopped within a block once the call's context
     says cancelled at a whole percent. The second check keeps a cancel that came while the file
     was opening, which the Measurer forgets when its meters start. */
-MeasureOutcome measureForCall (Measurer& measurer, const std::string& path, const CallContext& context);
+MeasureOutcome measureForCall (Measurer& measurer, const std::string& path, const CallContext& context,
+                               WaveTrace trace = WaveTrace::leftOut);
 
 /** The text with trailing blanks, tabs, carriage returns and line feeds removed. */
 std::string trimmedEnd (std::string text);

@@ -84,7 +84,8 @@ bool LoudnessMeter::prepare (double rate, int channelCount, std::int64_t declare
     if (! designKWeighting (rate, channelCount, capacity))
         return false;
     weights = bs1770ChannelWeights (channelCount, roles);
-    if (! truePeak.prepare (sampleRate, 10 * subBlockFrames, channels))
+    // Only the maximum is read from this meter, so it may skip what cannot raise it.
+    if (! truePeak.prepare (sampleRate, 10 * subBlockFrames, channels, vantrel::session::TruePeakMeter::Readings::maximumOnly))
         return false;
     if (declaredFrames >= 0)
     {

@@ -23,7 +23,7 @@ struct LoudnessReport
     std::optional<double> plrDb;              ///< true peak − integrated
     std::vector<float> shortTerm;             ///< one value per full 100 ms block
     std::vector<float> momentary;             ///< one value per full 100 ms block
-    std::vector<WaveColumn> waveColumns;
+    std::optional<std::vector<WaveColumn>> waveColumns; ///< absent when the caller did not ask for the wave trace
     double waveColumnSeconds = 0.0;
     bool damaged = false;                     ///< a 10 ms sub-block held a non-finite value, or the source met audio it could not deliver whole
     int clipRuns = 0;

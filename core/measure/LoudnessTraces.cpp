@@ -55,7 +55,8 @@ bool LoudnessTraces::prepare (double rate, std::int32_t blockFrames, std::int32_
 
     if (! meter.prepare (rate, channelCount, rate * settings.durationSeconds))
         return false;
-    if (! truePeak.prepare (rate, blockFrames, channelCount))
+    // The summary reads only the maximum, so the meter may skip what cannot raise it.
+    if (! truePeak.prepare (rate, blockFrames, channelCount, TruePeakMeter::Readings::maximumOnly))
         return false;
 
     kWeighting.sampleRate = rate;

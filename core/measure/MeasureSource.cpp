@@ -25,7 +25,7 @@ MeterRun failed (int kind, std::string message, std::int64_t framesRead = 0)
     return run;
 }
 
-MeterRun runMeters (std::atomic<bool>& flag, AudioSource& source, AnalysisObserver* observer)
+MeterRun runMeters (std::atomic<bool>& flag, AudioSource& source, AnalysisObserver* observer, WaveTrace trace)
 {
     const SourceFormat format = source.format();
     if (! metersTake (format.sampleRate, format.channels))
@@ -34,8 +34,9 @@ MeterRun runMeters (std::atomic<bool>& flag, AudioSource& source, AnalysisObserv
     LoudnessMeter loudness;
     if (! loudness.prepare (format.sampleRate, format.channels, format.frames, format.roles))
         return failed (MeterRun::tooLong, tooLongText);
+    const bool drawn = trace == WaveTrace::drawn;
     vantrel::session::WaveTraceMeter wave;
-    if (! wave.prepare (format.sampleRate, format.channels, format.frames))
+    if (! wave.prepare (format.sampleRate, format.channels, drawn ? format.frames : 0))
         return failed (MeterRun::formatRefused, meterLimitsText (format));
     vantrel::session::ClipCounter clips;
     clips.prepare (format.channels);
@@ -73,7 +74,8 @@ MeterRun runMeters (std::atomic<bool>& flag, AudioSource& source, AnalysisObserv
         if (filled > 0)
         {
             loudness.process (channels.data(), filled);
-            wave.process (channels.data(), filled);
+            if (drawn)
+                wave.process (channels.data(), filled);
             clips.process (channels.data(), filled);
         }
         done += filled;
@@ -90,7 +92,8 @@ MeterRun runMeters (std::atomic<bool>& flag, AudioSource& source, AnalysisObserv
                     LoudnessReport partial;
                     loudness.snapshot (partial);
                     partial.seconds = static_cast<double> (format.frames) / format.sampleRate;
-                    partial.waveColumns = wave.completedColumns();
+                    if (drawn)
+                        partial.waveColumns = wave.completedColumns();
                     partial.waveColumnSeconds = waveColumnSeconds;
                     observer->partial (std::move (partial));
                 }
@@ -101,7 +104,8 @@ MeterRun runMeters (std::atomic<bool>& flag, AudioSource& source, AnalysisObserv
         {
             MeterRun run;
             run.report = loudness.finish (done);
-            run.report.waveColumns = wave.points();
+            if (drawn)
+                run.report.waveColumns = wave.points();
             run.report.waveColumnSeconds = waveColumnSeconds;
             run.report.clipRuns = clips.count();
             run.report.damaged = run.report.damaged || source.damaged();
@@ -112,12 +116,12 @@ MeterRun runMeters (std::atomic<bool>& flag, AudioSource& source, AnalysisObserv
 }
 } // namespace
 
-MeterRun measureSource (std::atomic<bool>& flag, AudioSource& source, AnalysisObserver* observer)
+MeterRun measureSource (std::atomic<bool>& flag, AudioSource& source, AnalysisObserver* observer, WaveTrace trace)
 {
     flag.store (false);
     try
     {
-        return runMeters (flag, source, observer);
+        return runMeters (flag, source, observer, trace);
     }
     catch (const std::bad_alloc&)
     {

@@ -10,6 +10,10 @@
 
 namespace tamblet
 {
+/** Whether a measurement computes the wave trace: only callers that draw it pay for it, so the
+    others' memory does not grow with the programme's length. */
+enum class WaveTrace { leftOut, drawn };
+
 /** The result of driving the meters over one source. */
 struct MeterRun
 {
@@ -22,6 +26,8 @@ struct MeterRun
 };
 
 /** Measures a source front to back in 100 ms blocks. The flag is cleared at the start and read
-    before every block; the observer takes part only when the source declares its length. */
-MeterRun measureSource (std::atomic<bool>& cancelFlag, AudioSource& source, AnalysisObserver* observer);
+    before every block; the observer takes part only when the source declares its length. The
+    report holds wave columns only when the trace is drawn. */
+MeterRun measureSource (std::atomic<bool>& cancelFlag, AudioSource& source, AnalysisObserver* observer,
+                        WaveTrace trace = WaveTrace::leftOut);
 } // namespace tamblet

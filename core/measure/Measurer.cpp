@@ -1,7 +1,5 @@
 #include "core/measure/Measurer.h"
 
-#include "core/measure/MeasureSource.h"
-
 namespace tamblet
 {
 Measurer::Measurer (SourceFactory& f, const std::vector<StreamingService>& s) : factory (&f), services (&s) {}
@@ -11,7 +9,7 @@ void Measurer::cancel() noexcept
     cancelled.store (true);
 }
 
-MeasureOutcome Measurer::measure (const std::string& path, AnalysisObserver* observer)
+MeasureOutcome Measurer::measure (const std::string& path, AnalysisObserver* observer, WaveTrace trace)
 {
     MeasureOutcome outcome;
     auto opened = factory->open (path);
@@ -25,7 +23,7 @@ MeasureOutcome Measurer::measure (const std::string& path, AnalysisObserver* obs
     }
 
     outcome.format = opened.source->format();
-    auto run = measureSource (cancelled, *opened.source, observer);
+    auto run = measureSource (cancelled, *opened.source, observer, trace);
     opened.source.reset();
     if (run.kind == MeterRun::done)
     {

@@ -2,6 +2,7 @@
 
 #include "core/measure/AnalysisObserver.h"
 #include "core/measure/AudioSource.h"
+#include "core/measure/MeasureSource.h"
 #include "core/measure/LoudnessReport.h"
 #include "core/measure/SourceFactory.h"
 #include "core/measure/StreamingService.h"
@@ -46,8 +47,9 @@ public:
         before a measurement starts has no effect. */
     void cancel() noexcept;
 
-    /** Opens and measures a file on the calling thread. */
-    MeasureOutcome measure (const std::string& path, AnalysisObserver* observer);
+    /** Opens and measures a file on the calling thread; the report holds the wave trace only
+        when it is asked for. */
+    MeasureOutcome measure (const std::string& path, AnalysisObserver* observer, WaveTrace trace = WaveTrace::leftOut);
 
 private:
     SourceFactory* factory;

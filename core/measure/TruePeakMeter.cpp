@@ -1,26 +1,27 @@
 #include "core/measure/TruePeakMeter.h"
 
+#include "core/numeric/PeakScan.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vantrel::session
 {
 namespace
 {
-float largestMagnitude (const float* data, int count) noexcept
+// Each output is a float dot product of 32 products, each rounded once and summed in a tree at
+// most 32 deep, so its rounding stays far under 2^-16 of the sum of absolute products; the
+// absolute term covers underflow at subnormal levels. A window of zeros gives exact zeros.
+double outputBound (float windowPeak, double phaseGain) noexcept
 {
-    float e = 0.0f;
-    for (int i = 0; i < count; ++i)
-    {
-        const float a = std::fabs (data[i]);
-        if (a > e) // a NaN never compares larger, so it is passed over
-            e = a;
-    }
-    return e;
+    if (windowPeak == 0.0f)
+        return 0.0;
+    return static_cast<double> (windowPeak) * phaseGain * (1.0 + 0x1p-16) + 0x1p-120;
 }
 } // namespace
 
-bool TruePeakMeter::prepare (double sampleRate, int blockFrames, int channelCount)
+bool TruePeakMeter::prepare (double sampleRate, int blockFrames, int channelCount, Readings wanted)
 {
     prepared = false;
     if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate) || blockFrames < 1 || channelCount < 1 || channelCount > 16)
@@ -33,6 +34,11 @@ bool TruePeakMeter::prepare (double sampleRate, int blockFrames, int channelCoun
         interpolators[static_cast<size_t> (i)].clear();
 
     scratch.assign (static_cast<size_t> (chunkFrames * factor), 0.0f);
+    // The bound comes from the kernel as built, so a change of its design cannot make skipping
+    // inexact.
+    phaseGain = interpolators[0].largestPhaseGain();
+    historyPeaks.fill (0.0f);
+    readings = wanted;
     channels = channelCount;
     truePeak = samplePeak = blockPeak = 0.0;
     activeChannels = 0;
@@ -46,6 +52,7 @@ double TruePeakMeter::flushChannel (int i) noexcept
     const float* in[1] = { zeros };
     float* out[1] = { scratch.data() };
     interpolators[static_cast<size_t> (i)].upsample (in, 1, tapsPerPhase, out);
+    historyPeaks[static_cast<size_t> (i)] = 0.0f;
     return largestMagnitude (scratch.data(), tapsPerPhase * factor);
 }
 
@@ -75,21 +82,38 @@ bool TruePeakMeter::process (const float* const* channelData, int channelCount, 
         const double e = largestMagnitude (data, frames);
         samplePeak = std::max (samplePeak, e);
         b = std::max (b, e);
-
-        auto& interpolator = interpolators[static_cast<size_t> (j)];
-        float* out[1] = { scratch.data() };
-        for (int start = 0; start < frames; start += chunkFrames)
-        {
-            const int count = std::min (chunkFrames, frames - start);
-            const float* in[1] = { data + start };
-            interpolator.upsample (in, 1, count, out);
-            b = std::max (b, static_cast<double> (largestMagnitude (scratch.data(), count * factor)));
-        }
+        for (int start = 0; start < frames; start += skipFrames)
+            interpolateChunk (j, data + start, std::min (skipFrames, frames - start),
+                              readings == Readings::maximumOnly ? std::max (b, truePeak) : b, b);
     }
 
-    blockPeak = b;
+    blockPeak = readings == Readings::maximumOnly ? std::numeric_limits<double>::quiet_NaN() : b;
     truePeak = std::max (b, truePeak);
     return true;
+}
+
+// A chunk whose every interpolated output is bound to stay at or under `floor` only enters the
+// history: nothing is computed that could change b. The floor is the block's peak so far, so
+// lastBlockPeak stays exact; where only the maximum is read, it is the running maximum, and most
+// of a programme after its loudest moment is skipped.
+bool TruePeakMeter::interpolateChunk (int j, const float* data, int frames, double floor, double& b) noexcept
+{
+    auto& interpolator = interpolators[static_cast<size_t> (j)];
+    float& history = historyPeaks[static_cast<size_t> (j)];
+    const float peak = largestMagnitude (data, frames);
+    const bool skipped = outputBound (std::max (history, peak), phaseGain) <= floor;
+    if (skipped)
+        interpolator.pushOnly (0, data, frames);
+    else
+    {
+        const float* in[1] = { data };
+        float* out[1] = { scratch.data() };
+        interpolator.upsample (in, 1, frames, out);
+        b = std::max (b, static_cast<double> (largestMagnitude (scratch.data(), frames * factor)));
+    }
+    // The next window reaches back over the newest rowLength inputs.
+    history = frames >= interpolator.rowLength ? peak : interpolator.recentPeak (0);
+    return skipped;
 }
 
 void TruePeakMeter::updateMax() noexcept
@@ -104,6 +128,7 @@ void TruePeakMeter::reset() noexcept
 {
     for (auto& interpolator : interpolators)
         interpolator.reset();
+    historyPeaks.fill (0.0f);
     truePeak = samplePeak = blockPeak = 0.0;
     activeChannels = 0;
 }

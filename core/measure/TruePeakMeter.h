@@ -13,9 +13,14 @@ namespace vantrel::session
 class TruePeakMeter
 {
 public:
+    /** What the owner reads. With `everyBlock`, lastBlockPeak is every block's exact peak. With
+        `maximumOnly`, interpolation is skipped wherever it cannot raise the running maximum, so
+        truePeakMax and samplePeakMax stay exact and lastBlockPeak is not kept (it reads NaN). */
+    enum class Readings { everyBlock, maximumOnly };
+
     /** Sets up one interpolator per channel (factor 4, 32 taps per phase). False for a rate that
         is not a positive finite number, a block below 1 frame or channels outside 1..16. */
-    bool prepare (double sampleRate, int blockFrames, int channelCount);
+    bool prepare (double sampleRate, int blockFrames, int channelCount, Readings readings = Readings::everyBlock);
 
     /** Feeds one block. False, changing nothing, when not prepared, when a count is negative,
         when there are more channels than prepared, or when a channel pointer is missing.
@@ -42,9 +47,17 @@ private:
     static constexpr int factor = 4;
     static constexpr int tapsPerPhase = 32;
     static constexpr int chunkFrames = 1024;
+    // Frames judged at a time for skipping: short enough that a chunk of noise or music usually
+    // stays under the bound, long enough that judging costs little beside interpolating.
+    static constexpr int skipFrames = 32;
+
+    bool interpolateChunk (int channel, const float* data, int frames, double floor, double& b) noexcept;
 
     std::array<PolyphaseResampler, 16> interpolators;
+    std::array<float, 16> historyPeaks {};
     std::vector<float> scratch;
+    double phaseGain = 0.0;
+    Readings readings = Readings::everyBlock;
     double truePeak = 0.0;
     double samplePeak = 0.0;
     double blockPeak = 0.0;

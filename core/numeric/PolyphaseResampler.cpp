@@ -2,6 +2,7 @@
 
 #include "core/numeric/FirKernels.h"
 #include "core/numeric/Kaiser.h"
+#include "core/numeric/PeakScan.h"
 #include "core/numeric/PortableMath.h"
 
 #include <algorithm>
@@ -88,6 +89,41 @@ int PolyphaseResampler::upsample (const float* const* input, int channelCount, i
         }
     }
     return frames;
+}
+
+void PolyphaseResampler::pushOnly (int c, const float* input, int frames) noexcept
+{
+    if (c < 0 || c >= channels || frames < 1)
+        return;
+    float* history = upHistories.data() + static_cast<size_t> (c) * 2 * static_cast<size_t> (rowLength);
+    int& position = upPositions[static_cast<size_t> (c)];
+    // Only the newest rowLength inputs stay in the history; the older ones would be overwritten,
+    // so they only move the write position on.
+    const int passed = std::max (0, frames - rowLength);
+    position = ((position - passed % rowLength) % rowLength + rowLength) % rowLength;
+    for (int k = passed; k < frames; ++k)
+        detail::pushHistory (history, position, rowLength, input[k]);
+}
+
+float PolyphaseResampler::recentPeak (int c) const noexcept
+{
+    if (c < 0 || c >= channels)
+        return 0.0f;
+    const float* history = upHistories.data() + static_cast<size_t> (c) * 2 * static_cast<size_t> (rowLength);
+    return largestMagnitude (history + upPositions[static_cast<size_t> (c)], rowLength);
+}
+
+double PolyphaseResampler::largestPhaseGain() const noexcept
+{
+    double largest = 0.0;
+    for (int l = 0; l < factor; ++l)
+    {
+        double sum = 0.0;
+        for (int j = 0; j < rowLength; ++j)
+            sum += std::fabs (static_cast<double> (polyphase[static_cast<size_t> (l * rowLength + j)]));
+        largest = std::max (largest, sum);
+    }
+    return largest * static_cast<double> (factor);
 }
 
 void PolyphaseResampler::downsample (const float* const* input, int channelCount, int outputFrames, float* const* output) noexcept

@@ -23,6 +23,18 @@ public:
         factor × frames output samples per channel; extra channels are left untouched. */
     int upsample (const float* const* input, int channelCount, int frames, float* const* output) noexcept;
 
+    /** Enters `frames` input frames of channel c into its interpolation history without computing
+        any output: afterwards the history is exactly what `upsample` of the same frames leaves. */
+    void pushOnly (int c, const float* input, int frames) noexcept;
+
+    /** The largest magnitude among the newest rowLength inputs of channel c's history: the
+        window the next interpolated outputs are computed from, besides the new input. */
+    float recentPeak (int c) const noexcept;
+
+    /** The largest sum of absolute taps of any phase, times the factor: no interpolated output
+        exceeds the largest magnitude of its input window by more than this, bar rounding. */
+    double largestPhaseGain() const noexcept;
+
     /** Decimates factor × outputFrames input samples per channel into outputFrames samples. */
     void downsample (const float* const* input, int channelCount, int outputFrames, float* const* output) noexcept;
 

@@ -122,8 +122,8 @@ void ColumnCache::updateFromReport (ColumnCache& cache, const LoudnessReport* re
                                     double start, double end, SampleSource* source)
 {
     std::span<const TracePoint> span;
-    if (report != nullptr)
-        span = report->waveColumns;
+    if (report != nullptr && report->waveColumns.has_value())
+        span = *report->waveColumns;
     update (cache, report, span, 0, columnCount, start, end, source);
 }
 } // namespace tamblet::dorvel

@@ -181,13 +181,14 @@ TEST (Measurer, SeriesLengthsAndProgress)
     juce::WavAudioFormat wav;
     ASSERT_TRUE (writeWithJuce (wav, path, 44100.0, sine (44100.0, 2, 10.05, 997.0, -23.0), 16));
     RecordingObserver observer;
-    const auto outcome = f.measurer.measure (path, &observer);
+    const auto outcome = f.measurer.measure (path, &observer, WaveTrace::drawn);
     ASSERT_TRUE (outcome.measured);
     const auto& r = outcome.measured->report;
     EXPECT_EQ (r.shortTerm.size(), 100u);
     EXPECT_EQ (r.momentary.size(), 100u);
     EXPECT_DOUBLE_EQ (r.seconds, 10.05);
-    EXPECT_EQ (r.waveColumns.size(), 1005u);
+    ASSERT_TRUE (r.waveColumns.has_value());
+    EXPECT_EQ (r.waveColumns->size(), 1005u);
     EXPECT_DOUBLE_EQ (r.waveColumnSeconds, 441.0 / 44100.0);
     ASSERT_TRUE (r.integratedLufs);
     EXPECT_NEAR (*r.integratedLufs, -23.0, 0.1);

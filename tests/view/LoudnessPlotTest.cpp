@@ -15,11 +15,11 @@ LoudnessReport reportOf (double seconds, double step)
     report.seconds = seconds;
     report.waveColumnSeconds = step;
     const auto count = static_cast<std::size_t> (seconds / step);
-    report.waveColumns.resize (count);
+    auto& columns = report.waveColumns.emplace (count);
     for (std::size_t i = 0; i < count; ++i)
     {
         const float v = static_cast<float> ((i * 37) % 101) / 101.0f;
-        report.waveColumns[i] = { v, v * 0.9f, v * 0.5f, v, v * 0.5f, v * 0.25f };
+        columns[i] = { v, v * 0.9f, v * 0.5f, v, v * 0.5f, v * 0.25f };
     }
     return report;
 }
@@ -114,7 +114,7 @@ TEST (ColumnCache, ScrollsByWholeColumnsOnly)
     // with a full recompute of the moved view.
     ColumnCache::updateFromReport (cache, &report, n, 10.3, 20.3, nullptr);
     EXPECT_EQ (cache.shifted, 3);
-    const auto full = traceColumns (report.waveColumns, 0.01, 10.3, 20.3, n);
+    const auto full = traceColumns (*report.waveColumns, 0.01, 10.3, 20.3, n);
     ASSERT_EQ (cache.columns.size(), full.size());
     for (std::size_t i = 0; i < full.size(); ++i)
         EXPECT_NEAR (cache.columns[i].peak, full[i].peak, 1e-6f) << i;
