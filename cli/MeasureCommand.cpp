@@ -1,8 +1,8 @@
 #include "cli/MeasureCommand.h"
 
 #include "cli/LineEscape.h"
+#include "cli/MeasureInOrder.h"
 #include "cli/ReportWriter.h"
-#include "core/measure/Measurer.h"
 
 namespace tamblet::cli
 {
@@ -87,24 +87,22 @@ int MeasureCommand::run (const std::vector<std::string>& arguments, std::ostream
         return 2;
 
     const auto writer = makeReportWriter (options.format);
-    Measurer measurer (factory, services);
     bool anyFailed = false;
     bool anyWritten = false;
-    for (const std::string& file : options.files)
-    {
-        const MeasureOutcome outcome = measurer.measure (file, nullptr);
-        if (! outcome.measured.has_value())
-        {
-            err << escapeForLine (file) << ": " << outcome.error << '\n';
-            anyFailed = true;
-            continue;
-        }
-        // One empty line between reports, however many failed files fall between them.
-        if (anyWritten)
-            out << '\n';
-        writer->write (out, *outcome.measured);
-        anyWritten = true;
-    }
+    measureInOrder (factory, services, options.files, measuringThreads (options.files.size()),
+                    [&] (const std::string& file, const MeasureOutcome& outcome) {
+                        if (! outcome.measured.has_value())
+                        {
+                            err << escapeForLine (file) << ": " << outcome.error << '\n';
+                            anyFailed = true;
+                            return;
+                        }
+                        // One empty line between reports, however many failed files fall between them.
+                        if (anyWritten)
+                            out << '\n';
+                        writer->write (out, *outcome.measured);
+                        anyWritten = true;
+                    });
     return anyFailed ? 1 : 0;
 }
 } // namespace tamblet::cli

@@ -33,8 +33,9 @@ public:
     std::string summary() const override;
     HelpPage help() const override;
 
-    /** Measures the files one after the other, a report each on out with one empty line between
-        reports, and each file that fails as a line on err. 0 when every file was measured, 1 when
+    /** Measures the files, several at once on a machine with several cores, and writes them in
+        the order given: a report each on out with one empty line between reports, and each file
+        that fails as a line on err. 0 when every file was measured, 1 when
         any failed, 2 for wrong arguments (nothing measured). */
     int run (const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) override;
 
