@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#if defined(__SSE__) || defined(_M_X64)
+ #include <xmmintrin.h>
+ #define VANTREL_CLIP_SSE 1
+#endif
+
 namespace vantrel::session
 {
 namespace
@@ -22,7 +27,30 @@ void ClipCounter::process (const float* const* channelData, int frames) noexcept
     {
         const float* data = channelData[c];
         int run = runs[c];
-        for (int i = 0; i < frames; ++i)
+        int i = 0;
+#if VANTREL_CLIP_SSE
+        // Four samples all under full scale end any run and count nothing, which is all most
+        // music ever holds; only a group with a sample at full scale (or a NaN) is walked one by one.
+        const __m128 signBits = _mm_set1_ps (-0.0f);
+        const __m128 limit = _mm_set1_ps (fullScale);
+        for (; i + 4 <= frames; i += 4)
+        {
+            const __m128 below = _mm_cmplt_ps (_mm_andnot_ps (signBits, _mm_loadu_ps (data + i)), limit);
+            if (_mm_movemask_ps (below) == 0xF)
+            {
+                run = 0;
+                continue;
+            }
+            for (int k = i; k < i + 4; ++k)
+            {
+                if (std::fabs (data[k]) < fullScale)
+                    run = 0;
+                else if (++run == 3)
+                    ++clipRuns;
+            }
+        }
+#endif
+        for (; i < frames; ++i)
         {
             if (std::fabs (data[i]) < fullScale)
             {

@@ -59,16 +59,65 @@ bool PcmFileReader::readSamples (int* const* dest, int numDest, int offset, juce
     return true;
 }
 
+namespace
+{
+// The usual words, decoded without the general loop's per-byte steps; each gives the general
+// loop's exact value (a 16- or 24-bit code times 2^-15 or 2^-23 is exact in a float).
+void decodeLittle16 (const unsigned char* word, std::size_t frameBytes, float* out, int frames) noexcept
+{
+    for (int i = 0; i < frames; ++i, word += frameBytes)
+    {
+        const auto code = static_cast<std::int16_t> (static_cast<std::uint16_t> (word[0] | (word[1] << 8)));
+        out[i] = static_cast<float> (code) * 0x1p-15f;
+    }
+}
+
+void decodeLittle24 (const unsigned char* word, std::size_t frameBytes, float* out, int frames) noexcept
+{
+    for (int i = 0; i < frames; ++i, word += frameBytes)
+    {
+        const auto top = static_cast<std::uint32_t> (word[0] << 8 | word[1] << 16 | static_cast<std::uint32_t> (word[2]) << 24);
+        out[i] = static_cast<float> (static_cast<std::int32_t> (top) >> 8) * 0x1p-23f;
+    }
+}
+
+void decodeLittleFloat (const unsigned char* word, std::size_t frameBytes, float* out, int frames) noexcept
+{
+    for (int i = 0; i < frames; ++i, word += frameBytes)
+    {
+        const std::uint32_t bits = word[0] | word[1] << 8 | word[2] << 16 | static_cast<std::uint32_t> (word[3]) << 24;
+        std::memcpy (out + i, &bits, 4);
+    }
+}
+} // namespace
+
 void PcmFileReader::decode (int* const* dest, int numDest, int offset, int frames) const noexcept
 {
     const int bytes = layout.wordBytes;
     const auto frameBytes = static_cast<std::size_t> (layout.frameBytes());
+    const bool little = ! layout.bigEndian && ! layout.offsetBinary;
+    const bool wholeWords = layout.validBits == 8 * bytes;
     for (int c = 0; c < std::min (numDest, layout.channels); ++c)
     {
         if (dest[c] == nullptr)
             continue;
         float* out = reinterpret_cast<float*> (dest[c]) + offset;
         const unsigned char* word = buffer.data() + static_cast<std::size_t> (c * bytes);
+        if (little && layout.floating && bytes == 4)
+        {
+            decodeLittleFloat (word, frameBytes, out, frames);
+            continue;
+        }
+        if (little && ! layout.floating && wholeWords && bytes == 2)
+        {
+            decodeLittle16 (word, frameBytes, out, frames);
+            continue;
+        }
+        if (little && ! layout.floating && wholeWords && bytes == 3)
+        {
+            decodeLittle24 (word, frameBytes, out, frames);
+            continue;
+        }
         for (int i = 0; i < frames; ++i, word += frameBytes)
         {
             std::uint64_t v = 0;

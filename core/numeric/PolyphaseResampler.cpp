@@ -97,12 +97,21 @@ void PolyphaseResampler::pushOnly (int c, const float* input, int frames) noexce
         return;
     float* history = upHistories.data() + static_cast<size_t> (c) * 2 * static_cast<size_t> (rowLength);
     int& position = upPositions[static_cast<size_t> (c)];
-    // Only the newest rowLength inputs stay in the history; the older ones would be overwritten,
-    // so they only move the write position on.
-    const int passed = std::max (0, frames - rowLength);
-    position = ((position - passed % rowLength) % rowLength + rowLength) % rowLength;
-    for (int k = passed; k < frames; ++k)
-        detail::pushHistory (history, position, rowLength, input[k]);
+    const int n = rowLength;
+    if (frames < n)
+    {
+        for (int k = 0; k < frames; ++k)
+            detail::pushHistory (history, position, n, input[k]);
+        return;
+    }
+    // The history ends as the newest n inputs, newest first from the write position that n
+    // pushes or more would leave; both halves of the doubled history hold the same n values.
+    const int p = ((position - frames) % n + n) % n;
+    for (int k = 0; k < n; ++k)
+        history[p + k] = input[frames - 1 - k];
+    std::copy (history + n, history + n + p, history);
+    std::copy (history + p, history + n, history + n + p);
+    position = p;
 }
 
 float PolyphaseResampler::recentPeak (int c) const noexcept
