@@ -33,6 +33,7 @@ bool WaveTraceMeter::prepare (double sampleRate, int channels, std::int64_t decl
     state = TraceState {};
     sampleCount = 0;
     window = TraceAccumulator::groupLength (r);
+    untilWindowEnd = window;
     return true;
 }
 
@@ -42,12 +43,69 @@ void WaveTraceMeter::process (const float* const* channelData, int frames)
         return;
     const float* left = channelData[0];
     const float* right = mode == 2 ? channelData[1] : nullptr;
+    // The accumulator's frame step, cut down to what a column reads: the first two channels'
+    // extremes and the mid signal's bands, sums and window means; the side signal and the other
+    // signals' bands would only be thrown away. A countdown keeps the averaging windows' phase
+    // from the programme's start without a division per frame.
+    SignalStats& l = state.stats[TraceState::left];
+    SignalStats& r = state.stats[TraceState::right];
+    SignalStats& m = state.stats[TraceState::mid];
+    double& lo = state.lowPass250[TraceState::mid];
+    double& hi = state.lowPass2500[TraceState::mid];
+    double& groupSum = state.groupSums[TraceState::mid];
+    std::int32_t& groupCount = state.groupCounts[TraceState::mid];
+    const double a250 = accumulator.a250;
+    const double a2500 = accumulator.a2500;
+    auto extremes = [] (SignalStats& s, double x) {
+        if (! std::isfinite (x))
+            return;
+        if (s.count == 0)
+        {
+            s.min = x;
+            s.max = x;
+        }
+        else
+        {
+            s.min = std::min (s.min, x);
+            s.max = std::max (s.max, x);
+        }
+        s.count += 1;
+    };
+
     for (int i = 0; i < frames; ++i)
     {
-        accumulator.add (left[i], right != nullptr ? right[i] : 0.0, state, true);
+        const double x = left[i];
+        extremes (l, x);
+        double mid = x;
+        if (right != nullptr)
+        {
+            const double y = right[i];
+            extremes (r, y);
+            mid = (x + y) * 0.5;
+        }
+        if (std::isfinite (mid))
+        {
+            lo += (mid - lo) * a250;
+            hi += (mid - hi) * a2500;
+            m.sumSquares += mid * mid;
+            m.lowEnergy += lo * lo;
+            m.midEnergy += (hi - lo) * (hi - lo);
+            m.highEnergy += (mid - hi) * (mid - hi);
+            m.count += 1;
+            groupSum += mid;
+            groupCount += 1;
+        }
+        else
+        {
+            lo = 0.0;
+            hi = 0.0;
+        }
         ++sampleCount;
-        if (sampleCount % static_cast<std::uint64_t> (window) == 0)
+        if (--untilWindowEnd == 0)
+        {
+            untilWindowEnd = window;
             TraceAccumulator::flushPeak (state);
+        }
         if (++inColumn == step)
             emitColumn();
     }

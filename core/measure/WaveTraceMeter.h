@@ -42,6 +42,7 @@ private:
     int inColumn = 0;
     std::uint64_t sampleCount = 0;
     int window = 1;
+    int untilWindowEnd = 1;
     std::vector<WaveColumn> columns;
 };
 } // namespace vantrel::session

@@ -156,6 +156,8 @@ void FileTraceJob::run (SampleSource& source, std::int64_t rate)
 
     std::int64_t consumed = 0;
     std::int32_t sincePoint = 0;
+    // Counts down to the end of an averaging window, whose phase runs from the file's start.
+    std::int32_t untilGroupEnd = groupLength;
     bool stopped = false;
     while (consumed < length)
     {
@@ -171,8 +173,11 @@ void FileTraceJob::run (SampleSource& source, std::int64_t rate)
             const auto j = static_cast<std::size_t> (k);
             accumulator.add (left[j], right[j], state, true);
             ++consumed;
-            if (consumed % groupLength == 0)
+            if (--untilGroupEnd == 0)
+            {
+                untilGroupEnd = groupLength;
                 TraceAccumulator::flushPeak (state);
+            }
             if (++sincePoint == pointFrames)
             {
                 emitPoint (state);
