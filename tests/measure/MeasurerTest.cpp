@@ -206,6 +206,38 @@ TEST (Measurer, SeriesLengthsAndProgress)
     EXPECT_EQ (observer.partials[1].shortTerm.size(), 1u);
 }
 
+TEST (Measurer, TheWaveTraceIsComputedOnlyForACallerThatDrawsIt)
+{
+    Fixture f;
+    const auto path = f.folder.file ("trace.wav");
+    juce::WavAudioFormat wav;
+    ASSERT_TRUE (writeWithJuce (wav, path, 48000.0, join (sine (48000.0, 2, 2.0, 997.0, -30.0), sine (48000.0, 2, 4.0, 200.0, -12.0)), 24));
+
+    RecordingObserver withoutObserver, withObserver;
+    const auto without = f.measurer.measure (path, &withoutObserver);
+    const auto with = f.measurer.measure (path, &withObserver, WaveTrace::drawn);
+    ASSERT_TRUE (without.measured && with.measured);
+    const auto& a = without.measured->report;
+    const auto& b = with.measured->report;
+    EXPECT_FALSE (a.waveColumns.has_value()) << "left out, not an empty trace";
+    ASSERT_TRUE (b.waveColumns.has_value());
+    EXPECT_EQ (b.waveColumns->size(), 600u);
+    for (const auto& partial : withoutObserver.partials)
+        EXPECT_FALSE (partial.waveColumns.has_value());
+    EXPECT_TRUE (withObserver.partials.back().waveColumns.has_value());
+
+    // Every reading is the same either way.
+    EXPECT_EQ (a.integratedLufs, b.integratedLufs);
+    EXPECT_EQ (a.truePeakDbtp, b.truePeakDbtp);
+    EXPECT_EQ (a.lraLu, b.lraLu);
+    EXPECT_EQ (a.shortTermMaxLufs, b.shortTermMaxLufs);
+    EXPECT_EQ (a.momentaryMaxLufs, b.momentaryMaxLufs);
+    EXPECT_EQ (a.shortTerm, b.shortTerm);
+    EXPECT_EQ (a.momentary, b.momentary);
+    EXPECT_EQ (a.waveColumnSeconds, b.waveColumnSeconds);
+    EXPECT_EQ (a.clipRuns, b.clipRuns);
+}
+
 TEST (Measurer, EmptyAndSilentFiles)
 {
     Fixture f;
