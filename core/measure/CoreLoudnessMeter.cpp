@@ -2,6 +2,7 @@
 
 #include "core/numeric/Bs1770ChannelWeights.h"
 #include "core/numeric/KWeightingDesign.h"
+#include "core/numeric/KWeightingRun.h"
 #include "core/numeric/LoudnessHopPlan.h"
 
 #include <algorithm>
@@ -112,7 +113,6 @@ bool CoreLoudnessMeter::process (const float* const* x, std::int32_t c, std::int
         filter.z1[j] = filter.z2[j] = filter.w1[j] = filter.w2[j] = 0.0;
     activeChannels = c;
 
-    const auto& f = filter;
     std::int32_t done = 0;
     while (done < frames)
     {
@@ -120,28 +120,11 @@ bool CoreLoudnessMeter::process (const float* const* x, std::int32_t c, std::int
         // every channel's arithmetic is the frame-by-frame order's.
         const auto room = static_cast<std::int64_t> (hopFrames) - static_cast<std::int64_t> (hopFill);
         const auto n = static_cast<std::int32_t> (room < frames - done ? room : frames - done);
-        for (std::int32_t j = 0; j < c; ++j)
-        {
-            const float* in = x[j] + done;
-            double z1 = f.z1[j], z2 = f.z2[j], w1 = f.w1[j], w2 = f.w2[j];
-            double sum = hopSums[j];
-            for (std::int32_t i = 0; i < n; ++i)
-            {
-                const double s = in[i];
-                const double y1 = s * f.preB0 + z1;
-                z1 = (s * f.preB1 - y1 * f.preA1) + z2;
-                z2 = s * f.preB2 - y1 * f.preA2;
-                const double y2 = y1 * f.hpB0 + w1;
-                w1 = (y1 * f.hpB1 - y2 * f.hpA1) + w2;
-                w2 = y1 * f.hpB2 - y2 * f.hpA2;
-                sum += y2 * y2;
-            }
-            filter.z1[j] = z1;
-            filter.z2[j] = z2;
-            filter.w1[j] = w1;
-            filter.w2[j] = w2;
-            hopSums[j] = sum;
-        }
+        std::int32_t j = 0;
+        for (; j + 2 <= c; j += 2)
+            kWeightRunPair (filter, j, x[j] + done, x[j + 1] + done, n, hopSums);
+        if (j < c)
+            kWeightRun (filter, j, x[j] + done, n, hopSums[j]);
         hopFill += static_cast<std::uint32_t> (n);
         done += n;
         if (hopFill >= static_cast<std::uint32_t> (hopFrames))

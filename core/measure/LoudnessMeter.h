@@ -51,8 +51,6 @@ public:
 private:
     void resetState() noexcept;
     void closeSubBlock (int channelCount);
-    void kWeightOne (const float* x, int channel, int frames) noexcept;
-    void kWeightPair (const float* x0, const float* x1, int channel, int frames) noexcept;
     double meanOfLast (int n) const noexcept;
 
     double sampleRate = 0.0;
