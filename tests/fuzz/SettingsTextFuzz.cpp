@@ -150,6 +150,14 @@ void checkSettingsTree (std::string_view text, const TomlResult& read)
     require (settings.error == (TomlError { 1, line, column }));
 }
 
+// A fault about an array element as a whole (its kind against the others', or one table too
+// many) is found once the element has been read but placed at its start, so a tree fault inside
+// that element is found first though it stands later in the text.
+bool placedAtItsElement (std::int32_t code)
+{
+    return code == 22 || code == 29;
+}
+
 // The scan walks the reader's grammar: it meets the reader's own faults in the same places and
 // misses only those that need a tree, which the reader then finds no later.
 void checkScanner (std::string_view text, const TomlResult& read)
@@ -160,7 +168,8 @@ void checkScanner (std::string_view text, const TomlResult& read)
     else if (! scan.fault.has_value())
         require (isTreeFault (read.error.code));
     else
-        require (*scan.fault == read.error || (isTreeFault (read.error.code) && before (read.error, *scan.fault)));
+        require (*scan.fault == read.error
+                 || (isTreeFault (read.error.code) && (before (read.error, *scan.fault) || placedAtItsElement (scan.fault->code))));
 
     static constexpr std::array<std::string_view, 4> listedKeys { "defaults", "manual", "target", "target.name" };
     const SettingsCostEstimate estimate = TomlScanner::estimateOf (scan, listedKeys);
