@@ -1,5 +1,7 @@
 # The folders of cmake/layers.txt, bottom up, without comments and blank lines.
 function(brimvale_layers out)
+    # A folder added to or moved in the list must reach an existing build folder too.
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/layers.txt)
     file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/layers.txt lines)
     set(folders "")
     foreach(line IN LISTS lines)
