@@ -9,9 +9,11 @@ namespace vantrel::session
 // point and no digit grouping, whatever the user's language. Localised numbers inside messages
 // go through the message catalogue instead.
 
-/** Prints `value` with a printf pattern that takes the precision and then a double ("%.*f",
-    "%+.*f dB"). A value that prints as zero at `decimals` places is printed as +0.0, so no
-    "-0.0" appears. The text is cut at 63 characters. */
+/** Prints `value` as printf would with a pattern that takes the precision and then a double
+    ("%.*f", "%+.*f dB"), but in no locale: the pattern's number is its "%.*f" (flags "+" and " "
+    allowed), "%%" is a percent sign, and the rest is written as it stands. A value that prints as
+    zero at `decimals` places is printed as +0.0, so no "-0.0" appears. The text is cut at 63
+    characters. */
 std::string formatWith (const char* pattern, int decimals, double value);
 
 /** `value` with `decimals` digits after the point, never a negative zero ("0.0", not "-0.0"). */

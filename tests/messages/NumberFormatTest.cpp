@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 using namespace vantrel::session;
 
@@ -49,6 +52,42 @@ TEST (NumberFormat, WithAppliesThePatternAndTheZeroRule)
     EXPECT_EQ (formatWith ("[%.*f]", 0, 7.6), "[8]");
 }
 
+// The test process runs in the C locale, where printf is the reference for the digits.
+TEST (NumberFormat, FixedGivesPrintfsDigitsWithoutItsLocale)
+{
+    std::mt19937_64 random (20261);
+    std::vector<double> values { 0.125, 2.675, 1.005, 0.5, 1.5, 2.5, -2.5, 1e-7, 123456.789, 5e-324,
+                                 std::numeric_limits<double>::max(), 0.1 + 0.2, 44.1, -70.25, 1e21, 9.995 };
+    std::uniform_real_distribution<double> exponent (-12.0, 15.0);
+    for (int i = 0; i < 2000; ++i)
+        values.push_back ((random() % 2 == 0 ? 1.0 : -1.0) * std::pow (10.0, exponent (random)));
+    for (double v : values)
+        for (int decimals = 0; decimals <= 12; ++decimals)
+        {
+            char text[64];
+            std::snprintf (text, sizeof text, "%.*f", decimals, v);
+            std::string expected = text;
+            // A value that prints as zero loses its minus; printf keeps it.
+            const bool zero = expected.find_first_not_of ("-0.") == std::string::npos;
+            if (zero && expected[0] == '-')
+                expected.erase (0, 1);
+            ASSERT_EQ (formatFixed (v, decimals), expected) << v << " at " << decimals;
+            if (! zero)
+            {
+                std::snprintf (text, sizeof text, "%+.*f dB", decimals, v);
+                ASSERT_EQ (formatWith ("%+.*f dB", decimals, v), text) << v << " at " << decimals;
+            }
+        }
+}
+
+TEST (NumberFormat, WithWritesPercentSignsAndUnknownConversionsAsText)
+{
+    EXPECT_EQ (formatWith ("%.*f%%", 1, 12.34), "12.3%");
+    EXPECT_EQ (formatWith ("% .*f", 1, 2.0), " 2.0");
+    EXPECT_EQ (formatWith ("% .*f", 1, -2.0), "-2.0");
+    EXPECT_EQ (formatWith ("%d <%.*f>", 0, 2.0), "%d <2>");
+}
+
 TEST (NumberFormat, LongTextIsCutAt63Characters)
 {
     const std::string text = formatFixed (1e300, 2);
@@ -56,6 +95,8 @@ TEST (NumberFormat, LongTextIsCutAt63Characters)
     EXPECT_EQ (text.substr (0, 4), "1000");
     EXPECT_EQ (text.find ('.'), std::string::npos);
     EXPECT_EQ (formatWith ("%.*f", 200, 1.0).size(), 63u);
+    EXPECT_EQ (formatFixed (1.0, 2000000000), "1." + std::string (61, '0'));
+    EXPECT_EQ (formatFixed (5e-324, 1100).substr (0, 5), "0.000");
 }
 
 TEST (NumberFormat, SignedShowsASignExceptOnZero)
