@@ -1,5 +1,8 @@
 #include "core/messages/EngineMessage.h"
 
+#include "core/messages/MessageRow.h"
+#include "core/messages/TermRow.h"
+
 #include <cmath>
 #include <initializer_list>
 
@@ -7,6 +10,12 @@ namespace vantrel::session
 {
 namespace
 {
+// The largest value of each number field that the catalogue knows how to write.
+constexpr std::uint8_t largestDecimals = 9;
+constexpr std::uint8_t largestUnit = static_cast<std::uint8_t> (MessageUnit::bpm);
+constexpr std::uint8_t largestSignStyle = static_cast<std::uint8_t> (SignStyle::explicitSign);
+constexpr std::uint8_t largestBound = static_cast<std::uint8_t> (NumberBound::atMost);
+
 // Beyond 2^53 a double no longer holds every integer, so a scaled value there is no mantissa.
 constexpr double largestExactInteger = 9007199254740992.0;
 
@@ -132,5 +141,48 @@ ExactDecimal exactDecimals (double value) noexcept
             return { true, mantissa, static_cast<std::uint8_t> (d), negativeZero };
     }
     return {};
+}
+
+bool MessageArg::matches (const ArgDescriptor& descriptor) const noexcept
+{
+    if (kind != descriptor.kind)
+        return false;
+    switch (kind)
+    {
+        case ArgKind::number:
+            return decimals <= largestDecimals && static_cast<std::uint8_t> (unit) <= largestUnit
+                   && static_cast<std::uint8_t> (signStyle) <= largestSignStyle
+                   && static_cast<std::uint8_t> (bound) <= largestBound;
+        case ArgKind::term:
+        {
+            const TermRow* t = findTerm (termId);
+            return t != nullptr && t->group == descriptor.group;
+        }
+        case ArgKind::integer:
+        case ArgKind::note:
+        case ArgKind::text:
+            return true;
+        case ArgKind::none:
+        default:
+            return false;
+    }
+}
+
+bool EngineMessage::matchesRow (const MessageRow& row) const noexcept
+{
+    if (count != row.count || count > messageArgCapacity)
+        return false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (! arguments[i].matches (row.descriptors[i]))
+            return false;
+    return true;
+}
+
+const MessageArg* EngineMessage::argument (const MessageRow& row, int slot) const noexcept
+{
+    if (slot < 0 || slot >= row.count || slot >= count || slot >= messageArgCapacity)
+        return nullptr;
+    const auto i = static_cast<std::size_t> (slot);
+    return arguments[i].matches (row.descriptors[i]) ? &arguments[i] : nullptr;
 }
 } // namespace vantrel::session

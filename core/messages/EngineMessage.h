@@ -7,6 +7,9 @@
 
 namespace vantrel::session
 {
+struct ArgDescriptor;
+struct MessageRow;
+
 /** What a message argument holds, and so how the catalogue writes it. */
 enum class ArgKind : std::uint8_t
 {
@@ -71,6 +74,11 @@ struct MessageArg
     std::int64_t integer = 0;
     /** Text only: UTF-8 bytes written verbatim. Borrowed: the record does not own them. */
     std::string_view text;
+
+    /** True when the argument can fill the descriptor's slot: the same kind (1..5); for a number,
+        decimals up to 9, a known unit, sign style and bound; for a term, a known term of the
+        descriptor's group. Integers, notes and texts fit by kind alone. */
+    bool matches (const ArgDescriptor& descriptor) const noexcept;
 };
 
 /** The most arguments a message carries. */
@@ -87,6 +95,14 @@ struct EngineMessage
     std::array<MessageArg, messageArgCapacity> arguments {};
     /** Arguments in use, 0..6. */
     std::uint8_t count = 0;
+
+    /** True when the message has exactly the row's count of arguments and each fits its
+        descriptor; a message that does not fit its row renders as the empty string. */
+    bool matchesRow (const MessageRow& row) const noexcept;
+
+    /** The argument in `slot` when the slot is in use in both the message and the row and the
+        argument fits its descriptor; else null. Points into this message. */
+    const MessageArg* argument (const MessageRow& row, int slot) const noexcept;
 };
 
 static_assert (std::is_trivially_copyable_v<EngineMessage>, "events copy messages as plain bytes");
