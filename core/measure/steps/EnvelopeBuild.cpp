@@ -102,7 +102,7 @@ void buildEnvelopeIndex (Session& s) noexcept
     SessionEvent note;
     note.itemId = s.analysisId;
     note.kind = EventKind::note;
-    SessionEvent::setMessage (note.note, makeMessage2 (messageId::analyzerStatus, termArg (statusTerm), termArg (waveformTerm)));
+    SessionEvent::setMessage (note.note, makeMessage2 (messageId::analyzerStatus, termArg (waveformTerm), termArg (statusTerm)));
     s.appendEvent (note, progress.status);
 }
 } // namespace vantrel::session

@@ -1,6 +1,7 @@
 #include "core/analysis/plan/AnalyzerSet.h"
 #include "core/measure/EnvelopeIndex.h"
 #include "core/measure/steps/MeasureSteps.h"
+#include "core/messages/MessageRow.h"
 #include "core/session/Session.h"
 
 #include <gtest/gtest.h>
@@ -322,8 +323,9 @@ TEST (MeasureSession, TheEnvelopeIndexIsBuiltInStepsAndPublished)
         const SessionEvent& note = events.back();
         EXPECT_EQ (note.kind, EventKind::note);
         EXPECT_EQ (note.note.message.id, 413);
-        EXPECT_EQ (note.note.message.arguments[0].termId, c.statusTerm);
-        EXPECT_EQ (note.note.message.arguments[1].termId, 33);
+        EXPECT_EQ (note.note.message.arguments[0].termId, 33);
+        EXPECT_EQ (note.note.message.arguments[1].termId, c.statusTerm);
+        EXPECT_TRUE (note.note.message.matchesRow (*findMessageRow (413))); // the analyzer, then its status
         EXPECT_EQ (events[events.size() - 2].kind, EventKind::analysisFinished);
         EXPECT_EQ (events[events.size() - 2].analysisKind, 7);
         EXPECT_EQ (s->levelTrace() != nullptr, c.state == 1);
