@@ -111,7 +111,10 @@ bool needsNoTranslation (std::string_view text)
 struct TextPair
 {
     std::string where;
+    /** The English text of the same form: a translation that equals it was left untranslated. */
     std::string english;
+    /** The English text whose placeholders the translation must hold: for a plural form, English "other". */
+    std::string placeholdersFrom;
     std::string translated;
 };
 
@@ -130,19 +133,20 @@ std::vector<TextPair> translatedTexts()
             const NodeRef text = entry.child (code);
             if (text.kind() == kindString)
             {
-                pairs.push_back ({ std::string (row.key) + "." + code, std::string (english.text()), std::string (text.text()) });
+                const std::string en (english.text());
+                pairs.push_back ({ std::string (row.key) + "." + code, en, en, std::string (text.text()) });
                 continue;
             }
             const bool plural = entry.child ("plural").valid;
             for (std::uint32_t i = 0; i < text.childCount(); ++i)
             {
                 const NodeRef form = text.element (i);
-                NodeRef reference = english.child (form.key());
-                // A category that English lacks is checked against English "other".
-                if (plural && ! reference.valid)
-                    reference = english.child ("other");
-                pairs.push_back ({ std::string (row.key) + "." + code + "." + std::string (form.key()),
-                                   std::string (reference.text()), std::string (form.text()) });
+                // Each category of a plural holds the arguments of English "other"; a category
+                // English lacks is compared with "other" for being left in English too.
+                const NodeRef other = english.child ("other");
+                const NodeRef same = english.child (form.key()).valid ? english.child (form.key()) : other;
+                pairs.push_back ({ std::string (row.key) + "." + code + "." + std::string (form.key()), std::string (same.text()),
+                                   std::string ((plural ? other : same).text()), std::string (form.text()) });
             }
         }
     }
@@ -164,7 +168,7 @@ TEST (Translations, PredicateKnowsWhatNeedsNoTranslation)
 TEST (Translations, EveryTextHoldsTheArgumentsOfItsEnglishText)
 {
     for (const TextPair& p : translatedTexts())
-        EXPECT_EQ (placeholdersOf (p.translated), placeholdersOf (p.english)) << p.where << ": " << p.translated;
+        EXPECT_EQ (placeholdersOf (p.translated), placeholdersOf (p.placeholdersFrom)) << p.where << ": " << p.translated;
 }
 
 TEST (Translations, NoTextIsLeftInEnglish)
