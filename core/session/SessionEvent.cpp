@@ -1,5 +1,6 @@
 #include "core/session/SessionEvent.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vantrel::session
@@ -42,5 +43,24 @@ bool SessionEvent::setMessage (EventMessage& slot, const EngineMessage& message)
     }
     slot = packed;
     return true;
+}
+
+EngineMessage& unpackEventMessage (const EventMessage& stored, EngineMessage& out) noexcept
+{
+    out = stored.message;
+    std::size_t offset = 0;
+    const std::size_t count = std::min<std::size_t> (out.count, messageArgCapacity);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        MessageArg& a = out.arguments[i];
+        if (a.kind != ArgKind::text)
+            continue;
+        // A stored message always fits its area; a damaged copy is cut at its end, never read past.
+        const auto length = static_cast<std::size_t> (
+            std::min<std::uint64_t> (stored.textLengths[i], eventTextCapacity - offset));
+        a.text = std::string_view (stored.texts.data() + offset, length);
+        offset += length;
+    }
+    return out;
 }
 } // namespace vantrel::session

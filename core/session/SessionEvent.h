@@ -135,4 +135,9 @@ struct SessionEvent
         was, when the message has more than six arguments or more than 256 bytes of text. */
     static bool setMessage (EventMessage& slot, const EngineMessage& message) noexcept;
 };
+
+/** Rebuilds the message `setMessage` stored into `out` and returns `out`: the message as it was
+    given, its text arguments pointing into the stored texts. They are borrowed, valid while
+    `stored` lives unchanged; readers of events call this before they render a message. */
+EngineMessage& unpackEventMessage (const EventMessage& stored, EngineMessage& out) noexcept;
 } // namespace vantrel::session
