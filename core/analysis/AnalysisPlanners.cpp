@@ -225,20 +225,24 @@ ForensicsFootprint forensicsFootprint (double rate, std::int32_t channels, const
     return f;
 }
 
+TempoSegmentLengths tempoSegmentLengths (double envelopeRate, const TempoSettings& s) noexcept
+{
+    return { ieeeMax (8.0, roundHalfUp (envelopeRate * s.windowSeconds)), ieeeMax (1.0, roundHalfUp (envelopeRate * s.hopSeconds)) };
+}
+
 TempoSegments tempoSegments (std::int64_t envelopeFrames, double envelopeRate, const TempoSettings& s) noexcept
 {
     TempoSegments t;
     const double frames = static_cast<double> (envelopeFrames);
-    double window = roundHalfUp (envelopeRate * s.windowSeconds);
-    if (window < 8.0)
-        window = 8.0;
+    const TempoSegmentLengths lengths = tempoSegmentLengths (envelopeRate, s);
+    const double window = lengths.window;
     // NaN and windows longer than the envelope fail here, before anything is converted.
     if (! (window <= frames))
         return t;
-    double hop = roundHalfUp (envelopeRate * s.hopSeconds);
+    double hop = lengths.hop;
     if (portable::isNaN (hop))
         return t;
-    hop = std::clamp (hop, 1.0, frames + 1.0);
+    hop = std::min (hop, frames + 1.0);
 
     t.valid = true;
     t.window = static_cast<std::int64_t> (window);

@@ -111,6 +111,17 @@ struct TempoSegments
     std::int64_t hop = 0;     ///< envelope frames between segments, 1..envelope frames + 1
 };
 
+/** The segment window and hop in envelope frames before they meet an envelope:
+    max(8, round(rate × windowSeconds)) and max(1, round(rate × hopSeconds)), NaN passing. */
+struct TempoSegmentLengths
+{
+    double window = 0.0;
+    double hop = 0.0;
+};
+
+/** The segment lengths at `envelopeRate` envelope frames per second. */
+TempoSegmentLengths tempoSegmentLengths (double envelopeRate, const TempoSettings& settings) noexcept;
+
 /** Plans the segments of an onset envelope of `envelopeFrames` frames at `envelopeRate` frames per
     second; not valid when the envelope is shorter than one segment. */
 TempoSegments tempoSegments (std::int64_t envelopeFrames, double envelopeRate, const TempoSettings& settings) noexcept;

@@ -11,7 +11,7 @@ void fftRadix2 (std::complex<double>* values, std::size_t count, int direction) 
     if (values == nullptr || count < 2 || (count & (count - 1)) != 0)
         return;
 
-    // std::complex guarantees the layout of two doubles, real part first; the arithmetic is
+    // std::complex guarantees the layout of two doubles, the real one first; the arithmetic is
     // written out so that no compiler's complex multiplication (with its NaN recovery) enters.
     double* a = reinterpret_cast<double*> (values);
 

@@ -1,5 +1,8 @@
 // Processing allocates nothing after preparation. This binary counts every operator new while a
 // test says so, around the processing calls only.
+#include "core/analysis/TempoAnalyzer.h"
+#include "core/analysis/TempoReadings.h"
+#include "core/analysis/plan/AnalysisPlan.h"
 #include "core/analysis/plan/AnalyzerSet.h"
 #include "core/measure/CoreLoudnessMeter.h"
 #include "core/measure/LoudnessMeter.h"
@@ -27,12 +30,14 @@ namespace
 {
 std::atomic<bool> counting { false };
 std::atomic<long> allocations { 0 };
+std::atomic<std::uint64_t> allocatedBytes { 0 };
 
 struct CountAllocations
 {
-    CountAllocations() { allocations = 0; counting = true; }
+    CountAllocations() { allocations = 0; allocatedBytes = 0; counting = true; }
     ~CountAllocations() { counting = false; }
     long count() const { return allocations.load(); }
+    std::uint64_t bytes() const { return allocatedBytes.load(); }
 };
 
 std::vector<float> tone (int frames, double step)
@@ -64,7 +69,10 @@ private:
 void* operator new (std::size_t size)
 {
     if (counting.load (std::memory_order_relaxed))
+    {
         allocations.fetch_add (1, std::memory_order_relaxed);
+        allocatedBytes.fetch_add (size, std::memory_order_relaxed);
+    }
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -215,4 +223,45 @@ TEST (Allocation, TheSessionMeasurementAllocatesOnlyWhilePreparing)
     }
     EXPECT_EQ (s.measurementPasses, 1u);
     EXPECT_EQ (during.count(), 0);
+}
+
+TEST (Allocation, TheTempoAnalyserTakesItsBudgetAtSetUpAndNothingAfter)
+{
+    using namespace vantrel::session;
+    struct Case { std::uint32_t rate, channels; double seconds; };
+    for (const Case c : { Case { 44100, 2, 60.0 }, Case { 48000, 1, 20.0 }, Case { 8000, 1, 3.0 }, Case { 96000, 2, 1.4 } })
+    {
+        const auto frames = static_cast<std::uint64_t> (c.rate * c.seconds);
+        const AnalysisFormat format { c.channels, frames, c.rate };
+        const AnalysisPlan plan = analysisPlan (format, analysisSettings (format));
+        AnalyzerSet set;
+        std::uint64_t bytes = 0;
+        {
+            CountAllocations setUp;
+            ASSERT_TRUE (set.prepare (11, format, plan, 1)) << c.rate;
+            bytes = setUp.bytes();
+        }
+        const TempoFootprint f = tempoFootprint (c.rate, static_cast<std::int32_t> (c.channels), frames, plan.settings.tempo);
+        EXPECT_EQ (bytes, sizeof (TempoAnalyzer) + TempoAnalyzer::bufferBytes (f)) << c.rate;
+        EXPECT_LE (bytes, set.budgets[11]) << c.rate;
+
+        auto left = tone (static_cast<int> (frames), 0.07), right = tone (static_cast<int> (frames), 0.05);
+        left[frames / 2] = std::nanf ("");
+        auto store = std::make_unique<ObservationStore>();
+        std::vector<double> pool (plan.entries[11].numbers);
+        store->pool = pool.data();
+        store->poolCapacity = pool.size();
+        TempoAnalyzer& tempo = *set.tempo();
+
+        CountAllocations running;
+        for (std::uint64_t start = 0; start < frames; start += 1024)
+        {
+            const float* block[] = { left.data() + start, right.data() + start };
+            ASSERT_TRUE (tempo.feed (block, static_cast<std::int32_t> (c.channels),
+                                     static_cast<std::int64_t> (std::min<std::uint64_t> (1024, frames - start))));
+        }
+        while (! tempo.finishStep()) {}
+        recordTempoReadings (*store, tempo, c.rate, frames);
+        EXPECT_EQ (running.count(), 0) << c.rate;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "core/analysis/AnalysisPlanners.h"
 #include "core/analysis/ObservationStore.h"
+#include "core/analysis/TempoAnalyzer.h"
 #include "core/analysis/TraceFootprint.h"
 #include "core/measure/ClipRunAnalyzer.h"
 #include "core/measure/CoreLoudnessMeter.h"
@@ -183,11 +184,10 @@ void planTempo (PlanEntry& e, double rate, std::int32_t channels, std::uint64_t 
     const TempoFootprint f = tempoFootprint (rate, channels, frames, s);
     if (! f.valid)
         return;
-    // Onsets and their prefix sums, the autocorrelation and three 24-byte candidate arrays per
-    // lag, two 48-byte segment arrays and each channel's 1024-sample window.
-    const std::uint64_t bytes = 8 * (2 * u64 (f.envelopeFrames) + 1) + (8 + 3 * 24) * u64 (f.lags)
-                                + 2 * 48 * u64 (f.segments) + 1024 * 8 * u64 (channels);
-    allow (e, analyserRecordBytes + bytes, 6 * u64 (f.segments) + 10);
+    // The analyser mixes to mono, so its buffers follow the onset curve, the lags and the
+    // segments alone; it reports exactly what it allocates for them.
+    static_assert (sizeof (TempoAnalyzer) <= analyserRecordBytes);
+    allow (e, analyserRecordBytes + TempoAnalyzer::bufferBytes (f), 6 * u64 (f.segments) + 10);
 }
 } // namespace
 

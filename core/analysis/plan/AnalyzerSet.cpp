@@ -1,5 +1,6 @@
 #include "core/analysis/plan/AnalyzerSet.h"
 
+#include "core/analysis/TempoAnalyzer.h"
 #include "core/analysis/plan/AnalysisPlan.h"
 #include "core/measure/ClipRunAnalyzer.h"
 #include "core/measure/CoreLoudnessMeter.h"
@@ -87,6 +88,12 @@ bool AnalyzerSet::build (std::uint8_t kind, double rate, std::uint32_t channelCo
             {
                 return e.prepare (format.sampleRate, format.channels, format.frames);
             });
+        case 11:
+            return fill (tempoAnalyzer, [&] (TempoAnalyzer& t)
+            {
+                t.requested = plan.settings.tempo;
+                return t.prepare (rate, channelsGiven, format.frames);
+            });
         default:
             // Kind 12 is the session's own work; the other kinds have no analyser in this build.
             return false;
@@ -104,6 +111,7 @@ void AnalyzerSet::drop (std::uint8_t kind) noexcept
         case 1: clips.reset(); break;
         case 2: loudnessTraces.reset(); break;
         case 7: envelope.reset(); break;
+        case 11: tempoAnalyzer.reset(); break;
         default: break;
     }
 }

@@ -1,3 +1,4 @@
+#include "core/analysis/TempoAnalyzer.h"
 #include "core/analysis/plan/AnalysisPlan.h"
 #include "core/analysis/plan/AnalyzerSet.h"
 #include "core/measure/ClipRunAnalyzer.h"
@@ -65,4 +66,38 @@ TEST (AnalyzerSet, RefusesAnotherSourceOrPlan)
     otherPlan.plan.settings.spareMode = 1;
     EXPECT_FALSE (set.prepare (1, p.format, otherPlan.plan, 1));
     EXPECT_TRUE (set.prepare (1, p.format, p.plan, 1));
+}
+
+TEST (AnalyzerSet, PreparesTheTempoAnalyserWithinItsPlannedBytes)
+{
+    const Planned p = planFor (44100, 2, 44100 * 60);
+    AnalyzerSet set;
+    ASSERT_TRUE (set.prepare (11, p.format, p.plan, 1));
+    TempoAnalyzer* tempo = set.tempo();
+    ASSERT_NE (tempo, nullptr);
+    EXPECT_EQ (tempo->prepared, 1);
+    EXPECT_EQ (tempo->channels, 2);
+    EXPECT_EQ (tempo->capacityFrames, 44100u * 60u);
+    EXPECT_EQ (tempo->settings.minBpm, p.plan.settings.tempo.minBpm);
+    ASSERT_TRUE (set.prepare (11, p.format, p.plan, 1));
+    EXPECT_EQ (set.tempo(), tempo);
+
+    // The plan books the analyser's record and exactly the buffers it sizes.
+    const TempoFootprint f = tempoFootprint (44100.0, 2, 44100 * 60, p.plan.settings.tempo);
+    EXPECT_EQ (p.plan.entries[11].memoryBytes, 16384 + TempoAnalyzer::bufferBytes (f));
+    EXPECT_EQ (set.budgets[11], p.plan.entries[11].memoryBytes + 8192);
+    EXPECT_EQ (p.plan.entries[11].numbers, 6u * static_cast<std::uint64_t> (f.segments) + 10u);
+
+    set.drop (11);
+    EXPECT_EQ (set.tempo(), nullptr);
+    EXPECT_EQ (set.budgets[11], 0u);
+}
+
+TEST (AnalyzerSet, ATempoSourceTooLongForTheAnalyserDoesNotPrepare)
+{
+    Planned p = planFor (8000, 1, (std::uint64_t { 1 } << 33) + 1);
+    EXPECT_EQ (p.plan.entries[11].canRun, 0);
+    AnalyzerSet set;
+    EXPECT_FALSE (set.prepare (11, p.format, p.plan, 1));
+    EXPECT_EQ (set.tempo(), nullptr);
 }
