@@ -2,10 +2,10 @@
 
 #include "core/analysis/LinkwitzRileyCrossover.h"
 #include "core/measure/CoreLoudnessMeter.h"
-#include "core/measure/StereoSums.h"
 #include "core/measure/TracesSummary.h"
 #include "core/measure/TruePeakMeter.h"
 #include "core/numeric/KWeightingFilter.h"
+#include "core/numeric/StereoSums.h"
 #include "core/tuning/AnalyzerSettings.h"
 
 #include <cmath>

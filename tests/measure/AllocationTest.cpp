@@ -1,5 +1,6 @@
 // Processing allocates nothing after preparation. This binary counts every operator new while a
 // test says so, around the processing calls only.
+#include "core/analysis/StereoColumns.h"
 #include "core/analysis/TempoAnalyzer.h"
 #include "core/analysis/TempoReadings.h"
 #include "core/analysis/plan/AnalysisPlan.h"
@@ -66,7 +67,9 @@ private:
 };
 } // namespace
 
-void* operator new (std::size_t size)
+// None of the three is inlined: GCC would otherwise see malloc's pointer reach operator delete, or
+// operator new's reach free, and warn of a mismatch.
+[[gnu::noinline]] void* operator new (std::size_t size)
 {
     if (counting.load (std::memory_order_relaxed))
     {
@@ -78,8 +81,8 @@ void* operator new (std::size_t size)
     throw std::bad_alloc();
 }
 
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 TEST (Allocation, TheCounterSeesAnAllocation)
 {
@@ -264,4 +267,32 @@ TEST (Allocation, TheTempoAnalyserTakesItsBudgetAtSetUpAndNothingAfter)
         recordTempoReadings (*store, tempo, c.rate, frames);
         EXPECT_EQ (running.count(), 0) << c.rate;
     }
+}
+
+TEST (Allocation, TheStereoAnalysersStayWithinTheirBudgetsAndFeedWithoutAllocating)
+{
+    using namespace vantrel::session;
+    const int frames = 48000 * 3;
+    auto left = tone (frames, 0.07), right = tone (frames, 0.05);
+    right[5000] = std::nanf ("");
+    const AnalysisFormat format { 2, static_cast<std::uint64_t> (frames), 48000 };
+    const AnalysisPlan plan = analysisPlan (format, analysisSettings (format));
+    AnalyzerSet set;
+
+    {
+        CountAllocations preparing;
+        ASSERT_TRUE (set.prepare (6, format, plan, 1));
+        EXPECT_GT (preparing.bytes(), 0u);
+        EXPECT_LE (preparing.bytes(), set.budgets[6]);
+    }
+
+    CountAllocations feeding;
+    for (int start = 0; start < frames; start += 1024)
+    {
+        const int n = std::min (1024, frames - start);
+        const float* block[] = { left.data() + start, right.data() + start };
+        ASSERT_TRUE (set.stereoColumns()->feed (block, 2, n));
+    }
+    EXPECT_EQ (set.stereoColumns()->closed, 1200);
+    EXPECT_EQ (feeding.count(), 0);
 }

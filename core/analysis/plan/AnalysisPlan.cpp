@@ -2,6 +2,7 @@
 
 #include "core/analysis/AnalysisPlanners.h"
 #include "core/analysis/ObservationStore.h"
+#include "core/analysis/StereoColumns.h"
 #include "core/analysis/TempoAnalyzer.h"
 #include "core/analysis/TraceFootprint.h"
 #include "core/measure/ClipRunAnalyzer.h"
@@ -130,8 +131,8 @@ void planStereo (PlanEntry& e, std::uint64_t frames, const AnalysisSettings& s) 
     if (frames < 1 || frames > (std::uint64_t { 1 } << 53) || s.stereoColumns < 1 || s.stereoColumns > 1048576)
         return;
     const std::uint64_t columns = std::min (frames, static_cast<std::uint64_t> (s.stereoColumns));
-    // Three buffers of one 64-byte column record each.
-    allow (e, analyserRecordBytes + 3 * 64 * columns, 3 * columns);
+    // The record and its three arrays of one float per column.
+    allow (e, sizeof (StereoColumns) + 3 * sizeof (float) * columns, 3 * columns);
 }
 
 void planWaveform (PlanEntry& e, const AnalysisFormat& format) noexcept

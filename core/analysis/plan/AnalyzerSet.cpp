@@ -1,5 +1,6 @@
 #include "core/analysis/plan/AnalyzerSet.h"
 
+#include "core/analysis/StereoColumns.h"
 #include "core/analysis/TempoAnalyzer.h"
 #include "core/analysis/plan/AnalysisPlan.h"
 #include "core/measure/ClipRunAnalyzer.h"
@@ -83,6 +84,11 @@ bool AnalyzerSet::build (std::uint8_t kind, double rate, std::uint32_t channelCo
                 t.settings = plan.settings.traces;
                 return t.prepare (rate, plan.settings.blockFrames, channelsGiven);
             });
+        case 6:
+            return fill (stereo, [&] (StereoColumns& c)
+            {
+                return c.prepare (channelsGiven, format.frames, plan.settings.stereoColumns);
+            });
         case 7:
             return fill (envelope, [&] (EnvelopeIndex& e)
             {
@@ -110,6 +116,7 @@ void AnalyzerSet::drop (std::uint8_t kind) noexcept
         case 0: meter.reset(); break;
         case 1: clips.reset(); break;
         case 2: loudnessTraces.reset(); break;
+        case 6: stereo.reset(); break;
         case 7: envelope.reset(); break;
         case 11: tempoAnalyzer.reset(); break;
         default: break;

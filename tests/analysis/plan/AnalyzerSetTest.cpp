@@ -1,3 +1,4 @@
+#include "core/analysis/StereoColumns.h"
 #include "core/analysis/TempoAnalyzer.h"
 #include "core/analysis/plan/AnalysisPlan.h"
 #include "core/analysis/plan/AnalyzerSet.h"
@@ -100,4 +101,18 @@ TEST (AnalyzerSet, ATempoSourceTooLongForTheAnalyserDoesNotPrepare)
     AnalyzerSet set;
     EXPECT_FALSE (set.prepare (11, p.format, p.plan, 1));
     EXPECT_EQ (set.tempo(), nullptr);
+}
+
+TEST (AnalyzerSet, PreparesTheStereoKinds)
+{
+    const Planned p = planFor (48000, 2, 48000);
+    AnalyzerSet set;
+    ASSERT_TRUE (set.prepare (6, p.format, p.plan, 1));
+    ASSERT_NE (set.stereoColumns(), nullptr);
+    EXPECT_EQ (set.stereoColumns()->columns, 1200);
+    EXPECT_EQ (set.stereoColumns()->channels, 2);
+    EXPECT_EQ (set.budgets[6], p.plan.entries[6].memoryBytes + 8192);
+    set.drop (6);
+    EXPECT_EQ (set.stereoColumns(), nullptr);
+    EXPECT_EQ (set.budgets[6], 0u);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 namespace vantrel::session
 {
@@ -41,6 +42,19 @@ struct StereoSums
         if (c < -1.0)
             c = -1.0;
         return c;
+    }
+
+    /** The side's share of mid plus side, by their RMS over `frames` frames (taken as 1 below 2):
+        0 for a mono or silent pair, 1 for a pair in opposite phase; 0 when both RMS values
+        together are not above 1e-9. Non-finite sums give NaN. */
+    double width (std::uint64_t frames) const noexcept
+    {
+        const double n = frames < 2 ? 1.0 : static_cast<double> (frames);
+        const double m = std::sqrt (midSquares / n);
+        const double s = std::sqrt (sideSquares / n);
+        if (m + s <= 1e-9)
+            return 0.0;
+        return s / (m + s);
     }
 };
 } // namespace vantrel::session
