@@ -1,5 +1,6 @@
 // Processing allocates nothing after preparation. This binary counts every operator new while a
 // test says so, around the processing calls only.
+#include "core/analysis/StereoBurstAnalyzer.h"
 #include "core/analysis/StereoColumns.h"
 #include "core/analysis/TempoAnalyzer.h"
 #include "core/analysis/TempoReadings.h"
@@ -272,27 +273,51 @@ TEST (Allocation, TheTempoAnalyserTakesItsBudgetAtSetUpAndNothingAfter)
 TEST (Allocation, TheStereoAnalysersStayWithinTheirBudgetsAndFeedWithoutAllocating)
 {
     using namespace vantrel::session;
-    const int frames = 48000 * 3;
-    auto left = tone (frames, 0.07), right = tone (frames, 0.05);
-    right[5000] = std::nanf ("");
-    const AnalysisFormat format { 2, static_cast<std::uint64_t> (frames), 48000 };
-    const AnalysisPlan plan = analysisPlan (format, analysisSettings (format));
-    AnalyzerSet set;
-
+    struct Case
     {
-        CountAllocations preparing;
-        ASSERT_TRUE (set.prepare (6, format, plan, 1));
-        EXPECT_GT (preparing.bytes(), 0u);
-        EXPECT_LE (preparing.bytes(), set.budgets[6]);
-    }
-
-    CountAllocations feeding;
-    for (int start = 0; start < frames; start += 1024)
+        std::uint32_t channels, rate;
+        int frames;
+    };
+    for (const Case k : { Case { 2, 48000, 48000 * 3 }, Case { 1, 44100, 44100 * 40 }, Case { 2, 8000, 100 } })
     {
-        const int n = std::min (1024, frames - start);
-        const float* block[] = { left.data() + start, right.data() + start };
-        ASSERT_TRUE (set.stereoColumns()->feed (block, 2, n));
+        auto left = tone (k.frames, 0.07), right = tone (k.frames, 0.05);
+        right[k.frames / 2] = std::nanf ("");
+        const AnalysisFormat format { k.channels, static_cast<std::uint64_t> (k.frames), k.rate };
+        const AnalysisPlan plan = analysisPlan (format, analysisSettings (format));
+        AnalyzerSet set;
+
+        for (const std::uint8_t kind : { 6, 8 })
+        {
+            if (plan.entries[kind].canRun == 0)
+            {
+                EXPECT_EQ (k.rate, 8000u) << "only the burst band does not fit, at 8 kHz";
+                EXPECT_FALSE (set.prepare (kind, format, plan, 1));
+                continue;
+            }
+            CountAllocations preparing;
+            ASSERT_TRUE (set.prepare (kind, format, plan, 1)) << int (kind);
+            EXPECT_GT (preparing.bytes(), 0u);
+            EXPECT_LE (preparing.bytes(), set.budgets[kind]) << "kind " << int (kind) << " at " << k.rate;
+        }
+
+        CountAllocations feeding;
+        for (int start = 0; start < k.frames; start += 1024)
+        {
+            const int n = std::min (1024, k.frames - start);
+            const float* block[] = { left.data() + start, right.data() + start };
+            const auto channels = static_cast<std::int32_t> (k.channels);
+            ASSERT_TRUE (set.stereoColumns()->feed (block, channels, n));
+            if (set.stereoBursts() != nullptr)
+            {
+                ASSERT_TRUE (set.stereoBursts()->feed (block, channels, n));
+            }
+        }
+        if (set.stereoBursts() != nullptr)
+        {
+            set.stereoBursts()->finish();
+            EXPECT_EQ (set.stereoBursts()->finished, 1);
+        }
+        EXPECT_EQ (set.stereoColumns()->closed, set.stereoColumns()->columns);
+        EXPECT_EQ (feeding.count(), 0) << k.rate;
     }
-    EXPECT_EQ (set.stereoColumns()->closed, 1200);
-    EXPECT_EQ (feeding.count(), 0);
 }

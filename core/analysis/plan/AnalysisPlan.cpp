@@ -2,6 +2,7 @@
 
 #include "core/analysis/AnalysisPlanners.h"
 #include "core/analysis/ObservationStore.h"
+#include "core/analysis/StereoBurstAnalyzer.h"
 #include "core/analysis/StereoColumns.h"
 #include "core/analysis/TempoAnalyzer.h"
 #include "core/analysis/TraceFootprint.h"
@@ -144,15 +145,18 @@ void planWaveform (PlanEntry& e, const AnalysisFormat& format) noexcept
     e.workBytes = plan.memory + waveformOverheadBytes;
 }
 
-void planBursts (PlanEntry& e, double rate, std::uint64_t channels, const BurstSettings& s) noexcept
+void planBursts (PlanEntry& e, double rate, const BurstSettings& s) noexcept
 {
     const AnalysisFootprint f = planAnalysisFootprint (rate, 1, s);
     if (! f.ok)
         return;
-    // The baseline, its sorted copy and flags; 128 bytes per event; a band filter per channel.
-    const std::uint64_t bytes = 8 * (f.baselineValues + f.sortedValues) + f.baselineFlags + 128 * f.eventCapacity
-                                + 512 * channels;
-    allow (e, analyserRecordBytes + bytes, 32 * (u64 (s.eventCapacity) + 64));
+    // The mid and the side detector each hold the baseline, its sorted copy and flags, a burst
+    // and a partner record per burst kept, and their one channel's energy; the analyser's own
+    // record holds both detectors with their filters and onset histograms.
+    const std::uint64_t detector = 8 * (f.baselineValues + f.sortedValues) + f.baselineFlags
+                                   + f.eventCapacity * (sizeof (BurstEvent) + sizeof (BurstPartner))
+                                   + f.channels * sizeof (BurstChannelEnergy);
+    allow (e, sizeof (StereoBurstAnalyzer) + 2 * detector, 32 * (u64 (s.eventCapacity) + 64));
 }
 
 void planCrest (PlanEntry& e, double rate, std::int32_t channels, std::uint64_t frames, const CrestSettings& s) noexcept
@@ -218,7 +222,7 @@ AnalysisPlan analysisPlan (const AnalysisFormat& format, const AnalysisSettings&
     planForensics (e[5], rate, channels, s.forensics);
     planStereo (e[6], frames, s);
     planWaveform (e[7], format);
-    planBursts (e[8], rate, channelCount, s.bursts);
+    planBursts (e[8], rate, s.bursts);
     planCrest (e[9], rate, channels, frames, s.crest);
     planHum (e[10], rate, channels, s.hum);
     planTempo (e[11], rate, channels, frames, s.tempo);

@@ -1,5 +1,6 @@
 #include "core/analysis/plan/AnalyzerSet.h"
 
+#include "core/analysis/StereoBurstAnalyzer.h"
 #include "core/analysis/StereoColumns.h"
 #include "core/analysis/TempoAnalyzer.h"
 #include "core/analysis/plan/AnalysisPlan.h"
@@ -94,6 +95,12 @@ bool AnalyzerSet::build (std::uint8_t kind, double rate, std::uint32_t channelCo
             {
                 return e.prepare (format.sampleRate, format.channels, format.frames);
             });
+        case 8:
+            return fill (bursts, [&] (StereoBurstAnalyzer& b)
+            {
+                b.settings = plan.settings.bursts;
+                return b.prepare (rate, channelsGiven);
+            });
         case 11:
             return fill (tempoAnalyzer, [&] (TempoAnalyzer& t)
             {
@@ -118,6 +125,7 @@ void AnalyzerSet::drop (std::uint8_t kind) noexcept
         case 2: loudnessTraces.reset(); break;
         case 6: stereo.reset(); break;
         case 7: envelope.reset(); break;
+        case 8: bursts.reset(); break;
         case 11: tempoAnalyzer.reset(); break;
         default: break;
     }

@@ -12,6 +12,7 @@ struct ClipRunAnalyzer;
 struct CoreLoudnessMeter;
 struct EnvelopeIndex;
 struct LoudnessTraces;
+struct StereoBurstAnalyzer;
 struct StereoColumns;
 struct TempoAnalyzer;
 
@@ -46,6 +47,7 @@ struct AnalyzerSet
     EnvelopeIndex* waveform() const noexcept { return envelope.get(); }
     TempoAnalyzer* tempo() const noexcept { return tempoAnalyzer.get(); }
     StereoColumns* stereoColumns() const noexcept { return stereo.get(); }
+    StereoBurstAnalyzer* stereoBursts() const noexcept { return bursts.get(); }
 
     std::uint64_t planFingerprint = 0;
     std::uint64_t frames = 0;
@@ -58,13 +60,14 @@ private:
     bool build (std::uint8_t kind, double rate, std::uint32_t channelCount, const AnalysisPlan& plan,
                 std::uint8_t withSpectrum, const AnalysisFormat& format) noexcept;
 
-    // The analysers of the remaining kinds (low end, forensics, bursts, crest, hum) take
-    // their slots here as they are built; until then their kinds do not prepare.
+    // The analysers of the remaining kinds (low end, forensics, crest, hum) take their slots
+    // here as they are built; until then their kinds do not prepare.
     std::unique_ptr<CoreLoudnessMeter> meter;
     std::unique_ptr<ClipRunAnalyzer> clips;
     std::unique_ptr<LoudnessTraces> loudnessTraces;
     std::unique_ptr<EnvelopeIndex> envelope;
     std::unique_ptr<TempoAnalyzer> tempoAnalyzer;
     std::unique_ptr<StereoColumns> stereo;
+    std::unique_ptr<StereoBurstAnalyzer> bursts;
 };
 } // namespace vantrel::session

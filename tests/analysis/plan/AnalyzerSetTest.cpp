@@ -1,3 +1,4 @@
+#include "core/analysis/StereoBurstAnalyzer.h"
 #include "core/analysis/StereoColumns.h"
 #include "core/analysis/TempoAnalyzer.h"
 #include "core/analysis/plan/AnalysisPlan.h"
@@ -112,7 +113,29 @@ TEST (AnalyzerSet, PreparesTheStereoKinds)
     EXPECT_EQ (set.stereoColumns()->columns, 1200);
     EXPECT_EQ (set.stereoColumns()->channels, 2);
     EXPECT_EQ (set.budgets[6], p.plan.entries[6].memoryBytes + 8192);
+
+    ASSERT_TRUE (set.prepare (8, p.format, p.plan, 1));
+    StereoBurstAnalyzer* bursts = set.stereoBursts();
+    ASSERT_NE (bursts, nullptr);
+    EXPECT_EQ (bursts->prepared, 1);
+    EXPECT_EQ (bursts->maxChannels, 2);
+    EXPECT_EQ (bursts->detectors[0].hopFrames, 480);
+    EXPECT_EQ (bursts->detectors[1].eventCapacity, 101u) << "one burst per hop of the source at most";
+    EXPECT_EQ (set.budgets[8], p.plan.entries[8].memoryBytes + 8192);
+    ASSERT_TRUE (set.prepare (8, p.format, p.plan, 1));
+    EXPECT_EQ (set.stereoBursts(), bursts);
+
     set.drop (6);
     EXPECT_EQ (set.stereoColumns(), nullptr);
     EXPECT_EQ (set.budgets[6], 0u);
+    set.drop (8);
+    EXPECT_EQ (set.stereoBursts(), nullptr);
+    EXPECT_EQ (set.budgets[8], 0u);
+
+    // At 16 kHz the band's upper edge lies above what the rate can carry.
+    const Planned slow = planFor (16000, 2, 48000);
+    EXPECT_EQ (slow.plan.entries[8].canRun, 0);
+    AnalyzerSet other;
+    EXPECT_FALSE (other.prepare (8, slow.format, slow.plan, 1));
+    EXPECT_EQ (other.stereoBursts(), nullptr);
 }
