@@ -1,5 +1,7 @@
 // Processing allocates nothing after preparation. This binary counts every operator new while a
 // test says so, around the processing calls only.
+#include "core/analysis/LowEndAnalyzer.h"
+#include "core/analysis/LowEndReadings.h"
 #include "core/analysis/StereoBurstAnalyzer.h"
 #include "core/analysis/StereoColumns.h"
 #include "core/analysis/TempoAnalyzer.h"
@@ -319,5 +321,57 @@ TEST (Allocation, TheStereoAnalysersStayWithinTheirBudgetsAndFeedWithoutAllocati
         }
         EXPECT_EQ (set.stereoColumns()->closed, set.stereoColumns()->columns);
         EXPECT_EQ (feeding.count(), 0) << k.rate;
+    }
+}
+
+TEST (Allocation, TheLowEndAnalysersStayWithinTheirBudgetsAndFeedWithoutAllocating)
+{
+    using namespace vantrel::session;
+    for (const std::uint32_t rate : { 48000u, 44100u, 96000u })
+    {
+        const int frames = static_cast<int> (rate) * 10;
+        auto left = tone (frames, 0.07), right = tone (frames, 0.05);
+        right[frames / 3] = std::nanf ("");
+        const AnalysisFormat format { 2, static_cast<std::uint64_t> (frames), rate };
+        const AnalysisPlan plan = analysisPlan (format, analysisSettings (format));
+        AnalyzerSet set;
+        for (const std::uint8_t kind : { 3, 4, 13 })
+        {
+            CountAllocations preparing;
+            ASSERT_TRUE (set.prepare (kind, format, plan, kind == 3 ? 1 : 0)) << int (kind);
+            EXPECT_GT (preparing.bytes(), 0u);
+            EXPECT_LE (preparing.bytes(), set.budgets[kind]) << "kind " << int (kind) << " at " << rate;
+            EXPECT_LE (preparing.bytes(), sizeof (LowEndAnalyzer) + set.lowEnd (kind)->bufferBytes() + 64) << int (kind);
+        }
+        std::vector<std::unique_ptr<ObservationStore>> stores;
+        std::vector<std::vector<double>> pools;
+        for (const std::uint8_t kind : { 3, 4, 13 })
+        {
+            stores.push_back (std::make_unique<ObservationStore>());
+            pools.emplace_back (plan.entries[kind].numbers);
+            stores.back()->pool = pools.back().data();
+            stores.back()->poolCapacity = pools.back().size();
+        }
+
+        LowEndAnalyzer& low = *set.lowEnd (3);
+        CountAllocations feeding;
+        for (int start = 0; start < frames; start += 1024)
+        {
+            const int n = std::min (1024, frames - start);
+            const float* block[] = { left.data() + start, right.data() + start };
+            ASSERT_TRUE (low.feed (block, 2, n, 1));
+            ASSERT_TRUE (set.lowEnd (4)->feed (block, 2, n, 0));
+            ASSERT_TRUE (set.lowEnd (13)->feed (block, 2, n, 0));
+        }
+        low.finish();
+        ASSERT_TRUE (set.lowEnd (13)->adoptBands (low));
+        ASSERT_TRUE (set.lowEnd (4)->adoptBands (low));
+        int i = 0;
+        for (const std::uint8_t kind : { 3, 4, 13 })
+            recordLowEndReadings (*stores[i++], *set.lowEnd (kind), 0.10, 2.0, 30.0, -140.0);
+        EXPECT_EQ (feeding.count(), 0) << rate;
+        EXPECT_GT (low.usedWindows, 0u) << rate;
+        EXPECT_EQ (stores[0]->count, 55u);
+        EXPECT_EQ (stores[2]->arrayCount, 3u);
     }
 }

@@ -1,6 +1,7 @@
 #include "core/analysis/plan/AnalysisPlan.h"
 
 #include "core/analysis/AnalysisPlanners.h"
+#include "core/analysis/LowEndAnalyzer.h"
 #include "core/analysis/ObservationStore.h"
 #include "core/analysis/StereoBurstAnalyzer.h"
 #include "core/analysis/StereoColumns.h"
@@ -108,9 +109,11 @@ void planLowEnd (PlanEntry& e, double rate, std::int32_t channels, const LowEndS
         return;
     const std::uint64_t spectrum = 8 * f.spectrumSamples + f.spectrumHoles + 8 * f.windowValues + 16 * f.workValues
                                    + 8 * f.spectrumPowers;
-    const std::uint64_t notes = 64 * f.bands + 24 * f.bandWeights + 4 * f.bandWeightCounts
+    // Each note band is one record holding its table entry and its results.
+    const std::uint64_t notes = sizeof (NoteBand) * f.bands + sizeof (NoteBinEntry) * f.bandWeights + 4 * f.bandWeightCounts
                                 + 8 * (f.bandSums + f.latestPowers + f.dutyCounts + f.dutyLevelSums + f.medianScratch);
-    allow (e, analyserRecordBytes + spectrum + 24 * f.blockRows + notes, 8 * f.blockRows + 16 * f.bands + 100);
+    static_assert (sizeof (LowEndAnalyzer) <= analyserRecordBytes);
+    allow (e, analyserRecordBytes + spectrum + sizeof (LowEndBlock) * f.blockRows + notes, 8 * f.blockRows + 16 * f.bands + 100);
 }
 
 void planForensics (PlanEntry& e, double rate, std::int32_t channels, const ForensicsSettings& s) noexcept

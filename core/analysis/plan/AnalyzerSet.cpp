@@ -1,5 +1,6 @@
 #include "core/analysis/plan/AnalyzerSet.h"
 
+#include "core/analysis/LowEndAnalyzer.h"
 #include "core/analysis/StereoBurstAnalyzer.h"
 #include "core/analysis/StereoColumns.h"
 #include "core/analysis/TempoAnalyzer.h"
@@ -63,7 +64,7 @@ bool AnalyzerSet::prepare (std::uint8_t kind, const AnalysisFormat& format, cons
 }
 
 bool AnalyzerSet::build (std::uint8_t kind, double rate, std::uint32_t channelCount, const AnalysisPlan& plan,
-                         std::uint8_t, const AnalysisFormat& format) noexcept
+                         std::uint8_t withSpectrum, const AnalysisFormat& format) noexcept
 {
     const auto channelsGiven = static_cast<std::int32_t> (std::min<std::uint32_t> (channelCount, 0x7fffffff));
     switch (kind)
@@ -101,6 +102,18 @@ bool AnalyzerSet::build (std::uint8_t kind, double rate, std::uint32_t channelCo
                 b.settings = plan.settings.bursts;
                 return b.prepare (rate, channelsGiven);
             });
+        case 3:
+        case 4:
+        case 13:
+        {
+            // Kinds 3, 4 and 13 read the settings of the low end, the infra-low and the 150 Hz split.
+            const int slot = kind == 3 ? 0 : (kind == 4 ? 1 : 2);
+            return fill (lowEnds[slot], [&] (LowEndAnalyzer& a)
+            {
+                a.settings = plan.settings.lowEnd[slot];
+                return a.prepare (rate, channelsGiven, withSpectrum);
+            });
+        }
         case 11:
             return fill (tempoAnalyzer, [&] (TempoAnalyzer& t)
             {
@@ -126,9 +139,17 @@ void AnalyzerSet::drop (std::uint8_t kind) noexcept
         case 6: stereo.reset(); break;
         case 7: envelope.reset(); break;
         case 8: bursts.reset(); break;
+        case 3: lowEnds[0].reset(); break;
+        case 4: lowEnds[1].reset(); break;
+        case 13: lowEnds[2].reset(); break;
         case 11: tempoAnalyzer.reset(); break;
         default: break;
     }
+}
+
+LowEndAnalyzer* AnalyzerSet::lowEnd (std::uint8_t kind) const noexcept
+{
+    return kind == 3 ? lowEnds[0].get() : kind == 4 ? lowEnds[1].get() : kind == 13 ? lowEnds[2].get() : nullptr;
 }
 
 std::uint64_t AnalyzerSet::footprint() const noexcept

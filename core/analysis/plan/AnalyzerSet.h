@@ -12,6 +12,7 @@ struct ClipRunAnalyzer;
 struct CoreLoudnessMeter;
 struct EnvelopeIndex;
 struct LoudnessTraces;
+struct LowEndAnalyzer;
 struct StereoBurstAnalyzer;
 struct StereoColumns;
 struct TempoAnalyzer;
@@ -48,6 +49,8 @@ struct AnalyzerSet
     TempoAnalyzer* tempo() const noexcept { return tempoAnalyzer.get(); }
     StereoColumns* stereoColumns() const noexcept { return stereo.get(); }
     StereoBurstAnalyzer* stereoBursts() const noexcept { return bursts.get(); }
+    /** The low-end analyser of kind 3, 4 or 13; null for another kind or an empty slot. */
+    LowEndAnalyzer* lowEnd (std::uint8_t kind) const noexcept;
 
     std::uint64_t planFingerprint = 0;
     std::uint64_t frames = 0;
@@ -69,5 +72,6 @@ private:
     std::unique_ptr<TempoAnalyzer> tempoAnalyzer;
     std::unique_ptr<StereoColumns> stereo;
     std::unique_ptr<StereoBurstAnalyzer> bursts;
+    std::unique_ptr<LowEndAnalyzer> lowEnds[3]; ///< kinds 3, 4 and 13
 };
 } // namespace vantrel::session

@@ -1,3 +1,4 @@
+#include "core/analysis/LowEndAnalyzer.h"
 #include "core/analysis/StereoBurstAnalyzer.h"
 #include "core/analysis/StereoColumns.h"
 #include "core/analysis/TempoAnalyzer.h"
@@ -138,4 +139,30 @@ TEST (AnalyzerSet, PreparesTheStereoKinds)
     AnalyzerSet other;
     EXPECT_FALSE (other.prepare (8, slow.format, slow.plan, 1));
     EXPECT_EQ (other.stereoBursts(), nullptr);
+}
+
+TEST (AnalyzerSet, PreparesTheThreeLowEndKindsEachAtItsCrossover)
+{
+    const Planned p = planFor (48000, 2, 480000);
+    AnalyzerSet set;
+    struct Case
+    {
+        std::uint8_t kind, withSpectrum;
+        float crossoverHz;
+    };
+    for (const Case k : { Case { 3, 1, 120.0f }, Case { 4, 0, 30.0f }, Case { 13, 0, 150.0f } })
+    {
+        ASSERT_TRUE (set.prepare (k.kind, p.format, p.plan, k.withSpectrum)) << int (k.kind);
+        LowEndAnalyzer* a = set.lowEnd (k.kind);
+        ASSERT_NE (a, nullptr);
+        EXPECT_EQ (a->prepared, 1);
+        EXPECT_EQ (a->withSpectrum, k.withSpectrum);
+        EXPECT_EQ (a->crossover.frequency, k.crossoverHz);
+        EXPECT_EQ (a->blockCapacity, 1001u) << "one block per 10 ms of the source";
+        EXPECT_EQ (set.budgets[k.kind], p.plan.entries[k.kind].memoryBytes + 8192);
+    }
+    EXPECT_EQ (set.lowEnd (5), nullptr);
+    set.drop (4);
+    EXPECT_EQ (set.lowEnd (4), nullptr);
+    EXPECT_NE (set.lowEnd (3), nullptr);
 }

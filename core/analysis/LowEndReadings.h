@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/analysis/LowEndAnalyzer.h"
+#include "core/analysis/ObservationStore.h"
+
+#include <cstdint>
+
+namespace vantrel::session
+{
+/** The measurement reason of a low-end energy or band status: 0 ready, 1 pending, 3 no signal,
+    4 too short, 2, 5 and 6 not finite. Any other status is a broken build and traps. */
+std::uint8_t lowEndReason (std::uint8_t status) noexcept;
+
+/** The hop of the analyser's spectrum in samples: its own window's when it runs the spectrum,
+    otherwise the configured hop or half the window. */
+std::int64_t lowEndHopSamples (const LowEndAnalyzer& analyser) noexcept;
+
+/** Records one low-end item of a finished analyser: its 55 readings, among them the loudest note
+    band and the lowest occupied one with whether it is sure, and the arrays "blocks" (rows
+    reserved for the analysis pass), "bands" and "sideHistogram". A spectrum whose bands are all
+    too narrow to resolve never counts its lowest band as resolved. */
+void recordLowEndReadings (ObservationStore& store, const LowEndAnalyzer& analyser, double occupiedFromDuty,
+                           double occupiedMarginWhenOnDb, double lowestNoteFromHz, double noteRangeShareAtLeastDb) noexcept;
+} // namespace vantrel::session
