@@ -87,14 +87,22 @@ struct LowEndAnalyzer
         alike, and finishes; false, changing nothing, when they differ. */
     bool adoptBands (const LowEndAnalyzer& source) noexcept;
 
+    /** Stores the open block of `n` frames while there is room and adds its side share to the
+        histogram and the block searches; every closed block counts toward the skipped ones. */
     void closeBlock (std::int64_t n) noexcept;
+
+    /** Adds the latest mid and side spectra to the note bands and the duty counts; a window with
+        a hole, or whose sums are not finite, is rejected. */
     void spectrumWindow() noexcept;
+
+    /** Turns the band sums into mean powers and centroids, finds the peak, second and densest
+        bands and the background density, and sets the band status. */
     void finishBands() noexcept;
 
     /** The spectrum's hop in samples. */
     std::int64_t hopSamples() const noexcept;
 
-    LowEndSettings settings;
+    LowEndSettings settings;             ///< set by the owner before `prepare`
     std::uint8_t prepared = 0;
     std::uint8_t withSpectrum = 0;
     std::uint8_t finished = 0;
@@ -102,12 +110,12 @@ struct LowEndAnalyzer
     double binHz = 0.0;
     std::int32_t channels = 0;
     std::int32_t noteCount = 0;
-    std::int32_t firstNote = 0;
-    std::int32_t topNotes = 0;
-    std::int32_t firstCountedNote = 0;
-    std::int64_t blockSamples = 0;
+    std::int32_t firstNote = 0;          ///< MIDI number of band 0
+    std::int32_t topNotes = 0;           ///< leading bands at or below noteTopHz
+    std::int32_t firstCountedNote = 0;   ///< first band whose centre reaches lowestNoteFromHz
+    std::int64_t blockSamples = 0;       ///< 10 ms of frames
     std::uint64_t blockCapacity = 0;
-    std::uint64_t mapCapacity = 0;
+    std::uint64_t mapCapacity = 0;       ///< note-bin entries over all bands
     SpectrumBuffers spectrum;
     LinkwitzRileyCrossover crossover;
 
@@ -157,8 +165,8 @@ struct LowEndAnalyzer
     double backgroundDensity = 0.0;
     double peakShare = 0.0;
     double totalBandEnergy = 0.0;
-    std::uint8_t energyStatus = 1;
-    std::uint8_t bandStatus = 1;
+    std::uint8_t energyStatus = 1;       ///< 0 ready, 1 pending, 2 no finite sample, 3 no low-band energy
+    std::uint8_t bandStatus = 1;         ///< 0 ready, 1 pending, 3 no band energy, 4 no window, 5 no usable window, 6 not finite
     std::int64_t tailUncoveredSamples = -1;
 
     std::unique_ptr<LowEndBlock[]> blocks;          ///< blockCapacity rows
