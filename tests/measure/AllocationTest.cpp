@@ -1,5 +1,6 @@
 // Processing allocates nothing after preparation. This binary counts every operator new while a
 // test says so, around the processing calls only.
+#include "core/analysis/CrestAnalyzer.h"
 #include "core/analysis/LowEndAnalyzer.h"
 #include "core/analysis/LowEndReadings.h"
 #include "core/analysis/StereoBurstAnalyzer.h"
@@ -373,5 +374,42 @@ TEST (Allocation, TheLowEndAnalysersStayWithinTheirBudgetsAndFeedWithoutAllocati
         EXPECT_GT (low.usedWindows, 0u) << rate;
         EXPECT_EQ (stores[0]->count, 55u);
         EXPECT_EQ (stores[2]->arrayCount, 3u);
+    }
+}
+
+TEST (Allocation, TheCrestAnalyserStaysWithinItsBudgetAndFeedsWithoutAllocating)
+{
+    using namespace vantrel::session;
+    struct Case { std::uint32_t channels, rate; int frames; };
+    for (const Case k : { Case { 2, 48000, 48000 * 3 }, Case { 1, 44100, 44100 * 20 }, Case { 2, 8000, 100 },
+                          Case { 2, 192000, 192000 } })
+    {
+        auto left = tone (k.frames, 0.07), right = tone (k.frames, 0.05);
+        right[k.frames / 2] = std::nanf ("");
+        const AnalysisFormat format { k.channels, static_cast<std::uint64_t> (k.frames), k.rate };
+        const AnalysisPlan plan = analysisPlan (format, analysisSettings (format));
+        AnalyzerSet set;
+        std::uint64_t bytes = 0;
+        {
+            CountAllocations preparing;
+            ASSERT_TRUE (set.prepare (9, format, plan, 1)) << k.rate;
+            bytes = preparing.bytes();
+        }
+        const BandMeterFootprint f = planBandMeterFootprint (k.rate, static_cast<int> (k.channels), k.frames, plan.settings.crest);
+        EXPECT_EQ (bytes, sizeof (CrestAnalyzer) + CrestAnalyzer::bufferBytes (f)) << k.rate;
+        EXPECT_LE (bytes, set.budgets[9]) << k.rate;
+
+        CrestAnalyzer& crest = *set.crest();
+        CountAllocations feeding;
+        for (int start = 0; start < k.frames; start += 1000)
+        {
+            const int n = std::min (1000, k.frames - start);
+            const float* block[] = { left.data() + start, right.data() + start };
+            // Every third block mono, so the dropped channel's clearing runs too.
+            const auto channels = (start / 1000) % 3 == 2 ? 1 : static_cast<std::int32_t> (k.channels);
+            ASSERT_TRUE (crest.feed (block, channels, n));
+        }
+        EXPECT_EQ (crest.framesFed, k.frames);
+        EXPECT_EQ (feeding.count(), 0) << k.rate;
     }
 }

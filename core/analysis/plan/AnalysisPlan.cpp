@@ -1,6 +1,7 @@
 #include "core/analysis/plan/AnalysisPlan.h"
 
 #include "core/analysis/AnalysisPlanners.h"
+#include "core/analysis/CrestAnalyzer.h"
 #include "core/analysis/LowEndAnalyzer.h"
 #include "core/analysis/ObservationStore.h"
 #include "core/analysis/StereoBurstAnalyzer.h"
@@ -169,8 +170,10 @@ void planCrest (PlanEntry& e, double rate, std::int32_t channels, std::uint64_t 
     const BandMeterFootprint f = planBandMeterFootprint (rate, channels, static_cast<std::int64_t> (frames), s);
     if (! f.ok)
         return;
-    const std::uint64_t bytes = 8 * (f.bandValues + 3 * f.hops) + 8 * f.channelScratch + f.channels * interpolatorBytes;
-    allow (e, analyserRecordBytes + bytes, 16 * f.hops);
+    // The analyser reports exactly what it allocates: the window traces and hop table, one
+    // chunk of oversampled scratch per channel and its oversampler.
+    static_assert (sizeof (CrestAnalyzer) <= analyserRecordBytes);
+    allow (e, analyserRecordBytes + CrestAnalyzer::bufferBytes (f), 16 * f.hops);
 }
 
 void planHum (PlanEntry& e, double rate, std::int32_t channels, const HumSettings& s) noexcept

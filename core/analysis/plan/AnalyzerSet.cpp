@@ -1,5 +1,6 @@
 #include "core/analysis/plan/AnalyzerSet.h"
 
+#include "core/analysis/CrestAnalyzer.h"
 #include "core/analysis/LowEndAnalyzer.h"
 #include "core/analysis/StereoBurstAnalyzer.h"
 #include "core/analysis/StereoColumns.h"
@@ -11,6 +12,7 @@
 #include "core/measure/LoudnessTraces.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 namespace vantrel::session
@@ -114,6 +116,12 @@ bool AnalyzerSet::build (std::uint8_t kind, double rate, std::uint32_t channelCo
                 return a.prepare (rate, channelsGiven, withSpectrum);
             });
         }
+        case 9:
+            return fill (crestAnalyzer, [&] (CrestAnalyzer& c)
+            {
+                c.requested = plan.settings.crest;
+                return c.prepare (rate, channelsGiven, static_cast<std::int64_t> (std::min<std::uint64_t> (format.frames, std::numeric_limits<std::int64_t>::max())));
+            });
         case 11:
             return fill (tempoAnalyzer, [&] (TempoAnalyzer& t)
             {
@@ -142,6 +150,7 @@ void AnalyzerSet::drop (std::uint8_t kind) noexcept
         case 3: lowEnds[0].reset(); break;
         case 4: lowEnds[1].reset(); break;
         case 13: lowEnds[2].reset(); break;
+        case 9: crestAnalyzer.reset(); break;
         case 11: tempoAnalyzer.reset(); break;
         default: break;
     }

@@ -10,6 +10,7 @@ namespace vantrel::session
 struct AnalysisPlan;
 struct ClipRunAnalyzer;
 struct CoreLoudnessMeter;
+struct CrestAnalyzer;
 struct EnvelopeIndex;
 struct LoudnessTraces;
 struct LowEndAnalyzer;
@@ -51,6 +52,7 @@ struct AnalyzerSet
     StereoBurstAnalyzer* stereoBursts() const noexcept { return bursts.get(); }
     /** The low-end analyser of kind 3, 4 or 13; null for another kind or an empty slot. */
     LowEndAnalyzer* lowEnd (std::uint8_t kind) const noexcept;
+    CrestAnalyzer* crest() const noexcept { return crestAnalyzer.get(); }
 
     std::uint64_t planFingerprint = 0;
     std::uint64_t frames = 0;
@@ -63,7 +65,7 @@ private:
     bool build (std::uint8_t kind, double rate, std::uint32_t channelCount, const AnalysisPlan& plan,
                 std::uint8_t withSpectrum, const AnalysisFormat& format) noexcept;
 
-    // The analysers of the remaining kinds (low end, forensics, crest, hum) take their slots
+    // The analysers of the remaining kinds (low end, forensics, hum) take their slots
     // here as they are built; until then their kinds do not prepare.
     std::unique_ptr<CoreLoudnessMeter> meter;
     std::unique_ptr<ClipRunAnalyzer> clips;
@@ -73,5 +75,6 @@ private:
     std::unique_ptr<StereoColumns> stereo;
     std::unique_ptr<StereoBurstAnalyzer> bursts;
     std::unique_ptr<LowEndAnalyzer> lowEnds[3]; ///< kinds 3, 4 and 13
+    std::unique_ptr<CrestAnalyzer> crestAnalyzer;
 };
 } // namespace vantrel::session

@@ -1,3 +1,4 @@
+#include "core/analysis/CrestAnalyzer.h"
 #include "core/analysis/LowEndAnalyzer.h"
 #include "core/analysis/StereoBurstAnalyzer.h"
 #include "core/analysis/StereoColumns.h"
@@ -94,6 +95,37 @@ TEST (AnalyzerSet, PreparesTheTempoAnalyserWithinItsPlannedBytes)
     set.drop (11);
     EXPECT_EQ (set.tempo(), nullptr);
     EXPECT_EQ (set.budgets[11], 0u);
+}
+
+TEST (AnalyzerSet, PreparesTheCrestAnalyserWithinItsPlannedBytes)
+{
+    const Planned p = planFor (48000, 2, 48000);
+    AnalyzerSet set;
+    ASSERT_TRUE (set.prepare (9, p.format, p.plan, 1));
+    CrestAnalyzer* crest = set.crest();
+    ASSERT_NE (crest, nullptr);
+    EXPECT_EQ (crest->prepared, 1);
+    EXPECT_EQ (crest->hopFrames, 4800);
+    EXPECT_EQ (crest->hopCapacity, 11);
+    EXPECT_EQ (crest->settings.hopMs, p.plan.settings.crest.hopMs);
+    ASSERT_TRUE (set.prepare (9, p.format, p.plan, 1));
+    EXPECT_EQ (set.crest(), crest);
+
+    // The plan books the analyser's record and exactly the buffers it sizes.
+    const BandMeterFootprint f = planBandMeterFootprint (48000.0, 2, 48000, p.plan.settings.crest);
+    EXPECT_EQ (p.plan.entries[9].memoryBytes, 16384 + CrestAnalyzer::bufferBytes (f));
+    EXPECT_EQ (set.budgets[9], p.plan.entries[9].memoryBytes + 8192);
+
+    set.drop (9);
+    EXPECT_EQ (set.crest(), nullptr);
+    EXPECT_EQ (set.budgets[9], 0u);
+
+    Planned refused = planFor (48000, 2, 48000);
+    refused.plan.settings.crest.hopMs = 5.0;
+    refused.plan.entries[9].canRun = 1;
+    AnalyzerSet other;
+    EXPECT_FALSE (other.prepare (9, refused.format, refused.plan, 1));
+    EXPECT_EQ (other.crest(), nullptr);
 }
 
 TEST (AnalyzerSet, ATempoSourceTooLongForTheAnalyserDoesNotPrepare)

@@ -1,0 +1,208 @@
+#include "core/analysis/CrestAnalyzer.h"
+
+#include "core/analysis/LinkwitzRileyCrossover.h"
+#include "core/numeric/PortableMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace vantrel::session
+{
+namespace
+{
+constexpr int factor = 4;
+constexpr int tapsPerPhase = 32;
+constexpr std::int32_t chunkFrames = 1024;
+constexpr std::int64_t scratchPerChannel = 4096;
+
+template <typename T>
+bool allocate (std::unique_ptr<T[]>& buffer, std::uint64_t count) noexcept
+{
+    buffer.reset (count == 0 ? nullptr : new (std::nothrow) T[count]());
+    return count == 0 || buffer != nullptr;
+}
+
+// What one 4x, 32-tap resampler of `channels` channels holds: the prototype and its polyphase
+// table, and per channel the doubled up and down histories and their two positions.
+std::uint64_t upsamplerBytes (std::uint64_t channels) noexcept
+{
+    const std::uint64_t taps = factor * tapsPerPhase;
+    return sizeof (float) * (taps + taps) + channels * (sizeof (float) * (2 * tapsPerPhase + 2 * taps) + 2 * sizeof (int));
+}
+} // namespace
+
+std::uint64_t CrestAnalyzer::bufferBytes (const BandMeterFootprint& f) noexcept
+{
+    return sizeof (double) * (f.bandValues + 3 * f.hops) + sizeof (float) * f.channelScratch + upsamplerBytes (f.channels);
+}
+
+bool CrestAnalyzer::prepare (double rate, std::int32_t channelCount, std::int64_t frames) noexcept
+{
+    prepared = 0;
+    failed = 0;
+    lastHop = -1;
+    windowsClosed = 0;
+    framesFed = 0;
+
+    // The band meter's planner holds exactly this analyser's limits on the format, the hop, the
+    // block and the band edges, and its hop count sizes the traces.
+    const BandMeterFootprint f = planBandMeterFootprint (rate, channelCount, frames, requested);
+    if (! f.ok)
+        return false;
+
+    settings = requested;
+    hopFrames = static_cast<std::int32_t> (f.hopFrames);
+    channels = channelCount;
+    hopCapacity = static_cast<std::int64_t> (f.hops);
+    sampleRate = rate;
+
+    if (! allocate (hopTable, f.bandValues) || ! allocate (windowPeaks, f.hops) || ! allocate (windowMeanSquares, f.hops)
+        || ! allocate (hopSamples, f.hops) || ! allocate (scratch, f.channelScratch))
+        return false;
+    try
+    {
+        if (! upsampler.prepare (factor, tapsPerPhase, channelCount))
+            return false;
+    }
+    catch (const std::bad_alloc&)
+    {
+        upsampler.clear();
+        return false;
+    }
+
+    // Each edge gets the four sections of a crossover designed at the oversampled rate for the
+    // edge in single precision: two low-pass, then two high-pass.
+    for (int e = 0; e < 3; ++e)
+    {
+        LinkwitzRileyCrossover x;
+        x.prepare (factor * rate, channelCount);
+        x.setFrequency (static_cast<float> (settings.bandEdgesHz[static_cast<size_t> (e)]));
+        split.sections[4 * e] = x.low1;
+        split.sections[4 * e + 1] = x.low2;
+        split.sections[4 * e + 2] = x.high1;
+        split.sections[4 * e + 3] = x.high2;
+    }
+    split.sectionFrames = hopFrames;
+    split.rows = hopTable.get();
+    split.rowSamples = hopSamples.get();
+    split.rowCapacity = hopCapacity;
+
+    floorPower = portableExp10 (settings.floorDb / 10.0);
+    bandShareFloorPower = portableExp10 (settings.bandShareFloorDb / 10.0);
+    prepared = 1;
+    reset();
+    return true;
+}
+
+void CrestAnalyzer::reset() noexcept
+{
+    split.reset();
+    upsampler.reset();
+    if (scratch != nullptr)
+        std::fill (scratch.get(), scratch.get() + scratchPerChannel * channels, 0.0f);
+    const auto hops = static_cast<size_t> (std::max<std::int64_t> (hopCapacity, 0));
+    if (hopTable != nullptr)
+        std::fill (hopTable.get(), hopTable.get() + 10 * hops, 0.0);
+    for (auto* trace : { windowPeaks.get(), windowMeanSquares.get(), hopSamples.get() })
+        if (trace != nullptr)
+            std::fill (trace, trace + hops, 0.0);
+    mostChannels = previousChannels = 0;
+    framesShort = framesFed = 0;
+    nonFinite = 0;
+    firstNonFinite = -1;
+    openPeak = openSum = 0.0;
+    openCount = openFrames = 0;
+    windowsClosed = 0;
+    lastHop = -1;
+}
+
+bool CrestAnalyzer::feed (const float* const* channelPointers, std::int32_t channelCount, std::int64_t frames) noexcept
+{
+    if (prepared == 0 || failed != 0 || channelCount < 0 || channelCount > channels || frames < 0)
+        return false;
+    if (frames == 0)
+        return true;
+    if (channelCount > 0)
+    {
+        if (channelPointers == nullptr)
+            return false;
+        for (std::int32_t k = 0; k < channelCount; ++k)
+            if (channelPointers[k] == nullptr)
+                return false;
+    }
+
+    if (channelCount > mostChannels)
+        mostChannels = channelCount;
+    else if (channelCount < mostChannels)
+        framesShort += frames;
+    // A channel that stops must not carry its old history into a later block that has it again.
+    for (std::int32_t k = channelCount; k < previousChannels; ++k)
+    {
+        const auto row = static_cast<size_t> (upsampler.rowLength);
+        std::fill_n (upsampler.upHistories.begin() + static_cast<std::ptrdiff_t> (2 * row * static_cast<size_t> (k)),
+                     2 * row, 0.0f);
+        upsampler.upPositions[static_cast<size_t> (k)] = 0;
+        split.clearChannel (k);
+    }
+    previousChannels = channelCount;
+
+    for (std::int64_t done = 0; done < frames;)
+    {
+        const auto n = static_cast<std::int32_t> (std::min<std::int64_t> (chunkFrames, frames - done));
+        takeChunk (channelPointers, channelCount, done, n);
+        done += n;
+    }
+    return true;
+}
+
+void CrestAnalyzer::takeChunk (const float* const* channelPointers, std::int32_t channelCount, std::int64_t offset,
+                               std::int32_t frames) noexcept
+{
+    const float* in[16] {};
+    float* out[16] {};
+    for (std::int32_t k = 0; k < channelCount; ++k)
+    {
+        in[k] = channelPointers[k] + offset;
+        out[k] = scratch.get() + scratchPerChannel * k;
+    }
+    if (channelCount > 0)
+        upsampler.upsample (in, channelCount, frames, out);
+
+    for (std::int32_t i = 0; i < frames; ++i)
+    {
+        double framePeak = 0.0;
+        for (std::int32_t k = 0; k < channelCount; ++k)
+        {
+            const double x = in[k][i];
+            if (! std::isfinite (x))
+            {
+                if (nonFinite != std::numeric_limits<std::uint64_t>::max())
+                    ++nonFinite;
+                if (firstNonFinite < 0)
+                    firstNonFinite = framesFed + i;
+                continue;
+            }
+            framePeak = std::max (framePeak, std::fabs (x));
+            openSum += x * x;
+            ++openCount;
+        }
+        openPeak = std::max (openPeak, framePeak);
+        if (++openFrames >= hopFrames)
+        {
+            if (windowsClosed < hopCapacity)
+            {
+                windowPeaks[static_cast<size_t> (windowsClosed)] = openPeak;
+                windowMeanSquares[static_cast<size_t> (windowsClosed)] = openCount > 0 ? openSum / static_cast<double> (openCount) : 0.0;
+            }
+            ++windowsClosed;
+            openPeak = openSum = 0.0;
+            openCount = openFrames = 0;
+        }
+    }
+
+    multibandEnergy (split, scratch.get(), factor * frames, channelCount, -1);
+    framesFed += frames;
+}
+} // namespace vantrel::session

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/numeric/SvfSection.h"
+
+#include <cstdint>
+
+namespace vantrel::session
+{
+/** A four-band split of a four-times oversampled signal and the per-band peaks and energies of
+    its counted samples, gathered in sections of a fixed length.
+
+    The twelve sections form four chains per channel: band 1 runs through sections 0 and 1,
+    band 2 through 2, 3, 4 and 5, band 3 through 6, 7, 8 and 9, band 4 through 10 and 11; band 0
+    is the input itself. Their owner designs the sections and points `rows` and `rowSamples` at
+    storage for `rowCapacity` closed sections; `multibandEnergy` only runs them. */
+struct MultibandSections
+{
+    SvfSection sections[12];
+
+    double peak[5] {};                   ///< largest magnitude per band of the open section: 1, 2, 3, 4, whole
+    double energy[5] {};                 ///< sum of squares per band of the open section
+    std::int64_t sectionValues = 0;      ///< channel values counted in the open section
+    std::int64_t countedSamples = 0;     ///< samples counted since the reset
+    std::int64_t sectionFrames = 0;      ///< source frames per section; a section holds four times as many samples
+    std::int64_t sectionSamples = 0;     ///< samples counted in the open section
+    std::int32_t warmUp = 0;             ///< 0..63: the first 63 samples only settle the filters
+    std::uint64_t failures = 0;          ///< non-finite band values, sticky at the maximum
+    std::int32_t flushCountdown = 0;     ///< samples since the last clean-up of the states
+
+    double* rows = nullptr;              ///< 10 values per closed section: (peak, energy) of bands 1, 2, 3, 4, whole
+    double* rowSamples = nullptr;        ///< the channel values each closed section counted
+    std::int64_t rowCapacity = 0;
+    std::int64_t rowsStored = 0;
+    std::int64_t droppedRows = 0;        ///< sections closed when the rows were full
+
+    /** Clears every filter state, accumulator and counter; designs and storage stay. */
+    void reset() noexcept;
+
+    /** Clears one channel's states in all twelve sections; channels outside 0..15 are ignored. */
+    void clearChannel (int channel) noexcept;
+};
+
+/** Runs `frames` samples of each of `channels` channels of `work` (sample j of channel k at
+    k x 4096 + j) through the band split. When `limit` is 0 or more at most that many samples
+    count in this call; the filters run on every sample either way. Non-finite input is filtered
+    as 0, a non-finite band value counts as a failure instead of adding, and every 64 samples
+    the filter states are cleaned of non-finite and tiny values. Returns the samples counted. */
+std::int64_t multibandEnergy (MultibandSections& split, const float* work, std::int32_t frames, std::int32_t channels,
+                              std::int64_t limit) noexcept;
+} // namespace vantrel::session
