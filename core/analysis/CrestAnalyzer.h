@@ -47,7 +47,6 @@ struct CrestAnalyzer
     std::int64_t hopCapacity = 0;         ///< windows the traces hold
     double floorPower = 0.0;
     double bandShareFloorPower = 0.0;
-    double gain = 1.0;
 
     std::unique_ptr<double[]> hopTable;   ///< 10 values per window: the band split's (peak, energy) of bands 1..4 and whole
     std::unique_ptr<double[]> windowPeaks;

@@ -40,8 +40,8 @@ struct MultibandSections
     void clearChannel (int channel) noexcept;
 };
 
-/** Runs `frames` samples of each of `channels` channels of `work` (sample j of channel k at
-    k x 4096 + j) through the band split. When `limit` is 0 or more at most that many samples
+/** Runs `frames` samples (at most 4096) of each of `channels` channels (at most 16) of `work`
+    (sample j of channel k at k x 4096 + j) through the band split. When `limit` is 0 or more at most that many samples
     count in this call; the filters run on every sample either way. Non-finite input is filtered
     as 0, a non-finite band value counts as a failure instead of adding, and every 64 samples
     the filter states are cleaned of non-finite and tiny values. Returns the samples counted. */
