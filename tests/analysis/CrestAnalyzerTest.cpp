@@ -349,3 +349,22 @@ TEST (MultibandSections, FullRowsAreDroppedAndCounted)
         EXPECT_EQ (rows[2 * b + 1], 4.0) << b;
     }
 }
+
+TEST (CrestAnalyzer, EachToneLandsInItsBand)
+{
+    struct Case { double hz; int band; };
+    for (const Case c : { Case { 40.0, 0 }, Case { 600.0, 1 }, Case { 3500.0, 2 }, Case { 14000.0, 3 } })
+    {
+        CrestAnalyzer a;
+        ASSERT_TRUE (a.prepare (48000.0, 1, 48000));
+        const auto tone = sine (48000, c.hz, 48000.0, 0.5);
+        ASSERT_TRUE (feed (a, tone, nullptr, 0, tone.size()));
+        double bands[4] {};
+        // The first row holds the filters' onset; the later ones the steady tone.
+        for (int r = 1; r < a.split.rowsStored; ++r)
+            for (int b = 0; b < 4; ++b)
+                bands[b] += a.hopTable[static_cast<size_t> (10 * r + 2 * b + 1)];
+        const double total = bands[0] + bands[1] + bands[2] + bands[3];
+        EXPECT_GT (bands[c.band] / total, 0.95) << c.hz;
+    }
+}
