@@ -1,6 +1,7 @@
 // Processing allocates nothing after preparation. This binary counts every operator new while a
 // test says so, around the processing calls only.
 #include "core/analysis/CrestAnalyzer.h"
+#include "core/analysis/HumAnalyzer.h"
 #include "core/analysis/LowEndAnalyzer.h"
 #include "core/analysis/LowEndReadings.h"
 #include "core/analysis/StereoBurstAnalyzer.h"
@@ -411,5 +412,46 @@ TEST (Allocation, TheCrestAnalyserStaysWithinItsBudgetAndFeedsWithoutAllocating)
         }
         EXPECT_EQ (crest.framesFed, k.frames);
         EXPECT_EQ (feeding.count(), 0) << k.rate;
+    }
+}
+
+TEST (Allocation, TheHumAnalyserStaysWithinItsBudgetAndFeedsWithoutAllocating)
+{
+    using namespace vantrel::session;
+    struct Case
+    {
+        std::uint32_t channels, rate;
+        int frames;
+    };
+    for (const Case k : { Case { 2, 48000, 48000 * 5 }, Case { 1, 44100, 44100 * 4 }, Case { 2, 8000, 100 } })
+    {
+        auto left = tone (k.frames, 0.07), right = tone (k.frames, 0.05);
+        for (auto* v : { &left, &right })
+            for (float& x : *v)
+                x *= 1.0e-3f;
+        right[k.frames / 2] = std::nanf ("");
+        const AnalysisFormat format { k.channels, static_cast<std::uint64_t> (k.frames), k.rate };
+        const AnalysisPlan plan = analysisPlan (format, analysisSettings (format));
+        ASSERT_EQ (plan.entries[10].canRun, 1) << k.rate;
+        AnalyzerSet set;
+        {
+            CountAllocations preparing;
+            ASSERT_TRUE (set.prepare (10, format, plan, 1));
+            EXPECT_GT (preparing.bytes(), 0u);
+            EXPECT_LE (preparing.bytes(), set.budgets[10]) << "at " << k.rate;
+        }
+        HumAnalyzer& hum = *set.hum();
+
+        CountAllocations feeding;
+        for (int start = 0; start < k.frames; start += 1024)
+        {
+            const float* block[] = { left.data() + start, right.data() + start };
+            ASSERT_TRUE (hum.feed (block, static_cast<std::int32_t> (k.channels), std::min (1024, k.frames - start)));
+        }
+        hum.finish();
+        EXPECT_EQ (feeding.count(), 0) << k.rate;
+        set.drop (10);
+        EXPECT_EQ (set.hum(), nullptr);
+        EXPECT_EQ (set.budgets[10], 0u);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/analysis/AnalysisPlanners.h"
 #include "core/analysis/CrestAnalyzer.h"
+#include "core/analysis/HumAnalyzer.h"
 #include "core/analysis/LowEndAnalyzer.h"
 #include "core/analysis/ObservationStore.h"
 #include "core/analysis/StereoBurstAnalyzer.h"
@@ -182,11 +183,12 @@ void planHum (PlanEntry& e, double rate, std::int32_t channels, const HumSetting
     if (! f.valid)
         return;
     const auto c = u64 (channels);
-    // Per channel the window's spectrum, the quiet sum and a stretch sum; 32-byte peak and
-    // stretch records; 64-byte window records; the floor ring's scratch.
-    const std::uint64_t bytes = spectrumBufferBytes (f.samples, u64 (f.geometry.windowSamples)) + 24 * f.spectra
-                                + 32 * (f.peaks + f.stretches) + 64 * c * u64 (s.extraCapacity)
-                                + 16 * c * u64 (f.geometry.ringBins);
+    // The sample window with its spectra, and exactly the analyser's own buffers: the channel
+    // records, the quiet and stretch sums, the stretches, the harmonic slots, the floor scratch
+    // and the hum bands.
+    static_assert (sizeof (HumAnalyzer) <= analyserRecordBytes);
+    const std::uint64_t bytes = spectrumBufferBytes (f.samples, u64 (f.geometry.windowSamples)) + 8 * f.spectra
+                                + HumAnalyzer::bufferBytes (f, s);
     allow (e, analyserRecordBytes + bytes, c * (72 + 26 * u64 (s.harmonics) + 5 * u64 (s.stretchCapacity)));
 }
 

@@ -1,6 +1,7 @@
 #include "core/analysis/plan/AnalyzerSet.h"
 
 #include "core/analysis/CrestAnalyzer.h"
+#include "core/analysis/HumAnalyzer.h"
 #include "core/analysis/LowEndAnalyzer.h"
 #include "core/analysis/StereoBurstAnalyzer.h"
 #include "core/analysis/StereoColumns.h"
@@ -122,6 +123,12 @@ bool AnalyzerSet::build (std::uint8_t kind, double rate, std::uint32_t channelCo
                 c.requested = plan.settings.crest;
                 return c.prepare (rate, channelsGiven, static_cast<std::int64_t> (std::min<std::uint64_t> (format.frames, std::numeric_limits<std::int64_t>::max())));
             });
+        case 10:
+            return fill (humAnalyzer, [&] (HumAnalyzer& h)
+            {
+                h.requested = plan.settings.hum;
+                return h.prepare (rate, plan.settings.blockFrames, channelsGiven);
+            });
         case 11:
             return fill (tempoAnalyzer, [&] (TempoAnalyzer& t)
             {
@@ -151,6 +158,7 @@ void AnalyzerSet::drop (std::uint8_t kind) noexcept
         case 4: lowEnds[1].reset(); break;
         case 13: lowEnds[2].reset(); break;
         case 9: crestAnalyzer.reset(); break;
+        case 10: humAnalyzer.reset(); break;
         case 11: tempoAnalyzer.reset(); break;
         default: break;
     }

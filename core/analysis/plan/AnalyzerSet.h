@@ -12,6 +12,7 @@ struct ClipRunAnalyzer;
 struct CoreLoudnessMeter;
 struct CrestAnalyzer;
 struct EnvelopeIndex;
+struct HumAnalyzer;
 struct LoudnessTraces;
 struct LowEndAnalyzer;
 struct StereoBurstAnalyzer;
@@ -53,6 +54,7 @@ struct AnalyzerSet
     /** The low-end analyser of kind 3, 4 or 13; null for another kind or an empty slot. */
     LowEndAnalyzer* lowEnd (std::uint8_t kind) const noexcept;
     CrestAnalyzer* crest() const noexcept { return crestAnalyzer.get(); }
+    HumAnalyzer* hum() const noexcept { return humAnalyzer.get(); }
 
     std::uint64_t planFingerprint = 0;
     std::uint64_t frames = 0;
@@ -76,5 +78,6 @@ private:
     std::unique_ptr<StereoBurstAnalyzer> bursts;
     std::unique_ptr<LowEndAnalyzer> lowEnds[3]; ///< kinds 3, 4 and 13
     std::unique_ptr<CrestAnalyzer> crestAnalyzer;
+    std::unique_ptr<HumAnalyzer> humAnalyzer;
 };
 } // namespace vantrel::session
