@@ -2,6 +2,7 @@
 // test says so, around the processing calls only.
 #include "core/analysis/CrestAnalyzer.h"
 #include "core/analysis/HumAnalyzer.h"
+#include "core/analysis/HumReadings.h"
 #include "core/analysis/LowEndAnalyzer.h"
 #include "core/analysis/LowEndReadings.h"
 #include "core/analysis/StereoBurstAnalyzer.h"
@@ -441,6 +442,10 @@ TEST (Allocation, TheHumAnalyserStaysWithinItsBudgetAndFeedsWithoutAllocating)
             EXPECT_LE (preparing.bytes(), set.budgets[10]) << "at " << k.rate;
         }
         HumAnalyzer& hum = *set.hum();
+        auto store = std::make_unique<ObservationStore>();
+        std::vector<double> pool (8192);
+        store->pool = pool.data();
+        store->poolCapacity = pool.size();
 
         CountAllocations feeding;
         for (int start = 0; start < k.frames; start += 1024)
@@ -449,7 +454,11 @@ TEST (Allocation, TheHumAnalyserStaysWithinItsBudgetAndFeedsWithoutAllocating)
             ASSERT_TRUE (hum.feed (block, static_cast<std::int32_t> (k.channels), std::min (1024, k.frames - start)));
         }
         hum.finish();
+        recordHumReadings (*store, hum);
+        std::uint64_t cursor = 0;
+        EXPECT_TRUE (exportHumRows (hum, *store, cursor));
         EXPECT_EQ (feeding.count(), 0) << k.rate;
+        EXPECT_EQ (store->count, 4u + 21u * k.channels);
         set.drop (10);
         EXPECT_EQ (set.hum(), nullptr);
         EXPECT_EQ (set.budgets[10], 0u);
