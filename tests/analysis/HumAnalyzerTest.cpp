@@ -193,3 +193,54 @@ TEST (HumAnalyzer, HolesEndStretchesAndMissingChannelsAreHoles)
     EXPECT_FALSE (b->feed (nullptr, 1, 1));
     EXPECT_TRUE (b->feed (block, 1, 0));
 }
+
+TEST (HumAnalyzer, OfTwoConfirmedMainsTheMoreProminentIsChosen)
+{
+    struct Case
+    {
+        double fiftyDb, sixtyDb;
+        std::int32_t chosen;
+    };
+    for (const Case k : { Case { -60.0, -50.0, 1 }, Case { -50.0, -60.0, 0 } })
+    {
+        auto a = prepared (rate, 1);
+        ASSERT_NE (a, nullptr);
+        const auto mono = passages (50.0, k.fiftyDb, 7, 60.0, k.sixtyDb);
+        feedAll (*a, { &mono });
+        const HumChannel& h = a->tracks[0];
+        EXPECT_EQ (h.candidates[0].confirmed, 1);
+        EXPECT_EQ (h.candidates[1].confirmed, 1);
+        EXPECT_EQ (h.reason, 0);
+        EXPECT_EQ (h.chosen, k.chosen) << k.fiftyDb;
+        EXPECT_EQ (h.mains, k.chosen + 1);
+    }
+}
+
+TEST (HumAnalyzer, BinsWiderThanTenTwentySeventhsOfAHertzCannotJudgeHum)
+{
+    HumSettings s;
+    s.fftOrder = 16;
+    HumAnalyzer a;
+    a.requested = s;
+    ASSERT_TRUE (a.prepare (48000.0, 1024, 2));
+    EXPECT_DOUBLE_EQ (a.geometry.binHz, 0.732421875);
+    const std::vector<float> quiet (200000, 0.0f);
+    const float* block[] { quiet.data(), quiet.data() };
+    ASSERT_TRUE (a.feed (block, 2, static_cast<std::int64_t> (quiet.size())));
+    a.finish();
+    EXPECT_EQ (a.tracks[0].reason, 3);
+    EXPECT_EQ (a.tracks[1].reason, 3);
+}
+
+TEST (HumAnalyzer, FindsFiftyHertzHumAtFortyEightKilohertz)
+{
+    auto a = prepared (48000.0, 1);
+    ASSERT_NE (a, nullptr);
+    const auto mono = passages (50.0, -60.0, 9, 0.0, -400.0, 48000.0);
+    feedAll (*a, { &mono });
+    const HumChannel& h = a->tracks[0];
+    EXPECT_EQ (h.stretches, 4);
+    EXPECT_EQ (h.reason, 0);
+    EXPECT_EQ (h.mains, 1);
+    EXPECT_NEAR (h.candidates[0].fundamentalHz, 50.0, 0.1);
+}

@@ -32,14 +32,17 @@ struct Noise
 };
 
 /** One channel: 3 s of noise at -20 dBFS, then four times 10 s of noise at -70 dBFS with a tone
-    of `toneDb` dBFS peak at `toneHz`, each followed by 3 s of the loud noise. */
-inline std::vector<float> passages (double toneHz, double toneDb, std::uint64_t seed)
+    of `toneDb` dBFS peak at `toneHz` (and a second of `secondDb` at `secondHz`, when given), each
+    followed by 3 s of the loud noise. */
+inline std::vector<float> passages (double toneHz, double toneDb, std::uint64_t seed, double secondHz = 0.0,
+                                    double secondDb = -400.0, double sampleRate = rate)
 {
-    const auto loud = static_cast<std::size_t> (3.0 * rate), quiet = static_cast<std::size_t> (10.0 * rate);
+    const auto loud = static_cast<std::size_t> (3.0 * sampleRate), quiet = static_cast<std::size_t> (10.0 * sampleRate);
     std::vector<float> v;
     v.reserve (loud * 5 + quiet * 4);
     Noise noise { seed };
     const double amplitude = std::pow (10.0, toneDb / 20.0);
+    const double second = std::pow (10.0, secondDb / 20.0);
     const auto addLoud = [&]
     {
         for (std::size_t i = 0; i < loud; ++i)
@@ -50,8 +53,9 @@ inline std::vector<float> passages (double toneHz, double toneDb, std::uint64_t 
     {
         for (std::size_t i = 0; i < quiet; ++i)
         {
-            const double t = static_cast<double> (v.size()) / rate;
-            v.push_back (static_cast<float> (noise.next (std::pow (10.0, -3.5)) + amplitude * std::sin (2.0 * pi * toneHz * t)));
+            const double t = static_cast<double> (v.size()) / sampleRate;
+            v.push_back (static_cast<float> (noise.next (std::pow (10.0, -3.5)) + amplitude * std::sin (2.0 * pi * toneHz * t)
+                                             + second * std::sin (2.0 * pi * secondHz * t)));
         }
         addLoud();
     }
