@@ -1,6 +1,8 @@
 // Processing allocates nothing after preparation. This binary counts every operator new while a
 // test says so, around the processing calls only.
 #include "core/analysis/CrestAnalyzer.h"
+#include "core/analysis/ForensicReadings.h"
+#include "core/analysis/ForensicsAnalyzer.h"
 #include "core/analysis/HumAnalyzer.h"
 #include "core/analysis/HumReadings.h"
 #include "core/analysis/LowEndAnalyzer.h"
@@ -16,9 +18,9 @@
 #include "core/measure/LoudnessTraces.h"
 #include "core/measure/PeakLimiter.h"
 #include "core/measure/ServiceVoice.h"
-#include "core/measure/steps/MeasureSteps.h"
 #include "core/measure/TruePeakMeter.h"
 #include "core/measure/WaveTraceMeter.h"
+#include "core/measure/steps/MeasureSteps.h"
 #include "core/numeric/HalfbandCascade.h"
 #include "core/numeric/PolyphaseResampler.h"
 #include "core/session/Session.h"
@@ -462,5 +464,47 @@ TEST (Allocation, TheHumAnalyserStaysWithinItsBudgetAndFeedsWithoutAllocating)
         set.drop (10);
         EXPECT_EQ (set.hum(), nullptr);
         EXPECT_EQ (set.budgets[10], 0u);
+    }
+}
+
+TEST (Allocation, TheForensicsAnalyserTakesItsBudgetAtSetUpAndFeedsFinishesAndRecordsWithoutAllocating)
+{
+    using namespace vantrel::session;
+    for (const std::uint32_t rate : { 44100u, 8000u, 192000u })
+    {
+        const int frames = static_cast<int> (rate) * 10;
+        auto left = tone (frames, 0.07), right = tone (frames, 0.05);
+        right[static_cast<std::size_t> (frames / 3)] = std::nanf ("");
+        const AnalysisFormat format { 2, static_cast<std::uint64_t> (frames), rate };
+        const AnalysisPlan plan = analysisPlan (format, analysisSettings (format));
+        ASSERT_EQ (plan.entries[5].canRun, 1);
+        AnalyzerSet set;
+        {
+            CountAllocations preparing;
+            ASSERT_TRUE (set.prepare (5, format, plan, 1));
+            EXPECT_GT (preparing.bytes(), 0u);
+            EXPECT_LE (preparing.bytes(), set.budgets[5]) << rate;
+        }
+        ForensicsAnalyzer& f = *set.forensics();
+        auto store = std::make_unique<ObservationStore>();
+        std::vector<double> pool (plan.entries[5].numbers);
+        store->pool = pool.data();
+        store->poolCapacity = pool.size();
+
+        CountAllocations working;
+        for (int start = 0; start < frames; start += 1024)
+        {
+            const int n = std::min (1024, frames - start);
+            const float* block[] = { left.data() + start, right.data() + start };
+            ASSERT_TRUE (f.feed (block, 2, n));
+        }
+        f.finish();
+        recordForensicReadings (*store, f, 16);
+        ASSERT_TRUE (exportMeanPower (f, *store));
+        EXPECT_EQ (minExactPcmBits (*store, 24), 0) << "a float tone has no PCM grid";
+        EXPECT_EQ (f.finished, 1);
+        EXPECT_EQ (store->count, 172u);
+        EXPECT_EQ (store->poolUsed, pool.size());
+        EXPECT_EQ (working.count(), 0) << rate;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/analysis/AnalysisPlanners.h"
 #include "core/analysis/CrestAnalyzer.h"
+#include "core/analysis/ForensicsAnalyzer.h"
 #include "core/analysis/HumAnalyzer.h"
 #include "core/analysis/LowEndAnalyzer.h"
 #include "core/analysis/ObservationStore.h"
@@ -125,11 +126,12 @@ void planForensics (PlanEntry& e, double rate, std::int32_t channels, const Fore
         return;
     const auto n = u64 (f.geometry.windowSamples);
     const auto bins = u64 (f.geometry.bins);
-    // Per channel a power spectrum and its compensated sum; then the average, the cell arrays
-    // with a sorting scratch, the distinct-value tables of 32-bit entries and the wall results.
+    // Per channel a power spectrum and its compensated sum; then the average, the four cell
+    // arrays with a sorting scratch of one value per cell and the distinct-value tables of
+    // 32-bit entries. The grid records and the wall results live in the analyser's own record.
     const std::uint64_t bytes = spectrumBufferBytes (f.samples, n) + 24 * f.spectra + 8 * bins + 8 * f.cellValues
-                                + 8 * u64 (f.geometry.cells) + 4 * f.gridEntries + 512 * f.wallRecords;
-    allow (e, analyserRecordBytes + bytes, u64 (channels) * (bins + 27));
+                                + 8 * u64 (f.geometry.cells) + 4 * f.gridEntries;
+    allow (e, sizeof (ForensicsAnalyzer) + bytes, u64 (channels) * (bins + 27));
 }
 
 void planStereo (PlanEntry& e, std::uint64_t frames, const AnalysisSettings& s) noexcept

@@ -1,6 +1,7 @@
 #include "core/analysis/plan/AnalyzerSet.h"
 
 #include "core/analysis/CrestAnalyzer.h"
+#include "core/analysis/ForensicsAnalyzer.h"
 #include "core/analysis/HumAnalyzer.h"
 #include "core/analysis/LowEndAnalyzer.h"
 #include "core/analysis/StereoBurstAnalyzer.h"
@@ -89,6 +90,12 @@ bool AnalyzerSet::build (std::uint8_t kind, double rate, std::uint32_t channelCo
                 t.settings = plan.settings.traces;
                 return t.prepare (rate, plan.settings.blockFrames, channelsGiven);
             });
+        case 5:
+            return fill (forensicsAnalyzer, [&] (ForensicsAnalyzer& f)
+            {
+                f.requested = plan.settings.forensics;
+                return f.prepare (rate, plan.settings.blockFrames, channelsGiven);
+            });
         case 6:
             return fill (stereo, [&] (StereoColumns& c)
             {
@@ -151,6 +158,7 @@ void AnalyzerSet::drop (std::uint8_t kind) noexcept
         case 0: meter.reset(); break;
         case 1: clips.reset(); break;
         case 2: loudnessTraces.reset(); break;
+        case 5: forensicsAnalyzer.reset(); break;
         case 6: stereo.reset(); break;
         case 7: envelope.reset(); break;
         case 8: bursts.reset(); break;

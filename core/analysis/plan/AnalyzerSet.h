@@ -12,6 +12,7 @@ struct ClipRunAnalyzer;
 struct CoreLoudnessMeter;
 struct CrestAnalyzer;
 struct EnvelopeIndex;
+struct ForensicsAnalyzer;
 struct HumAnalyzer;
 struct LoudnessTraces;
 struct LowEndAnalyzer;
@@ -55,6 +56,7 @@ struct AnalyzerSet
     LowEndAnalyzer* lowEnd (std::uint8_t kind) const noexcept;
     CrestAnalyzer* crest() const noexcept { return crestAnalyzer.get(); }
     HumAnalyzer* hum() const noexcept { return humAnalyzer.get(); }
+    ForensicsAnalyzer* forensics() const noexcept { return forensicsAnalyzer.get(); }
 
     std::uint64_t planFingerprint = 0;
     std::uint64_t frames = 0;
@@ -79,5 +81,6 @@ private:
     std::unique_ptr<LowEndAnalyzer> lowEnds[3]; ///< kinds 3, 4 and 13
     std::unique_ptr<CrestAnalyzer> crestAnalyzer;
     std::unique_ptr<HumAnalyzer> humAnalyzer;
+    std::unique_ptr<ForensicsAnalyzer> forensicsAnalyzer;
 };
 } // namespace vantrel::session

@@ -1,4 +1,5 @@
 #include "core/analysis/CrestAnalyzer.h"
+#include "core/analysis/ForensicsAnalyzer.h"
 #include "core/analysis/LowEndAnalyzer.h"
 #include "core/analysis/StereoBurstAnalyzer.h"
 #include "core/analysis/StereoColumns.h"
@@ -197,4 +198,32 @@ TEST (AnalyzerSet, PreparesTheThreeLowEndKindsEachAtItsCrossover)
     set.drop (4);
     EXPECT_EQ (set.lowEnd (4), nullptr);
     EXPECT_NE (set.lowEnd (3), nullptr);
+}
+
+TEST (AnalyzerSet, PreparesTheForensicsAnalyserWithTheSettingsOfThePlan)
+{
+    const Planned p = planFor (44100, 2, 44100 * 10);
+    AnalyzerSet set;
+    ASSERT_TRUE (set.prepare (5, p.format, p.plan, 1));
+    ForensicsAnalyzer* forensics = set.forensics();
+    ASSERT_NE (forensics, nullptr);
+    EXPECT_EQ (forensics->prepared, 1);
+    EXPECT_EQ (forensics->channels, 2);
+    EXPECT_EQ (forensics->settings.distinctLimit, 65536);
+    EXPECT_EQ (forensics->bins, 8193);
+    EXPECT_EQ (set.budgets[5], p.plan.entries[5].memoryBytes + 8192);
+    EXPECT_EQ (p.plan.entries[5].numbers, 2u * (8193u + 27u)) << "the mean power and the exponent histogram";
+    ASSERT_TRUE (set.prepare (5, p.format, p.plan, 1));
+    EXPECT_EQ (set.forensics(), forensics);
+
+    // A short source narrows the distinct table to one more value than it has frames.
+    const Planned brief = planFor (44100, 1, 999);
+    AnalyzerSet other;
+    ASSERT_TRUE (other.prepare (5, brief.format, brief.plan, 1));
+    EXPECT_EQ (other.forensics()->distinctLimit, 1000);
+    EXPECT_EQ (other.forensics()->distinctTableSize, 2048u);
+
+    set.drop (5);
+    EXPECT_EQ (set.forensics(), nullptr);
+    EXPECT_EQ (set.budgets[5], 0u);
 }
