@@ -115,6 +115,10 @@ TEST (ForensicsAnalyzer, FindsTheWallOfABrickWallLowPass)
     EXPECT_NEAR (w.cutoffHz, 16000.0, 200.0);
     EXPECT_GE (w.dropDb, 24.0);
     EXPECT_EQ (w.framesUsed, 63) << "(2^19 − 2^14) / 2^13 + 1 windows";
+    EXPECT_EQ (w.sharp, 1);
+    EXPECT_EQ (w.transitionClipped, 0);
+    EXPECT_EQ (w.emptyAboveValid, 1) << "above the edge only the float rounding is left";
+    EXPECT_NEAR (w.emptyAboveHz, 16000.0, 200.0);
     EXPECT_EQ (a->walls[1].valid, 1) << "the whole programme is that one channel";
     EXPECT_NEAR (a->walls[1].cutoffHz, w.cutoffHz, 1e-9);
 }
