@@ -69,8 +69,7 @@ private:
     bool build (std::uint8_t kind, double rate, std::uint32_t channelCount, const AnalysisPlan& plan,
                 std::uint8_t withSpectrum, const AnalysisFormat& format) noexcept;
 
-    // The analysers of the remaining kinds (low end, forensics, hum) take their slots
-    // here as they are built; until then their kinds do not prepare.
+    // One slot a measuring kind; kind 12 is the session's own work and has none.
     std::unique_ptr<CoreLoudnessMeter> meter;
     std::unique_ptr<ClipRunAnalyzer> clips;
     std::unique_ptr<LoudnessTraces> loudnessTraces;
