@@ -2,11 +2,11 @@
 
 #include "core/analysis/LinkwitzRileyCrossover.h"
 #include "core/numeric/PortableMath.h"
+#include "core/numeric/ZeroedArray.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <new>
 
 namespace vantrel::session
 {
@@ -16,13 +16,6 @@ constexpr int factor = 4;
 constexpr int tapsPerPhase = 32;
 constexpr std::int32_t chunkFrames = 1024;
 constexpr std::int64_t scratchPerChannel = 4096;
-
-template <typename T>
-bool allocate (std::unique_ptr<T[]>& buffer, std::uint64_t count) noexcept
-{
-    buffer.reset (count == 0 ? nullptr : new (std::nothrow) T[count]());
-    return count == 0 || buffer != nullptr;
-}
 
 // What one 4x, 32-tap resampler of `channels` channels holds: the prototype and its polyphase
 // table, and per channel the doubled up and down histories and their two positions.
@@ -58,8 +51,8 @@ bool CrestAnalyzer::prepare (double rate, std::int32_t channelCount, std::int64_
     hopCapacity = static_cast<std::int64_t> (f.hops);
     sampleRate = rate;
 
-    if (! allocate (hopTable, f.bandValues) || ! allocate (windowPeaks, f.hops) || ! allocate (windowMeanSquares, f.hops)
-        || ! allocate (hopSamples, f.hops) || ! allocate (scratch, f.channelScratch))
+    if (! allocateZeroed (hopTable, f.bandValues) || ! allocateZeroed (windowPeaks, f.hops) || ! allocateZeroed (windowMeanSquares, f.hops)
+        || ! allocateZeroed (hopSamples, f.hops) || ! allocateZeroed (scratch, f.channelScratch))
         return false;
     try
     {

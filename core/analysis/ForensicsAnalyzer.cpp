@@ -1,22 +1,16 @@
 #include "core/analysis/ForensicsAnalyzer.h"
 
+#include "core/numeric/ZeroedArray.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 namespace vantrel::session
 {
 namespace
 {
-template <typename T>
-bool allocate (std::unique_ptr<T[]>& buffer, std::uint64_t count) noexcept
-{
-    buffer.reset (count == 0 ? nullptr : new (std::nothrow) T[count]());
-    return count == 0 || buffer != nullptr;
-}
-
 std::uint32_t patternOf (float x) noexcept
 {
     std::uint32_t bits;
@@ -92,9 +86,9 @@ bool ForensicsAnalyzer::prepare (double rate, std::int32_t, std::int32_t channel
     scratchCapacity = cellCount;
 
     const auto cellValues = static_cast<std::uint64_t> (cellCount);
-    if (! allocate (sums, f.spectra) || ! allocate (compensations, f.spectra) || ! allocate (average, static_cast<std::uint64_t> (bins))
-        || ! allocate (cells, cellValues) || ! allocate (smoothed, cellValues) || ! allocate (maxAbove, cellValues)
-        || ! allocate (sufMax, cellValues) || ! allocate (scratch, cellValues) || ! allocate (distinct, f.gridEntries))
+    if (! allocateZeroed (sums, f.spectra) || ! allocateZeroed (compensations, f.spectra) || ! allocateZeroed (average, static_cast<std::uint64_t> (bins))
+        || ! allocateZeroed (cells, cellValues) || ! allocateZeroed (smoothed, cellValues) || ! allocateZeroed (maxAbove, cellValues)
+        || ! allocateZeroed (sufMax, cellValues) || ! allocateZeroed (scratch, cellValues) || ! allocateZeroed (distinct, f.gridEntries))
     {
         sums.reset();
         compensations.reset();

@@ -1,10 +1,10 @@
 #include "core/analysis/HumAnalyzer.h"
 
 #include "core/numeric/PortableMath.h"
+#include "core/numeric/ZeroedArray.h"
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace vantrel::session
 {
@@ -13,13 +13,6 @@ namespace
 // Hum is judged only where the bins can tell 50 Hz mains from its neighbours.
 constexpr double widestBinHz = 0.37037037037037035;
 constexpr double mainsHz[2] { 50.0, 60.0 };
-
-template <typename T>
-bool allocate (std::unique_ptr<T[]>& buffer, std::uint64_t count) noexcept
-{
-    buffer.reset (count == 0 ? nullptr : new (std::nothrow) T[count]());
-    return count == 0 || buffer != nullptr;
-}
 
 std::int64_t channelsOf (const HumFootprint& f) noexcept
 {
@@ -104,14 +97,14 @@ bool HumAnalyzer::prepare (double rate, std::int32_t, std::int32_t channelCount)
     const auto c = static_cast<std::uint64_t> (channels);
     floorCapacity = geometry.ringBins;
     rangeCapacity = 2 * geometry.harmonics;
-    if (! allocate (tracks, c) || ! allocate (broad, c * static_cast<std::uint64_t> (broadBins()))
-        || ! allocate (stretchRegion, c * static_cast<std::uint64_t> (regionBins()))
-        || ! allocate (pendingRegion, c * static_cast<std::uint64_t> (regionBins()))
-        || ! allocate (mergedRegion, c * static_cast<std::uint64_t> (regionBins()))
-        || ! allocate (stretches, c * static_cast<std::uint64_t> (settings.stretchCapacity))
-        || ! allocate (harmonics, c * 2 * static_cast<std::uint64_t> (settings.harmonics))
-        || ! allocate (floorScratch, static_cast<std::uint64_t> (floorCapacity))
-        || ! allocate (ranges, static_cast<std::uint64_t> (rangeCapacity)))
+    if (! allocateZeroed (tracks, c) || ! allocateZeroed (broad, c * static_cast<std::uint64_t> (broadBins()))
+        || ! allocateZeroed (stretchRegion, c * static_cast<std::uint64_t> (regionBins()))
+        || ! allocateZeroed (pendingRegion, c * static_cast<std::uint64_t> (regionBins()))
+        || ! allocateZeroed (mergedRegion, c * static_cast<std::uint64_t> (regionBins()))
+        || ! allocateZeroed (stretches, c * static_cast<std::uint64_t> (settings.stretchCapacity))
+        || ! allocateZeroed (harmonics, c * 2 * static_cast<std::uint64_t> (settings.harmonics))
+        || ! allocateZeroed (floorScratch, static_cast<std::uint64_t> (floorCapacity))
+        || ! allocateZeroed (ranges, static_cast<std::uint64_t> (rangeCapacity)))
     {
         channels = 0;
         return false;

@@ -2,23 +2,16 @@
 
 #include "core/numeric/FftRadix2.h"
 #include "core/numeric/PortableMath.h"
+#include "core/numeric/ZeroedArray.h"
 #include "core/tuning/FootprintPlanners.h"
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace vantrel::session
 {
 namespace
 {
-template <typename T>
-bool allocate (std::unique_ptr<T[]>& buffer, std::uint64_t count) noexcept
-{
-    buffer.reset (count == 0 ? nullptr : new (std::nothrow) T[count]());
-    return count == 0 || buffer != nullptr;
-}
-
 bool isFinite (float x) noexcept
 {
     std::uint32_t bits;
@@ -40,8 +33,8 @@ bool SpectrumBuffers::prepare (double rate, std::int32_t channelCount) noexcept
     hop = configuredHop == 0 ? windowLength / 2 : configuredHop;
     bins = static_cast<std::int32_t> (windowLength / 2 + 1);
 
-    if (! allocate (samples, f.samples) || ! allocate (holeRing, f.holes) || ! allocate (window, f.windowValues)
-        || ! allocate (work, f.workValues) || ! allocate (power, f.spectrumValues))
+    if (! allocateZeroed (samples, f.samples) || ! allocateZeroed (holeRing, f.holes) || ! allocateZeroed (window, f.windowValues)
+        || ! allocateZeroed (work, f.workValues) || ! allocateZeroed (power, f.spectrumValues))
     {
         samples.reset();
         holeRing.reset();

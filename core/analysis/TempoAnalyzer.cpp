@@ -2,11 +2,11 @@
 
 #include "core/numeric/FftRadix2.h"
 #include "core/numeric/PortableMath.h"
+#include "core/numeric/ZeroedArray.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 namespace vantrel::session
 {
@@ -17,13 +17,6 @@ constexpr std::int64_t onsetHop = 512;
 constexpr std::int64_t spectrumBins = 513;
 
 std::uint64_t u64 (std::int64_t n) noexcept { return n > 0 ? static_cast<std::uint64_t> (n) : 0; }
-
-template <typename T>
-bool allocate (std::unique_ptr<T[]>& buffer, std::uint64_t count) noexcept
-{
-    buffer.reset (count == 0 ? nullptr : new (std::nothrow) T[count]());
-    return count == 0 || buffer != nullptr;
-}
 
 bool isFinite (float x) noexcept
 {
@@ -96,11 +89,11 @@ bool TempoAnalyzer::prepare (double rate, std::int32_t channelCount, std::uint64
     const std::uint64_t n = u64 (onsetCapacity);
     const std::uint64_t lags = u64 (lagCapacity);
     const std::uint64_t segs = u64 (segmentCapacity);
-    if (! allocate (ring, windowSamples) || ! allocate (window, windowSamples) || ! allocate (work, windowSamples)
-        || ! allocate (magnitudes, 2 * spectrumBins) || ! allocate (onset, n) || ! allocate (prefix, n + 1)
-        || ! allocate (autocorrelation, lags) || ! allocate (wholeCandidates, lags)
-        || ! allocate (segmentCandidates, lags) || ! allocate (sortScratch, lags) || ! allocate (segments, segs)
-        || ! allocate (smoothedSegments, segs) || ! allocate (medianScratch, segs))
+    if (! allocateZeroed (ring, windowSamples) || ! allocateZeroed (window, windowSamples) || ! allocateZeroed (work, windowSamples)
+        || ! allocateZeroed (magnitudes, 2 * spectrumBins) || ! allocateZeroed (onset, n) || ! allocateZeroed (prefix, n + 1)
+        || ! allocateZeroed (autocorrelation, lags) || ! allocateZeroed (wholeCandidates, lags)
+        || ! allocateZeroed (segmentCandidates, lags) || ! allocateZeroed (sortScratch, lags) || ! allocateZeroed (segments, segs)
+        || ! allocateZeroed (smoothedSegments, segs) || ! allocateZeroed (medianScratch, segs))
     {
         ring.reset();
         window.reset();
