@@ -1,0 +1,212 @@
+#include "core/chain/StageRequests.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace vantrel::session
+{
+namespace
+{
+/** The domain a real knob is checked against, or null for a knob without one. */
+const KnobDomain* domainOfKnob (const EngineTuning& t, StageKind stage, std::uint8_t i) noexcept
+{
+    auto slot = [&t] (KnobSlot s) { return &t.domainOf (s); };
+    switch (stage)
+    {
+        case StageKind::hpf:
+            return i == knob::hpfFq ? slot (KnobSlot::hpfFq) : nullptr;
+        case StageKind::monoBass:
+            return i == knob::monoBassFq ? slot (KnobSlot::monoBassFq) : i == knob::monoBassWidth ? slot (KnobSlot::monoBassWidth) : nullptr;
+        case StageKind::glue:
+            if (i == knob::glueShare)
+                return &shareKnobDomain;
+            return i >= 1 && i <= 7 ? slot (static_cast<KnobSlot> (static_cast<int> (KnobSlot::glueUpToDb) + i - 1)) : nullptr;
+        case StageKind::saturation:
+            if (i == knob::saturationDrive)
+                return slot (KnobSlot::saturationDrive);
+            if (i == knob::saturationMix)
+                return slot (KnobSlot::saturationMix);
+            return i == knob::saturationShare ? &shareKnobDomain : nullptr;
+        case StageKind::tilt:
+            return i == 1 ? slot (KnobSlot::tiltDb) : nullptr;
+        case StageKind::low:
+            return i == 1 ? slot (KnobSlot::lowDb) : nullptr;
+        case StageKind::limiter:
+            if (i == knob::limiterNeedlesDb)
+                return slot (KnobSlot::limiterNeedlesDb);
+            if (i == knob::limiterReleaseMs)
+                return slot (KnobSlot::limiterReleaseMs);
+            if (i == knob::limiterLookaheadMs)
+                return slot (KnobSlot::limiterLookaheadMs);
+            return i == knob::limiterCutShare ? &shareKnobDomain : nullptr;
+        case StageKind::bands:
+            return i <= 4 ? slot (static_cast<KnobSlot> (static_cast<int> (KnobSlot::bandsBody) + i)) : nullptr;
+        case StageKind::dither:
+        default:
+            return nullptr;
+    }
+}
+
+Rejection refuse (std::uint8_t reason, std::uint8_t knobIndex) noexcept
+{
+    Rejection r;
+    r.reason = reason;
+    r.knob = knobIndex;
+    return r;
+}
+
+/** The walk over a request's knobs: the first failure stays, later knobs are not examined. */
+struct KnobWalk
+{
+    const StageSettingRequest& request;
+    const EngineTuning& tuning;
+    std::uint32_t sampleRate;
+    Rejection result {};
+
+    bool failed() const noexcept { return result.reason != 0; }
+
+    void real (std::uint8_t i) noexcept
+    {
+        const auto& k = request.knobs[i];
+        if (failed() || ! k.present)
+            return;
+        // Infinite and NaN share the all-ones exponent.
+        if ((std::bit_cast<std::uint64_t> (k.number) & 0x7ff0000000000000ull) == 0x7ff0000000000000ull)
+            result = refuse (rejection::notFinite, i);
+        else if (const auto* d = domainOfKnob (tuning, request.stage, i); d != nullptr && ! inDomain (*d, k.number, sampleRate))
+            result = refuse (rejection::outOfDomain, i);
+    }
+
+    void oneOf (std::uint8_t i, bool (*accepts) (const EngineTuning&, std::int64_t)) noexcept
+    {
+        const auto& k = request.knobs[i];
+        if (! failed() && k.present && ! accepts (tuning, k.integer))
+            result = refuse (rejection::notOneOf, i);
+    }
+};
+
+bool fitsInt32 (std::int64_t v) noexcept
+{
+    return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+}
+
+bool acceptsSlope (const EngineTuning& t, std::int64_t v) noexcept { return fitsInt32 (v) && slopeInDomain (t, static_cast<std::int32_t> (v)); }
+bool acceptsOversampling (const EngineTuning& t, std::int64_t v) noexcept { return fitsInt32 (v) && oversamplingInDomain (t, static_cast<std::int32_t> (v)); }
+// "atan" is a curve the machine may carry but a request cannot set.
+bool acceptsCurve (const EngineTuning&, std::int64_t v) noexcept { return v >= 0 && v < 8 && v != 1; }
+bool acceptsNeedles (const EngineTuning&, std::int64_t v) noexcept { return v >= 0 && v <= 2; }
+} // namespace
+
+StageSettingRequest& StageSettingRequest::withNumber (int i, double value) noexcept
+{
+    knobs[static_cast<std::size_t> (i)] = { true, value, 0 };
+    return *this;
+}
+
+StageSettingRequest& StageSettingRequest::withInteger (int i, std::int64_t value) noexcept
+{
+    knobs[static_cast<std::size_t> (i)] = { true, 0.0, value };
+    return *this;
+}
+
+Rejection validateStageSetting (const StageSettingRequest& request, const EngineTuning& tuning, std::uint32_t sampleRate) noexcept
+{
+    KnobWalk walk { request, tuning, sampleRate };
+    switch (request.stage)
+    {
+        case StageKind::hpf:
+            // The slope is checked whenever the frequency did not fail, present or not.
+            walk.real (knob::hpfFq);
+            walk.oneOf (knob::hpfSlope, acceptsSlope);
+            break;
+        case StageKind::monoBass:
+            walk.real (knob::monoBassFq);
+            walk.real (knob::monoBassWidth);
+            break;
+        case StageKind::glue:
+            for (std::uint8_t i = 1; i <= 8; ++i)
+                walk.real (i);
+            break;
+        case StageKind::saturation:
+            walk.real (knob::saturationDrive);
+            walk.real (knob::saturationMix);
+            walk.oneOf (knob::saturationType, acceptsCurve);
+            walk.real (knob::saturationShare);
+            break;
+        case StageKind::tilt:
+        case StageKind::low:
+            walk.real (1);
+            break;
+        case StageKind::limiter:
+            walk.oneOf (knob::limiterNeedles, acceptsNeedles);
+            walk.real (knob::limiterNeedlesDb);
+            walk.real (knob::limiterReleaseMs);
+            walk.real (knob::limiterLookaheadMs);
+            walk.oneOf (knob::limiterOversampling, acceptsOversampling);
+            walk.real (knob::limiterCutShare);
+            break;
+        case StageKind::bands:
+            for (std::uint8_t i = 0; i <= 4; ++i)
+                walk.real (i);
+            break;
+        case StageKind::dither:
+        default:
+            break;
+    }
+    return walk.result;
+}
+
+void noteStageRejection (const StageSettingRequest& request, const EngineTuning& tuning, Rejection& rejection,
+                         std::uint32_t sampleRate) noexcept
+{
+    if ((rejection.reason != rejection::notOneOf && rejection.reason != rejection::outOfDomain)
+        || rejection.knob >= stageKnobCapacity)
+        return;
+    const auto& k = request.knobs[rejection.knob];
+    if (! k.present)
+        return;
+
+    const bool wholeKnob = (request.stage == StageKind::hpf && rejection.knob == knob::hpfSlope)
+                           || (request.stage == StageKind::limiter && rejection.knob == knob::limiterOversampling);
+    if (rejection.reason == rejection::notOneOf)
+    {
+        if (wholeKnob)
+            rejection.value = { static_cast<double> (k.integer), true };
+        return;
+    }
+    if (const auto* d = domainOfKnob (tuning, request.stage, rejection.knob))
+        noteDomainRejection (rejection, *d, k.number, sampleRate);
+}
+
+std::uint16_t knobFieldTerm (StageKind stage, std::uint8_t i) noexcept
+{
+    static constexpr std::uint16_t terms[stageKindCount][stageKnobCapacity] = {
+        { 0, 5, 6 },                               // hpf: on, fq, slope
+        { 0, 7, 8 },                               // monoBass: on, fq, width
+        { 0, 9, 151, 154, 155, 156, 157, 158, 164 }, // glue
+        { 0, 10, 11, 0, 55, 165 },                 // saturation: on, drive, mix, vacant, type, share
+        { 0, 13 },                                 // tilt
+        { 14, 15, 159, 160, 161, 166 },            // limiter
+        { 0 },                                     // dither
+        { 0, 16 },                                 // low
+        { 134, 135, 136, 137, 138, 0 },            // bands
+    };
+    const auto s = static_cast<std::size_t> (stage);
+    return s < stageKindCount && i < stageKnobCapacity ? terms[s][i] : 0;
+}
+
+EngineMessage rejectionMessage (const Rejection& rejection, std::uint16_t fieldTerm) noexcept
+{
+    const auto field = termArg (fieldTerm);
+    if (rejection.reason == rejection::notOneOf && rejection.value.present)
+        return makeMessage2 (181, field, integerArg (static_cast<std::int64_t> (rejection.value.value)));
+    if (rejection.reason == rejection::outOfDomain && rejection.value.present && rejection.low.present && rejection.high.present)
+        return makeMessage4 (180, field, exactNumberArg (MessageUnit::none, rejection.value.value),
+                             exactNumberArg (MessageUnit::none, rejection.low.value),
+                             exactNumberArg (MessageUnit::none, rejection.high.value));
+    if (rejection.reason == rejection::notFinite || rejection.reason == rejection::notOneOf || rejection.reason == rejection::outOfDomain)
+        return makeMessage1 (static_cast<std::uint16_t> (100 + rejection.reason), field);
+    return makeMessage (static_cast<std::uint16_t> (100 + rejection.reason));
+}
+} // namespace vantrel::session

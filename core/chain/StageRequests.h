@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/chain/KnobDomains.h"
+#include "core/chain/StageKind.h"
+#include "core/messages/EngineMessage.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vantrel::session
+{
+/** One knob's value in a request. A real knob reads `number`; an on switch (0 or 1), a curve, a
+    needles mode and a whole-number knob read `integer`. */
+struct RequestedKnob
+{
+    bool present = false;
+    double number = 0.0;
+    std::int64_t integer = 0;
+};
+
+/** The most knobs a stage has, the saturation's vacant position included. */
+inline constexpr int stageKnobCapacity = 9;
+
+/** A stage-setting request: the stage and its knob values by knob index (saturation's index 3
+    stays vacant). */
+struct StageSettingRequest
+{
+    StageKind stage = StageKind::hpf;
+    std::array<RequestedKnob, stageKnobCapacity> knobs {};
+
+    /** Sets knob i to a real value. */
+    StageSettingRequest& withNumber (int i, double value) noexcept;
+
+    /** Sets knob i to a whole value (a switch, a curve, a mode, a slope or a factor). */
+    StageSettingRequest& withInteger (int i, std::int64_t value) noexcept;
+};
+
+/** Knob indices of the stages that the checks and their callers name. */
+namespace knob
+{
+inline constexpr std::uint8_t hpfFq = 1, hpfSlope = 2;
+inline constexpr std::uint8_t monoBassFq = 1, monoBassWidth = 2;
+inline constexpr std::uint8_t glueShare = 8;
+inline constexpr std::uint8_t saturationDrive = 1, saturationMix = 2, saturationType = 4, saturationShare = 5;
+inline constexpr std::uint8_t limiterNeedles = 0, limiterNeedlesDb = 1, limiterReleaseMs = 2,
+                              limiterLookaheadMs = 3, limiterOversampling = 4, limiterCutShare = 5;
+} // namespace knob
+
+/** Checks every present knob of the request against its domain, in knob order; the first
+    failing knob names the rejection: 12 for a value that is not finite, 13 for a value that is
+    not one of the knob's values, 14 for one outside its domain. Accepted is reason 0 on knob
+    255 (status 0xff00). sampleRate serves the "sourceNyquist" domains. */
+Rejection validateStageSetting (const StageSettingRequest& request, const EngineTuning& tuning, std::uint32_t sampleRate) noexcept;
+
+/** For a rejection of reason 13 or 14 whose knob is present in the request: records the value
+    and the knob domain's bounds, or for a whole-number knob refused with 13 (the hpf slope, the
+    limiter oversampling) the refused integer. */
+void noteStageRejection (const StageSettingRequest& request, const EngineTuning& tuning, Rejection& rejection,
+                         std::uint32_t sampleRate) noexcept;
+
+/** The catalogue term naming a stage's knob in messages; 0 when the knob has none. */
+std::uint16_t knobFieldTerm (StageKind stage, std::uint8_t knob) noexcept;
+
+/** The message of a rejection: 181 for a refused whole value that was recorded, 180 for a
+    value outside recorded bounds, else 100 + reason with the knob's field term. */
+EngineMessage rejectionMessage (const Rejection& rejection, std::uint16_t fieldTerm) noexcept;
+} // namespace vantrel::session
