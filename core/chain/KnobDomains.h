@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/chain/OptionalNumber.h"
 #include "core/tuning/sections/EngineTuning.h"
 #include "core/tuning/sections/KnobDomain.h"
 
@@ -7,13 +8,6 @@
 
 namespace vantrel::session
 {
-/** A value that may be absent. */
-struct OptionalNumber
-{
-    double value = 0.0;
-    bool present = false;
-};
-
 /** A refused request's answer: the reason, the knob it names and, for a value outside its
     domain or not one of a knob's values, the value and the bounds to show. */
 struct Rejection
