@@ -68,7 +68,8 @@ TargetParams readTargetParams (const EngineTuning& tuning, TargetRowIndex row) n
     TargetParams out;
     const NodeRef byTarget = tuning.tuning.child ("glue").child ("byTarget");
     const NodeRef rows = tuning.targets.child ("targets");
-    const NodeRef rowRef = rows.kind() >= 4 && row < rows.childCount() ? rows.element (row) : NodeRef {};
+    // A missing table or a row beyond it leaves the reference invalid, and the reader stops at "class".
+    const NodeRef rowRef = row < rows.childCount() ? rows.element (row) : NodeRef {};
     readTargetRow (rowRef, byTarget, out);
     return out;
 }
