@@ -3,7 +3,6 @@
 #include "core/chain/LoudnessModes.h"
 #include "core/tuning/TuningTrap.h"
 
-#include <array>
 #include <limits>
 
 namespace vantrel::session
@@ -43,16 +42,7 @@ OptionalDecimal optionalDecimal (NodeRef node) noexcept
 
 config::LoudnessMode loudnessModeOf (std::string_view text) noexcept
 {
-    static constexpr std::array<std::string_view, 16> names {
-        "maxClean", "maxDense", "maxExtreme", "maxNuke",
-        "curveClean", "curveDense", "curveExtreme", "curveNuke",
-        "curve3Clean", "curve3Dense", "curve3Extreme", "curve3Nuke",
-        "curve4Clean", "curve4Dense", "curve4Extreme", "curve4Nuke"
-    };
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == text)
-            return static_cast<config::LoudnessMode> (i + 1);
-    return config::LoudnessMode::manual;
+    return config::loudnessModeNamed (text).value_or (config::LoudnessMode::manual);
 }
 
 Decimal decimalOfNode (NodeRef node) noexcept
@@ -82,7 +72,7 @@ void readTargetRow (NodeRef row, NodeRef byTarget, TargetParams& out) noexcept
     if (cls.kind() != kindText)
         tuningTrap();
     const auto clsText = cls.text();
-    out.targetClass = clsText == "specification" ? 0 : clsText == "streaming" ? 1 : 2;
+    out.targetClass = config::targetClassCode (clsText).value_or (std::uint8_t { 2 });
 
     out.lufs = decimalOfNode (row.child ("lufs"));
     out.tp = decimalOfNode (row.child ("tp"));

@@ -231,4 +231,19 @@ void bindTargets (Binder& root, Loaded& loaded, const TuningSections& tuning)
 
     root.readSection ("notes", false, [&loaded] (Binder& notes) { bindNotes (notes, loaded.rows, loaded.notes); });
 }
+std::optional<std::uint8_t> targetClassCode (std::string_view text) noexcept
+{
+    for (const Choice& c : classes)
+        if (c.name == text)
+            return static_cast<std::uint8_t> (c.code);
+    return std::nullopt;
+}
+
+std::optional<LoudnessMode> loudnessModeNamed (std::string_view text) noexcept
+{
+    for (const Choice& c : loudnessModes)
+        if (c.name == text)
+            return static_cast<LoudnessMode> (c.code);
+    return std::nullopt;
+}
 } // namespace vantrel::session::config

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel::session::config
@@ -81,6 +82,13 @@ struct TargetNote
     std::string key;       ///< the row key
     std::uint8_t code = 0; ///< measured 0, practice 1, noNormalisation 2
 };
+
+/** The class code of a row's "class" text (specification 0, streaming 1, other 2); none for
+    another text. */
+std::optional<std::uint8_t> targetClassCode (std::string_view text) noexcept;
+
+/** The loudness mode a row's "loudnessMode" text names; none for another text. */
+std::optional<LoudnessMode> loudnessModeNamed (std::string_view text) noexcept;
 
 /** Binds the targets document's root: the edit ranges, the rows, the default, the main list and
     the notes, into loaded. The rows' mono-bass and low-gain bounds come from the bound tuning.
