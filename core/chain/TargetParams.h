@@ -32,7 +32,7 @@ struct TargetParams
     std::int32_t sampleRate = 0;            ///< delivery rate in Hz; 0 keeps the source's rate
     bool noClipper = false;                 ///< the row forbids the peak clipper
     bool vinyl = false;                     ///< the row is a vinyl cut
-    std::uint8_t targetClass = 2;           ///< the class code of config::TargetRecord: specification 0, streaming 1, other 2
+    std::uint8_t targetClass = 2;           ///< the row's class code, as config::targetClassCode gives it (0, 1 or 2)
     config::LoudnessMode loudnessMode = config::LoudnessMode::manual;
     OptionalDecimal lowDb;                  ///< the target's own low-stage gain, dB
     OptionalDecimal glueByTarget;           ///< the tuning's glue amount for this key, dB
