@@ -210,3 +210,135 @@ EngineMessage rejectionMessage (const Rejection& rejection, std::uint16_t fieldT
     return makeMessage (static_cast<std::uint16_t> (100 + rejection.reason));
 }
 } // namespace vantrel::session
+
+namespace vantrel::session
+{
+namespace
+{
+/** Where a knob's hand value lives: exactly one pointer is set for a knob the stage has. */
+struct HandSlot
+{
+    OptionalNumber* number = nullptr;
+    OptionalByte* byte = nullptr;
+    OptionalInt* integer = nullptr;
+};
+
+HandSlot handSlot (StageLayers& s, StageKind stage, std::uint8_t i) noexcept
+{
+    const auto n = [] (OptionalNumber& v) { return HandSlot { &v, nullptr, nullptr }; };
+    const auto b = [] (OptionalByte& v) { return HandSlot { nullptr, &v, nullptr }; };
+    const auto w = [] (OptionalInt& v) { return HandSlot { nullptr, nullptr, &v }; };
+    switch (stage)
+    {
+        case StageKind::hpf:
+        {
+            auto& h = s.hpf.hand;
+            return i == 0 ? b (h.on) : i == 1 ? n (h.fq) : i == 2 ? w (h.slope) : HandSlot {};
+        }
+        case StageKind::monoBass:
+        {
+            auto& h = s.monoBass.hand;
+            return i == 0 ? b (h.on) : i == 1 ? n (h.fq) : i == 2 ? n (h.width) : HandSlot {};
+        }
+        case StageKind::glue:
+        {
+            auto& h = s.glue.hand;
+            OptionalNumber* reals[] = { &h.upToDb, &h.mix, &h.thresholdDb, &h.ratio, &h.kneeDb, &h.attackMs, &h.releaseMs, &h.share };
+            return i == 0 ? b (h.on) : i <= 8 ? n (*reals[i - 1]) : HandSlot {};
+        }
+        case StageKind::saturation:
+        {
+            auto& h = s.saturation.hand;
+            switch (i)
+            {
+                case 0: return b (h.on);
+                case 1: return n (h.drive);
+                case 2: return n (h.mix);
+                case 4: return b (h.type);
+                case 5: return n (h.share);
+                default: return {};
+            }
+        }
+        case StageKind::tilt:
+            return i == 0 ? b (s.tilt.hand.on) : i == 1 ? n (s.tilt.hand.db) : HandSlot {};
+        case StageKind::limiter:
+        {
+            auto& h = s.limiter.hand;
+            switch (i)
+            {
+                case 0: return b (h.needles);
+                case 1: return n (h.needlesDb);
+                case 2: return n (h.releaseMs);
+                case 3: return n (h.lookaheadMs);
+                case 4: return w (h.oversampling);
+                case 5: return n (h.cutShare);
+                default: return {};
+            }
+        }
+        case StageKind::dither:
+            return i == 0 ? b (s.dither.hand.on) : HandSlot {};
+        case StageKind::low:
+            return i == 0 ? b (s.low.hand.on) : i == 1 ? n (s.low.hand.db) : HandSlot {};
+        case StageKind::bands:
+        {
+            auto& h = s.bands.hand;
+            OptionalNumber* gains[] = { &h.body, &h.mud, &h.forward, &h.brightness, &h.air };
+            return i <= 4 ? n (*gains[i]) : i == 5 ? b (h.on) : HandSlot {};
+        }
+    }
+    return {};
+}
+} // namespace
+
+bool isEmptyStageSetting (const StageSettingRequest& request) noexcept
+{
+    for (const auto& k : request.knobs)
+        if (k.present)
+            return false;
+    return true;
+}
+
+bool isEmptyStageClear (const StageClearRequest& request) noexcept
+{
+    for (const bool f : request.flags)
+        if (f)
+            return false;
+    return true;
+}
+
+void applyStageSetting (const StageSettingRequest& request, StageLayers& stages) noexcept
+{
+    for (std::uint8_t i = 0; i < stageKnobCapacity; ++i)
+    {
+        const RequestedKnob& k = request.knobs[i];
+        if (! k.present)
+            continue;
+        const HandSlot slot = handSlot (stages, request.stage, i);
+        // A hand -0 would reach the resolution key as a value apart from +0.
+        if (slot.number != nullptr)
+            *slot.number = { k.number == 0.0 ? 0.0 : k.number, true };
+        else if (slot.byte != nullptr)
+            *slot.byte = { static_cast<std::uint8_t> (k.integer), true };
+        else if (slot.integer != nullptr)
+            *slot.integer = { static_cast<std::int32_t> (k.integer), true };
+    }
+}
+
+void clearStageSetting (const StageClearRequest& request, StageLayers& stages) noexcept
+{
+    for (std::uint8_t i = 0; i < stageKnobCapacity; ++i)
+    {
+        if (! request.flags[i])
+            continue;
+        // The clear flags skip saturation's vacant knob position.
+        const std::uint8_t knobIndex = request.stage == StageKind::saturation && i >= 3 ? static_cast<std::uint8_t> (i + 1) : i;
+        const HandSlot slot = handSlot (stages, request.stage, knobIndex);
+        if (slot.number != nullptr)
+            slot.number->present = false;
+        else if (slot.byte != nullptr)
+            slot.byte->present = false;
+        else if (slot.integer != nullptr)
+            slot.integer->present = false;
+    }
+}
+} // namespace vantrel::session

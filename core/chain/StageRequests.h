@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/chain/KnobDomains.h"
+#include "core/chain/SessionSettings.h"
 #include "core/chain/StageKind.h"
 #include "core/messages/EngineMessage.h"
 
@@ -35,6 +36,14 @@ struct StageSettingRequest
     StageSettingRequest& withInteger (int i, std::int64_t value) noexcept;
 };
 
+/** A clear request: one flag per knob of the stage, in knob order without saturation's vacant
+    position (saturation: on, drive, mix, type, share). */
+struct StageClearRequest
+{
+    StageKind stage = StageKind::hpf;
+    std::array<bool, stageKnobCapacity> flags {};
+};
+
 /** Knob indices of the stages that the checks and their callers name. */
 namespace knob
 {
@@ -57,6 +66,17 @@ Rejection validateStageSetting (const StageSettingRequest& request, const Engine
     limiter oversampling) the refused integer. */
 void noteStageRejection (const StageSettingRequest& request, const EngineTuning& tuning, Rejection& rejection,
                          std::uint32_t sampleRate) noexcept;
+
+/** True when the request carries no knob value, or the clear request no flag: it changes nothing. */
+bool isEmptyStageSetting (const StageSettingRequest& request) noexcept;
+bool isEmptyStageClear (const StageClearRequest& request) noexcept;
+
+/** Writes every present knob of the request into the stage's hand value: reals with -0 stored
+    as +0, switches, curves, modes and whole numbers as given. The machine values are not touched. */
+void applyStageSetting (const StageSettingRequest& request, StageLayers& stages) noexcept;
+
+/** Makes the hand value of every flagged knob absent. */
+void clearStageSetting (const StageClearRequest& request, StageLayers& stages) noexcept;
 
 /** The catalogue term naming a stage's knob in messages; 0 when the knob has none. */
 std::uint16_t knobFieldTerm (StageKind stage, std::uint8_t knob) noexcept;

@@ -4,6 +4,7 @@
 #include "core/measure/EnvelopeIndex.h"
 #include "core/measure/MeasureSignal.h"
 #include "core/session/BuildIdentity.h"
+#include "core/tuning/sections/EngineTuning.h"
 
 #include <algorithm>
 
@@ -15,6 +16,15 @@ Session::Session()
     for (std::size_t k = 0; k < analysisKindCount; ++k)
         items[k].kind = static_cast<std::uint8_t> (k);
     item (AnalysisKind::excursions).state = static_cast<std::uint8_t> (ItemState::notRun);
+    settings.targetIndex = engineTuning()->defaultRow;
+}
+
+bool Session::hasLoudnessReadings() const noexcept
+{
+    const AnalysisItem& loudness = item (AnalysisKind::loudness);
+    return loudness.state == static_cast<std::uint8_t> (ItemState::done)
+           && findFiniteReading (loudness.readings, loudness.readingCount, "integratedLufs") != nullptr
+           && findFiniteReading (loudness.readings, loudness.readingCount, "truePeakDb") != nullptr;
 }
 
 Session::~Session() = default;

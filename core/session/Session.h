@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/AnalysisItem.h"
+#include "core/chain/SessionSettings.h"
 #include "core/session/SessionEvent.h"
 #include "core/tuning/RequestVerdict.h"
 
@@ -103,13 +104,14 @@ struct Session
     bool sourceAnalysisDone = false;
     std::uint8_t sourceAnalysisReason = 1;
 
-    // The session target's levels, with the request's overrides when set.
-    double targetLufs = -14.0;
-    double targetTp = -1.0;
-    bool hasLoudnessOverride = false;
-    double loudnessOverride = 0.0;
-    bool hasPeakOverride = false;
-    double peakOverride = 0.0;
+    /** True when the loudness item is done with a valid, finite "integratedLufs" and "truePeakDb". */
+    bool hasLoudnessReadings() const noexcept;
+
+    // What decides the session's masters: the target row (the default target until one is
+    // chosen), the overrides and the stages' machine and hand values.
+    SessionSettings settings;
+    std::uint8_t bitDepth = 0;          ///< the source file's bit depth as the caller declared it
+    bool stagesPlaced = false;          ///< the first measurement ended with loudness readings
 
     std::uint32_t idCounter = 0;        ///< shared by analyses, masters and deliveries; all ones is exhausted
     std::uint64_t resultCounter = 0;

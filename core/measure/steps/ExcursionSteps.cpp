@@ -1,7 +1,7 @@
 #include "core/measure/steps/ExcursionSteps.h"
 
 #include "core/analysis/MeasureReasonMessage.h"
-#include "core/chain/session/LimiterNeed.h"
+#include "core/chain/session/SessionChain.h"
 #include "core/messages/EngineMessage.h"
 #include "core/messages/MessageIds.h"
 #include "core/numeric/Fnv1a.h"
@@ -119,17 +119,17 @@ void publish (Session& s)
 
 void excursionsFor (Session& s)
 {
-    const LimiterNeed need = limiterNeed (s, TargetLevels { s.targetLufs, s.targetTp });
+    const OptionalNumber delta = excursionDeltaFor (s, s.settings);
     double threshold = 0.0;
-    if (need.known)
+    if (delta.present)
     {
         const AnalysisItem& source = s.item (AnalysisKind::loudness);
         const Observation* peak = findFiniteReading (source.readings, source.readingCount, "truePeakDb");
-        threshold = peak->value - need.needDb;
+        threshold = peak->value - delta.value;
     }
 
     const bool live = s.excursionId != 0 || s.item (AnalysisKind::excursions).state == static_cast<std::uint8_t> (ItemState::done);
-    if (need.known && s.excursionSourceKey == s.sourceKey && s.excursionThresholdKnown
+    if (delta.present && s.excursionSourceKey == s.sourceKey && s.excursionThresholdKnown
         && sameBits (s.excursionThreshold, threshold) && live)
         return;
 
@@ -138,8 +138,8 @@ void excursionsFor (Session& s)
     s.excursionId = 0;
     s.excursionSourceKey = s.sourceKey;
     s.excursionThreshold = threshold;
-    s.excursionThresholdKnown = need.known;
-    resetItem (s, need.known ? continueFnv (s.analysisBaseHash, threshold) : s.analysisBaseHash);
+    s.excursionThresholdKnown = delta.present;
+    resetItem (s, delta.present ? continueFnv (s.analysisBaseHash, threshold) : s.analysisBaseHash);
     AnalysisItem& item = s.item (AnalysisKind::excursions);
 
     if (s.samples.empty())
@@ -147,17 +147,17 @@ void excursionsFor (Session& s)
         item.reason = 3;
         return;
     }
-    if (! need.known)
+    if (! delta.present)
     {
         item.reason = s.sourceAnalysisDone ? 7 : s.sourceAnalysisReason;
         return;
     }
-    if (! std::isfinite (need.needDb) || ! std::isfinite (threshold))
+    if (! std::isfinite (delta.value) || ! std::isfinite (threshold))
     {
         item.reason = 3;
         return;
     }
-    if (peakClipperNumber ("littleNeedDb") >= need.needDb)
+    if (peakClipperNumber ("littleNeedDb") >= delta.value)
     {
         item.reason = 9;
         return;

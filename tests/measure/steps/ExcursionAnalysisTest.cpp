@@ -1,5 +1,6 @@
 #include "core/measure/steps/ExcursionSteps.h"
 #include "core/session/Session.h"
+#include "core/tuning/sections/EngineTuning.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +73,7 @@ void loadSource (Session& s, double rate, std::vector<float> mono, double truePe
     s.item (AnalysisKind::loudness).state = 1;
     s.item (AnalysisKind::loudness).readings = readings.data();
     s.item (AnalysisKind::loudness).readingCount = readings.size();
-    s.targetLufs = -14.0;
-    s.targetTp = -1.0;
+    s.settings.targetIndex = *engineTuning()->targetIndexOf ("allStreaming");
 }
 
 // Steps the pending item to its end; the events of the last step stay in the list.
@@ -260,6 +260,7 @@ TEST (ExcursionSession, UnknownNeedOrNoSamplesGiveTheirReasons)
     Session notDone;
     loadSource (notDone, 48000.0, std::vector<float> (100, 0.0f), -1.0, -20.0);
     notDone.sourceAnalysisDone = false;
+    notDone.item (AnalysisKind::loudness).state = 0;
     notDone.sourceAnalysisReason = 2;
     excursionsFor (notDone);
     EXPECT_EQ (notDone.item (AnalysisKind::excursions).reason, 2);
