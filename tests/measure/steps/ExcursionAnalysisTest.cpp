@@ -437,3 +437,24 @@ TEST (ExcursionSession, ClearingResetsTheItemAndKeepsItsKey)
     EXPECT_EQ (s.excursionId, 0u);
     EXPECT_EQ (s.excursionAnalysis, nullptr);
 }
+
+TEST (ExcursionSession, ThresholdFollowsTheLoudnessOverrideOfTheSettings)
+{
+    Session s;
+    loadSource (s, 48000.0, sine (48000.0, 100.0, 0.5, 4800), dbOf (0.5), dbOf (0.5) - 20.0); // need 7 dB
+    excursionsFor (s);
+    ASSERT_TRUE (s.excursionThresholdKnown);
+    EXPECT_DOUBLE_EQ (s.excursionThreshold, dbOf (0.5) - 7.0);
+    const std::uint64_t firstKey = s.item (AnalysisKind::excursions).key;
+
+    // A louder aim leaves less room under the same ceiling: the need grows by 4 dB.
+    s.settings.lufsOverride = { -10.0, true };
+    excursionsFor (s);
+    EXPECT_DOUBLE_EQ (s.excursionThreshold, dbOf (0.5) - 11.0);
+    EXPECT_NE (s.item (AnalysisKind::excursions).key, firstKey);
+
+    // A lower ceiling under that aim leaves 5 dB of room: the need is 20 - 5.
+    s.settings.tpOverride = { -5.0, true };
+    excursionsFor (s);
+    EXPECT_DOUBLE_EQ (s.excursionThreshold, dbOf (0.5) - 15.0);
+}
