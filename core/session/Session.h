@@ -1,11 +1,15 @@
 #pragma once
 
 #include "core/analysis/AnalysisItem.h"
+#include "core/analysis/AnalysisSettings.h"
+#include "core/analysis/Finding.h"
 #include "core/chain/SessionSettings.h"
 #include "core/session/SessionEvent.h"
+#include "core/session/SessionRequest.h"
 #include "core/tuning/RequestVerdict.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -16,6 +20,27 @@ struct EnvelopeIndex;
 struct ExcursionAnalysis;
 struct ExcursionReport;
 struct MeasureState;
+struct SourceAnalysis;
+
+/** What one call of `Session::run` did. */
+struct RunResult
+{
+    std::uint8_t idle = 0;          ///< 1 when no work is left after the call
+    std::uint32_t steps = 0;        ///< steps performed
+    std::uint8_t floatRefused = 0;  ///< 1 when the floating-point environment refused the work
+};
+
+/** A master's entry in the session's status slots. */
+struct MasterStatusSlot
+{
+    std::uint32_t id = 0;
+    std::uint8_t status = 0;        ///< 0 queued, 1 begun, 4 cancelled
+    std::uint8_t reserved[3] {};
+    std::uint32_t spare = 0;
+};
+
+/** Status slots a session keeps for its masters. */
+inline constexpr std::uint32_t masterStatusSlotCount = 16;
 
 /** The memory and work limits a session keeps to. */
 struct SessionLimits
@@ -79,6 +104,27 @@ struct Session
     /** The source's waveform envelope index once its builder has storage, else null. */
     const EnvelopeIndex* levelTrace() const noexcept;
 
+    /** The phase every request is checked against, from the state, the state a stop
+        interrupted, whether a master runs and whether the chain is resolved. A state byte
+        outside 0..4 stops the program. */
+    std::uint8_t phase() const noexcept;
+
+    /** Checks a request without changing anything: its status and what it would cost. */
+    RequestVerdict validate (const SessionRequest& request) const noexcept;
+
+    /** Validates and carries out a request, posting its events; a refusal changes nothing but
+        the event list. */
+    SessionResult apply (const SessionRequest& request) noexcept;
+
+    /** Posts a refusal's events and answers it with the current generation. */
+    SessionResult reject (SessionResult result) noexcept;
+
+    /** Performs at most min(n, 16) bounded steps of the pending work. */
+    RunResult run (std::uint32_t n) noexcept;
+
+    /** True while any work is pending. */
+    bool hasWork() const noexcept;
+
     SessionLimits limits;
     std::uint64_t generation = 0;
     std::uint8_t state = 0;
@@ -112,6 +158,42 @@ struct Session
     SessionSettings settings;
     std::uint8_t bitDepth = 0;          ///< the source file's bit depth as the caller declared it
     bool stagesPlaced = false;          ///< the first measurement ended with loudness readings
+
+    // Per-job master inputs, NaN while unset.
+    double drive = std::numeric_limits<double>::quiet_NaN();
+    double optionalLimit = std::numeric_limits<double>::quiet_NaN();
+    double targetLufs = std::numeric_limits<double>::quiet_NaN();
+    double ceilingDbTp = std::numeric_limits<double>::quiet_NaN();
+
+    // The session's state beside `state`, and the resolved chain's.
+    std::uint8_t stateBeforeStop = 1;   ///< the state a stop interrupted
+    std::uint8_t masterActive = 0;      ///< a master run has begun and not finished
+    std::uint8_t chainReady = 0;        ///< the loudness is measured and the chain resolved from it
+    std::uint8_t chainState = 0;        ///< 3 once the chain is resolved
+    std::uint32_t chainStageBits = 0;   ///< the stage switches the machine's decisions turn on
+    std::uint8_t settingsDocumentLoaded = 0;
+    RequestVerdict storedVerdict;       ///< the verdict the session report reads; a load resets it
+
+    Findings findings;
+
+    // Source facts beside the format above.
+    std::vector<std::uint8_t> sourceName;
+    std::uint32_t reservedRate = 0;
+    std::uint8_t reservedFlag = 0;
+
+    // Masters, as far as the session tracks them without a master run.
+    std::uint32_t activeMasterId = 0;
+    std::uint32_t engineStepCount = 0;
+    WorkStatus masterStatus;
+    std::uint32_t queuedMasterCount = 0;
+    MasterStatusSlot statusSlots[masterStatusSlotCount] {};
+    std::uint32_t statusSlotCount = 0;
+    std::uint32_t deliveryCount = 0;
+
+    // A shared analysis: the one attached while `applyWithSharedAnalysis` runs, and the one a
+    // load adopted (borrowed; its owner keeps it alive).
+    const SourceAnalysis* attachedAnalysis = nullptr;
+    const SourceAnalysis* adoptedAnalysis = nullptr;
 
     std::uint32_t idCounter = 0;        ///< shared by analyses, masters and deliveries; all ones is exhausted
     std::uint64_t resultCounter = 0;
