@@ -135,9 +135,13 @@ std::string Binder::rawPathOf (std::string_view key) const
 
 void Binder::refuse (std::string_view key, RefusalReason reason)
 {
+    takeEntry (key, static_cast<std::int32_t> (reason));
+}
+
+void Binder::takeEntry (std::string_view key, std::int32_t reason)
+{
     const Value* value = markAndGet (key);
-    report (BinderProblemKind::Refused, pathOf (key), value != nullptr ? value->position : tree.position,
-            static_cast<std::int32_t> (reason));
+    report (BinderProblemKind::Refused, pathOf (key), value != nullptr ? value->position : tree.position, reason);
 }
 
 void Binder::outOfRange (std::string_view key)

@@ -108,6 +108,10 @@ public:
     /** Reports Refused for a key, at its value (marking it taken) or at the table when absent. */
     void refuse (std::string_view key, RefusalReason reason);
 
+    /** refuse with a reason value of the caller's own numbering (a reader whose refusals are
+        its own status codes): Refused at the key's value, marked taken, or at the table. */
+    void takeEntry (std::string_view key, std::int32_t reason);
+
     /** Reports OutOfRange for a key at its value, or at the table when absent. The key is put in
         the path as it is, and is not marked. */
     void outOfRange (std::string_view key);

@@ -531,6 +531,25 @@ TEST (Binder, OutOfRangeAndRefuseElementNameTheKeyAsWrittenAndLeaveItUntaken)
                                                  "Refused(WrittenDefault) plain @3:5" }));
 }
 
+TEST (Binder, TakeEntryRefusesWithTheCallersOwnReasonAndMarksTheKey)
+{
+    Tree t = table (1);
+    add (t, 2, "hand", aText ("atan"));
+    add (t, 3, "a b", anInt (7));
+    std::vector<BinderProblem> problems;
+    Binder b (t, problems, "saturation.type");
+    b.takeEntry ("hand", 13);
+    b.takeEntry ("a b", 24);
+    b.takeEntry ("gone", 14);
+    b.finish();
+    Lines seen;
+    for (const auto& p : problems)
+        seen.push_back (std::to_string (static_cast<int> (p.kind)) + "/" + std::to_string (p.reason) + " " + p.path + " @"
+                        + std::to_string (p.position.line) + ":" + std::to_string (p.position.column));
+    // The reasons stay as given, and an absent key is refused at the table and left for nobody.
+    EXPECT_EQ (seen, (Lines { "4/13 saturation.type.hand @2:5", "4/24 saturation.type.\"a b\" @3:5", "4/14 saturation.type.gone @1:1" }));
+}
+
 TEST (Binder, AKeyReadTwiceIsReportedTwiceInReadingOrder)
 {
     Tree t = table (1);

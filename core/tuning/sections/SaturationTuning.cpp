@@ -51,4 +51,12 @@ void bindSaturation (Binder& section, SaturationTuning& out)
     section.readNumber ("dcBlockHz", out.dcBlockHz, closed (0.0, 200.0));
     section.readSection ("cut", false, [&out] (Binder& cut) { bindSaturationCut (cut, out.cut); });
 }
+
+std::optional<SaturationShape> saturationShapeNamed (std::string_view name) noexcept
+{
+    for (const Choice& c : shapes)
+        if (c.name == name)
+            return static_cast<SaturationShape> (c.code);
+    return std::nullopt;
+}
 } // namespace vantrel::session::config

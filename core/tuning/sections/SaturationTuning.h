@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace vantrel::session::config
 {
@@ -42,4 +44,7 @@ void bindSaturationCut (Binder& cut, SaturationTuning::Cut& out);
 /** Reads the saturation table; keys bounded by a domain use the fixed bounds when the domain
     failed. steerDriveMaxDb is checked and not kept. */
 void bindSaturation (Binder& section, SaturationTuning& out);
+
+/** The curve a name stands for, by exact bytes ("tanh" .. "tape"); none for any other text. */
+std::optional<SaturationShape> saturationShapeNamed (std::string_view name) noexcept;
 } // namespace vantrel::session::config

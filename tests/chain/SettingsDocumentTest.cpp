@@ -1,0 +1,278 @@
+#include "core/chain/SettingsDocument.h"
+#include "core/chain/SettingsDocumentKnobs.h"
+
+#include "SourceItems.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+using namespace vantrel::session;
+
+namespace
+{
+constexpr std::uint32_t allStages = 0x1ff;
+
+/** A session with a stereo 48 kHz source whose analyses did not run, every stage offered. */
+struct Session
+{
+    vantrel::session::testing::SourceItems source;
+    SessionTuning tuning;
+    SessionSettings settings;
+
+    explicit Session (std::uint32_t channels = 2, std::uint32_t stageMask = allStages)
+    {
+        for (std::size_t k = 0; k < analysisKindCount; ++k)
+            source.set (static_cast<AnalysisKind> (k), ItemState::notRun, {});
+        settings.targetIndex = engineTuning()->defaultRow;
+        tuning = tuningForSettings (*engineTuning(), settings);
+        tuning.stageMask = stageMask;
+        source.attach (tuning, channels, 48000);
+    }
+
+    SettingsDocumentResult read (std::string_view text) const { return readSettingsDocument (text, tuning, settings); }
+};
+
+/** A document on the spotify row: `target` lines go inside [target], `rest` after it. */
+std::string document (std::string_view target = "", std::string_view rest = "")
+{
+    std::string text = "defaults = \"2026-10\"\nmanual = false\n[target]\nname = \"spotify\"\n";
+    text += target;
+    text += "\n";
+    text += rest;
+    return text;
+}
+
+std::string header (std::string_view defaults, std::string_view manual = "manual = false\n")
+{
+    return "defaults = " + std::string (defaults) + "\n" + std::string (manual) + "[target]\nname = \"spotify\"\n";
+}
+
+constexpr std::uint8_t unlocated = 255;
+} // namespace
+
+TEST (SettingsDocument, StatusesAndLocationsByCase)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::uint8_t status;
+        std::uint8_t knob = unlocated;
+        bool stageLocated = false;
+        std::uint8_t stage = 0;
+        std::uint32_t channels = 2;
+    };
+    const Case cases[] = {
+        { "the target alone", document(), 0 },
+        { "syntax", "defaults = \"2026-10\"\nmanual = \n", 22 },
+        { "month 13", header ("\"2026-13\""), 26 },
+        { "one-digit month", header ("\"2026-9\""), 26 },
+        { "two-digit year", header ("\"26-10\""), 26 },
+        { "a month older", header ("\"2026-09\""), 26 },
+        { "a month newer", header ("\"2026-11\""), 28 },
+        { "a year newer", header ("\"2027-10\""), 28 },
+        { "defaults as a number", header ("202610"), 24 },
+        { "no manual", header ("\"2026-10\"", ""), 23 },
+        { "manual as a string", header ("\"2026-10\"", "manual = \"no\"\n"), 24 },
+        { "no target", "defaults = \"2026-10\"\nmanual = false\n", 23 },
+        { "no target name", "defaults = \"2026-10\"\nmanual = false\n[target]\n", 23 },
+        { "unknown target", "defaults = \"2026-10\"\nmanual = false\n[target]\nname = \"nowhere\"\n", 8 },
+        { "a problem before the unknown target", "defaults = \"2026-10\"\nmanual = 1\n[target]\nname = \"nowhere\"\n", 24 },
+        { "unknown top-level key", "extra = 1\n" + document(), 25 },
+        { "unknown stage key", document ("", "[glue]\nextra = { hand = 1 }\n"), 25 },
+        { "bare-number knob", document ("", "[glue]\nratio = 2\n"), 24 },
+        { "stage not a table", "glue = 2\n" + document(), 24 },
+        { "a stage written with dotted keys", document ("", "glue.ratio.hand = 2\n"), 25 },
+        { "a stage as a dotted table", "glue.ratio.hand = 2\n" + document(), 0 },
+        { "unknown entry in bands.air", document ("", "[bands]\nair = { hand = 1.0, extra = 1 }\n"), 25, 4, true, 8 },
+        { "target.lufs with machine", document ("lufs = { machine = -14 }"), 25 },
+        { "target.lufs bare", document ("lufs = -14"), 24 },
+        { "target.lufs hand", document ("lufs = { hand = -9.5 }"), 0 },
+        { "target.tp outside", document ("tp = { hand = 0 }"), 14, 1 },
+        { "empty loudnessMode", document ("loudnessMode = {}"), 23, 2 },
+        { "MaxClean", document ("loudnessMode = { hand = \"MaxClean\" }"), 13, 2 },
+        { "maxClean", document ("loudnessMode = { hand = \"maxClean\" }"), 0 },
+        { "manual mode", document ("loudnessMode = { hand = \"manual\" }"), 0 },
+        { "hpf slope 20", document ("", "[hpf]\nslope = { hand = 20 }\n"), 13, 2, true, 0 },
+        { "hpf slope 102", document ("", "[hpf]\nslope = { hand = 102 }\n"), 13, 2, true, 0 },
+        { "hpf slope 30", document ("", "[hpf]\nslope = { hand = 30 }\n"), 0 },
+        { "hpf slope 3000000000", document ("", "[hpf]\nslope = { hand = 3000000000 }\n"), 14, 2, true, 0 },
+        { "hpf slope 24.0", document ("", "[hpf]\nslope = { hand = 24.0 }\n"), 24, 2, true, 0 },
+        { "hpf slope as a string", document ("", "[hpf]\nslope = { machine = \"24\" }\n"), 24, 2, true, 0 },
+        { "oversampling 32", document ("", "[limiter]\noversampling = { hand = 32 }\n"), 13, 4, true, 5 },
+        { "oversampling 6", document ("", "[limiter]\noversampling = { hand = 6 }\n"), 13, 4, true, 5 },
+        { "oversampling 8", document ("", "[limiter]\noversampling = { hand = 8 }\n"), 0 },
+        { "hpf fq 30000 at 48 kHz", document ("", "[hpf]\nfq = { hand = 30000 }\n"), 14, 1, true, 0 },
+        { "hpf fq 0", document ("", "[hpf]\nfq = { machine = 0 }\n"), 14, 1, true, 0 },
+        { "hpf fq 40", document ("", "[hpf]\nfq = { hand = 40 }\n"), 0 },
+        { "huge integer", document ("", "[glue]\nratio = { hand = 900719925474100 }\n"), 14, 4, true, 2 },
+        { "ten fraction digits", document ("", "[glue]\nratio = { hand = 2.0000000001 }\n"), 22 },
+        { "string +3", document ("", "[glue]\nthresholdDb = { hand = \"+3\" }\n"), 24, 3, true, 2 },
+        { "string 1e999", document ("", "[glue]\nthresholdDb = { hand = \"1e999\" }\n"), 24, 3, true, 2 },
+        { "string 3.", document ("", "[glue]\nthresholdDb = { hand = \"3.\" }\n"), 24, 3, true, 2 },
+        { "string 3 and a blank", document ("", "[glue]\nthresholdDb = { hand = \"3 \" }\n"), 24, 3, true, 2 },
+        { "string -1e3", document ("", "[glue]\nthresholdDb = { hand = \"-1e3\" }\n"), 14, 3, true, 2 },
+        { "string with blanks before -20", document ("", "[glue]\nthresholdDb = { hand = \"  -20\" }\n"), 0 },
+        { "a switch as a number", document ("", "[glue]\non = { hand = 1 }\n"), 24, 0, true, 2 },
+        { "needles by name", document ("", "[limiter]\nneedles = { machine = \"auto\", hand = \"off\" }\n"), 0 },
+        { "needles unknown", document ("", "[limiter]\nneedles = { hand = \"none\" }\n"), 13, 0, true, 5 },
+        { "needles as a number", document ("", "[limiter]\nneedles = { hand = 2 }\n"), 24, 0, true, 5 },
+        { "a hand atan", document ("", "[saturation]\ntype = { hand = \"atan\" }\n"), 13, 4, true, 3 },
+        { "a machine atan", document ("", "[saturation]\ntype = { machine = \"atan\" }\n"), 0 },
+        { "a curve in other case", document ("", "[saturation]\ntype = { hand = \"Tape\" }\n"), 13, 4, true, 3 },
+        { "saturation knob 3 is no knob", document ("", "[saturation]\nbias = { hand = 0 }\n"), 25 },
+        { "limiter has no on", document ("", "[limiter]\non = { hand = true }\n"), 25 },
+        { "a mono-bass tick on a mono source", document ("", "[monoBass]\non = { hand = true }\n"), 9, 0, true, 1, 1 },
+        { "a mono-bass untick on a mono source", document ("", "[monoBass]\non = { hand = false }\n"), 9, 0, true, 1, 1 },
+        { "a mono-bass tick on a stereo source", document ("", "[monoBass]\non = { hand = true }\n"), 0 },
+        { "a dither tick where dither does not apply", document ("", "[dither]\non = { hand = true }\n"), 0 },
+        { "the first problem decides", document ("lufs = { machine = 1 }", "[hpf]\nslope = { hand = 20 }\n"), 25 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const Session session (c.channels);
+        const SettingsDocumentResult r = session.read (c.text);
+        EXPECT_EQ (r.status, c.status);
+        EXPECT_EQ (r.knob, c.knob);
+        EXPECT_EQ (r.stageLocated, c.stageLocated);
+        EXPECT_EQ (r.stage, c.stage);
+        EXPECT_EQ (r.line == 0, c.status == 0);
+        EXPECT_LE (r.differenceCount, machineDifferenceCapacity);
+    }
+}
+
+TEST (SettingsDocument, ProblemsCarryThePositionOfTheValueTheyConcern)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::uint8_t status;
+        std::uint32_t line;
+        std::uint32_t column;
+    };
+    const Case cases[] = {
+        { "newer defaults at its value", header ("\"2026-11\""), 28, 1, 12 },
+        { "missing manual at the document", header ("\"2026-10\"", ""), 23, 1, 1 },
+        { "unknown target at its name", "defaults = \"2026-10\"\nmanual = false\n[target]\nname = \"nowhere\"\n", 8, 4, 8 },
+        { "a refused hand value at the value", document ("", "[hpf]\nslope = { machine = 24, hand = 20 }\n"), 13, 7, 32 },
+        { "an unknown entry at its key", document ("", "[bands]\nair = { hand = 1, extra = 1 }\n"), 25, 7, 19 },
+        { "a stage not offered at its hand value", document ("", "[tilt]\ndb = { hand = 1 }\n"), 9, 7, 15 },
+        { "syntax at the reader's place", "defaults = \"2026-10\"\nmanual = \n", 22, 2, 10 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const Session session (2, allStages & ~(1u << 4));
+        const SettingsDocumentResult r = session.read (c.text);
+        EXPECT_EQ (r.status, c.status);
+        EXPECT_EQ (r.line, c.line);
+        EXPECT_EQ (r.column, c.column);
+    }
+}
+
+TEST (SettingsDocument, AnAcceptedDocumentYieldsItsTargetHandValuesAndMachineValues)
+{
+    const Session session;
+    const auto r = session.read (
+        "defaults = \"2026-10\"\nmanual = true\n"
+        "[target]\nname = \"cd\"\nlufs = { hand = -9.5 }\ntp = { hand = \"-0.5\" }\nloudnessMode = { hand = \"curve3Dense\" }\n"
+        "[hpf]\non = { machine = true, hand = false }\nslope = { machine = 18 }\nfq = { hand = \" 41.25\" }\n"
+        "[glue]\nthresholdDb = { machine = -18.5, hand = -20 }\nupToDb = { hand = \"-0\" }\nshare = { hand = 0 }\n"
+        "[saturation]\ntype = { machine = \"atan\", hand = \"tube\" }\n"
+        "[limiter]\nneedles = { machine = \"auto\", hand = \"off\" }\noversampling = { hand = 16 }\n"
+        "[bands]\nair = { hand = -6 }\non = { machine = false }\n");
+    ASSERT_EQ (r.status, 0);
+    const SessionSettings& s = r.settings;
+    EXPECT_EQ (s.targetIndex, *engineTuning()->targetIndexOf ("cd"));
+    EXPECT_EQ (s.sessionFlag, 1);
+    EXPECT_TRUE (s.lufsOverride.present);
+    EXPECT_EQ (s.lufsOverride.value, -9.5);
+    EXPECT_TRUE (s.tpOverride.present);
+    EXPECT_EQ (s.tpOverride.value, -0.5);
+    EXPECT_TRUE (s.modeOverride.present);
+    EXPECT_EQ (s.modeOverride.value, 10);
+
+    const StageLayers& st = s.stages;
+    EXPECT_EQ (st.hpf.machine.on, 1);
+    EXPECT_TRUE (st.hpf.hand.on.present);
+    EXPECT_EQ (st.hpf.hand.on.value, 0);
+    EXPECT_EQ (st.hpf.machine.slope, 18);
+    EXPECT_FALSE (st.hpf.hand.slope.present);
+    EXPECT_TRUE (st.hpf.hand.fq.present);
+    EXPECT_EQ (st.hpf.hand.fq.value, 41.25);
+    EXPECT_EQ (st.glue.machine.thresholdDb, -18.5);
+    EXPECT_EQ (st.glue.hand.thresholdDb.value, -20.0);
+    // "-0" is stored as zero of plus sign.
+    EXPECT_TRUE (st.glue.hand.upToDb.present);
+    EXPECT_EQ (st.glue.hand.upToDb.value, 0.0);
+    EXPECT_FALSE (std::signbit (st.glue.hand.upToDb.value));
+    EXPECT_TRUE (st.glue.hand.share.present);
+    EXPECT_EQ (st.saturation.machine.type, 1);
+    EXPECT_EQ (st.saturation.hand.type.value, 4);
+    EXPECT_EQ (st.limiter.machine.needles, 0);
+    EXPECT_EQ (st.limiter.hand.needles.value, 2);
+    EXPECT_EQ (st.limiter.hand.oversampling.value, 16);
+    EXPECT_EQ (st.bands.hand.air.value, -6.0);
+    EXPECT_EQ (st.bands.machine.on, 0);
+    EXPECT_FALSE (st.tilt.hand.on.present);
+    EXPECT_FALSE (st.glue.hand.on.present);
+}
+
+TEST (SettingsDocument, ARefusedDocumentYieldsTheSettingsItWasGivenAndNoRows)
+{
+    Session session;
+    session.settings.targetIndex = 3;
+    session.settings.lufsOverride = { -11.0, true };
+    session.settings.stages.glue.hand.ratio = { 4.0, true };
+    session.settings.stages.hpf.machine.fq = 33.0;
+    const auto r = session.read (document ("lufs = { hand = -9 }", "[glue]\nratio = { machine = 3, hand = 20 }\n"));
+    EXPECT_EQ (r.status, 14);
+    EXPECT_EQ (r.settings.targetIndex, 3);
+    EXPECT_EQ (r.settings.lufsOverride.value, -11.0);
+    EXPECT_EQ (r.settings.stages.glue.hand.ratio.value, 4.0);
+    EXPECT_EQ (r.settings.stages.glue.machine.ratio, session.settings.stages.glue.machine.ratio);
+    EXPECT_EQ (r.settings.stages.hpf.machine.fq, 33.0);
+    EXPECT_EQ (r.differenceCount, 0u);
+}
+
+TEST (SettingsDocument, AHandValueOnAStageNotOfferedIsRefusedAndADitherTickIsNot)
+{
+    for (const DocumentKnob& knob : documentKnobs)
+    {
+        if (knob.index != 0)
+            continue;
+        SCOPED_TRACE (stageDocumentKey (knob.stage));
+        const auto stage = static_cast<std::uint8_t> (knob.stage);
+        const char* value = knob.form == DocumentKnobForm::needles ? "\"off\"" : knob.form == DocumentKnobForm::boolean ? "true" : "1";
+        const std::string text = document ("", "[" + std::string (stageDocumentKey (knob.stage)) + "]\n" + std::string (knob.key) + " = { hand = " + value + " }\n");
+        EXPECT_EQ (Session (2, allStages).read (text).status, 0);
+        const auto refused = Session (2, allStages & ~(1u << stage)).read (text);
+        EXPECT_EQ (refused.status, 9);
+        EXPECT_TRUE (refused.stageLocated);
+        EXPECT_EQ (refused.stage, stage);
+    }
+}
+
+TEST (SettingsDocument, TruncatedAndDamagedDocumentsAreAnsweredWithoutHarm)
+{
+    const Session session;
+    const std::string whole = document ("lufs = { hand = -9.5 }\nloudnessMode = { hand = \"maxDense\" }",
+                                        "[hpf]\nfq = { machine = 40, hand = \"41\" }\n[limiter]\nneedles = { hand = \"off\" }\n"
+                                        "[bands]\nair = { hand = 1.5 }\n");
+    ASSERT_EQ (session.read (whole).status, 0);
+    for (std::size_t n = 0; n < whole.size(); ++n)
+    {
+        const auto cut = session.read (std::string_view (whole).substr (0, n));
+        EXPECT_LE (cut.differenceCount, machineDifferenceCapacity);
+        std::string damaged = whole;
+        damaged[n] = static_cast<char> (damaged[n] ^ 0x5a);
+        const auto r = session.read (damaged);
+        EXPECT_TRUE (r.status == 0 || (r.status >= 8 && r.status <= 35)) << n;
+    }
+}
