@@ -276,3 +276,67 @@ TEST (SettingsDocument, TruncatedAndDamagedDocumentsAreAnsweredWithoutHarm)
         EXPECT_TRUE (r.status == 0 || (r.status >= 8 && r.status <= 35)) << n;
     }
 }
+
+TEST (SettingsDocument, EveryMachineValueThatDiffersFromTodaysIsOneRowInKnobOrder)
+{
+    const Session session;
+    const auto plain = session.read (document());
+    ASSERT_EQ (plain.status, 0);
+
+    // Today's machine value of each knob: the row's when the target's default differs from it.
+    auto today = [&plain] (std::size_t k) {
+        const DocumentKnob& knob = documentKnobs[k];
+        for (const auto& row : plain.machineDifferences())
+            if (row.stage == static_cast<std::uint8_t> (knob.stage) && row.knob == knob.index)
+                return row.todayValue;
+        return machineKnobValue (plain.settings.stages, knob);
+    };
+
+    // Two values each knob accepts; the document saves whichever today's machine does not pick.
+    struct Pair { const char* first; const char* second; double firstValue; double secondValue; };
+    const Pair pairs[documentKnobCount] = {
+        { "true", "false", 1, 0 }, { "40", "60", 40, 60 }, { "12", "36", 12, 36 },                         // hpf
+        { "true", "false", 1, 0 }, { "100", "200", 100, 200 }, { "0.25", "0.75", 0.25, 0.75 },             // monoBass
+        { "true", "false", 1, 0 }, { "1", "2", 1, 2 }, { "0.25", "0.75", 0.25, 0.75 }, { "-10", "-20", -10, -20 },
+        { "3", "4", 3, 4 }, { "3", "4", 3, 4 }, { "5", "20", 5, 20 }, { "50", "200", 50, 200 },
+        { "0.25", "0.75", 0.25, 0.75 },                                                                   // glue
+        { "true", "false", 1, 0 }, { "1", "2", 1, 2 }, { "0.25", "0.75", 0.25, 0.75 },
+        { "\"cubic\"", "\"tube\"", 2, 4 }, { "0.25", "0.75", 0.25, 0.75 },                                 // saturation
+        { "true", "false", 1, 0 }, { "1", "2", 1, 2 },                                                    // tilt
+        { "\"manual\"", "\"off\"", 1, 2 }, { "2", "3", 2, 3 }, { "20", "80", 20, 80 }, { "2", "3", 2, 3 },
+        { "2", "8", 2, 8 }, { "0.25", "0.75", 0.25, 0.75 },                                               // limiter
+        { "true", "false", 1, 0 },                                                                        // dither
+        { "true", "false", 1, 0 }, { "1", "2", 1, 2 },                                                    // low
+        { "1", "2", 1, 2 }, { "-1", "-2", -1, -2 }, { "1", "2", 1, 2 }, { "1", "2", 1, 2 }, { "1", "2", 1, 2 },
+        { "true", "false", 1, 0 },                                                                        // bands
+    };
+
+    std::string rest;
+    std::uint8_t openStage = 255;
+    double saved[documentKnobCount] {};
+    for (std::size_t k = 0; k < documentKnobCount; ++k)
+    {
+        const DocumentKnob& knob = documentKnobs[k];
+        if (static_cast<std::uint8_t> (knob.stage) != openStage)
+        {
+            openStage = static_cast<std::uint8_t> (knob.stage);
+            rest += "[" + std::string (stageDocumentKey (knob.stage)) + "]\n";
+        }
+        const bool first = pairs[k].firstValue != today (k);
+        saved[k] = first ? pairs[k].firstValue : pairs[k].secondValue;
+        rest += std::string (knob.key) + " = { machine = " + (first ? pairs[k].first : pairs[k].second) + " }\n";
+    }
+    const auto r = session.read (document ("", rest));
+    ASSERT_EQ (r.status, 0);
+    ASSERT_EQ (r.differenceCount, documentKnobCount);
+    for (std::size_t k = 0; k < documentKnobCount; ++k)
+    {
+        SCOPED_TRACE (k);
+        const auto& row = r.differences[k];
+        EXPECT_EQ (row.stage, static_cast<std::uint8_t> (documentKnobs[k].stage));
+        EXPECT_EQ (row.knob, documentKnobs[k].index);
+        EXPECT_EQ (row.documentValue, saved[k]);
+        EXPECT_EQ (row.todayValue, today (k));
+        EXPECT_EQ (machineKnobValue (r.settings.stages, documentKnobs[k]), saved[k]);
+    }
+}
