@@ -20,8 +20,8 @@ namespace vantrel::session
 struct AnalyzerSet;
 struct EnvelopeIndex;
 struct ExcursionAnalysis;
-struct MasterRun;
 struct ExcursionReport;
+struct MasterRun;
 struct MeasureState;
 struct SourceAnalysis;
 
@@ -230,7 +230,7 @@ struct Session
     std::uint32_t restampFrom = 0;
     std::uint64_t eventsDropped = 0;
 
-    // Creation, per-job inputs and the master slots.
+    // Per-job inputs, the target's figures, the load cost and the master slots.
 
     /** Stores the drive of the next masters. */
     void setDrive (double x) noexcept { drive = x; }
