@@ -98,3 +98,9 @@ TEST (MonoBassZones, ClubAndVinylBothInclusive)
     for (const Case& c : cases)
         EXPECT_EQ (monoBassZones (c.hz), c.bits) << c.hz;
 }
+
+TEST (ComfortRangeDeath, ARangeThatIsNoPairStops)
+{
+    EXPECT_DEATH (readRangePair (NodeRef {}), "");
+    EXPECT_DEATH (readRangePair (engineTuning()->tuning.child ("glue").child ("default")), "");
+}

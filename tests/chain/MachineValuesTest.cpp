@@ -115,21 +115,24 @@ namespace
 struct MonoCase
 {
     std::string_view what;
+    std::string_view target;    // "lp" crosses over at 150 Hz, measured by item 13
     std::uint32_t channels;
-    double lufs;
+    double seconds, lufs;
     ItemState lowEndState;
     double lossDb;          // NaN: no blocks
     std::uint8_t reason, on, why, waiting;
 };
 
 const MonoCase monoCases[] = {
-    { "little loss", 2, -14, ItemState::done, 0.5, 0, 1, 0, 0 },
-    { "a loss of 2 dB warns but stays on", 2, -14, ItemState::done, 2.0, 1, 1, 0, 0 },
-    { "a loss of 3.5 dB switches off", 2, -14, ItemState::done, 3.5, 2, 0, 5, 0 },
-    { "a mono source", 1, -14, ItemState::done, 0.5, 4, 0, 2, 0 },
-    { "a quiet source", 2, -60, ItemState::done, 0.5, 5, 0, 6, 0 },
-    { "waiting for the low end", 2, -14, ItemState::pending, 0.5, 3, 0, 7, 1 },
-    { "no loss reading", 2, -14, ItemState::done, none, 3, 0, 4, 0 },
+    { "little loss", "allStreaming", 2, 60, -14, ItemState::done, 0.5, 0, 1, 0, 0 },
+    { "a loss of 2 dB warns but stays on", "allStreaming", 2, 60, -14, ItemState::done, 2.0, 1, 1, 0, 0 },
+    { "a loss of 3.5 dB switches off", "allStreaming", 2, 60, -14, ItemState::done, 3.5, 2, 0, 5, 0 },
+    { "the 150 Hz item measures a 150 Hz crossover", "lp", 2, 60, -14, ItemState::done, 2.0, 1, 1, 0, 0 },
+    { "a mono source", "allStreaming", 1, 60, -14, ItemState::done, 0.5, 4, 0, 2, 0 },
+    { "a quiet source", "allStreaming", 2, 60, -60, ItemState::done, 0.5, 5, 0, 6, 0 },
+    { "waiting for the low end", "allStreaming", 2, 60, -14, ItemState::pending, 0.5, 3, 0, 7, 1 },
+    { "under 3 s nothing is waited for", "allStreaming", 2, 2, -14, ItemState::pending, 0.5, 3, 0, 4, 0 },
+    { "no loss reading", "allStreaming", 2, 60, -14, ItemState::done, none, 3, 0, 4, 0 },
 };
 
 class MonoBassMachineCases : public ::testing::TestWithParam<MonoCase>
@@ -142,20 +145,22 @@ TEST_P (MonoBassMachineCases, OnWhenTheBassLosesLittle)
     const MonoCase& c = GetParam();
     SourceItems source;
     source.loudness (c.lufs, c.lufs + 10.0);
-    LowEndItem low;
+    const bool at150 = c.target == "lp";
+    LowEndItem low (48000.0, at150 ? 150.0 : 120.0);
     if (! std::isnan (c.lossDb))
         for (int i = 0; i < 10; ++i)
         {
             const double mid = 48000.0 * 0.01 * std::pow (10.0, -c.lossDb / 10.0);
             low.block (i * 48000.0, 48000.0, mid, 48000.0 * 0.01 - mid);
         }
-    source.items[3] = low.finish (c.lowEndState);
-    SessionTuning t = tuningFor ("allStreaming");
-    source.attach (t, c.channels);
+    const AnalysisKind kind = at150 ? AnalysisKind::lowEnd150 : AnalysisKind::lowEnd120;
+    source.items[static_cast<std::size_t> (kind)] = low.finish (c.lowEndState, kind);
+    SessionTuning t = tuningFor (c.target);
+    source.attach (t, c.channels, 48000, static_cast<std::uint64_t> (48000 * c.seconds));
 
     const Machine m = machineFor (t);
     EXPECT_EQ (m.detail.monoBass.reason, c.reason) << c.what;
-    EXPECT_EQ (m.detail.monoBass.crossover, 120.0) << c.what;
+    EXPECT_EQ (m.detail.monoBass.crossover, at150 ? 150.0 : 120.0) << c.what;
     EXPECT_EQ (m.stages.monoBass.machine.on, c.on) << c.what;
     EXPECT_EQ (at (m.decisions, StageKind::monoBass).machineWhy, c.why) << c.what;
     EXPECT_EQ (at (m.decisions, StageKind::monoBass).waiting, c.waiting) << c.what;
