@@ -208,3 +208,18 @@ TEST (JsonServers, QuotesCommandsSoTheFileStaysJsonAndUtf8)
     for (const auto& [text, expected] : cases)
         EXPECT_EQ (jsonQuoteConfig (text), expected) << text;
 }
+
+TEST (JsonServers, AnEntryWrittenAfterAMemberInMidLineSettlesOnOneLine)
+{
+    // A member added after one that does not start its line takes the document's indented form;
+    // an entry found on such a line is rewritten on one line, and from then on stays.
+    const auto format = makeJsonServers ("mcpServers");
+    const std::string text = "{\n  \"mcpServers\": {\n    \"a\": 1, \"b\": 2\n  }\n}";
+    const auto first = format->with (text, "x");
+    EXPECT_EQ (first, "{\n  \"mcpServers\": {\n    \"a\": 1, \"b\": 2, \"brimvale\": {\n  \"command\": \"x\",\n  \"args\": [\n"
+                      "    \"mcp\"\n  ]\n}\n  }\n}");
+    const auto second = format->with (first, "x");
+    EXPECT_EQ (second, "{\n  \"mcpServers\": {\n    \"a\": 1, \"b\": 2, \"brimvale\": {\"command\": \"x\", \"args\": [\"mcp\"]}\n  }\n}");
+    EXPECT_EQ (format->with (second, "x"), second);
+    EXPECT_EQ (format->without (first), text);
+}
