@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tamblet::mcpclients;
@@ -303,4 +304,34 @@ TEST (ClientFiles, ACommandThatIsNoUtf8StillLeavesAReadableFile)
     }
     jsonCheck.expectAllRead();
     tomlCheck.expectAllRead();
+}
+
+TEST (ClientFiles, OneEditorServesSeveralThreadsAtOnce)
+{
+    // The registry shares one editor of each format between the threads that add, remove and
+    // repair entries: every call must give what it gives alone.
+    const auto json = makeJsonServers ("mcpServers");
+    const auto toml = makeTomlServers ("mcp_servers");
+    const auto texts = std::vector<std::string> { claudeCode, claudeDesktop, claudeDesktopRegistered, codex, codexRegistered };
+    std::vector<std::string> alone;
+    for (const auto& text : texts)
+        for (const auto* format : { json.get(), toml.get() })
+            alone.push_back (format->with (text, commands[0]) + format->without (text) + format->find (text).problem);
+
+    std::vector<std::vector<std::string>> results (4);
+    std::vector<std::thread> threads;
+    for (auto& result : results)
+        threads.emplace_back ([&]
+                              {
+                                  for (int round = 0; round < 20; ++round)
+                                      for (const auto& text : texts)
+                                          for (const auto* format : { json.get(), toml.get() })
+                                              result.push_back (format->with (text, commands[0]) + format->without (text)
+                                                                + format->find (text).problem);
+                              });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& result : results)
+        for (std::size_t i = 0; i < result.size(); ++i)
+            EXPECT_EQ (result[i], alone[i % alone.size()]);
 }
