@@ -37,9 +37,12 @@ bool appendBand (const BandSettings& band, double fs, Sections& sections, int& c
     if (band.on == 0 || band.type < bandType::bell || band.type > bandType::tilt)
         return true;
 
+    // Drawn as the band runs: its slot normalised to the ranges the band bank applies.
     const auto& slot = band.slots[0];
-    const double hz = clampedCorner (slot.hz, fs);
-    const double gain = portableExp10 (slot.gainDb / 20.0);
+    const double hz = clampedCorner (std::isnan (slot.hz) ? 1000.0 : slot.hz, fs);
+    const double q = std::isnan (slot.q) ? 1.0 : std::clamp (slot.q, 0.05, 40.0);
+    const double gainDb = std::isnan (slot.gainDb) ? 0.0 : std::clamp (slot.gainDb, -30.0, 30.0);
+    const double gain = portableExp10 (gainDb / 20.0);
     const auto room = static_cast<int> (sections.size()) - count;
     const auto add = [&] (const eqcurve::Section& s)
     {
@@ -51,9 +54,9 @@ bool appendBand (const BandSettings& band, double fs, Sections& sections, int& c
 
     switch (band.type)
     {
-        case bandType::bell: return add (eqcurve::designPeak (hz, fs, slot.q, gain));
-        case bandType::lowShelf: return add (eqcurve::designShelf (hz, fs, gain, slot.q, false));
-        case bandType::highShelf: return add (eqcurve::designShelf (hz, fs, gain, slot.q, true));
+        case bandType::bell: return add (eqcurve::designPeak (hz, fs, q, gain));
+        case bandType::lowShelf: return add (eqcurve::designShelf (hz, fs, gain, q, false));
+        case bandType::highShelf: return add (eqcurve::designShelf (hz, fs, gain, q, true));
         case bandType::highPass:
         {
             const int needed = eqcurve::designHighPass (hz, slot.slope, fs, std::span (sections).subspan (static_cast<std::size_t> (count)));
@@ -62,7 +65,7 @@ bool appendBand (const BandSettings& band, double fs, Sections& sections, int& c
         }
         case bandType::tilt:
         {
-            const double down = portableExp10 (-slot.gainDb / 20.0);
+            const double down = portableExp10 (-gainDb / 20.0);
             if (slot.slope == 6)
                 return add (eqcurve::firstOrderLowShelf (hz, fs, down)) && add (eqcurve::firstOrderHighShelf (hz, fs, gain));
             return add (eqcurve::secondOrderLowShelf (hz, fs, down)) && add (eqcurve::secondOrderHighShelf (hz, fs, gain));

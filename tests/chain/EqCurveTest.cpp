@@ -231,3 +231,28 @@ TEST (EqCurve, AnIncompleteCurveSaysSo)
         EXPECT_TRUE (std::isnan (points[0].hz));
     }
 }
+
+TEST (EqCurve, SlotValuesAreDrawnAsTheBandRuns)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { BandSettings given, drawn; };
+    const Case cases[] = {
+        { band (bandType::bell, nan, nan, nan), band (bandType::bell, 1000.0, 1.0, 0.0) },
+        { band (bandType::bell, 2.0, 0.0, 45.0), band (bandType::bell, 10.0, 0.05, 30.0) },
+        { band (bandType::lowShelf, inf, inf, -inf), band (bandType::lowShelf, 0.49 * fs, 40.0, -30.0) },
+        { band (bandType::highShelf, -5.0, -1.0, 6.0), band (bandType::highShelf, 10.0, 0.05, 6.0) },
+        { band (bandType::tilt, 1000.0, 1.0, 90.0, 6), band (bandType::tilt, 1000.0, 1.0, 30.0, 6) },
+    };
+    for (const auto& c : cases)
+    {
+        std::array<CurvePoint, 32> given, drawn;
+        EXPECT_TRUE (eqCurve (std::array { c.given }, fs, given));
+        EXPECT_TRUE (eqCurve (std::array { c.drawn }, fs, drawn));
+        for (std::size_t j = 0; j < given.size(); ++j)
+        {
+            EXPECT_EQ (given[j].db, drawn[j].db) << c.given.type << " " << j;
+            EXPECT_TRUE (std::isfinite (given[j].db)) << c.given.type << " " << j;
+        }
+    }
+}
