@@ -39,9 +39,9 @@ bool appendBand (const BandSettings& band, double fs, Sections& sections, int& c
 
     // Drawn as the band runs: its slot normalised to the ranges the band bank applies.
     const auto& slot = band.slots[0];
-    const double hz = clampedCorner (std::isnan (slot.hz) ? 1000.0 : slot.hz, fs);
-    const double q = std::isnan (slot.q) ? 1.0 : std::clamp (slot.q, 0.05, 40.0);
-    const double gainDb = std::isnan (slot.gainDb) ? 0.0 : std::clamp (slot.gainDb, -30.0, 30.0);
+    const double hz = clampedCorner (std::isfinite (slot.hz) ? slot.hz : 1000.0, fs);
+    const double q = std::isfinite (slot.q) ? std::clamp (slot.q, 0.05, 40.0) : 1.0;
+    const double gainDb = std::isfinite (slot.gainDb) ? std::clamp (slot.gainDb, -30.0, 30.0) : 0.0;
     const double gain = portableExp10 (gainDb / 20.0);
     const auto room = static_cast<int> (sections.size()) - count;
     const auto add = [&] (const eqcurve::Section& s)

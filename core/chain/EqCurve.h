@@ -20,8 +20,8 @@ inline constexpr int eqCurveSectionCapacity = 16;
 
 /** Writes the magnitude response of the bands' slot 0 at points spaced evenly in octaves from
     20 Hz to min(0.49 fs, 20 kHz); one point lies at 20 Hz. Each band is drawn as the band bank
-    runs it: frequency 10 Hz .. 0.49 fs, q 0.05..40 and gain ±30 dB, a NaN taking the slot's
-    default; bands that are off or of a type above the tilt add nothing. Computed with the
+    runs it: frequency 10 Hz .. 0.49 fs, q 0.05..40 and gain ±30 dB, a value that is not
+    finite taking the slot's default; bands that are off or of a type above the tilt add nothing. Computed with the
     core's portable maths, so a curve has the same bits on every machine. False when the curve
     leaves something out: a band of a shape the curve cannot draw (low-pass, band-pass, notch,
     all-pass), or sections beyond the capacity; the bands it could draw are still written. A

@@ -129,11 +129,16 @@ TEST (EqDesigns, ShelvesHaveTheirCornerPowerAndEnds)
     EXPECT_NEAR (levelDb ({ highCut }, 10.0), 0.0, 1e-5);
 
     // Close to Nyquist the matched shelf strays from the analog one: the two-point match serves.
-    const auto nearTop = eqcurve::designShelf (19000.0, fs, G, 0.6, true);
-    const auto fallback = eqcurve::secondOrderHighShelf (19000.0, fs, G);
-    EXPECT_EQ (nearTop.b0, fallback.b0);
-    EXPECT_EQ (nearTop.b2, fallback.b2);
-    EXPECT_EQ (nearTop.a1, fallback.a1);
+    for (double hz : { 19000.0, 20000.0 })
+    {
+        const auto nearTop = eqcurve::designShelf (hz, fs, G, 0.6, true);
+        const auto fallback = eqcurve::secondOrderHighShelf (hz, fs, G);
+        EXPECT_EQ (nearTop.b0, fallback.b0) << hz;
+        EXPECT_EQ (nearTop.b2, fallback.b2) << hz;
+        EXPECT_EQ (nearTop.a1, fallback.a1) << hz;
+    }
+    // Lower down the matched design stands.
+    EXPECT_NE (eqcurve::designShelf (8000.0, fs, G, 0.6, true).b0, eqcurve::secondOrderHighShelf (8000.0, fs, G).b0);
 }
 
 TEST (EqDesigns, TiltTurnsAboutItsFrequency)
@@ -240,7 +245,8 @@ TEST (EqCurve, SlotValuesAreDrawnAsTheBandRuns)
     const Case cases[] = {
         { band (bandType::bell, nan, nan, nan), band (bandType::bell, 1000.0, 1.0, 0.0) },
         { band (bandType::bell, 2.0, 0.0, 45.0), band (bandType::bell, 10.0, 0.05, 30.0) },
-        { band (bandType::lowShelf, inf, inf, -inf), band (bandType::lowShelf, 0.49 * fs, 40.0, -30.0) },
+        { band (bandType::lowShelf, inf, inf, -inf), band (bandType::lowShelf, 1000.0, 1.0, 0.0) },
+        { band (bandType::lowShelf, 30000.0, 50.0, -31.0), band (bandType::lowShelf, 0.49 * fs, 40.0, -30.0) },
         { band (bandType::highShelf, -5.0, -1.0, 6.0), band (bandType::highShelf, 10.0, 0.05, 6.0) },
         { band (bandType::tilt, 1000.0, 1.0, 90.0, 6), band (bandType::tilt, 1000.0, 1.0, 30.0, 6) },
     };
