@@ -58,4 +58,8 @@ void clearStageSettings (StageLayers& stages) noexcept
 {
     stages = {};
 }
+void SessionSettings::clearHands() noexcept
+{
+    dropUnofferedHandValues (stages, 0); // no stage offered: every hand value goes
+}
 } // namespace vantrel::session

@@ -190,6 +190,9 @@ struct SessionSettings
     OptionalByte modeOverride;        ///< a config::LoudnessMode chosen by hand
     std::uint8_t sessionFlag = 0;
     StageLayers stages;
+
+    /** Makes every stage's hand value absent; the machine values, target and overrides stay. */
+    void clearHands() noexcept;
 };
 
 /** A knob's effective value: the hand value when present, else the machine value. */

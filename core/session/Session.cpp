@@ -61,6 +61,8 @@ void Session::postEvent (SessionEvent event) noexcept
     WorkStatus status;
     if (event.kind == EventKind::progress)
         status = event.status;
+    else if (event.itemId != 0 && event.itemId == activeMasterId)
+        status = masterStatus;
     else if (event.itemId != 0 && event.itemId == excursionId)
         status = excursionStatus;
     else if (event.itemId != 0 && event.itemId == analysisId)
@@ -111,7 +113,8 @@ void Session::appendEvent (SessionEvent event, const WorkStatus& status) noexcep
 double Session::memoryInUse() const noexcept
 {
     const double record = static_cast<double> (sizeof (Session) + sessionEventCapacity * sizeof (SessionEvent));
-    double held = static_cast<double> (samples.size()) * sizeof (float) + static_cast<double> (excursionBytes);
+    double held = static_cast<double> (samples.size()) * sizeof (float) + static_cast<double> (excursionBytes)
+                  + static_cast<double> (sourceName.size());
     if (analyzers != nullptr)
         held += static_cast<double> (analyzers->footprint());
     if (measurement != nullptr)

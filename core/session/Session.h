@@ -4,6 +4,8 @@
 #include "core/analysis/AnalysisSettings.h"
 #include "core/analysis/Finding.h"
 #include "core/chain/SessionSettings.h"
+#include "core/session/LoadCost.h"
+#include "core/session/MasterOptionBlock.h"
 #include "core/session/SessionEvent.h"
 #include "core/session/SessionRequest.h"
 #include "core/tuning/RequestVerdict.h"
@@ -19,6 +21,7 @@ struct AnalyzerSet;
 struct EnvelopeIndex;
 struct ExcursionAnalysis;
 struct ExcursionReport;
+struct MasterRun;
 struct MeasureState;
 struct SourceAnalysis;
 
@@ -51,6 +54,13 @@ struct SessionLimits
     std::uint64_t workLimit = (std::uint64_t { 1 } << 53) - 1;
 };
 
+/** The class and integrated loudness of a target row. */
+struct TargetClassAndLufs
+{
+    std::uint8_t targetClass = 2;   ///< the row's class code (0, 1 or 2)
+    double lufs = 0.0;              ///< the row's "lufs"
+};
+
 /** Slots of the session's event list. */
 inline constexpr std::uint32_t sessionEventCapacity = 65;
 
@@ -65,7 +75,8 @@ struct Session
     Session& operator= (const Session&) = delete;
 
     /** Posts a filled event: a progress event carries its own status, any other the status of
-        the work item its id names (empty for id 0 or an unknown id). Never fails; a post beyond
+        the work item its id names, first match of the active master, the excursion run and the
+        analysis run (empty for id 0 or an unknown id). Never fails; a post beyond
         the list's capacity is counted in `eventsDropped` and not stored. */
     void postEvent (SessionEvent event) noexcept;
 
@@ -85,8 +96,9 @@ struct Session
         the total that did not fit as `memoryNeeded`). */
     RequestVerdict checkMemoryBudget (const RequestVerdict& verdict) const noexcept;
 
-    /** The bytes the session holds now: its record and event list, the source copy and the
-        excursion analysis's working memory. */
+    /** The bytes the session holds now: its record and event list, the source copy and its
+        name, the analysers, the measurement and level trace, and the excursion analysis's
+        working memory. */
     double memoryInUse() const noexcept;
 
     /** The analysis item of `kind`. */
@@ -218,8 +230,67 @@ struct Session
     std::uint32_t restampFrom = 0;
     std::uint64_t eventsDropped = 0;
 
+    // Per-job inputs, the target's figures, the load cost and the master slots.
+
+    /** Stores the drive of the next masters. */
+    void setDrive (double x) noexcept { drive = x; }
+
+    /** Stores the optional limit of the next masters; a value that is not finite is stored as NaN. */
+    void setOptionalLimit (double x) noexcept;
+
+    /** Stores the target loudness (LUFS) and ceiling (dBTP) the master job resolved; either may be NaN. */
+    void setTargetLoudnessAndCeiling (double lufs, double dbtp) noexcept
+    {
+        targetLufs = lufs;
+        ceilingDbTp = dbtp;
+    }
+
+    /** True when the loudness is measured and the chain resolved from it (`chainReady` and a chain state of 3). */
+    bool reportReady() const noexcept { return chainReady != 0 && chainState == 3; }
+
+    /** The class and loudness of the session target's row. */
+    TargetClassAndLufs targetClassAndLufs() const noexcept;
+
+    /** What loading a source of this format would cost, beside what the session holds now. */
+    LoadCost loadCost (const AnalysisFormat& format) const noexcept;
+
+    /** True when a master request would have to wait in the queue: a source is held and
+        measurable, and a master is active, others wait, or the phase refuses a master now. */
+    bool mustQueueMaster (const SessionRequest& request) const noexcept;
+
+    /** Forgets every master, queued master, status slot and delivery: what a new source does. */
+    void clearMasters() noexcept;
+
+    /** True when the id is a master waiting in the queue; false for id 0. */
+    bool isQueuedMaster (std::uint32_t id) const noexcept;
+
+    /** Takes a waiting master out of the queue; nothing happens for an id that does not wait. */
+    void dropQueuedMaster (std::uint32_t id) noexcept;
+
+    /** Sets the status of the master's slot, appending one when it has none. With all slots in
+        use the first slot whose status is above 1 (the first slot when none is) makes room.
+        Nothing happens for id 0. */
+    void setMasterStatus (std::uint32_t id, std::uint8_t status) noexcept;
+
+    /** Removes the master's status slot, moving later slots down. */
+    void dropMasterStatus (std::uint32_t id) noexcept;
+
+    /** The index of the delivery row with this id, or the row count when none has it. */
+    std::uint32_t deliveryIndex (std::uint32_t id) const noexcept;
+
+    /** Master i's run record; null when i is not below the master count or no run records exist. */
+    const MasterRun* masterRun (std::uint64_t i) const noexcept;
+
+    MasterOptionBlock options;
+    std::uint64_t masterCount = 0;
+    bool resolvedStagePending = false;  ///< a stage decision the chain resolution keeps still waits for an analysis
+
 private:
     std::unique_ptr<SessionEvent[]> eventList;
     std::uint32_t eventsPosted = 0;
 };
+
+/** The work status a new delivery row starts with: phase 8 (grading), the build identity's
+    first word, and ((frames + 1023) / 1024) x 2 + 20 units (all ones when that does not fit). */
+WorkStatus deliveryStatusStart (const Session& session) noexcept;
 } // namespace vantrel::session

@@ -131,6 +131,10 @@ struct SessionEvent
     std::uint8_t phase = 0;
     std::uint8_t sessionState = 0;
 
+    /** Gives the event its defaults, as a value-initialised event has them: for a poster that
+        reuses a record. */
+    static void init (SessionEvent& event) noexcept { event = SessionEvent {}; }
+
     /** Stores `message` in `slot` (the event's `note` or `failure`). False, leaving the slot as it
         was, when the message has more than six arguments or more than 256 bytes of text. */
     static bool setMessage (EventMessage& slot, const EngineMessage& message) noexcept;

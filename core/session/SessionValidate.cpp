@@ -1,9 +1,104 @@
 #include "core/session/Session.h"
 
+#include "core/analysis/plan/AnalysisPlan.h"
+#include "core/analysis/plan/AnalyzerSet.h"
+#include "core/chain/KnobDomains.h"
+#include "core/chain/StageDecisions.h"
+#include "core/measure/EnvelopeIndex.h"
+#include "core/measure/MeasureSignal.h"
+#include "core/numeric/Utf8.h"
+#include "core/session/FloatEnvironment.h"
+#include "core/session/RefusalTable.h"
+#include "core/tuning/SettingsCost.h"
 #include "core/tuning/TuningTrap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
 
 namespace vantrel::session
 {
+namespace
+{
+constexpr std::uint8_t phaseCount = 15;
+constexpr std::uint8_t contractRefusal = 31;
+constexpr std::uint32_t exhaustedIds = 0xFFFFFFFFu;
+constexpr std::uint64_t largestExact = (std::uint64_t { 1 } << 53) - 1;
+
+// Whole kinds refused in whole phases; rows by request kind, columns phases 0..14.
+constexpr std::uint8_t refusals[lastRequestKind + 1][phaseCount] = {
+    { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, // loadSource
+    { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, // setTarget
+    { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, // setLevels
+    { 2, 3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0 }, // setStage
+    { 2, 3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0 }, // clearStage
+    { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, // setHold
+    { 2, 4, 0, 0, 5, 5, 4, 0, 5, 0, 0, 5, 5, 0, 5 }, // master
+    { 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, // cancel
+    { 2, 7, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0 }, // dropMaster
+    { 2, 3, 0, 0, 0, 0, 3, 0, 0, 3, 3, 3, 3, 3, 3 }, // settingsDocument
+    { 6, 6, 6, 6, 6, 6, 0, 0, 0, 6, 6, 6, 6, 0, 0 }, // restartAnalysis
+    { 2, 3, 0, 0, 0, 0, 3, 0, 0, 3, 3, 3, 3, 3, 3 }, // dropSettingsDocument
+    { 2, 7, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0 }, // deliver
+};
+
+constexpr RequestVerdict refused (std::uint8_t code, std::uint8_t detail = 0xFF) noexcept
+{
+    return RequestVerdict { static_cast<std::uint16_t> ((detail << 8) | code), 0, 0.0, 0, 0 };
+}
+
+bool validUtf8 (const std::uint8_t* bytes, std::uint64_t length) noexcept
+{
+    if (length == 0)
+        return true;
+    if (bytes == nullptr)
+        return false; // a length without bytes is no text
+    const std::string_view text (reinterpret_cast<const char*> (bytes), static_cast<std::size_t> (length));
+    for (std::size_t i = 0; i < text.size();)
+    {
+        const std::size_t n = utf8SequenceAt (text, i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+// The records a load creates beside the source copy; the session counts them before it makes them.
+constexpr double loadRecordBytes = static_cast<double> (sizeof (MeasureState) + sizeof (EnvelopeIndex) + sizeof (AnalyzerSet));
+
+constexpr double sessionRecordBytes = static_cast<double> (sizeof (Session) + sessionEventCapacity * sizeof (SessionEvent));
+
+LoadCost costOfPlan (const AnalysisPlan& plan, double inUse) noexcept
+{
+    LoadCost cost;
+    cost.sourceBytes = plan.sourceBytes;
+    cost.valueBytes = plan.valueBytes;
+    cost.memoryBytes = plan.memoryBytes;
+    cost.workBytes = plan.workBytes;
+    cost.scratchBytes = plan.scratchBytes;
+    cost.baseBytes = plan.baseBytes;
+    cost.inUseEstimate = std::max (inUse + plan.sourceBytes + loadRecordBytes + plan.baseBytes, plan.loadPeak + sessionRecordBytes);
+    cost.fixedEstimate = plan.analysisPeak + sessionRecordBytes;
+    cost.peakMemory = std::max (cost.fixedEstimate, cost.inUseEstimate);
+    cost.work = plan.largestBlock;
+    return cost;
+}
+
+bool stageOffered (std::uint32_t offeredStages, StageKind stage) noexcept
+{
+    const auto k = static_cast<unsigned> (stage);
+    return k < static_cast<unsigned> (stageKindCount) && ((offeredStages >> k) & 1u) != 0;
+}
+} // namespace
+
+std::uint8_t refusalCode (std::uint8_t kind, std::uint8_t phase) noexcept
+{
+    if (kind > lastRequestKind || phase >= phaseCount)
+        return contractRefusal;
+    return refusals[kind][phase];
+}
+
 std::uint8_t Session::phase() const noexcept
 {
     const bool ready = chainReady != 0 && chainState == 3;
@@ -24,11 +119,154 @@ std::uint8_t Session::phase() const noexcept
     }
 }
 
+LoadCost Session::loadCost (const AnalysisFormat& format) const noexcept
+{
+    if (format.sampleRate < 8000 || (format.channels != 1 && format.channels != 2) || format.frames == 0)
+        return {};
+    return costOfPlan (analysisPlan (format, analysisSettings (format)), memoryInUse());
+}
+
+bool Session::mustQueueMaster (const SessionRequest&) const noexcept
+{
+    // The master's own settings origin and hold rule, a held delivery and a loudness the
+    // analysis could not find join the rule with the masters, deliveries and analysis pass.
+    if (samples.empty() || state == 0)
+        return false;
+    const std::uint8_t p = phase();
+    if (p == 6)
+        return false;
+    return masterActive != 0 || queuedMasterCount != 0 || refusalCode (static_cast<std::uint8_t> (RequestKind::master), p) != 0;
+}
+
 RequestVerdict Session::validate (const SessionRequest& request) const noexcept
 {
-    RequestVerdict verdict;
     if (request.kind > lastRequestKind)
-        verdict.status = 0xFF1F;
-    return verdict;
+        return refused (contractRefusal);
+    if (checkFloatEnvironment())
+        return refused (1);
+
+    const auto kind = request.requestKind();
+    // Masters, their drops and deliveries are not carried out by this session yet.
+    if (kind == RequestKind::master || kind == RequestKind::dropMaster || kind == RequestKind::deliver)
+        return refused (contractRefusal);
+
+    if (const std::uint8_t code = refusalCode (request.kind, phase()); code != 0)
+        return refused (code);
+
+    const EngineTuning& tuning = *engineTuning();
+    const auto rate = static_cast<std::uint32_t> (sampleRate);
+    switch (kind)
+    {
+        case RequestKind::loadSource:
+        {
+            const LoadSourcePayload& load = request.load;
+            if (idCounter == exhaustedIds)
+                return refused (19);
+            if (! validUtf8 (load.name, load.nameLength))
+                return refused (20);
+            if (load.channels != 1 && load.channels != 2)
+                return refused (15);
+            if (load.sampleRate < 8000)
+                return refused (16);
+            if (load.sampleRate > limits.rateLimitHz)
+                return refused (29);
+            if (load.frames == 0)
+                return refused (17);
+            if (load.frames > 0x3FFFFFFFFFFFFFFFull / load.channels || load.frames > 0x7FFFFFFFFFFFFull / load.channels
+                || load.nameLength > largestExact - std::uint64_t { load.channels } * load.frames * 4)
+                return refused (18);
+
+            const AnalysisFormat format { load.channels, load.frames, load.sampleRate };
+            const AnalysisPlan plan = analysisPlan (format, analysisSettings (format));
+            if (plan.status != 0)
+                return refused (plan.status);
+
+            const double inUse = memoryInUse();
+            const LoadCost cost = costOfPlan (plan, inUse);
+            if (load.nameLength > 0x3FFFFFFFFFFFFull
+                || static_cast<double> (load.nameLength) * 8.0 + cost.peakMemory >= 9007199254740992.0)
+                return refused (18);
+
+            // Until the session renders deliveries it holds none of their bytes to free.
+            const std::uint64_t held = 0;
+            const auto inUseBytes = static_cast<std::uint64_t> (inUse);
+            const std::uint64_t adds = static_cast<std::uint64_t> (cost.peakMemory) + 8 * load.nameLength
+                                       + std::min (held, inUseBytes);
+            RequestVerdict verdict;
+            verdict.extraMemory = adds - std::min (adds, inUseBytes);
+            verdict.freedMemory = held;
+            verdict.work = static_cast<std::uint64_t> (cost.work) + 6 * load.nameLength;
+            return verdict;
+        }
+        case RequestKind::setTarget:
+            return tuning.targetIndexOf (request.targetKey).has_value() ? RequestVerdict {} : refused (8);
+        case RequestKind::setLevels:
+        {
+            const SetLevelsPayload& levels = request.levels;
+            if (levels.setLufs != 0 && levels.clearLufs != 0)
+                return refused (contractRefusal, 0);
+            if (levels.setDbtp != 0 && levels.clearDbtp != 0)
+                return refused (contractRefusal, 1);
+            if (levels.setMode != 0 && levels.clearMode != 0)
+                return refused (contractRefusal, 2);
+            if (levels.setMode != 0 && levels.loudnessMode > 16)
+                return refused (13, 2);
+            if (levels.setLufs != 0)
+            {
+                if (! std::isfinite (levels.lufs))
+                    return refused (12, 0);
+                if (! inDomain (tuning.domainOf (KnobSlot::targetLufs), levels.lufs, rate))
+                    return refused (14, 0);
+            }
+            if (levels.setDbtp != 0)
+            {
+                if (! std::isfinite (levels.dbtp))
+                    return refused (12, 1);
+                if (! inDomain (tuning.domainOf (KnobSlot::targetTp), levels.dbtp, rate))
+                    return refused (14, 1);
+            }
+            return {};
+        }
+        case RequestKind::setStage:
+        {
+            const StageKind stage = request.stage.stage;
+            if (! stageOffered (limits.offeredStages, stage)
+                || ! stageApplies (tuning, settings.targetIndex, static_cast<std::int32_t> (channels), stage))
+                return refused (9);
+            return RequestVerdict { validateStageSetting (request.stage, tuning, rate).status(), 0, 0.0, 0, 0 };
+        }
+        case RequestKind::clearStage:
+        {
+            // A dither hand value stays clearable when the target no longer applies dither.
+            const StageKind stage = request.clear.stage;
+            if (stageOffered (limits.offeredStages, stage)
+                && (stage == StageKind::dither || stageApplies (tuning, settings.targetIndex, static_cast<std::int32_t> (channels), stage)))
+                return {};
+            return refused (9);
+        }
+        case RequestKind::settingsDocument:
+            if (resolvedStagePending)
+                return refused (35);
+            return estimateSettingsCost (request.settingsText);
+        case RequestKind::restartAnalysis:
+            return idCounter == exhaustedIds ? refused (19) : RequestVerdict {};
+        case RequestKind::cancel:
+        {
+            const bool anyJob = masterActive != 0 || analysisId != 0 || excursionId != 0 || deliveryCount != 0
+                                || queuedMasterCount != 0;
+            if (! anyJob)
+                return refused (6);
+            const std::uint32_t id = request.jobId;
+            const bool known = id != 0
+                               && ((masterActive != 0 && id == activeMasterId) || id == analysisId || id == excursionId
+                                   || deliveryIndex (id) < deliveryCount || isQueuedMaster (id));
+            return known ? RequestVerdict {} : refused (10);
+        }
+        case RequestKind::setHold:
+        case RequestKind::dropSettingsDocument:
+            return {};
+        default:
+            return refused (contractRefusal);
+    }
 }
 } // namespace vantrel::session

@@ -62,6 +62,26 @@ TEST (SessionSettings, UnofferedStagesLoseTheirHandValues)
     EXPECT_EQ (stages.glue.machine.mix, 0.0);
 }
 
+TEST (SessionSettings, ClearHandsKeepsMachineValuesTargetAndOverrides)
+{
+    SessionSettings settings;
+    settings.targetIndex = 3;
+    settings.lufsOverride = { -12.0, true };
+    settings.stages.hpf.hand.fq = { 30.0, true };
+    settings.stages.limiter.hand.oversampling = { 8, true };
+    settings.stages.dither.hand.on = { 1, true };
+    settings.stages.bands.hand.air = { 1.5, true };
+    settings.stages.glue.machine.mix = 0.5;
+    settings.clearHands();
+    EXPECT_FALSE (settings.stages.hpf.hand.fq.present);
+    EXPECT_FALSE (settings.stages.limiter.hand.oversampling.present);
+    EXPECT_FALSE (settings.stages.dither.hand.on.present);
+    EXPECT_FALSE (settings.stages.bands.hand.air.present);
+    EXPECT_EQ (settings.stages.glue.machine.mix, 0.5);
+    EXPECT_EQ (settings.targetIndex, 3);
+    EXPECT_TRUE (settings.lufsOverride.present);
+}
+
 TEST (StageSettingRequests, ApplyStoresHandValuesAndClearRemovesThem)
 {
     StageLayers stages;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tamblet::mcpclients
+{
+/** True when the text starts with a UTF-8 byte-order mark (EF BB BF). */
+bool hasByteOrderMark (std::string_view text) noexcept;
+
+/** The offset just after a leading byte-order mark, else 0. */
+std::size_t afterByteOrderMark (std::string_view text) noexcept;
+
+/** "\r\n" when the text holds the pair CR LF anywhere, else "\n": the line end new lines copy. */
+std::string_view newlineOf (std::string_view text) noexcept;
+
+/** The reader's fault as its callers report it: the reason, then " (line N)", N being 1 plus the
+    number of LF bytes before `at` (clamped to the text). */
+std::string faultAt (std::string_view text, std::size_t at, std::string_view reason);
+
+/** The text with the bytes from `from` up to `to` replaced by `insert`. */
+std::string spliceText (std::string_view text, std::size_t from, std::size_t to, std::string_view insert);
+} // namespace tamblet::mcpclients

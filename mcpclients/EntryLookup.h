@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace tamblet::mcpclients
+{
+/** What a configuration text says of the server entry. */
+struct EntryLookup
+{
+    /** Why the text could not be read, as UTF-8; empty when it could. */
+    std::string problem;
+    /** The entry is there (whatever its value holds). */
+    bool found = false;
+    /** The command the entry names, UTF-8; empty when it names none or is not there. */
+    std::string command;
+};
+} // namespace tamblet::mcpclients

@@ -1,0 +1,342 @@
+#include "core/session/RefusalTable.h"
+#include "core/session/Session.h"
+
+#include "core/chain/StageDecisions.h"
+#include "core/chain/TargetParams.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace vantrel::session;
+
+namespace
+{
+constexpr double unset = std::numeric_limits<double>::quiet_NaN();
+
+SessionRequest loadRequest (std::uint32_t channels = 2, std::uint32_t rate = 48000, std::uint64_t frames = 48000,
+                            const std::string* name = nullptr)
+{
+    SessionRequest r;
+    r.kind = static_cast<std::uint8_t> (RequestKind::loadSource);
+    r.load.channels = channels;
+    r.load.sampleRate = rate;
+    r.load.frames = frames;
+    if (name != nullptr)
+    {
+        r.load.name = reinterpret_cast<const std::uint8_t*> (name->data());
+        r.load.nameLength = name->size();
+    }
+    return r;
+}
+
+SessionRequest levelsRequest (const SetLevelsPayload& levels)
+{
+    SessionRequest r;
+    r.kind = static_cast<std::uint8_t> (RequestKind::setLevels);
+    r.levels = levels;
+    return r;
+}
+
+SessionRequest kindRequest (RequestKind kind)
+{
+    SessionRequest r;
+    r.kind = static_cast<std::uint8_t> (kind);
+    return r;
+}
+
+// A session whose state bytes give the phase: the phase table's row for it.
+void placeInPhase (Session& s, std::uint8_t phase)
+{
+    struct Bytes
+    {
+        std::uint8_t state, stateBeforeStop, active, ready;
+    };
+    static constexpr Bytes rows[15] = { { 0, 1, 0, 0 }, { 1, 1, 0, 0 }, { 2, 1, 0, 1 }, { 3, 1, 0, 1 }, { 2, 1, 1, 1 },
+                                        { 3, 1, 1, 1 }, { 4, 1, 0, 0 }, { 4, 2, 0, 1 }, { 4, 2, 1, 1 }, { 2, 1, 0, 0 },
+                                        { 3, 1, 0, 0 }, { 2, 1, 1, 0 }, { 3, 1, 1, 0 }, { 4, 3, 0, 0 }, { 4, 3, 1, 0 } };
+    const Bytes& b = rows[phase];
+    s.state = b.state;
+    s.stateBeforeStop = b.stateBeforeStop;
+    s.masterActive = b.active;
+    s.chainReady = b.ready;
+    s.chainState = b.ready != 0 ? 3 : 0;
+}
+} // namespace
+
+TEST (SessionValidate, SourceFormatAndNameAreChecked)
+{
+    const std::string accepted = "caf\xC3\xA9";
+    const std::string overlong = "a\xC0\x80";
+    const std::string surrogate = "\xED\xA0\x80";
+    const std::string beyond = "\xF4\x90\x80\x80";
+    const std::string cut = "ab\xE2\x82";
+    struct Case
+    {
+        SessionRequest request;
+        std::uint16_t status;
+    };
+    const Case cases[] = {
+        { loadRequest(), 0xFF00 },
+        { loadRequest (1, 8000, 1), 0xFF00 },
+        { loadRequest (3), 0xFF0F },
+        { loadRequest (0), 0xFF0F },
+        { loadRequest (2, 7999), 0xFF10 },
+        { loadRequest (2, 48000, 0), 0xFF11 },
+        { loadRequest (2, 48000, 0x7FFFFFFFFFFFFull), 0xFF12 },
+        { loadRequest (2, 48000, 48000, &accepted), 0xFF00 },
+        { loadRequest (2, 48000, 48000, &overlong), 0xFF14 },
+        { loadRequest (2, 48000, 48000, &surrogate), 0xFF14 },
+        { loadRequest (2, 48000, 48000, &beyond), 0xFF14 },
+        { loadRequest (2, 48000, 48000, &cut), 0xFF14 },
+        { loadRequest (3, 48000, 48000, &beyond), 0xFF14 }, // the name is checked first
+    };
+    const Session s;
+    for (std::size_t i = 0; i < std::size (cases); ++i)
+        EXPECT_EQ (s.validate (cases[i].request).status, cases[i].status) << i;
+
+    SessionRequest noBytes = loadRequest();
+    noBytes.load.nameLength = 4; // a length without bytes is refused, never read
+    EXPECT_EQ (s.validate (noBytes).status, 0xFF14);
+}
+
+TEST (SessionValidate, RateAboveTheLimitIsRefused)
+{
+    Session s;
+    s.limits.rateLimitHz = 48000;
+    EXPECT_EQ (s.validate (loadRequest (2, 48000)).status, 0xFF00);
+    EXPECT_EQ (s.validate (loadRequest (2, 48001)).status, 0xFF1D);
+}
+
+TEST (SessionValidate, LoadCostsThePlannedPeakAndNameAndMeetsTheMemoryLimit)
+{
+    Session s;
+    const std::string name = "Track";
+    const SessionRequest request = loadRequest (2, 44100, 441000, &name);
+    const RequestVerdict verdict = s.validate (request);
+    ASSERT_EQ (verdict.status, 0xFF00);
+
+    const LoadCost cost = s.loadCost ({ 2, 441000, 44100 });
+    EXPECT_EQ (cost.sourceBytes, 2.0 * 441000 * 4);
+    EXPECT_GE (cost.peakMemory, cost.inUseEstimate);
+    EXPECT_GE (cost.peakMemory, cost.fixedEstimate);
+    EXPECT_GT (cost.inUseEstimate, s.memoryInUse() + cost.sourceBytes);
+    const auto total = static_cast<std::uint64_t> (cost.peakMemory) + 8 * name.size();
+    EXPECT_EQ (verdict.extraMemory + static_cast<std::uint64_t> (s.memoryInUse()), total);
+    EXPECT_EQ (verdict.work, static_cast<std::uint64_t> (cost.work) + 6 * name.size());
+    EXPECT_EQ (verdict.freedMemory, 0u);
+
+    s.limits.memoryLimitBytes = total;
+    EXPECT_EQ (s.checkMemoryBudget (verdict).status, 0xFF00);
+    s.limits.memoryLimitBytes = total - 1;
+    const RequestVerdict refused = s.checkMemoryBudget (verdict);
+    EXPECT_EQ (refused.status, 0xFF1E);
+    EXPECT_EQ (refused.memoryNeeded, static_cast<double> (total));
+
+    EXPECT_EQ (s.loadCost ({ 3, 441000, 44100 }).peakMemory, 0.0);
+    EXPECT_EQ (s.loadCost ({ 2, 0, 44100 }).peakMemory, 0.0);
+    EXPECT_EQ (s.loadCost ({ 2, 441000, 7999 }).peakMemory, 0.0);
+}
+
+TEST (SessionValidate, LevelsAreCheckedInOrder)
+{
+    struct Case
+    {
+        SetLevelsPayload levels;
+        std::uint16_t status;
+    };
+    SetLevelsPayload none;
+    SetLevelsPayload lufsBoth;
+    lufsBoth.setLufs = lufsBoth.clearLufs = 1;
+    SetLevelsPayload dbtpBoth;
+    dbtpBoth.setDbtp = dbtpBoth.clearDbtp = 1;
+    SetLevelsPayload modeBoth;
+    modeBoth.setMode = modeBoth.clearMode = 1;
+    SetLevelsPayload mode17;
+    mode17.setMode = 1;
+    mode17.loudnessMode = 17;
+    SetLevelsPayload mode16 = mode17;
+    mode16.loudnessMode = 16;
+    SetLevelsPayload nanLufs;
+    nanLufs.setLufs = 1;
+    nanLufs.lufs = unset;
+    SetLevelsPayload infDbtp;
+    infDbtp.setDbtp = 1;
+    infDbtp.dbtp = -std::numeric_limits<double>::infinity();
+    SetLevelsPayload hotDbtp;
+    hotDbtp.setDbtp = 1;
+    hotDbtp.dbtp = 0.0; // the peak override's domain ends at -0.1 dBTP
+    SetLevelsPayload good;
+    good.setLufs = good.setDbtp = 1;
+    good.lufs = -14.0;
+    good.dbtp = -1.0;
+    SetLevelsPayload firstWins = lufsBoth;
+    firstWins.setMode = 1;
+    firstWins.loudnessMode = 40;
+
+    const Case cases[] = { { none, 0xFF00 },   { lufsBoth, 0x001F }, { dbtpBoth, 0x011F }, { modeBoth, 0x021F },
+                           { mode17, 0x020D }, { mode16, 0xFF00 },   { nanLufs, 0x000C },  { infDbtp, 0x010C },
+                           { hotDbtp, 0x010E }, { good, 0xFF00 },    { firstWins, 0x001F } };
+    const Session s;
+    for (std::size_t i = 0; i < std::size (cases); ++i)
+        EXPECT_EQ (s.validate (levelsRequest (cases[i].levels)).status, cases[i].status) << i;
+}
+
+TEST (SessionValidate, KindsAboveTwelveAndMasterKindsAreContractRefusals)
+{
+    const Session s;
+    for (std::uint8_t kind : { 13, 14, 200, 255 })
+    {
+        SessionRequest r;
+        r.kind = kind;
+        EXPECT_EQ (s.validate (r).status, 0xFF1F) << int (kind);
+        EXPECT_EQ (refusalCode (kind, 0), 31);
+    }
+    EXPECT_EQ (refusalCode (3, 15), 31);
+    for (RequestKind kind : { RequestKind::master, RequestKind::dropMaster, RequestKind::deliver })
+        EXPECT_EQ (s.validate (kindRequest (kind)).status, 0xFF1F);
+}
+
+TEST (SessionValidate, TargetsAndStages)
+{
+    Session s;
+    placeInPhase (s, 3);
+    s.channels = 1;
+    s.sampleRate = 48000.0;
+
+    SessionRequest target = kindRequest (RequestKind::setTarget);
+    const TargetParams row = readTargetParams (*engineTuning(), s.settings.targetIndex);
+    target.targetKey = row.key;
+    EXPECT_EQ (s.validate (target).status, 0xFF00);
+    target.targetKey = "noSuchTarget";
+    EXPECT_EQ (s.validate (target).status, 0xFF08);
+
+    SessionRequest stage = kindRequest (RequestKind::setStage);
+    stage.stage = StageSettingRequest { StageKind::hpf }.withNumber (1, unset);
+    EXPECT_EQ (s.validate (stage).status, 0x010C); // the stage check's own answer
+    stage.stage = StageSettingRequest { StageKind::monoBass };
+    EXPECT_EQ (s.validate (stage).status, 0xFF09); // mono bass needs two channels
+    stage.stage.stage = static_cast<StageKind> (9);
+    EXPECT_EQ (s.validate (stage).status, 0xFF09);
+    stage.stage.stage = static_cast<StageKind> (40);
+    EXPECT_EQ (s.validate (stage).status, 0xFF09);
+
+    SessionRequest clear = kindRequest (RequestKind::clearStage);
+    clear.clear.stage = StageKind::glue;
+    EXPECT_EQ (s.validate (clear).status, 0xFF00);
+    s.limits.offeredStages = 511 & ~(1u << 2);
+    EXPECT_EQ (s.validate (clear).status, 0xFF09);
+    clear.clear.stage = static_cast<StageKind> (12);
+    s.limits.offeredStages = 0xFFFFFFFFu;
+    EXPECT_EQ (s.validate (clear).status, 0xFF09);
+}
+
+TEST (SessionValidate, DitherStaysClearableWhereItDoesNotApply)
+{
+    const EngineTuning& tuning = *engineTuning();
+    // A target whose delivery has more bits than dither serves.
+    TargetRowIndex deep = tuning.targetCount;
+    for (TargetRowIndex r = 0; r < tuning.targetCount; ++r)
+        if (! stageApplies (tuning, r, 2, StageKind::dither))
+            deep = r;
+    if (deep == tuning.targetCount)
+        GTEST_SKIP() << "every built-in target applies dither";
+
+    Session s;
+    placeInPhase (s, 2);
+    s.channels = 2;
+    s.sampleRate = 48000.0;
+    s.settings.targetIndex = deep;
+    SessionRequest clear = kindRequest (RequestKind::clearStage);
+    clear.clear.stage = StageKind::dither;
+    EXPECT_EQ (s.validate (clear).status, 0xFF00);
+    SessionRequest set = kindRequest (RequestKind::setStage);
+    set.stage = StageSettingRequest { StageKind::dither }.withInteger (0, 1);
+    EXPECT_EQ (s.validate (set).status, 0xFF09);
+}
+
+TEST (SessionValidate, ExhaustedIdsRefuseOnlyRequestsThatTakeAnId)
+{
+    Session s;
+    placeInPhase (s, 6);
+    s.idCounter = 0xFFFFFFFFu;
+    EXPECT_EQ (s.validate (loadRequest()).status, 0xFF13);
+    EXPECT_EQ (s.validate (kindRequest (RequestKind::restartAnalysis)).status, 0xFF13);
+    EXPECT_EQ (s.validate (kindRequest (RequestKind::setLevels)).status, 0xFF00);
+    EXPECT_EQ (s.validate (kindRequest (RequestKind::setHold)).status, 0xFF00);
+    SessionRequest target = kindRequest (RequestKind::setTarget);
+    target.targetKey = readTargetParams (*engineTuning(), 0).key;
+    EXPECT_EQ (s.validate (target).status, 0xFF00);
+
+    s.idCounter = 0xFFFFFFFEu;
+    EXPECT_EQ (s.validate (loadRequest()).status, 0xFF00);
+    EXPECT_EQ (s.validate (kindRequest (RequestKind::restartAnalysis)).status, 0xFF00);
+}
+
+TEST (SessionValidate, CancelNeedsARunningJob)
+{
+    Session s;
+    placeInPhase (s, 1);
+    SessionRequest cancel = kindRequest (RequestKind::cancel);
+    cancel.jobId = 3;
+    EXPECT_EQ (s.validate (cancel).status, 0xFF06);
+    s.analysisId = 3;
+    EXPECT_EQ (s.validate (cancel).status, 0xFF00);
+    cancel.jobId = 4;
+    EXPECT_EQ (s.validate (cancel).status, 0xFF0A);
+    s.excursionId = 4;
+    EXPECT_EQ (s.validate (cancel).status, 0xFF00);
+    cancel.jobId = 0;
+    EXPECT_EQ (s.validate (cancel).status, 0xFF0A);
+}
+
+TEST (SessionValidate, SettingsDocumentsWaitForPendingStages)
+{
+    Session s;
+    placeInPhase (s, 2);
+    SessionRequest doc = kindRequest (RequestKind::settingsDocument);
+    doc.settingsText = "[glue]\n";
+    EXPECT_EQ (s.validate (doc).status, 0xFF00);
+    s.resolvedStagePending = true;
+    EXPECT_EQ (s.validate (doc).status, 0xFF23);
+}
+
+// The refusal table: phases from the state bytes, then every kind in every phase.
+TEST (SessionValidate, PhaseTable)
+{
+    static constexpr std::uint8_t table[13][15] = {
+        { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
+        { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, { 2, 3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0 },
+        { 2, 3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0 }, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
+        { 2, 4, 0, 0, 5, 5, 4, 0, 5, 0, 0, 5, 5, 0, 5 }, { 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
+        { 2, 7, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0 }, { 2, 3, 0, 0, 0, 0, 3, 0, 0, 3, 3, 3, 3, 3, 3 },
+        { 6, 6, 6, 6, 6, 6, 0, 0, 0, 6, 6, 6, 6, 0, 0 }, { 2, 3, 0, 0, 0, 0, 3, 0, 0, 3, 3, 3, 3, 3, 3 },
+        { 2, 7, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0 },
+    };
+    const std::string_view someTarget = readTargetParams (*engineTuning(), 0).key;
+
+    for (std::uint8_t phase = 0; phase < 15; ++phase)
+    {
+        Session s;
+        placeInPhase (s, phase);
+        ASSERT_EQ (s.phase(), phase);
+        s.analysisId = 7; // a job to cancel: an unknown id then answers 0xFF0A
+        for (std::uint8_t kind = 0; kind <= lastRequestKind; ++kind)
+        {
+            EXPECT_EQ (refusalCode (kind, phase), table[kind][phase]) << int (kind) << " in " << int (phase);
+
+            SessionRequest r = kind == 0 ? loadRequest() : kindRequest (static_cast<RequestKind> (kind));
+            r.targetKey = someTarget;
+            r.jobId = 99;
+            std::uint16_t own = 0xFF00;
+            if (kind == 6 || kind == 8 || kind == 12)
+                own = 0xFF1F;
+            else if (kind == 7)
+                own = 0xFF0A;
+            const std::uint16_t expected = own == 0xFF1F || table[kind][phase] == 0 ? own : 0xFF00 + table[kind][phase];
+            EXPECT_EQ (s.validate (r).status, expected) << int (kind) << " in " << int (phase);
+        }
+    }
+}
