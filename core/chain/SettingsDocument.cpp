@@ -1,7 +1,7 @@
 #include "core/chain/SettingsDocument.h"
 
 #include "core/chain/SettingsDocumentKnobs.h"
-#include "core/chain/SettingsDocumentMachine.h"
+#include "core/chain/MachineValues.h"
 #include "core/chain/StageDecisions.h"
 #include "core/chain/StageRequests.h"
 #include "core/tuning/Binder.h"
@@ -412,7 +412,7 @@ void readInto (SettingsDocumentResult& result, std::string_view text, const Sess
     // An unknown target is refused after every problem, so the rest is read against the default row.
     const auto row = tuning.targetIndexOf (name);
     settings.targetIndex = row ? *row : tuning.defaultRow;
-    documentMachineDefaults (tuning, settings.targetIndex, static_cast<std::int32_t> (session.channels), settings.stages);
+    stageDefaults (tuning, settings.targetIndex, session.channels, settings.stages);
     readStages (root, reading);
     root.finish();
 
@@ -443,7 +443,8 @@ void readInto (SettingsDocumentResult& result, std::string_view text, const Sess
     today.modeOverride = settings.modeOverride;
     StageLayers todayStages;
     StageDecisions decisions {};
-    todaysMachineValues (today, todayStages, decisions);
+    MachineDetail detail;
+    machineStageValues (today, todayStages, decisions, detail);
     if (anyStageWaiting (decisions))
     {
         refuseAt (result, documentStatus::planPending, places.targetName.position);

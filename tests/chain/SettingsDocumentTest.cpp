@@ -1,4 +1,5 @@
 #include "core/chain/SettingsDocument.h"
+#include "core/chain/MachineValues.h"
 #include "core/chain/SettingsDocumentKnobs.h"
 
 #include "SourceItems.h"
@@ -339,4 +340,94 @@ TEST (SettingsDocument, EveryMachineValueThatDiffersFromTodaysIsOneRowInKnobOrde
         EXPECT_EQ (row.todayValue, today (k));
         EXPECT_EQ (machineKnobValue (r.settings.stages, documentKnobs[k]), saved[k]);
     }
+}
+
+TEST (SettingsDocument, TheTargetAloneYieldsItsMachineDefaultsAndTodaysDifferences)
+{
+    // cd's glue waits on a short-term level this source does not have, so today's machine
+    // switches it off where the row's default has it on.
+    const struct { const char* target; bool anyRow; } cases[] = { { "spotify", false }, { "cd", true }, { "lp", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.target);
+        const Session session;
+        std::string text = document();
+        text.replace (text.find ("spotify"), 7, c.target);
+        const auto r = session.read (text);
+        ASSERT_EQ (r.status, 0);
+        const TargetRowIndex row = *engineTuning()->targetIndexOf (c.target);
+        EXPECT_EQ (r.settings.targetIndex, row);
+        EXPECT_EQ (r.settings.sessionFlag, 0);
+        EXPECT_FALSE (r.settings.lufsOverride.present || r.settings.tpOverride.present || r.settings.modeOverride.present);
+
+        StageLayers defaults;
+        stageDefaults (*engineTuning(), row, 2, defaults);
+        SessionTuning now = session.tuning;
+        now.targetIndex = row;
+        StageLayers today;
+        StageDecisions decisions {};
+        MachineDetail detail;
+        machineStageValues (now, today, decisions, detail);
+
+        std::size_t rows = 0;
+        for (const DocumentKnob& knob : documentKnobs)
+        {
+            SCOPED_TRACE (std::string (stageDocumentKey (knob.stage)) + "." + std::string (knob.key));
+            EXPECT_EQ (machineKnobValue (r.settings.stages, knob), machineKnobValue (defaults, knob));
+            EXPECT_FALSE (handKnobSet (r.settings.stages, knob));
+            const double before = machineKnobValue (defaults, knob);
+            const double after = machineKnobValue (today, knob);
+            if (before != after)
+            {
+                ASSERT_LT (rows, r.differenceCount);
+                EXPECT_EQ (r.differences[rows].stage, static_cast<std::uint8_t> (knob.stage));
+                EXPECT_EQ (r.differences[rows].knob, knob.index);
+                EXPECT_EQ (r.differences[rows].documentValue, before);
+                EXPECT_EQ (r.differences[rows].todayValue, after);
+                ++rows;
+            }
+        }
+        EXPECT_EQ (r.differenceCount, rows);
+        EXPECT_EQ (rows > 0, c.anyRow);
+    }
+}
+
+TEST (SettingsDocument, AMeasurementTodaysMachineWaitsForRefusesTheDocumentAtTheTargetName)
+{
+    Session session;
+    session.source.set (AnalysisKind::lowEnd120, ItemState::pending, {});
+    const auto r = session.read (document());
+    EXPECT_EQ (r.status, 35);
+    EXPECT_EQ (r.line, 4u);
+    EXPECT_EQ (r.column, 8u);
+    EXPECT_EQ (r.knob, unlocated);
+    // Problems come first.
+    EXPECT_EQ (session.read (document ("tp = { hand = 1 }")).status, 14);
+}
+
+TEST (SettingsDocument, ASavedMachineValueOnAStageNotOfferedMustBeTodays)
+{
+    // Today's machine switches a stage that is not offered off; the target's default has it on.
+    const Session noHpf (2, allStages & ~1u);
+    const auto absent = noHpf.read (document());
+    EXPECT_EQ (absent.status, 9);
+    EXPECT_TRUE (absent.stageLocated);
+    EXPECT_EQ (absent.stage, 0);
+    EXPECT_EQ (absent.knob, 0);
+    EXPECT_EQ (absent.line, 1u);
+    EXPECT_EQ (absent.column, 1u);
+
+    const auto atTable = noHpf.read (document ("", "[hpf]\nslope = { machine = 24 }\n"));
+    EXPECT_EQ (atTable.status, 9);
+    EXPECT_EQ (atTable.line, 6u);
+    const auto atKey = noHpf.read (document ("", "[hpf]\non = { hand = false }\n"));
+    EXPECT_EQ (atKey.status, 9);
+    EXPECT_EQ (atKey.line, 7u);
+    EXPECT_EQ (atKey.column, 1u);
+    const auto atValue = noHpf.read (document ("", "[hpf]\non = { machine = true }\n"));
+    EXPECT_EQ (atValue.status, 9);
+    EXPECT_EQ (atValue.column, 18u);
+
+    const auto saved = noHpf.read (document ("", "[hpf]\non = { machine = false }\n"));
+    EXPECT_EQ (saved.status, 0);
 }
