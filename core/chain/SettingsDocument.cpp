@@ -1,7 +1,7 @@
 #include "core/chain/SettingsDocument.h"
 
-#include "core/chain/SettingsDocumentKnobs.h"
 #include "core/chain/MachineValues.h"
+#include "core/chain/SettingsDocumentKnobs.h"
 #include "core/chain/StageDecisions.h"
 #include "core/chain/StageRequests.h"
 #include "core/tuning/Binder.h"
