@@ -169,6 +169,7 @@ std::uint8_t loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t s
         s.measurement = std::move (measurement);
         s.sourceAnalysisDone = false;
         s.sourceAnalysisReason = 1;
+        s.stagesPlaced = false;
         resetItems (s, plan, key, p.bitDepth);
     }
 

@@ -71,8 +71,6 @@ void fillDomainDetails (const Session& s, const SessionRequest& r, SessionResult
             noteDomainRejection (rejection, tuning.domainOf (KnobSlot::targetLufs), r.levels.lufs, rate);
         else if (result.detail == 1)
             noteDomainRejection (rejection, tuning.domainOf (KnobSlot::targetTp), r.levels.dbtp, rate);
-        else if (result.detail == 2)
-            rejection.value = { static_cast<double> (r.levels.loudnessMode), true };
     }
     else if (isKind (r, RequestKind::setStage))
         noteStageRejection (r.stage, tuning, rejection, rate);

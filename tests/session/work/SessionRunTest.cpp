@@ -170,3 +170,34 @@ TEST (SessionRun, TheAnalysisRunEndsOnlyForItsOwnIdAndSource)
     EXPECT_EQ (s->generation, generation + 1);
     EXPECT_EQ (beginAnalysisRun (*s), 0u); // analysed: nothing to begin
 }
+
+TEST (SessionRun, ExcursionsAskedForByATargetAreSteppedToTheirEnd)
+{
+    // A quiet tone with three full-scale stretches: its peak stands far above its loudness.
+    Source source = sine (2, 2.0, 440.0, -30.0);
+    for (std::size_t start : { 12000u, 40000u, 70000u })
+        for (std::size_t i = start; i < start + 40; ++i)
+            source.channels[0][i] = source.channels[1][i] = 1.0f;
+    auto s = loadedSession (source);
+    runToEnd (*s);
+    ASSERT_EQ (s->state, 3);
+
+    SessionRequest target;
+    target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
+    target.targetKey = "allStreaming";
+    ASSERT_EQ (s->apply (target).code, 0);
+    const std::uint32_t id = s->excursionId;
+    ASSERT_NE (id, 0u);
+    EXPECT_TRUE (s->hasWork());
+
+    int finished = 0;
+    for (int calls = 0; s->hasWork() && calls < 1000; ++calls)
+    {
+        s->run (16);
+        for (const SessionEvent& e : eventsOf (*s))
+            finished += e.kind == EventKind::analysisFinished && e.analysisKind == 12 && e.itemId == id ? 1 : 0;
+    }
+    EXPECT_EQ (finished, 1);
+    EXPECT_EQ (s->excursionId, 0u);
+    EXPECT_EQ (s->item (AnalysisKind::excursions).state, 1);
+}

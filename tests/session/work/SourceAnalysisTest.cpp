@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 using namespace vantrel::session;
 using namespace worksources;
@@ -142,5 +144,50 @@ TEST (SourceAnalysis, SessionsInEveryStateAreDestroyedCleanly)
         if (stage == 2)
             cancelWork (*s, s->analysisId);
         s.reset();
+    }
+}
+
+TEST (SourceAnalysis, AdoptedForensicsReadingsAreTheSessionsOwnToRewrite)
+{
+    Source source = sine (2, 0.5);
+    Session scratch;
+    ASSERT_EQ (scratch.apply (loadRequest (source)).code, 0);
+
+    // A package whose forensics item found 16-bit samples under a declared 24 bits.
+    AnalysisItem items[analysisKindCount];
+    std::copy (std::begin (scratch.items), std::end (scratch.items), items);
+    const Observation readings[] { { "grid.minExactPcmBits[0]", 16.0, 1, 0, 0 }, { "grid.alwaysZeroLowBits[0]", 8.0, 1, 0, 0 } };
+    AnalysisItem& forensics = items[static_cast<std::size_t> (AnalysisKind::forensics)];
+    forensics.state = 1;
+    forensics.reason = 0;
+    forensics.readings = readings;
+    forensics.readingCount = 2;
+    auto package = std::make_shared<SourceAnalysis>();
+    package->analysisKey = scratch.analysisKey;
+    package->declaredBits = 24;
+    package->measurePasses = 1;
+    ASSERT_TRUE (package->items.pack (items, analysisKindCount));
+
+    Session s;
+    ASSERT_EQ (applyWithSharedAnalysis (s, 0, source.payload(), package.get()).code, 0);
+    const AnalysisItem& adopted = s.item (AnalysisKind::forensics);
+    ASSERT_EQ (adopted.readingCount, 2u);
+    EXPECT_NE (adopted.readings, package->items.items()[5].readings);
+    EXPECT_EQ (adopted.readings[1].name, "grid.alwaysZeroLowBits[0]");
+
+    source.bitDepth = 20;
+    const SessionResult r = s.apply (loadRequest (source));
+    ASSERT_EQ (r.code, 0);
+    EXPECT_EQ (s.adoptedAnalysis, package.get());
+    EXPECT_EQ (s.item (AnalysisKind::forensics).readings[1].value, 4.0);
+    EXPECT_EQ (package->items.items()[5].readings[1].value, 8.0); // the shared package is untouched
+    const std::vector<SessionEvent> events = eventsOf (s);
+    ASSERT_EQ (countKind (events, EventKind::analysisFinished), 1);
+    for (const SessionEvent& e : events)
+    {
+        if (e.kind == EventKind::analysisFinished)
+        {
+            EXPECT_EQ (e.item.readings[1].value, 4.0);
+        }
     }
 }
