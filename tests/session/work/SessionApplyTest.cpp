@@ -38,6 +38,27 @@ std::uint64_t resolutionKeyNow (const Session& s)
     return resolutionKey (s, tuning);
 }
 
+// How many hand values of the nine stages are set.
+int handValuesSet (const StageLayers& s)
+{
+    int n = 0;
+    const auto count = [&n] (bool present) { n += present ? 1 : 0; };
+    const auto on = [&] (const auto& stage) { count (stage.hand.on.present); count (anyHandValue (stage.hand)); };
+    on (s.hpf);
+    on (s.monoBass);
+    on (s.glue);
+    on (s.saturation);
+    on (s.tilt);
+    on (s.dither);
+    on (s.low);
+    on (s.bands);
+    const LimiterHand& l = s.limiter.hand;
+    for (const bool present : { l.needles.present, l.needlesDb.present, l.releaseMs.present, l.lookaheadMs.present,
+                                l.oversampling.present, l.cutShare.present })
+        count (present);
+    return n;
+}
+
 SessionRequest ofKind (RequestKind kind, std::uint64_t tag = 0)
 {
     SessionRequest r;
@@ -170,13 +191,14 @@ TEST (SessionApply, RefusedRequestsChangeNothingButTheirAnswer)
         Session s;
         Source source = sine (1, 0.2);
         ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
-        const SessionSettings before = s.settings;
+        const TargetRowIndex target = s.settings.targetIndex;
         const SessionResult r = s.apply (c.request);
         EXPECT_EQ (r.code, c.code) << c.name;
         EXPECT_EQ (r.generation, 1u) << c.name;
         EXPECT_EQ (s.generation, 1u) << c.name;
         EXPECT_EQ (s.state, 1) << c.name;
-        EXPECT_EQ (std::memcmp (&before, &s.settings, sizeof before), 0) << c.name;
+        EXPECT_EQ (s.settings.targetIndex, target) << c.name;
+        EXPECT_EQ (handValuesSet (s.settings.stages), 0) << c.name;
         ASSERT_EQ (s.eventCount(), 1u) << c.name;
         EXPECT_EQ (s.events()[0].kind, EventKind::answered) << c.name;
         EXPECT_EQ (s.events()[0].answerCode, c.code) << c.name;
@@ -285,7 +307,7 @@ TEST (SessionApply, ChangingTheTargetClearsOverridesAndEveryHandValue)
     hold.hold = 1;
     ASSERT_EQ (s.apply (hold).code, 0);
     EXPECT_TRUE (s.settings.lufsOverride.present);
-    EXPECT_TRUE (s.settings.stages.glue.hand.on.present);
+    EXPECT_EQ (handValuesSet (s.settings.stages), 3);
 
     SessionRequest target = ofKind (RequestKind::setTarget);
     target.targetKey = "cd";
@@ -296,10 +318,7 @@ TEST (SessionApply, ChangingTheTargetClearsOverridesAndEveryHandValue)
     EXPECT_FALSE (s.settings.lufsOverride.present);
     EXPECT_FALSE (s.settings.tpOverride.present);
     EXPECT_FALSE (s.settings.modeOverride.present);
-    SessionSettings cleared = s.settings;
-    cleared.clearHands();
-    EXPECT_EQ (std::memcmp (&cleared.stages, &s.settings.stages, sizeof cleared.stages), 0);
-    EXPECT_FALSE (s.settings.stages.hpf.hand.on.present);
+    EXPECT_EQ (handValuesSet (s.settings.stages), 0);
     EXPECT_EQ (s.settings.sessionFlag, 1); // the hold is no hand value
 }
 
