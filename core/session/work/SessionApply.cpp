@@ -21,38 +21,11 @@ bool isKind (const SessionRequest& r, RequestKind kind) noexcept
     return r.requestKind() == kind;
 }
 
-// What a checked request must still not be, for the work it leads to to be safe: a table is
-// never indexed by an unchecked value and a job that does not exist is never stopped.
-std::uint8_t guardRequest (const Session& s, const SessionRequest& r, SessionResult& result) noexcept
+// A request kind that validation accepts but that the session cannot carry out yet.
+std::uint8_t guardRequest (const SessionRequest& r) noexcept
 {
-    switch (r.requestKind())
-    {
-        // Masters, deliveries and the settings document come with the work that carries them out.
-        case RequestKind::master:
-        case RequestKind::dropMaster:
-        case RequestKind::settingsDocument:
-        case RequestKind::deliver:
-            return contractCode;
-        case RequestKind::setTarget:
-            return engineTuning()->targetIndexOf (r.targetKey).has_value() ? 0 : 8;
-        case RequestKind::setLevels:
-            if (r.levels.setMode != 0 && r.levels.loudnessMode > lastLoudnessMode)
-            {
-                result.detail = 2;
-                return 13;
-            }
-            return 0;
-        case RequestKind::setStage:
-            return static_cast<int> (r.stage.stage) < stageKindCount ? 0 : 9;
-        case RequestKind::clearStage:
-            return static_cast<int> (r.clear.stage) < stageKindCount ? 0 : 9;
-        case RequestKind::cancel:
-            if (s.analysisId == 0 && s.excursionId == 0 && s.activeMasterId == 0)
-                return 6;
-            return r.jobId != 0 && (r.jobId == s.analysisId || r.jobId == s.excursionId) ? 0 : 10;
-        default:
-            return 0;
-    }
+    // The settings document is carried out once its reader exists.
+    return r.requestKind() == RequestKind::settingsDocument ? contractCode : 0;
 }
 
 // The value and domain of a refused level or knob, for codes 13 and 14.
@@ -195,11 +168,9 @@ SessionResult Session::apply (const SessionRequest& request) noexcept
     {
         scan = scanSource (request.load);
         result.code = scan.code;
-        if (result.code == 0 && idCounter == 0xFFFFFFFFu)
-            result.code = 19;
     }
     if (result.code == 0)
-        result.code = guardRequest (*this, request, result);
+        result.code = guardRequest (request);
     fillDomainDetails (*this, request, result);
     if (result.code != 0)
         return reject (result);

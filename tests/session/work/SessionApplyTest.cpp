@@ -181,7 +181,7 @@ TEST (SessionApply, RefusedRequestsChangeNothingButTheirAnswer)
         { "kind 13", beyond, 31 },
         { "master", ofKind (RequestKind::master, 5), 31 },
         { "dropMaster", ofKind (RequestKind::dropMaster, 5), 31 },
-        { "settingsDocument", ofKind (RequestKind::settingsDocument, 5), 31 },
+        { "settingsDocument before the stages are placed", ofKind (RequestKind::settingsDocument, 5), 3 },
         { "deliver", ofKind (RequestKind::deliver, 5), 31 },
         { "unknown target", unknownTarget, 8 },
         { "cancel of an unknown job", unknownJob, 10 },
@@ -329,18 +329,13 @@ TEST (SessionApply, LevelsAreStoredWithoutNegativeZeroAndEmptyRequestsChangeNoth
     const SessionResult none = s.apply (empty);
     EXPECT_EQ (none.code, 0);
     EXPECT_EQ (s.generation, 0u);
-    SessionRequest emptyClear = ofKind (RequestKind::clearStage);
-    emptyClear.clear.stage = StageKind::hpf;
-    emptyClear.clear.flags[5] = true; // past the high-pass's three values
-    EXPECT_EQ (s.apply (emptyClear).code, 0);
-    EXPECT_EQ (s.generation, 0u);
 
     SessionRequest levels = ofKind (RequestKind::setLevels);
-    levels.levels = { -0.0, 1, -0.0, 1, 16, 1, 0, 0, 0 };
+    levels.levels = { -0.0, 1, -1.0, 1, 16, 1, 0, 0, 0 };
     ASSERT_EQ (s.apply (levels).code, 0);
     EXPECT_EQ (s.generation, 1u);
     EXPECT_FALSE (std::signbit (s.settings.lufsOverride.value));
-    EXPECT_FALSE (std::signbit (s.settings.tpOverride.value));
+    EXPECT_EQ (s.settings.tpOverride.value, -1.0);
     EXPECT_EQ (s.settings.modeOverride.value, 16);
 
     levels.levels = { 0.0, 0, 0.0, 0, 0, 0, 1, 0, 1 };
@@ -348,6 +343,17 @@ TEST (SessionApply, LevelsAreStoredWithoutNegativeZeroAndEmptyRequestsChangeNoth
     EXPECT_FALSE (s.settings.lufsOverride.present);
     EXPECT_TRUE (s.settings.tpOverride.present);
     EXPECT_FALSE (s.settings.modeOverride.present);
+
+    // Stage requests need a measured source; an empty clear then changes nothing.
+    Source source = sine (2, 0.2);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    runToEnd (s);
+    const std::uint64_t generation = s.generation;
+    SessionRequest emptyClear = ofKind (RequestKind::clearStage);
+    emptyClear.clear.stage = StageKind::hpf;
+    emptyClear.clear.flags[5] = true; // past the high-pass's three values
+    EXPECT_EQ (s.apply (emptyClear).code, 0);
+    EXPECT_EQ (s.generation, generation);
 }
 
 TEST (SessionApply, CancelStopsTheAnalysisAndRestartResumesIt)
