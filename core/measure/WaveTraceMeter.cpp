@@ -1,15 +1,35 @@
 #include "core/measure/WaveTraceMeter.h"
 
+#include "core/measure/EnvelopeIndex.h"
 #include "core/numeric/PortableMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace vantrel::session
 {
 using tamblet::dorvel::SignalStats;
 using tamblet::dorvel::TraceAccumulator;
 using tamblet::dorvel::TraceState;
+
+void WaveTraceMeter::clearState (EnvelopeIndex& r) noexcept
+{
+    r.nodes.reset();
+    r.leafStarts.reset();
+    r.leafCount = 0;
+    r.nodeCount = 0;
+    r.levels = 0;
+    r.boxFrames = 0;
+    r.leafFrames = 0;
+    r.totalFrames = 0;
+    r.framesDone = 0;
+    r.leavesWritten = 0;
+    std::fill (std::begin (r.levelOffset), std::end (r.levelOffset), 0);
+    std::fill (std::begin (r.levelSize), std::end (r.levelSize), 0);
+    r.channels = 0;
+    r.accumulator = TraceAccumulator {};
+}
 
 bool WaveTraceMeter::prepare (double sampleRate, int channels, std::int64_t declaredFrames)
 {

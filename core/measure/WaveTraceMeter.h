@@ -8,6 +8,8 @@
 
 namespace vantrel::session
 {
+struct EnvelopeIndex;
+
 /** One column of a report's wave trace: the step's peak of the first two channels, and the
     envelope, RMS and three band energies of their mid signal. */
 using WaveColumn = tamblet::dorvel::TracePoint;
@@ -31,6 +33,10 @@ public:
 
     /** Frames per column; the report's column seconds are step ÷ rate. */
     int stepFrames() const noexcept { return step; }
+
+    /** Gives a record that hosts an accumulator its defaults: its two buffers freed, its counters,
+        mode and coefficients 0. The host clears its running state itself when it prepares. */
+    static void clearState (EnvelopeIndex& record) noexcept;
 
 private:
     void emitColumn();

@@ -5,6 +5,9 @@
 /** The ids of the core's messages, each defined once here, named as the catalogue names them. */
 namespace vantrel::session::messageId
 {
+inline constexpr std::uint16_t cancelled = 204;
+inline constexpr std::uint16_t sessionContract = 301;
+inline constexpr std::uint16_t sessionRefusal = 302;
 inline constexpr std::uint16_t sessionMemory = 303;
 inline constexpr std::uint16_t measurementPending = 400;
 inline constexpr std::uint16_t measurementReady = 401;

@@ -1,5 +1,6 @@
 #include "core/session/Session.h"
 
+#include "core/analysis/ObservationStore.h"
 #include "core/analysis/plan/AnalyzerSet.h"
 #include "core/measure/EnvelopeIndex.h"
 #include "core/measure/MeasureSignal.h"
@@ -31,7 +32,7 @@ Session::~Session() = default;
 
 const EnvelopeIndex* Session::levelTrace() const noexcept
 {
-    return envelope != nullptr && envelope->nodes != nullptr ? envelope.get() : nullptr;
+    return envelope != nullptr && envelope->nodes != nullptr ? envelope.get() : adoptedLevelTrace;
 }
 
 SessionEvent Session::publishResult (std::uint32_t itemId, const AnalysisItem& item) noexcept
@@ -114,7 +115,9 @@ double Session::memoryInUse() const noexcept
 {
     const double record = static_cast<double> (sizeof (Session) + sessionEventCapacity * sizeof (SessionEvent));
     double held = static_cast<double> (samples.size()) * sizeof (float) + static_cast<double> (excursionBytes)
-                  + static_cast<double> (sourceName.size());
+                  + static_cast<double> (adoptedBytes) + static_cast<double> (sourceName.size());
+    if (forensicsStore != nullptr)
+        held += static_cast<double> (sizeof (ObservationStore));
     if (analyzers != nullptr)
         held += static_cast<double> (analyzers->footprint());
     if (measurement != nullptr)

@@ -23,6 +23,7 @@ struct ExcursionAnalysis;
 struct ExcursionReport;
 struct MasterRun;
 struct MeasureState;
+struct ObservationStore;
 struct SourceAnalysis;
 
 /** What one call of `Session::run` did. */
@@ -113,7 +114,8 @@ struct Session
     /** True when the source copy holds every channel whole: channels × frames samples. */
     bool holdsWholeSource() const noexcept { return channels == 0 || samples.size() / channels >= frames; }
 
-    /** The source's waveform envelope index once its builder has storage, else null. */
+    /** The source's waveform envelope index once its builder has storage, else the adopted
+        analysis's copy, else null. */
     const EnvelopeIndex* levelTrace() const noexcept;
 
     /** The phase every request is checked against, from the state, the state a stop
@@ -206,6 +208,11 @@ struct Session
     // load adopted (borrowed; its owner keeps it alive).
     const SourceAnalysis* attachedAnalysis = nullptr;
     const SourceAnalysis* adoptedAnalysis = nullptr;
+    const EnvelopeIndex* adoptedLevelTrace = nullptr;  ///< the adopted analysis's level trace
+    std::uint64_t adoptedBytes = 0;                    ///< the adopted analysis's footprint
+    /** The adopted forensics readings, the session's own so that a new declared bit depth can
+        rewrite them. */
+    std::unique_ptr<ObservationStore> forensicsStore;
 
     std::uint32_t idCounter = 0;        ///< shared by analyses, masters and deliveries; all ones is exhausted
     std::uint64_t resultCounter = 0;

@@ -1,0 +1,133 @@
+#include "core/session/work/SessionWork.h"
+
+#include "core/measure/MeasureReason.h"
+#include "core/measure/steps/ExcursionSteps.h"
+#include "core/messages/EngineMessage.h"
+#include "core/messages/MessageIds.h"
+#include "core/session/FloatEnvironment.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace vantrel::session
+{
+namespace
+{
+constexpr std::uint8_t pendingState = static_cast<std::uint8_t> (ItemState::pending);
+constexpr std::uint8_t stoppedState = static_cast<std::uint8_t> (ItemState::stopped);
+constexpr std::size_t excursionIndex = static_cast<std::size_t> (AnalysisKind::excursions);
+
+// The kinds an ending analysis settles, in the order it settles them; the waveform index and
+// the excursions are settled by their own steps.
+constexpr AnalysisKind settledAtEnd[] { AnalysisKind::lowEnd120, AnalysisKind::lowEnd150, AnalysisKind::lowEnd120Second,
+                                        AnalysisKind::forensics, AnalysisKind::stereo, AnalysisKind::crest,
+                                        AnalysisKind::hum, AnalysisKind::stereoBursts, AnalysisKind::tempo,
+                                        AnalysisKind::loudness, AnalysisKind::clipRuns, AnalysisKind::traces };
+
+// The status a work item's events carry, looked up before anything about the item changes.
+WorkStatus statusOf (const Session& s, std::uint32_t id) noexcept
+{
+    if (id == 0)
+        return {};
+    if (id == s.activeMasterId)
+        return s.masterStatus;
+    if (id == s.excursionId)
+        return s.excursionStatus;
+    if (id == s.analysisId)
+        return s.analysisStatus;
+    return {};
+}
+} // namespace
+
+std::uint32_t beginAnalysisRun (Session& s) noexcept
+{
+    if (s.channels == 0 || s.analysisId != 0 || s.state == 3 || s.idCounter == 0xFFFFFFFFu || checkFloatEnvironment())
+        return 0;
+    if (s.state == 4)
+        s.state = s.stateBeforeStop;
+    s.analysisId = ++s.idCounter;
+    for (std::size_t k = 0; k < analysisKindCount; ++k)
+        if (k != excursionIndex && s.items[k].state == stoppedState)
+        {
+            s.items[k].state = pendingState;
+            s.items[k].reason = 1;
+        }
+    ++s.generation;
+    return s.analysisId;
+}
+
+bool finishAnalysisRun (Session& s, std::uint32_t id, std::uint64_t key) noexcept
+{
+    if (id == 0 || id != s.analysisId || key != s.sourceKey || checkFloatEnvironment())
+        return false;
+    const std::uint8_t phase = s.phase();
+    if (phase != 2 && phase != 4 && phase != 9 && phase != 11)
+        return false;
+
+    s.state = 3;
+    s.analysisId = 0;
+    for (const AnalysisKind kind : settledAtEnd)
+    {
+        AnalysisItem& item = s.item (kind);
+        if (item.state == pendingState)
+        {
+            item.state = static_cast<std::uint8_t> (ItemState::notRun);
+            item.reason = static_cast<std::uint8_t> (MeasureReason::notImplemented);
+        }
+    }
+    s.sourceAnalysisDone = true;
+    ++s.generation;
+    return true;
+}
+
+void cancelWork (Session& s, std::uint32_t id) noexcept
+{
+    if (id == 0)
+        return;
+    if (id == s.excursionId)
+    {
+        clearExcursions (s);
+        AnalysisItem& item = s.item (AnalysisKind::excursions);
+        item.state = stoppedState;
+        item.reason = static_cast<std::uint8_t> (MeasureReason::cancelled);
+        return;
+    }
+    if (id == s.analysisId)
+    {
+        s.stateBeforeStop = s.state;
+        s.analysisId = 0;
+        s.state = 4;
+        for (std::size_t k = 0; k < analysisKindCount; ++k)
+            if (k != excursionIndex && s.items[k].state == pendingState)
+            {
+                s.items[k].state = stoppedState;
+                s.items[k].reason = static_cast<std::uint8_t> (MeasureReason::cancelled);
+            }
+    }
+}
+
+void failWork (Session& s, std::uint32_t id) noexcept
+{
+    const WorkStatus status = statusOf (s, id);
+    SessionEvent e;
+    e.itemId = id;
+    e.kind = EventKind::failed;
+    e.failureClass = 1;
+    SessionEvent::setMessage (e.failure, makeMessage (messageId::sessionContract));
+    cancelWork (s, id);
+    ++s.generation;
+    s.appendEvent (e, status);
+}
+
+void clearMasters (Session& s) noexcept
+{
+    s.masterActive = 0;
+    s.activeMasterId = 0;
+    s.engineStepCount = 0;
+    s.masterStatus = WorkStatus {};
+    s.queuedMasterCount = 0;
+    std::fill (std::begin (s.statusSlots), std::end (s.statusSlots), MasterStatusSlot {});
+    s.statusSlotCount = 0;
+    s.deliveryCount = 0;
+}
+} // namespace vantrel::session

@@ -1,0 +1,231 @@
+#include "core/session/work/LoadSource.h"
+
+#include "core/analysis/AnalysisSettings.h"
+#include "core/analysis/ForensicReadings.h"
+#include "core/analysis/ObservationStore.h"
+#include "core/analysis/plan/AnalysisPlan.h"
+#include "core/analysis/plan/AnalyzerSet.h"
+#include "core/measure/EnvelopeIndex.h"
+#include "core/measure/MeasureSignal.h"
+#include "core/measure/WaveTraceMeter.h"
+#include "core/measure/steps/ExcursionSteps.h"
+#include "core/numeric/Fnv1a.h"
+#include "core/session/BuildIdentity.h"
+#include "core/session/Session.h"
+#include "core/session/work/SessionWork.h"
+#include "core/session/work/SourceAnalysis.h"
+
+#include <bit>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace vantrel::session
+{
+namespace
+{
+// Samples a session copies at most: the largest count the memory sums can still hold.
+constexpr std::uint64_t largestSampleCount = 0x7FFFFFFFFFFFFull;
+
+constexpr std::uint8_t pendingState = static_cast<std::uint8_t> (ItemState::pending);
+constexpr std::uint8_t stoppedState = static_cast<std::uint8_t> (ItemState::stopped);
+constexpr std::size_t forensicsIndex = static_cast<std::size_t> (AnalysisKind::forensics);
+constexpr std::size_t excursionIndex = static_cast<std::size_t> (AnalysisKind::excursions);
+
+// Fresh item headers for a new source and plan: every item pending under the analysis key (the
+// forensics item under the key and the declared depth, its readings depend on it), an item the
+// plan cannot run settled as not run.
+void resetItems (Session& s, const AnalysisPlan& plan, std::uint64_t key, std::uint8_t bitDepth) noexcept
+{
+    for (std::size_t k = 0; k < analysisKindCount; ++k)
+    {
+        AnalysisItem item;
+        item.kind = static_cast<std::uint8_t> (k);
+        item.state = pendingState;
+        item.reason = 1;
+        item.key = k == forensicsIndex ? itemFingerprint (key, bitDepth) : key;
+        if (plan.entries[k].canRun == 0)
+        {
+            item.state = static_cast<std::uint8_t> (ItemState::notRun);
+            item.reason = k == excursionIndex ? 1 : 3;
+        }
+        s.items[k] = item;
+    }
+}
+
+void resumeStoppedItems (Session& s) noexcept
+{
+    for (std::size_t k = 0; k < analysisKindCount; ++k)
+        if (k != excursionIndex && s.items[k].state == stoppedState)
+        {
+            s.items[k].state = pendingState;
+            s.items[k].reason = 1;
+        }
+}
+
+WorkStatus freshAnalysisStatus() noexcept
+{
+    WorkStatus status;
+    status.stamp = coreBuildIdentity().first;
+    status.unitsTotal = 10;
+    return status;
+}
+} // namespace
+
+SourceScan scanSource (const LoadSourcePayload& p) noexcept
+{
+    // The counts decide how much is read, so they are judged before any sample is touched.
+    if (p.channels < 1 || p.channels > 2)
+        return { 15, 0 };
+    if (p.frames == 0)
+        return { 17, 0 };
+    if (p.frames > largestSampleCount / p.channels)
+        return { 18, 0 };
+    if (p.name == nullptr && p.nameLength != 0)
+        return { 20, 0 };
+    if (p.channelData == nullptr)
+        return { 17, 0 };
+
+    Fnv1a key;
+    key.bytes (p.sampleRate, 4);
+    key.bytes (p.channels, 4);
+    key.bytes (p.frames, 8);
+    for (std::uint32_t c = 0; c < p.channels; ++c)
+    {
+        const float* channel = p.channelData[c];
+        if (channel == nullptr)
+            return { 17, 0 };
+        for (std::uint64_t i = 0; i < p.frames; ++i)
+        {
+            const auto bits = std::bit_cast<std::uint32_t> (channel[i]);
+            if ((bits & 0x7F800000u) == 0x7F800000u)
+                return { 12, 0 };
+            key.bytes (bits, 4);
+        }
+    }
+    return { 0, key.h };
+}
+
+std::uint8_t loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t sourceKey, std::uint32_t& id,
+                         double& bytesNeeded) noexcept
+{
+    const AnalysisFormat format { p.channels, p.frames, p.sampleRate };
+    const AnalysisSettings settings = analysisSettings (format);
+    const AnalysisPlan plan = analysisPlan (format, settings);
+    const std::uint64_t key = fingerprintAnalysis (sourceKey, settings, coreBuildIdentity().first, keyVersion, coreVersion);
+
+    const bool same = s.channels != 0 && key == s.analysisKey;
+    const SourceAnalysis* attached = s.attachedAnalysis;
+    const bool adopt = ! same && attached != nullptr;
+    if (adopt && (attached->analysisKey != key || attached->bitDepth() != p.bitDepth))
+        return 31;
+
+    // Everything the load allocates is had before anything changes, so that a load that cannot
+    // be held leaves the session as it was.
+    std::vector<std::uint8_t> name;
+    std::vector<float> copy;
+    std::unique_ptr<AnalyzerSet> analyzers;
+    std::unique_ptr<MeasureState> measurement;
+    std::unique_ptr<EnvelopeIndex> trace;
+    const std::uint64_t samples = static_cast<std::uint64_t> (p.channels) * p.frames;
+    try
+    {
+        if (p.nameLength != 0)
+            name.assign (p.name, p.name + p.nameLength);
+        if (! same)
+        {
+            copy.resize (samples);
+            analyzers = std::make_unique<AnalyzerSet>();
+            measurement = std::make_unique<MeasureState>();
+            trace = std::make_unique<EnvelopeIndex>();
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        bytesNeeded = s.memoryInUse() + static_cast<double> (p.nameLength)
+                      + (same ? 0.0 : static_cast<double> (samples) * sizeof (float));
+        return 30;
+    }
+
+    const std::uint8_t rememberedState = s.state;
+    const std::uint8_t rememberedReady = s.chainReady;
+    const std::uint32_t rememberedPasses = s.measurementPasses;
+    const std::uint8_t rememberedBits = s.bitDepth;
+    const WorkStatus rememberedStatus = s.analysisStatus;
+
+    clearMasters (s);
+    clearExcursions (s);
+    s.storedVerdict = RequestVerdict {};
+
+    if (! same)
+    {
+        s.adoptedAnalysis = nullptr;
+        s.adoptedLevelTrace = nullptr;
+        s.adoptedBytes = 0;
+        s.forensicsStore.reset();
+        WaveTraceMeter::clearState (*trace);
+        s.envelope = std::move (trace);
+        s.analyzers = std::move (analyzers);
+        s.measurement = std::move (measurement);
+        s.sourceAnalysisDone = false;
+        s.sourceAnalysisReason = 1;
+        s.stagesPlaced = false;
+        resetItems (s, plan, key, p.bitDepth);
+    }
+
+    s.analysisKey = key;
+    s.analysisBaseHash = key;
+    s.settingsDocumentLoaded = 0;
+    s.settings.sessionFlag = 0;
+    s.chainReady = same && rememberedReady != 0 ? 1 : 0;
+    clearStageSettings (s.settings.stages);
+
+    if (! same)
+    {
+        for (std::uint32_t c = 0; c < p.channels; ++c)
+            std::memcpy (copy.data() + static_cast<std::uint64_t> (c) * p.frames, p.channelData[c], p.frames * sizeof (float));
+        s.samples = std::move (copy);
+    }
+    s.sourceName = std::move (name);
+
+    s.channels = p.channels;
+    s.sampleRate = p.sampleRate;
+    s.frames = p.frames;
+    s.sourceKey = sourceKey;
+    s.reservedRate = p.reservedRate;
+    s.reservedFlag = p.reservedFlag;
+    s.bitDepth = p.bitDepth;
+    s.analysisId = ++s.idCounter;
+    s.state = 1;
+    s.measurementPasses = 0;
+    s.engineStepCount = 0;
+    s.analysisStatus = freshAnalysisStatus();
+    s.masterStatus = WorkStatus {};
+
+    if (same)
+    {
+        s.state = rememberedState == 4 ? s.stateBeforeStop : rememberedState;
+        s.measurementPasses = rememberedPasses;
+        s.analysisStatus = rememberedStatus;
+        if (s.state == 3 || s.sourceAnalysisDone)
+            s.analysisId = 0;
+        resumeStoppedItems (s);
+        if (rememberedBits != p.bitDepth)
+        {
+            AnalysisItem& forensics = s.item (AnalysisKind::forensics);
+            forensics.key = itemFingerprint (key, p.bitDepth);
+            if (s.forensicsStore != nullptr)
+                minExactPcmBits (*s.forensicsStore, p.bitDepth);
+            s.postEvent (s.publishResult (s.analysisId, forensics));
+        }
+    }
+
+    if (adopt)
+        adoptSourceAnalysis (s);
+
+    id = s.analysisId;
+    if (same || s.hasLoudnessReadings())
+        excursionsFor (s);
+    return 0;
+}
+} // namespace vantrel::session

@@ -1,0 +1,267 @@
+#include "core/session/Session.h"
+
+#include "core/analysis/MeasureReasonMessage.h"
+#include "core/chain/KnobDomains.h"
+#include "core/measure/MeasureReason.h"
+#include "core/measure/steps/ExcursionSteps.h"
+#include "core/messages/EngineMessage.h"
+#include "core/messages/MessageIds.h"
+#include "core/session/work/LoadSource.h"
+#include "core/session/work/SessionWork.h"
+
+namespace vantrel::session
+{
+namespace
+{
+constexpr std::uint8_t contractCode = 31;
+constexpr std::uint8_t lastLoudnessMode = 16;
+
+bool isKind (const SessionRequest& r, RequestKind kind) noexcept
+{
+    return r.requestKind() == kind;
+}
+
+// A request kind that validation accepts but that the session cannot carry out yet.
+std::uint8_t guardRequest (const SessionRequest& r) noexcept
+{
+    // The settings document is carried out once its reader exists.
+    return r.requestKind() == RequestKind::settingsDocument ? contractCode : 0;
+}
+
+// The value and domain of a refused level or knob, for codes 13 and 14.
+void fillDomainDetails (const Session& s, const SessionRequest& r, SessionResult& result) noexcept
+{
+    if (result.code != 13 && result.code != 14)
+        return;
+    const EngineTuning& tuning = *engineTuning();
+    const auto rate = static_cast<std::uint32_t> (s.sampleRate);
+    Rejection rejection;
+    rejection.reason = result.code;
+    rejection.knob = result.detail;
+    if (isKind (r, RequestKind::setLevels))
+    {
+        if (result.detail == 0)
+            noteDomainRejection (rejection, tuning.domainOf (KnobSlot::targetLufs), r.levels.lufs, rate);
+        else if (result.detail == 1)
+            noteDomainRejection (rejection, tuning.domainOf (KnobSlot::targetTp), r.levels.dbtp, rate);
+    }
+    else if (isKind (r, RequestKind::setStage))
+        noteStageRejection (r.stage, tuning, rejection, rate);
+    result.value = rejection.value.value;
+    result.hasValue = rejection.value.present ? 1 : 0;
+    result.low = rejection.low.value;
+    result.hasLow = rejection.low.present ? 1 : 0;
+    result.high = rejection.high.value;
+    result.hasHigh = rejection.high.present ? 1 : 0;
+}
+
+// Requests that answer accepted without changing anything.
+bool changesNothing (const Session& s, const SessionRequest& r) noexcept
+{
+    switch (r.requestKind())
+    {
+        case RequestKind::setLevels:
+        {
+            const SetLevelsPayload& l = r.levels;
+            return l.setLufs == 0 && l.setDbtp == 0 && l.setMode == 0 && l.clearLufs == 0 && l.clearDbtp == 0
+                   && l.clearMode == 0;
+        }
+        case RequestKind::setStage:
+            return isEmptyStageSetting (r.stage);
+        case RequestKind::clearStage:
+        {
+            // The high-pass and mono-bass stages have three values: flags past them clear nothing.
+            if (r.clear.stage == StageKind::hpf || r.clear.stage == StageKind::monoBass)
+                return ! r.clear.flags[0] && ! r.clear.flags[1] && ! r.clear.flags[2];
+            return isEmptyStageClear (r.clear);
+        }
+        case RequestKind::dropSettingsDocument:
+            return s.settingsDocumentLoaded == 0;
+        default:
+            return false;
+    }
+}
+
+// A value set by hand: -0 and NaN are kept as +0, so that they key the chain as +0 does.
+double handValue (double v) noexcept
+{
+    return v == 0.0 || v != v ? 0.0 : v;
+}
+
+void applyLevels (SessionSettings& settings, const SetLevelsPayload& l) noexcept
+{
+    if (l.setLufs != 0)
+        settings.lufsOverride = { handValue (l.lufs), true };
+    if (l.setDbtp != 0)
+        settings.tpOverride = { handValue (l.dbtp), true };
+    if (l.setMode != 0)
+        settings.modeOverride = { l.loudnessMode, true };
+    if (l.clearLufs != 0)
+        settings.lufsOverride.present = false;
+    if (l.clearDbtp != 0)
+        settings.tpOverride.present = false;
+    if (l.clearMode != 0)
+        settings.modeOverride.present = false;
+}
+
+void setTarget (Session& s, std::string_view key) noexcept
+{
+    s.settings.targetIndex = *engineTuning()->targetIndexOf (key);
+    s.settings.lufsOverride.present = false;
+    s.settings.tpOverride.present = false;
+    s.settings.modeOverride.present = false;
+    s.settings.clearHands();
+    s.settingsDocumentLoaded = 0;
+}
+
+void cancel (Session& s, std::uint32_t id) noexcept
+{
+    const WorkStatus status = id == s.excursionId ? s.excursionStatus : s.analysisStatus;
+    const bool analysis = id == s.analysisId;
+    cancelWork (s, id);
+    SessionEvent note;
+    note.itemId = id;
+    note.kind = EventKind::note;
+    SessionEvent::setMessage (note.note, makeMessage (analysis ? measureReasonMessageId (static_cast<std::uint8_t> (MeasureReason::cancelled))
+                                                               : messageId::cancelled));
+    s.appendEvent (note, status);
+}
+
+// Restarts a stopped analysis (raising the generation itself) and reports it either way.
+std::uint32_t restartAnalysis (Session& s) noexcept
+{
+    const std::uint32_t id = beginAnalysisRun (s);
+    SessionEvent progress;
+    progress.itemId = id;
+    progress.kind = EventKind::progress;
+    progress.status = s.analysisStatus;
+    s.postEvent (progress);
+    return id;
+}
+} // namespace
+
+SessionResult Session::apply (const SessionRequest& request) noexcept
+{
+    clearEvents();
+    SessionResult result;
+    result.tag = request.tag;
+
+    // A kind past the last one names no table row: it is refused before anything is looked up.
+    if (request.kind > lastRequestKind)
+    {
+        result.code = contractCode;
+        return reject (result);
+    }
+
+    RequestVerdict verdict = validate (request);
+    if (verdict.status == requestAccepted)
+        verdict = checkMemoryBudget (verdict);
+    if (verdict.status != requestAccepted)
+    {
+        result.code = static_cast<std::uint8_t> (verdict.status & 0xFF);
+        result.detail = static_cast<std::uint8_t> (verdict.status >> 8);
+        result.memoryNeeded = verdict.memoryNeeded;
+    }
+
+    SourceScan scan;
+    if (result.code == 0 && isKind (request, RequestKind::loadSource))
+    {
+        scan = scanSource (request.load);
+        result.code = scan.code;
+    }
+    if (result.code == 0)
+        result.code = guardRequest (request);
+    fillDomainDetails (*this, request, result);
+    if (result.code != 0)
+        return reject (result);
+
+    if (changesNothing (*this, request))
+    {
+        result.generation = generation;
+        return result;
+    }
+
+    std::uint32_t id = 0;
+    switch (request.requestKind())
+    {
+        case RequestKind::loadSource:
+        {
+            double bytesNeeded = 0.0;
+            const std::uint8_t code = loadSource (*this, request.load, scan.sourceKey, id, bytesNeeded);
+            if (code != 0)
+            {
+                result.code = code;
+                result.memoryNeeded = bytesNeeded;
+                return reject (result);
+            }
+            break;
+        }
+        case RequestKind::setTarget:
+            setTarget (*this, request.targetKey);
+            break;
+        case RequestKind::setLevels:
+            applyLevels (settings, request.levels);
+            break;
+        case RequestKind::setStage:
+            applyStageSetting (request.stage, settings.stages);
+            break;
+        case RequestKind::clearStage:
+            clearStageSetting (request.clear, settings.stages);
+            break;
+        case RequestKind::setHold:
+            settings.sessionFlag = request.hold;
+            break;
+        case RequestKind::cancel:
+            cancel (*this, request.jobId);
+            break;
+        case RequestKind::restartAnalysis:
+            // A restart raises the generation only when it restarts, which it has then done.
+            result.id = restartAnalysis (*this);
+            result.generation = generation;
+            return result;
+        case RequestKind::dropSettingsDocument:
+            settingsDocumentLoaded = 0;
+            break;
+        default:
+            break;
+    }
+
+    if (isKind (request, RequestKind::setTarget) || isKind (request, RequestKind::setLevels))
+        excursionsFor (*this);
+    // The chain is resolved again here once its resolution exists; until then the stage values
+    // stand as the requests left them.
+
+    ++generation;
+    SessionEvent* list = eventList.get();
+    for (std::uint32_t i = restampFrom; i < eventsPosted; ++i)
+    {
+        list[i].generation = generation;
+        if (list[i].kind == EventKind::analysisFinished)
+            list[i].itemGeneration = generation;
+    }
+    result.generation = generation;
+    result.id = id;
+    return result;
+}
+
+SessionResult Session::reject (SessionResult result) noexcept
+{
+    clearEvents();
+    result.generation = generation;
+    if (result.code == 30)
+    {
+        SessionEvent failure;
+        failure.kind = EventKind::failed;
+        failure.failureClass = 3;
+        failure.bytesNeeded = result.memoryNeeded;
+        SessionEvent::setMessage (failure.failure, makeMessage (messageId::sessionMemory));
+        postEvent (failure);
+    }
+    SessionEvent answer;
+    answer.kind = EventKind::answered;
+    answer.answerTag = result.tag;
+    answer.answerCode = result.code;
+    postEvent (answer);
+    return result;
+}
+} // namespace vantrel::session

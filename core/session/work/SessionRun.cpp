@@ -1,0 +1,107 @@
+#include "core/session/Session.h"
+
+#include "core/measure/EnvelopeIndex.h"
+#include "core/measure/MeasureSignal.h"
+#include "core/measure/steps/ExcursionSteps.h"
+#include "core/measure/steps/MeasureSteps.h"
+#include "core/messages/EngineMessage.h"
+#include "core/messages/MessageIds.h"
+#include "core/session/FloatEnvironment.h"
+#include "core/session/work/SessionWork.h"
+
+#include <algorithm>
+
+namespace vantrel::session
+{
+namespace
+{
+constexpr std::uint32_t stepsPerRun = 16;
+constexpr std::uint8_t measurementEnd = 9;
+constexpr std::uint8_t donePhase = 7;
+
+bool measuring (const Session& s) noexcept
+{
+    return s.measurement != nullptr && s.measurement->state < measurementEnd && s.measurementPasses < 2;
+}
+
+// One step of the measurement; the session counts as measured once the loudness item is settled.
+void measureStep (Session& s) noexcept
+{
+    measureSignal (s);
+    if (s.state == 1 && s.item (AnalysisKind::loudness).state != static_cast<std::uint8_t> (ItemState::pending))
+        s.state = 2;
+}
+
+// The analysis run once the measurement and the waveform index have ended. The analysers of the
+// later analysis kinds are not stepped yet, so the run ends here with those items not run; a
+// run that cannot end so is failed.
+void endAnalysisStep (Session& s) noexcept
+{
+    const std::uint32_t id = s.analysisId;
+    if (s.measurement == nullptr || ! finishAnalysisRun (s, id, s.sourceKey))
+    {
+        failWork (s, id);
+        return;
+    }
+    s.analysisStatus.phase = donePhase;
+    s.analysisStatus.fraction = 1.0;
+    SessionEvent progress;
+    progress.itemId = id;
+    progress.kind = EventKind::progress;
+    progress.status = s.analysisStatus;
+    s.postEvent (progress);
+}
+
+// The first pending work in the fixed order, one bounded step of it.
+void workStep (Session& s) noexcept
+{
+    if (s.excursionId != 0)
+    {
+        // A run whose item is no longer pending would be stepped for ever without moving.
+        if (s.item (AnalysisKind::excursions).state != static_cast<std::uint8_t> (ItemState::pending))
+            failWork (s, s.excursionId);
+        else
+            runExcursions (s);
+    }
+    else if (measuring (s))
+        measureStep (s);
+    else if (s.envelope != nullptr && s.envelope->done == 0)
+        buildEnvelopeIndex (s);
+    else if (s.analysisId != 0)
+        endAnalysisStep (s);
+}
+} // namespace
+
+bool Session::hasWork() const noexcept
+{
+    return analysisId != 0 || masterActive != 0 || excursionId != 0;
+}
+
+RunResult Session::run (std::uint32_t n) noexcept
+{
+    clearEvents();
+    if (! hasWork())
+        return { 1, 0, 0 };
+
+    if (checkFloatEnvironment())
+    {
+        SessionEvent e;
+        e.kind = EventKind::failed;
+        e.itemId = activeMasterId != 0 ? activeMasterId : excursionId != 0 ? excursionId : analysisId;
+        e.failureClass = 2;
+        e.failureScope = 2;
+        SessionEvent::setMessage (e.failure, makeMessage (messageId::sessionRefusal));
+        postEvent (e);
+        return { static_cast<std::uint8_t> (hasWork() ? 0 : 1), 0, 1 };
+    }
+
+    const std::uint32_t budget = std::min (n, stepsPerRun);
+    std::uint32_t steps = 0;
+    while (steps < budget && hasWork())
+    {
+        workStep (*this);
+        ++steps;
+    }
+    return { static_cast<std::uint8_t> (hasWork() ? 0 : 1), steps, 0 };
+}
+} // namespace vantrel::session

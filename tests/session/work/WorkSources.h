@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/session/Session.h"
+#include "core/session/work/SessionWork.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace worksources
+{
+using namespace vantrel::session;
+
+/** A source as a caller holds it: planar channels and the pointers a load request carries. */
+struct Source
+{
+    std::vector<std::vector<float>> channels;
+    std::vector<const float*> pointers;
+    std::uint32_t rate = 48000;
+    std::uint8_t bitDepth = 24;
+
+    LoadSourcePayload payload()
+    {
+        pointers.clear();
+        for (const auto& c : channels)
+            pointers.push_back (c.data());
+        LoadSourcePayload p;
+        p.channelData = pointers.data();
+        p.channels = static_cast<std::uint32_t> (channels.size());
+        p.frames = channels.empty() ? 0 : channels[0].size();
+        p.sampleRate = rate;
+        p.reservedRate = rate;
+        p.reservedFlag = 1;
+        p.bitDepth = bitDepth;
+        return p;
+    }
+};
+
+/** A sine of `hz` at `peakDbfs` on every channel. */
+inline Source sine (int channels, double seconds, double hz = 1000.0, double peakDbfs = -23.0, std::uint32_t rate = 48000)
+{
+    Source s;
+    s.rate = rate;
+    const auto frames = static_cast<std::size_t> (std::llround (seconds * rate));
+    const double amplitude = std::pow (10.0, peakDbfs / 20.0);
+    std::vector<float> one (frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        one[i] = static_cast<float> (amplitude * std::sin (2.0 * 3.141592653589793 * hz * static_cast<double> (i) / rate));
+    s.channels.assign (static_cast<std::size_t> (channels), one);
+    return s;
+}
+
+inline SessionRequest loadRequest (Source& source, std::uint64_t tag = 0)
+{
+    SessionRequest r;
+    r.tag = tag;
+    r.kind = static_cast<std::uint8_t> (RequestKind::loadSource);
+    r.load = source.payload();
+    return r;
+}
+
+/** Runs the session until it has no work left; the number of run calls it took. */
+inline int runToEnd (Session& s, int limit = 100000)
+{
+    int calls = 0;
+    while (s.hasWork() && calls < limit)
+    {
+        s.run (16);
+        ++calls;
+    }
+    return calls;
+}
+
+/** The events of the last call of `apply` or `run`. */
+inline std::vector<SessionEvent> eventsOf (const Session& s)
+{
+    return { s.events(), s.events() + s.eventCount() };
+}
+
+inline int countKind (const std::vector<SessionEvent>& events, EventKind kind)
+{
+    int n = 0;
+    for (const auto& e : events)
+        n += e.kind == kind ? 1 : 0;
+    return n;
+}
+} // namespace worksources
