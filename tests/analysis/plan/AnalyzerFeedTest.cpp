@@ -56,6 +56,22 @@ std::vector<float> noise (std::uint64_t frames, std::uint32_t seed, double ampli
     return v;
 }
 
+// The arrays each kind's readings define.
+std::uint64_t arraysOf (std::uint8_t kind)
+{
+    switch (kind)
+    {
+        case 3: case 4: case 13: return 3; // blocks, bands, sideHistogram
+        case 5: return 2;                  // meanPower, gridExponentHistogram
+        case 6: return 1;                  // columns
+        case 8: return 4;                  // the mid and side events and intervals
+        case 9: return 3;                  // blocks, active, oversampledMeanSquare
+        case 10: return 3;                 // candidates, harmonics, stretches
+        case 11: return 2;                 // candidates, curve
+        default: return 0;
+    }
+}
+
 PassSource sourceOf (std::uint32_t rate, std::vector<std::vector<float>> planes)
 {
     PassSource s;
@@ -340,7 +356,9 @@ TEST (AnalyzerFeed, EveryKindFeedsFinishesAndExportsOddSourcesWithoutATrap)
             ++worked;
             const ObservationStore& s = *run.stores[kind];
             EXPECT_GT (s.count, 0u) << c.name << " kind " << int (kind);
-            EXPECT_LE (s.poolUsed, s.poolCapacity) << c.name << " kind " << int (kind);
+            // The plan's pool holds every array the readings define; one that did not fit would be
+            // missing.
+            EXPECT_EQ (s.arrayCount, arraysOf (kind)) << c.name << " kind " << int (kind);
             if (kind != 13 && kind != 4)
             {
                 EXPECT_EQ (run.feedCalls[kind], (c.source.frames() + 1023) / 1024) << c.name << " kind " << int (kind);
@@ -404,4 +422,29 @@ TEST (AnalyzerFeed, KindsWithoutABlockFedAnalyserFinishAndExportAtOnce)
         EXPECT_TRUE (analyzerRows (run.set, kind, store, rows)) << int (kind);
     }
     EXPECT_EQ (store.count, 0u);
+}
+
+TEST (AnalyzerFeed, RatesAndLengthsAtTheEdgesRunEveryPlannedKindWithoutATrap)
+{
+    // Lengths around a feed block and a crest hop, at the lowest, an odd and the highest rate.
+    for (const std::uint32_t rate : { 8000u, 8001u, 22050u, 768000u })
+        for (const std::uint64_t frames : { 2u, 1023u, 1025u, 4801u })
+            for (const int channels : { 1, 2 })
+            {
+                std::vector<std::vector<float>> planes;
+                for (int c = 0; c < channels; ++c)
+                    planes.push_back (noise (frames, 11 + static_cast<std::uint32_t> (c), 0.5));
+                AnalyzerPassRun run (sourceOf (rate, planes));
+                ASSERT_EQ (run.plan.status, 0);
+                EXPECT_TRUE (! run.canRun (3) || (run.canRun (13) && run.canRun (4)));
+                EXPECT_TRUE (run.runAll()) << rate << " Hz, " << frames << " frames, " << channels << " channels";
+                for (const std::uint8_t kind : passrun::passOrder)
+                {
+                    if (run.canRun (kind))
+                    {
+                        EXPECT_GT (run.stores[kind]->count, 0u) << int (kind);
+                        EXPECT_EQ (run.stores[kind]->arrayCount, arraysOf (kind)) << int (kind);
+                    }
+                }
+            }
 }
