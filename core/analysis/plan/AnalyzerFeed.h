@@ -2,30 +2,14 @@
 
 #include "core/analysis/AnalysisSettings.h"
 #include "core/analysis/ObservationStore.h"
-#include "core/analysis/StereoPassSums.h"
+#include "core/analysis/plan/AnalyzerFinishState.h"
+#include "core/analysis/plan/AnalyzerRowState.h"
 
 #include <cstdint>
 
 namespace vantrel::session
 {
 struct AnalyzerSet;
-
-/** What the analysis pass keeps beside the analysers and hands to their finishing. */
-struct AnalyzerFinishState
-{
-    ObservationStore* stores[14] {}; ///< the pass's stores by kind; finishing kind 3 also records into 13 and 4
-    StereoPassSums stereo;           ///< the whole-source stereo sums, for the stereo readings
-    std::int32_t declaredBits = 0;   ///< the source's integer bit depth for the grid readings, 0 for none
-    std::uint8_t lowEndDone = 0;     ///< set once kinds 3, 13 and 4 are finished and recorded
-};
-
-/** Where the row export of the current kind stands, and the crest blocks' programme sums. */
-struct AnalyzerRowState
-{
-    std::uint64_t rowCursor = 0;     ///< the next row to write
-    double crestSum = 0.0;           ///< the crest blocks' sample mean squares of at least 1e-7
-    std::uint64_t crestCount = 0;    ///< how many blocks `crestSum` holds
-};
 
 /** Gives `count` frames of `channels` channel pointers, each at the block's first frame, to the
     analyser of `kind`; kind 3 also feeds the analysers of 13 and 4, without their spectrum. The
