@@ -101,6 +101,7 @@ void CrestAnalyzer::reset() noexcept
     for (auto* trace : { windowPeaks.get(), windowMeanSquares.get(), hopSamples.get() })
         if (trace != nullptr)
             std::fill (trace, trace + hops, 0.0);
+    finished = 0;
     mostChannels = previousChannels = 0;
     framesShort = framesFed = 0;
     nonFinite = 0;
@@ -113,7 +114,7 @@ void CrestAnalyzer::reset() noexcept
 
 bool CrestAnalyzer::feed (const float* const* channelPointers, std::int32_t channelCount, std::int64_t frames) noexcept
 {
-    if (prepared == 0 || failed != 0 || channelCount < 0 || channelCount > channels || frames < 0)
+    if (prepared == 0 || failed != 0 || finished != 0 || channelCount < 0 || channelCount > channels || frames < 0)
         return false;
     if (frames == 0)
         return true;
@@ -197,5 +198,49 @@ void CrestAnalyzer::takeChunk (const float* const* channelPointers, std::int32_t
 
     multibandEnergy (split, scratch.get(), factor * frames, channelCount, -1);
     framesFed += frames;
+}
+
+void CrestAnalyzer::closeHop() noexcept
+{
+    split.closeSection();
+}
+
+void CrestAnalyzer::finish() noexcept
+{
+    if (prepared == 0 || finished != 0)
+        return;
+
+    // The oversampler holds the last frames in its delay line: 32 silent frames push them out,
+    // and the band split counts just as many of them as make every frame fed four samples.
+    const std::int32_t flushChannels = std::clamp (previousChannels, 0, channels);
+    if (failed == 0 && flushChannels > 0 && scratch != nullptr)
+    {
+        static constexpr float silence[tapsPerPhase] {};
+        const float* in[16] {};
+        float* out[16] {};
+        for (std::int32_t k = 0; k < flushChannels; ++k)
+        {
+            in[k] = silence;
+            out[k] = scratch.get() + scratchPerChannel * k;
+        }
+        upsampler.upsample (in, flushChannels, tapsPerPhase, out);
+        const std::int64_t owed = std::max<std::int64_t> (0, factor * framesFed - split.countedSamples);
+        multibandEnergy (split, scratch.get(), factor * tapsPerPhase, flushChannels, owed);
+    }
+    if (split.sectionSamples > 0)
+        closeHop();
+
+    if (openFrames > 0)
+    {
+        if (windowsClosed < hopCapacity && windowPeaks != nullptr && windowMeanSquares != nullptr)
+        {
+            windowPeaks[static_cast<size_t> (windowsClosed)] = openPeak;
+            windowMeanSquares[static_cast<size_t> (windowsClosed)] = openCount > 0 ? openSum / static_cast<double> (openCount) : 0.0;
+        }
+        ++windowsClosed;
+        openPeak = openSum = 0.0;
+        openCount = openFrames = 0;
+    }
+    finished = 1;
 }
 } // namespace vantrel::session

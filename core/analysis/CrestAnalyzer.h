@@ -33,14 +33,24 @@ struct CrestAnalyzer
 
     /** Takes `frames` frames of `channelCount` channels (0..the prepared count); any block
         length. Non-finite samples are counted, the first located, and left out of peaks and
-        sums. False, changing nothing, when not prepared or failed, when a count is out of range,
-        or when a channel pointer is missing. */
+        sums. False, changing nothing, when not prepared, failed or finished, when a count is out
+        of range, or when a channel pointer is missing. */
     bool feed (const float* const* channelPointers, std::int32_t channelCount, std::int64_t frames) noexcept;
+
+    /** Stores the band split's open hop while the hop table has room (a full table counts a
+        dropped hop) and clears its sums. */
+    void closeHop() noexcept;
+
+    /** Flushes the oversampler's delay into the band split so that every frame fed counts four
+        oversampled samples, closes the open hop and the open window, and refuses further feeds;
+        once, and nothing for an analyser that is not prepared. */
+    void finish() noexcept;
 
     CrestSettings requested;              ///< what set-up is asked for
     CrestSettings settings;               ///< in force, copied from `requested` by `prepare`
     std::uint8_t prepared = 0;
     std::uint8_t failed = 0;
+    std::uint8_t finished = 0;
     double sampleRate = 44100.0;
     std::int32_t hopFrames = 0;           ///< the window length in source frames
     std::int32_t channels = 2;            ///< the most channels a block may have

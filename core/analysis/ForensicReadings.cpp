@@ -158,20 +158,49 @@ void recordForensicReadings (ObservationStore& store, const ForensicsAnalyzer& a
                 histogram[k * columns + c] = number (a.grid[c].exponentHistogram[k]);
 }
 
-bool exportMeanPower (const ForensicsAnalyzer& a, ObservationStore& store) noexcept
+namespace
+{
+// The mean-power array when the store holds it first and in the analyser's shape.
+double* meanPowerArray (const ForensicsAnalyzer& a, ObservationStore& store) noexcept
 {
     if (store.arrayCount < 1 || store.arrays[0].name != "meanPower" || store.pool == nullptr)
-        return false;
+        return nullptr;
     const ObservationArray& array = store.arrays[0];
     const auto columns = static_cast<std::uint32_t> (std::clamp (a.channels, 0, 16));
     const auto bins = static_cast<std::uint64_t> (std::max (a.bins, 0));
     if (array.columns != columns || array.rows != bins || array.values != store.pool)
-        return false;
-    double* out = store.pool;
-    for (std::uint64_t k = 0; k < bins; ++k)
+        return nullptr;
+    return store.pool;
+}
+
+void writeMeanPower (const ForensicsAnalyzer& a, double* out, std::uint64_t from, std::uint64_t to) noexcept
+{
+    const auto columns = static_cast<std::uint32_t> (std::clamp (a.channels, 0, 16));
+    for (std::uint64_t k = from; k < to; ++k)
         for (std::uint32_t c = 0; c < columns; ++c)
             out[k * columns + c] = a.meanPower (static_cast<std::int32_t> (c), static_cast<std::int32_t> (k));
+}
+} // namespace
+
+bool exportMeanPower (const ForensicsAnalyzer& a, ObservationStore& store) noexcept
+{
+    double* out = meanPowerArray (a, store);
+    if (out == nullptr)
+        return false;
+    writeMeanPower (a, out, 0, store.arrays[0].rows);
     return true;
+}
+
+bool exportMeanPowerRows (const ForensicsAnalyzer& a, ObservationStore& store, std::uint64_t& cursor) noexcept
+{
+    double* out = meanPowerArray (a, store);
+    if (out == nullptr)
+        return true;
+    const std::uint64_t rows = store.arrays[0].rows;
+    const std::uint64_t end = std::min (rows, cursor + 128);
+    writeMeanPower (a, out, cursor, end);
+    cursor = std::max (cursor, end);
+    return cursor >= rows;
 }
 
 std::int32_t minExactPcmBits (ObservationStore& store, std::int32_t declaredBits) noexcept

@@ -47,6 +47,11 @@ void recordForensicReadings (ObservationStore& store, const ForensicsAnalyzer& a
     when the store does not hold it in the analyser's shape. */
 bool exportMeanPower (const ForensicsAnalyzer& analyser, ObservationStore& store) noexcept;
 
+/** Writes the next rows, at most 128, of "meanPower": per bin every channel's mean power.
+    `cursor` is the first bin not yet written and moves on; true once every row is written, and
+    at once when the store does not hold the array in the analyser's shape. */
+bool exportMeanPowerRows (const ForensicsAnalyzer& analyser, ObservationStore& store, std::uint64_t& cursor) noexcept;
+
 /** Rewrites every channel's "grid.alwaysZeroLowBits" for a new declared bit depth from its
     "grid.minExactPcmBits" and returns the most always-zero low bits of any channel (0 when
     none). Names, order and number of the readings stay as they are. */

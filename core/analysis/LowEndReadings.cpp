@@ -202,4 +202,31 @@ void recordLowEndReadings (ObservationStore& store, const LowEndAnalyzer& a, dou
         for (int k = 0; k < LowEndAnalyzer::histogramBins; ++k)
             histogram[k] = static_cast<double> (a.sideHistogram[k]);
 }
+
+bool exportLowEndRows (const LowEndAnalyzer& a, ObservationStore& store, std::uint64_t& cursor) noexcept
+{
+    if (store.arrayCount == 0 || store.pool == nullptr || store.arrays[0].name != "blocks" || store.arrays[0].columns != 8
+        || store.arrays[0].values == nullptr || a.blocks == nullptr)
+        return true;
+
+    const std::uint64_t rows = std::min ({ store.arrays[0].rows, a.blockCount, a.blockCapacity });
+    // The array's numbers live in the store's pool, which the store lends out writable.
+    double* values = store.pool + (store.arrays[0].values - store.pool);
+    const std::uint64_t end = std::min (rows, cursor + 128);
+    for (std::uint64_t r = cursor; r < end; ++r)
+    {
+        const LowEndBlock& b = a.blocks[r];
+        double* row = values + 8 * r;
+        row[0] = static_cast<double> (r) * static_cast<double> (a.blockSamples);
+        row[1] = b.samples;
+        row[2] = b.finiteSamples;
+        row[3] = static_cast<double> (b.samples) - static_cast<double> (b.finiteSamples);
+        row[4] = b.lowMidEnergy;
+        row[5] = b.lowSideEnergy;
+        row[6] = b.finiteSamples > 0 && b.finiteSamples == b.samples ? 1.0 : 0.0;
+        row[7] = static_cast<double> (r);
+    }
+    cursor = std::max (cursor, end);
+    return cursor >= rows;
+}
 } // namespace vantrel::session

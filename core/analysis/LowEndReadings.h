@@ -21,4 +21,10 @@ std::int64_t lowEndHopSamples (const LowEndAnalyzer& analyser) noexcept;
     too narrow to resolve never counts its lowest band as resolved. */
 void recordLowEndReadings (ObservationStore& store, const LowEndAnalyzer& analyser, double occupiedFromDuty,
                            double occupiedMarginWhenOnDb, double lowestNoteFromHz, double noteRangeShareAtLeastDb) noexcept;
+
+/** Writes the next rows, at most 128, of the item's first array, "blocks": per stored block its
+    first frame, samples, finite samples, holes, low mid and low side energy, whether it is
+    complete (every sample finite) and its index. `cursor` is the first row not yet written and
+    moves on; true once every row is written. */
+bool exportLowEndRows (const LowEndAnalyzer& analyser, ObservationStore& store, std::uint64_t& cursor) noexcept;
 } // namespace vantrel::session

@@ -11,29 +11,6 @@ constexpr std::int32_t workStride = 4096;
 constexpr std::int32_t warmUpSamples = 63;
 constexpr std::int32_t flushInterval = 64;
 
-void closeSection (MultibandSections& m) noexcept
-{
-    if (m.rows != nullptr && m.rowsStored < m.rowCapacity)
-    {
-        double* row = m.rows + 10 * m.rowsStored;
-        for (int b = 0; b < 5; ++b)
-        {
-            row[2 * b] = m.peak[b];
-            row[2 * b + 1] = m.energy[b];
-        }
-        if (m.rowSamples != nullptr)
-            m.rowSamples[m.rowsStored] = static_cast<double> (m.sectionValues);
-        ++m.rowsStored;
-    }
-    else
-    {
-        ++m.droppedRows;
-    }
-    for (int b = 0; b < 5; ++b)
-        m.peak[b] = m.energy[b] = 0.0;
-    m.sectionValues = 0;
-}
-
 void take (MultibandSections& m, int band, float value) noexcept
 {
     if (! std::isfinite (value))
@@ -62,6 +39,30 @@ void MultibandSections::reset() noexcept
     failures = 0;
     flushCountdown = 0;
     rowsStored = droppedRows = 0;
+}
+
+void MultibandSections::closeSection() noexcept
+{
+    if (rows != nullptr && rowsStored < rowCapacity)
+    {
+        double* row = rows + 10 * rowsStored;
+        for (int b = 0; b < 5; ++b)
+        {
+            row[2 * b] = peak[b];
+            row[2 * b + 1] = energy[b];
+        }
+        if (rowSamples != nullptr)
+            rowSamples[rowsStored] = static_cast<double> (sectionValues);
+        ++rowsStored;
+    }
+    else
+    {
+        ++droppedRows;
+    }
+    for (int b = 0; b < 5; ++b)
+        peak[b] = energy[b] = 0.0;
+    sectionValues = 0;
+    sectionSamples = 0;
 }
 
 void MultibandSections::clearChannel (int channel) noexcept
@@ -116,8 +117,7 @@ std::int64_t multibandEnergy (MultibandSections& m, const float* work, std::int3
             ++counted;
             if (m.sectionFrames > 0 && m.sectionSamples >= 4 * m.sectionFrames)
             {
-                m.sectionSamples = 0;
-                closeSection (m);
+                m.closeSection();
             }
         }
 

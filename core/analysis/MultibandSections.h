@@ -38,6 +38,10 @@ struct MultibandSections
 
     /** Clears one channel's states in all twelve sections; channels outside 0..15 are ignored. */
     void clearChannel (int channel) noexcept;
+
+    /** Closes the open section: stores its peaks, energies and value count as the next row while
+        there is room (a full store counts a dropped row instead), then clears its sums. */
+    void closeSection() noexcept;
 };
 
 /** Runs `frames` samples (at most 4096) of each of `channels` channels (at most 16) of `work`

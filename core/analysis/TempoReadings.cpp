@@ -122,4 +122,41 @@ void tempoCurveRow (const TempoAnalyzer& a, std::uint64_t row, double (&values)[
                              raw.bpm, raw.confidence };
     std::copy (filled, filled + 6, values);
 }
+
+bool exportTempoRows (const TempoAnalyzer& a, ObservationStore& store, std::uint64_t& cursor) noexcept
+{
+    // The arrays' numbers live in the store's pool, which the store lends out writable.
+    const auto writable = [&store] (std::uint64_t index, std::string_view name, std::uint32_t columns) -> double*
+    {
+        if (store.arrayCount <= index || store.pool == nullptr)
+            return nullptr;
+        const ObservationArray& array = store.arrays[index];
+        if (array.name != name || array.columns != columns || array.values == nullptr)
+            return nullptr;
+        return store.pool + (array.values - store.pool);
+    };
+
+    if (cursor == 0)
+        if (double* out = writable (0, "candidates", 2))
+            for (std::uint64_t r = 0; r < store.arrays[0].rows; ++r)
+            {
+                double values[2];
+                tempoCandidateRow (a, r, values);
+                std::copy (values, values + 2, out + 2 * r);
+            }
+
+    double* curve = writable (1, "curve", 6);
+    if (curve == nullptr)
+        return true;
+    const std::uint64_t rows = store.arrays[1].rows;
+    const std::uint64_t end = std::min (rows, cursor + 128);
+    for (std::uint64_t r = cursor; r < end; ++r)
+    {
+        double values[6];
+        tempoCurveRow (a, r, values);
+        std::copy (values, values + 6, curve + 6 * r);
+    }
+    cursor = std::max (cursor, end);
+    return cursor >= rows;
+}
 } // namespace vantrel::session

@@ -31,4 +31,9 @@ void tempoCandidateRow (const TempoAnalyzer& analyser, std::uint64_t row, double
 /** Row `row` of the "curve" array: a segment's time, smoothed tempo, confidence, known flag, raw
     tempo and raw confidence; 0, NaN, 0, 0, NaN, 0 past the segments. */
 void tempoCurveRow (const TempoAnalyzer& analyser, std::uint64_t row, double (&values)[6]) noexcept;
+
+/** Writes the item's "candidates" (its first array) whole on the first call, when `cursor` is 0,
+    and the next rows, at most 128, of its "curve" (the second). `cursor` is the first curve row
+    not yet written and moves on; true once every row is written. */
+bool exportTempoRows (const TempoAnalyzer& analyser, ObservationStore& store, std::uint64_t& cursor) noexcept;
 } // namespace vantrel::session

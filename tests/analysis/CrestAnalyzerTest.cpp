@@ -368,3 +368,42 @@ TEST (CrestAnalyzer, EachToneLandsInItsBand)
         EXPECT_GT (bands[c.band] / total, 0.95) << c.hz;
     }
 }
+
+TEST (CrestAnalyzer, FinishingCountsEveryFrameFourTimesAndClosesTheOpenHops)
+{
+    // 4800 frames a hop at 48 kHz: lengths that end on a hop, inside one, and before the band
+    // split's warm-up is through.
+    struct Case { std::size_t frames; std::int64_t hops, windows; };
+    for (const Case c : { Case { 48000, 10, 10 }, Case { 50000, 11, 11 }, Case { 4801, 2, 2 }, Case { 10, 1, 1 },
+                          Case { 1, 1, 1 } })
+    {
+        CrestAnalyzer a;
+        ASSERT_TRUE (a.prepare (48000.0, 2, static_cast<std::int64_t> (c.frames)));
+        const auto left = noise (c.frames, 3), right = noise (c.frames, 4);
+        for (std::size_t start = 0; start < c.frames; start += 1024)
+            ASSERT_TRUE (feed (a, left, &right, start, std::min<std::size_t> (1024, c.frames - start)));
+        a.finish();
+        EXPECT_EQ (a.finished, 1);
+        EXPECT_EQ (a.split.countedSamples, 4 * static_cast<std::int64_t> (c.frames)) << c.frames;
+        EXPECT_EQ (a.split.rowsStored, c.hops) << c.frames;
+        EXPECT_EQ (a.split.droppedRows, 0) << c.frames;
+        EXPECT_EQ (a.windowsClosed, c.windows) << c.frames;
+        EXPECT_EQ (a.openFrames, 0);
+
+        // The last window holds the mean square of its own frames.
+        const std::size_t from = 4800 * static_cast<std::size_t> (c.windows - 1);
+        double squares = 0.0;
+        for (std::size_t i = from; i < c.frames; ++i)
+            squares += double (left[i]) * left[i] + double (right[i]) * right[i];
+        EXPECT_NEAR (a.windowMeanSquares[static_cast<std::size_t> (c.windows - 1)],
+                     squares / (2.0 * static_cast<double> (c.frames - from)), 1e-12) << c.frames;
+
+        const std::int64_t counted = a.split.countedSamples;
+        a.finish();
+        EXPECT_EQ (a.split.countedSamples, counted) << "finishing happens once";
+        EXPECT_FALSE (feed (a, left, &right, 0, 1)) << "a finished analyser takes no frame";
+        a.reset();
+        EXPECT_EQ (a.finished, 0);
+        EXPECT_TRUE (feed (a, left, &right, 0, 1));
+    }
+}

@@ -25,6 +25,8 @@
 #include "core/numeric/PolyphaseResampler.h"
 #include "core/session/Session.h"
 
+#include "AnalyzerPassRun.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -506,5 +508,29 @@ TEST (Allocation, TheForensicsAnalyserTakesItsBudgetAtSetUpAndFeedsFinishesAndRe
         EXPECT_EQ (store->count, 172u);
         EXPECT_EQ (store->poolUsed, pool.size());
         EXPECT_EQ (working.count(), 0) << rate;
+    }
+}
+
+TEST (Allocation, EveryBlockFedKindFeedsFinishesAndExportsWithoutAllocating)
+{
+    using namespace vantrel::session;
+    const int frames = 48000 * 6;
+    auto left = tone (frames, 0.07), right = tone (frames, 0.05);
+    right[static_cast<std::size_t> (frames / 3)] = std::nanf ("");
+    for (const bool stereo : { true, false })
+    {
+        passrun::PassSource source;
+        source.planes = stereo ? std::vector<std::vector<float>> { left, right } : std::vector<std::vector<float>> { left };
+        passrun::AnalyzerPassRun run (source);
+        for (const std::uint8_t kind : { 3, 5, 6, 9, 10, 8, 11 })
+        {
+            ASSERT_TRUE (run.canRun (kind)) << int (kind);
+            ASSERT_TRUE (run.prepare (kind)) << int (kind);
+            CountAllocations working;
+            run.work (kind);
+            EXPECT_EQ (working.count(), 0) << "kind " << int (kind) << (stereo ? " stereo" : " mono");
+            EXPECT_GT (run.stores[kind]->count, 0u) << int (kind);
+        }
+        EXPECT_GT (run.finishCalls[11], 1u) << "the tempo analyser finishes over several calls";
     }
 }
