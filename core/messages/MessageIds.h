@@ -5,6 +5,7 @@
 /** The ids of the core's messages, each defined once here, named as the catalogue names them. */
 namespace vantrel::session::messageId
 {
+inline constexpr std::uint16_t machineDifferences = 8;
 inline constexpr std::uint16_t cancelled = 204;
 inline constexpr std::uint16_t sessionContract = 301;
 inline constexpr std::uint16_t sessionRefusal = 302;

@@ -4,12 +4,14 @@
 #include "core/analysis/AnalysisSettings.h"
 #include "core/analysis/Finding.h"
 #include "core/chain/SessionSettings.h"
+#include "core/chain/SettingsDocumentResult.h"
 #include "core/session/LoadCost.h"
 #include "core/session/MasterOptionBlock.h"
 #include "core/session/SessionEvent.h"
 #include "core/session/SessionRequest.h"
 #include "core/tuning/RequestVerdict.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -186,6 +188,10 @@ struct Session
     std::uint8_t chainState = 0;        ///< 3 once the chain is resolved
     std::uint32_t chainStageBits = 0;   ///< the stage switches the machine's decisions turn on
     std::uint8_t settingsDocumentLoaded = 0;
+    /** The knobs of the settings document in force whose saved machine value differs from
+        today's machine. */
+    std::array<MachineDifference, machineDifferenceCapacity> documentRows {};
+    std::uint32_t documentRowCount = 0;
     RequestVerdict storedVerdict;       ///< the verdict the session report reads; a load resets it
 
     Findings findings;

@@ -176,6 +176,7 @@ std::uint8_t loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t s
     s.analysisKey = key;
     s.analysisBaseHash = key;
     s.settingsDocumentLoaded = 0;
+    s.documentRowCount = 0;
     s.settings.sessionFlag = 0;
     s.chainReady = same && rememberedReady != 0 ? 1 : 0;
     clearStageSettings (s.settings.stages);

@@ -2,6 +2,8 @@
 
 #include "core/analysis/MeasureReasonMessage.h"
 #include "core/chain/KnobDomains.h"
+#include "core/chain/SettingsDocument.h"
+#include "core/chain/session/SessionChain.h"
 #include "core/measure/MeasureReason.h"
 #include "core/measure/steps/ExcursionSteps.h"
 #include "core/messages/EngineMessage.h"
@@ -19,13 +21,6 @@ constexpr std::uint8_t lastLoudnessMode = 16;
 bool isKind (const SessionRequest& r, RequestKind kind) noexcept
 {
     return r.requestKind() == kind;
-}
-
-// A request kind that validation accepts but that the session cannot carry out yet.
-std::uint8_t guardRequest (const SessionRequest& r) noexcept
-{
-    // The settings document is carried out once its reader exists.
-    return r.requestKind() == RequestKind::settingsDocument ? contractCode : 0;
 }
 
 // The value and domain of a refused level or knob, for codes 13 and 14.
@@ -112,6 +107,7 @@ void setTarget (Session& s, std::string_view key) noexcept
     s.settings.modeOverride.present = false;
     s.settings.clearHands();
     s.settingsDocumentLoaded = 0;
+    s.documentRowCount = 0;
 }
 
 void cancel (Session& s, std::uint32_t id) noexcept
@@ -137,6 +133,23 @@ std::uint32_t restartAnalysis (Session& s) noexcept
     progress.status = s.analysisStatus;
     s.postEvent (progress);
     return id;
+}
+
+// The session takes the document's settings and keeps its machine differences, telling how many.
+void adoptSettingsDocument (Session& s, const SettingsDocumentResult& document) noexcept
+{
+    s.settings = document.settings;
+    s.settingsDocumentLoaded = 1;
+    const auto rows = document.machineDifferences();
+    s.documentRowCount = static_cast<std::uint32_t> (rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        s.documentRows[i] = rows[i];
+    if (rows.empty())
+        return;
+    SessionEvent note;
+    note.kind = EventKind::note;
+    SessionEvent::setMessage (note.note, makeMessage1 (messageId::machineDifferences, integerArg (static_cast<std::int64_t> (rows.size()))));
+    s.postEvent (note);
 }
 } // namespace
 
@@ -169,8 +182,20 @@ SessionResult Session::apply (const SessionRequest& request) noexcept
         scan = scanSource (request.load);
         result.code = scan.code;
     }
-    if (result.code == 0)
-        result.code = guardRequest (request);
+    // The document is read onto copies; only an accepted one is adopted below.
+    SettingsDocumentResult document;
+    if (result.code == 0 && isKind (request, RequestKind::settingsDocument))
+    {
+        SessionTuning tuning;
+        sessionTuning (*this, settings, tuning);
+        document = readSettingsDocument (request.settingsText, tuning, settings);
+        result.code = document.status;
+        result.problemLine = document.line;
+        result.problemColumn = document.column;
+        result.problemStage = document.stage;
+        result.problemStageLocated = document.stageLocated ? 1 : 0;
+        result.detail = document.knob;
+    }
     fillDomainDetails (*this, request, result);
     if (result.code != 0)
         return reject (result);
@@ -219,8 +244,12 @@ SessionResult Session::apply (const SessionRequest& request) noexcept
             result.id = restartAnalysis (*this);
             result.generation = generation;
             return result;
+        case RequestKind::settingsDocument:
+            adoptSettingsDocument (*this, document);
+            break;
         case RequestKind::dropSettingsDocument:
             settingsDocumentLoaded = 0;
+            documentRowCount = 0;
             break;
         default:
             break;

@@ -398,3 +398,57 @@ TEST (SessionApply, CancelStopsTheAnalysisAndRestartResumesIt)
     EXPECT_EQ (again.id, 0u);
     EXPECT_EQ (s.generation, analysed);
 }
+
+TEST (SessionApply, ASettingsDocumentIsAdoptedWithItsMachineDifferencesOrLeavesTheSettings)
+{
+    Session s;
+    Source source = sine (2, 0.2);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    runToEnd (s);
+    // A document is read against a resolved chain; the resolver's outcome is set here by hand.
+    s.chainReady = 1;
+    s.chainState = 3;
+    const SessionSettings before = s.settings;
+    const std::uint64_t generation = s.generation;
+
+    // A refused document (a slope no high-pass has) changes nothing and says where it failed.
+    const std::string refused = "defaults = \"2026-10\"\nmanual = false\n[target]\nname = \"spotify\"\n[hpf]\nslope = { hand = 20 }\n";
+    SessionRequest bad = ofKind (RequestKind::settingsDocument, 4);
+    bad.settingsText = refused;
+    const SessionResult no = s.apply (bad);
+    EXPECT_EQ (no.code, 13);
+    EXPECT_EQ (no.problemLine, 6u);
+    EXPECT_EQ (no.problemStageLocated, 1);
+    EXPECT_EQ (no.problemStage, 0);
+    EXPECT_EQ (no.detail, 2);
+    EXPECT_EQ (s.generation, generation);
+    EXPECT_EQ (s.settingsDocumentLoaded, 0);
+    EXPECT_EQ (s.settings.targetIndex, before.targetIndex);
+    EXPECT_FALSE (s.settings.stages.hpf.hand.slope.present);
+
+    // A saved machine slope of 18 where today's machine takes the row's 24 is one difference.
+    const std::string text = "defaults = \"2026-10\"\nmanual = false\n[target]\nname = \"spotify\"\n[hpf]\nslope = { machine = 18 }\n";
+    SessionRequest good = ofKind (RequestKind::settingsDocument, 5);
+    good.settingsText = text;
+    const SessionResult yes = s.apply (good);
+    ASSERT_EQ (yes.code, 0);
+    EXPECT_EQ (s.generation, generation + 1);
+    EXPECT_EQ (s.settingsDocumentLoaded, 1);
+    EXPECT_EQ (s.settings.targetIndex, *engineTuning()->targetIndexOf ("spotify"));
+    ASSERT_EQ (s.documentRowCount, 1u);
+    EXPECT_EQ (s.documentRows[0].stage, 0);
+    EXPECT_EQ (s.documentRows[0].knob, 2);
+    int notes = 0;
+    for (std::uint32_t i = 0; i < s.eventCount(); ++i)
+        if (s.events()[i].kind == EventKind::note && s.events()[i].note.message.id == 8)
+        {
+            ++notes;
+            EXPECT_EQ (s.events()[i].note.message.arguments[0].integer, 1);
+        }
+    EXPECT_EQ (notes, 1);
+
+    SessionRequest drop = ofKind (RequestKind::dropSettingsDocument);
+    ASSERT_EQ (s.apply (drop).code, 0);
+    EXPECT_EQ (s.settingsDocumentLoaded, 0);
+    EXPECT_EQ (s.documentRowCount, 0u);
+}
