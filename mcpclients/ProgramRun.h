@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tamblet::mcpclients
+{
+/** How one run of a client's program ended. */
+struct ProgramRun
+{
+    /** The program's exit code; -1 when it was not started or did not finish in time. */
+    std::int32_t exitCode = -1;
+    /** What it wrote on standard output and standard error together. */
+    std::string output;
+};
+} // namespace tamblet::mcpclients
