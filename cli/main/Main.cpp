@@ -3,10 +3,14 @@
 #include "cli/MeasureCommand.h"
 #include "cli/PictureCommand.h"
 #include "cli/TargetsCommand.h"
+#include "cli/clients/McpClientsCommand.h"
+#include "cli/clients/McpRegisterCommand.h"
 #include "core/measure/CoreTargets.h"
 #include "core/measure/JuceSourceFactory.h"
 #include "generated/ProgramVersion.h"
 #include "mcp/McpCommand.h"
+#include "mcpclients/Registry.h"
+#include "mcpclients/SystemPrograms.h"
 
 #include <exception>
 #include <iostream>
@@ -22,6 +26,11 @@ int main (int argc, char* argv[])
         JuceSourceFactory factory;
         const std::vector<StreamingService> services = streamingServices();
 
+        // Every entry names this very file, links resolved, whatever name or path started it. Made
+        // before the App, it outlives the commands it is lent to.
+        const mcpclients::Registry registry (mcpclients::findClientPaths(), std::make_shared<mcpclients::SystemPrograms>(),
+                                             mcpclients::runningExecutable());
+
         // The name is fixed, whatever name or path the program was started by.
         cli::App app ("brimvale-cli", programVersion);
         app.add (std::make_unique<cli::MeasureCommand> (factory, services));
@@ -29,6 +38,10 @@ int main (int argc, char* argv[])
         app.add (std::make_unique<cli::PictureCommand> (factory, services));
         app.add (std::make_unique<cli::TargetsCommand> (services));
         app.add (std::make_unique<mcp::McpCommand> (std::cin, factory, services, programVersion));
+
+        app.add (std::make_unique<cli::McpClientsCommand> (registry));
+        app.add (std::make_unique<cli::McpRegisterCommand> (registry, true));
+        app.add (std::make_unique<cli::McpRegisterCommand> (registry, false));
 
         std::vector<std::string> arguments;
         for (int i = 1; i < argc; ++i)
