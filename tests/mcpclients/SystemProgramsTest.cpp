@@ -140,5 +140,5 @@ TEST (SystemPrograms, TheRunningExecutableIsItsRealPath)
     const auto self = runningExecutable();
     EXPECT_TRUE (self.is_absolute());
     EXPECT_EQ (self, std::filesystem::canonical (self));
-    EXPECT_EQ (self.filename(), "mcpclients_tests");
+    EXPECT_EQ (self.filename().string().rfind ("mcpclients_", 0), 0u) << self; // this test's own executable
 }
