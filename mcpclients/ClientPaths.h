@@ -14,7 +14,8 @@ struct ClientFolder
     /** Why the folder is unknown, UTF-8; empty when it is known. */
     std::string problem;
 
-    /** The folder joined with `relative`; empty when the folder is unknown. */
+    /** The folder joined with `relative`; empty when the folder is unknown. The relative path
+        goes in whole ("Claude/x.json"): an empty result joined further would be relative. */
     std::filesystem::path operator/ (const std::filesystem::path& relative) const;
 };
 

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <linux/close_range.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,7 +75,7 @@ std::filesystem::path SystemPrograms::find (std::string_view name) const
     {
         const auto end = std::min (path.find (':', at), path.size());
         const auto folder = path.substr (at, end - at);
-        // POSIX reads an empty piece as the current folder: like every relative one, it is skipped.
+        // POSIX reads an empty entry as the current folder: like every relative one, it is skipped.
         if (! folder.empty() && folder.front() == '/')
             folders.emplace_back (folder);
         at = end + 1;
@@ -126,6 +127,8 @@ ProgramRun SystemPrograms::run (const std::vector<std::string>& arguments) const
         ::dup2 (nothing, STDIN_FILENO);
         ::dup2 (output[1], STDOUT_FILENO);
         ::dup2 (output[1], STDERR_FILENO);
+        // The client's program gets none of this process's other open files.
+        ::close_range (3, ~0u, CLOSE_RANGE_CLOEXEC);
         ::execv (argv[0], argv.data());
         const int error = errno;
         [[maybe_unused]] const auto written = ::write (execFailure[1], &error, sizeof error);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -58,7 +59,7 @@ TEST (SystemPrograms, FindsExecutableFilesInAbsolutePathFolders)
     EXPECT_EQ (programs.find ("both"), second / "both");     // PATH comes before .local/bin
     EXPECT_EQ (programs.find ("onlylocal"), local / "onlylocal");
     EXPECT_EQ (programs.find ("rel"), "");                   // relative folders are never searched
-    EXPECT_EQ (programs.find ("dot"), "");                   // nor the working folder, empty pieces or "."
+    EXPECT_EQ (programs.find ("dot"), "");                   // nor the working folder, empty entries or "."
     EXPECT_EQ (programs.find ("folder"), "");
     EXPECT_EQ (programs.find ("second/plain"), "");
     EXPECT_EQ (programs.find (""), "");
@@ -80,6 +81,13 @@ TEST (SystemPrograms, RunsWithArgumentsAndCapturesBothStreams)
 
     const auto silent = user.program ("silent", "exit 0\n");
     EXPECT_EQ (programs.run ({ silent.string() }).exitCode, 0);
+
+    // A file this process holds open without close-on-exec does not reach the program.
+    const int held = ::open ("/dev/null", O_RDONLY);
+    ASSERT_GT (held, 2);
+    const auto probe = user.program ("probe", "if [ -e /proc/$$/fd/" + std::to_string (held) + " ]; then echo held; else echo closed; fi\n");
+    EXPECT_EQ (programs.run ({ probe.string() }).output, "closed\n");
+    ::close (held);
 }
 
 TEST (SystemPrograms, ProgramsThatCannotStartGiveMinusOne)
