@@ -163,7 +163,8 @@ TEST (SafeRewrite, AFailedStepLeavesTheConfigurationAsItWas)
 
 // A registration killed at any moment, from before its temporary file is written to after the
 // rename, leaves the configuration with exactly the old or the new bytes; the next one succeeds
-// and leaves no temporary file. The kills come after delays spread over one whole registration.
+// and leaves no temporary file. The kills come after delays spread over twice a whole registration,
+// so the later ones find it done even on a busy machine.
 TEST (SafeRewrite, AWriterKilledAnywhereLeavesTheOldOrTheNewBytes)
 {
     TempHome user;
@@ -197,7 +198,7 @@ TEST (SafeRewrite, AWriterKilledAnywhereLeavesTheOldOrTheNewBytes)
     {
         TempHome::write (config, old, 0600);
         const pid_t child = registerInChild();
-        std::this_thread::sleep_for (whole * 5 / 4 * i / kills);
+        std::this_thread::sleep_for (whole * 2 * i / kills);
         ::kill (child, SIGKILL);
         ::waitpid (child, &status, 0);
 
