@@ -13,17 +13,6 @@ bool isDigit (char c) noexcept
 {
     return c >= '0' && c <= '9';
 }
-
-int hexValue (char c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 } // namespace
 
 bool ConfigJsonReader::fail (std::string_view reason)

@@ -1,5 +1,7 @@
 #include "mcpclients/ConfigText.h"
 
+#include "core/numeric/Utf8.h"
+
 #include <algorithm>
 
 namespace tamblet::mcpclients
@@ -34,5 +36,57 @@ std::string spliceText (std::string_view text, std::size_t from, std::size_t to,
     out.append (insert);
     out.append (text.substr (to));
     return out;
+}
+int hexValue (char c) noexcept
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string quoteConfigText (std::string_view text, QuoteStyle style)
+{
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size();)
+    {
+        const auto byte = static_cast<unsigned char> (text[i]);
+        if (byte >= 0x80)
+        {
+            const auto length = vantrel::session::utf8SequenceAt (text, i);
+            if (length == 0)
+            {
+                out += "\\u";
+                for (const int digit : { 15, 15, 15, 13 })
+                    out += style.hexDigits[digit];
+                ++i;
+                continue;
+            }
+            out.append (text.substr (i, length));
+            i += length;
+            continue;
+        }
+        if (byte == '"')
+            out += "\\\"";
+        else if (byte == '\\')
+            out += "\\\\";
+        else if (byte == '\n')
+            out += "\\n";
+        else if (byte == '\t')
+            out += "\\t";
+        else if (byte < 0x20 || (style.escapeDelete && byte == 0x7F))
+        {
+            out += "\\u00";
+            out += style.hexDigits[byte >> 4];
+            out += style.hexDigits[byte & 0x0F];
+        }
+        else
+            out += static_cast<char> (byte);
+        ++i;
+    }
+    return out + "\"";
 }
 } // namespace tamblet::mcpclients

@@ -21,4 +21,20 @@ std::string faultAt (std::string_view text, std::size_t at, std::string_view rea
 
 /** The text with the bytes from `from` up to `to` replaced by `insert`. */
 std::string spliceText (std::string_view text, std::size_t from, std::size_t to, std::string_view insert);
+
+/** The value of a hexadecimal digit of either case, -1 for any other byte. */
+int hexValue (char c) noexcept;
+
+/** How a format writes a quoted string: the case of its \u escapes' digits and whether DEL is
+    escaped too. */
+struct QuoteStyle
+{
+    const char* hexDigits;
+    bool escapeDelete;
+};
+
+/** The text as a double-quoted string: quote, backslash, LF and TAB by their short escapes, other
+    control bytes as \u00XX, valid UTF-8 as it is, and a byte of no valid sequence as the escape
+    of U+FFFD, so the file stays readable to strict readers. */
+std::string quoteConfigText (std::string_view text, QuoteStyle style);
 } // namespace tamblet::mcpclients

@@ -1,6 +1,5 @@
 #include "mcpclients/TomlServers.h"
 
-#include "core/numeric/Utf8.h"
 #include "mcpclients/ConfigText.h"
 #include "mcpclients/ConfigTomlReader.h"
 #include "mcpclients/ServerName.h"
@@ -197,42 +196,6 @@ std::unique_ptr<ConfigFormat> makeTomlServers (std::string tableKey)
 
 std::string tomlQuoteConfig (std::string_view text)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size();)
-    {
-        const auto byte = static_cast<unsigned char> (text[i]);
-        if (byte >= 0x80)
-        {
-            const auto length = vantrel::session::utf8SequenceAt (text, i);
-            if (length == 0)
-            {
-                out += "\\uFFFD";
-                ++i;
-                continue;
-            }
-            out.append (text.substr (i, length));
-            i += length;
-            continue;
-        }
-        if (byte == '"')
-            out += "\\\"";
-        else if (byte == '\\')
-            out += "\\\\";
-        else if (byte == '\n')
-            out += "\\n";
-        else if (byte == '\t')
-            out += "\\t";
-        else if (byte < 0x20 || byte == 0x7F)
-        {
-            out += "\\u00";
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
-        }
-        else
-            out += static_cast<char> (byte);
-        ++i;
-    }
-    return out + "\"";
+    return quoteConfigText (text, QuoteStyle { "0123456789ABCDEF", true });
 }
 } // namespace tamblet::mcpclients
