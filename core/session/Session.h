@@ -3,6 +3,8 @@
 #include "core/analysis/AnalysisItem.h"
 #include "core/analysis/AnalysisSettings.h"
 #include "core/analysis/Finding.h"
+#include "core/chain/ChainResolution.h"
+#include "core/chain/EqCurve.h"
 #include "core/chain/SessionSettings.h"
 #include "core/chain/SettingsDocumentResult.h"
 #include "core/session/LoadCost.h"
@@ -63,6 +65,9 @@ struct TargetClassAndLufs
     std::uint8_t targetClass = 2;   ///< the row's class code (0, 1 or 2)
     double lufs = 0.0;              ///< the row's "lufs"
 };
+
+/** Points of each of the session's EQ curves. */
+inline constexpr std::size_t eqCurvePointCount = 128;
 
 /** Slots of the session's event list. */
 inline constexpr std::uint32_t sessionEventCapacity = 65;
@@ -185,8 +190,8 @@ struct Session
     std::uint8_t stateBeforeStop = 1;   ///< the state a stop interrupted
     std::uint8_t masterActive = 0;      ///< a master run has begun and not finished
     std::uint8_t chainReady = 0;        ///< the loudness is measured and the chain resolved from it
-    std::uint8_t chainState = 0;        ///< 3 once the chain is resolved
-    std::uint32_t chainStageBits = 0;   ///< the stage switches the machine's decisions turn on
+    std::uint8_t chainState = 0;        ///< the resolution's state, 3 once the chain is resolved
+    std::uint32_t chainStageBits = 0;   ///< the analyses the machine's stage decisions still wait for
     std::uint8_t settingsDocumentLoaded = 0;
     /** The knobs of the settings document in force whose saved machine value differs from
         today's machine. */
@@ -194,7 +199,17 @@ struct Session
     std::uint32_t documentRowCount = 0;
     RequestVerdict storedVerdict;       ///< the verdict the session report reads; a load resets it
 
-    Findings findings;
+    Findings findings;                  ///< graded by the chain resolution
+
+    // The chain resolution, kept by the resolver: the last resolution, the machine glue alone,
+    // the resolutions made (0 before the first), and the EQ curves of the settings with and
+    // without the high-pass, filled once the source analysis is in place.
+    ChainResolution chain;
+    GlueParams machineGlue;
+    std::uint64_t resolutionCount = 0;
+    std::array<CurvePoint, eqCurvePointCount> eqCurveA {};
+    std::array<CurvePoint, eqCurvePointCount> eqCurveB {};
+    bool eqCurvesReady = false;
 
     // Source facts beside the format above.
     std::vector<std::uint8_t> sourceName;
@@ -296,7 +311,7 @@ struct Session
 
     MasterOptionBlock options;
     std::uint64_t masterCount = 0;
-    bool resolvedStagePending = false;  ///< a stage decision the chain resolution keeps still waits for an analysis
+    bool resolvedStagePending = false;  ///< a stage decision of the chain resolution still waits for an analysis
 
 private:
     std::unique_ptr<SessionEvent[]> eventList;

@@ -3,6 +3,7 @@
 #include "core/analysis/MeasureReasonMessage.h"
 #include "core/analysis/plan/AnalysisPlan.h"
 #include "core/analysis/plan/AnalyzerSet.h"
+#include "core/chain/session/ChainResolver.h"
 #include "core/measure/ClipRunAnalyzer.h"
 #include "core/measure/LoudnessTraces.h"
 #include "core/measure/TracesReadings.h"
@@ -467,6 +468,7 @@ void publishTraces (Session& s, MeasureState& m, StepEvents& out) noexcept
     s.analyzers->drop (2);
     ++m.state;
     s.measurementPasses = 1;
+    placeStages (s);
 }
 } // namespace
 

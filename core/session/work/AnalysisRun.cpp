@@ -1,5 +1,6 @@
 #include "core/session/work/SessionWork.h"
 
+#include "core/chain/session/ChainResolver.h"
 #include "core/measure/MeasureReason.h"
 #include "core/measure/steps/ExcursionSteps.h"
 #include "core/messages/EngineMessage.h"
@@ -53,6 +54,7 @@ std::uint32_t beginAnalysisRun (Session& s) noexcept
             s.items[k].reason = 1;
         }
     ++s.generation;
+    resolveChain (s);
     return s.analysisId;
 }
 
@@ -76,6 +78,8 @@ bool finishAnalysisRun (Session& s, std::uint32_t id, std::uint64_t key) noexcep
         }
     }
     s.sourceAnalysisDone = true;
+    resolveChain (s);
+    updateEqCurves (s);
     ++s.generation;
     return true;
 }

@@ -5,6 +5,7 @@
 #include "core/analysis/ObservationStore.h"
 #include "core/analysis/plan/AnalysisPlan.h"
 #include "core/analysis/plan/AnalyzerSet.h"
+#include "core/chain/session/ChainResolver.h"
 #include "core/measure/EnvelopeIndex.h"
 #include "core/measure/MeasureSignal.h"
 #include "core/measure/WaveTraceMeter.h"
@@ -211,6 +212,8 @@ std::uint8_t loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t s
         if (s.state == 3 || s.sourceAnalysisDone)
             s.analysisId = 0;
         resumeStoppedItems (s);
+        if (s.chainReady != 0)
+            resolveChainStages (s, s.settings);
         if (rememberedBits != p.bitDepth)
         {
             AnalysisItem& forensics = s.item (AnalysisKind::forensics);

@@ -3,6 +3,7 @@
 #include "core/analysis/MeasureReasonMessage.h"
 #include "core/chain/KnobDomains.h"
 #include "core/chain/SettingsDocument.h"
+#include "core/chain/session/ChainResolver.h"
 #include "core/chain/session/SessionChain.h"
 #include "core/measure/MeasureReason.h"
 #include "core/measure/steps/ExcursionSteps.h"
@@ -108,6 +109,8 @@ void setTarget (Session& s, std::string_view key) noexcept
     s.settings.clearHands();
     s.settingsDocumentLoaded = 0;
     s.documentRowCount = 0;
+    if (s.chainReady != 0)
+        resolveChainStages (s, s.settings);
 }
 
 void cancel (Session& s, std::uint32_t id) noexcept
@@ -248,6 +251,8 @@ SessionResult Session::apply (const SessionRequest& request) noexcept
             adoptSettingsDocument (*this, document);
             break;
         case RequestKind::dropSettingsDocument:
+            // Today's machine values replace those the document brought.
+            resolveChainStages (*this, settings);
             settingsDocumentLoaded = 0;
             documentRowCount = 0;
             break;
@@ -255,10 +260,11 @@ SessionResult Session::apply (const SessionRequest& request) noexcept
             break;
     }
 
-    if (isKind (request, RequestKind::setTarget) || isKind (request, RequestKind::setLevels))
+    if (isKind (request, RequestKind::setTarget) || isKind (request, RequestKind::setLevels)
+        || isKind (request, RequestKind::settingsDocument))
         excursionsFor (*this);
-    // The chain is resolved again here once its resolution exists; until then the stage values
-    // stand as the requests left them.
+    resolveChain (*this);
+    updateEqCurves (*this);
 
     ++generation;
     SessionEvent* list = eventList.get();

@@ -1,5 +1,6 @@
 #include "core/session/Session.h"
 
+#include "core/chain/session/ChainResolver.h"
 #include "core/measure/EnvelopeIndex.h"
 #include "core/measure/MeasureSignal.h"
 #include "core/measure/steps/ExcursionSteps.h"
@@ -102,6 +103,7 @@ RunResult Session::run (std::uint32_t n) noexcept
         workStep (*this);
         ++steps;
     }
+    resolveChain (*this);
     return { static_cast<std::uint8_t> (hasWork() ? 0 : 1), steps, 0 };
 }
 } // namespace vantrel::session

@@ -1,6 +1,7 @@
 #include "core/session/work/SourceAnalysis.h"
 
 #include "core/analysis/ObservationStore.h"
+#include "core/chain/session/ChainResolver.h"
 #include "core/measure/MeasureSignal.h"
 #include "core/measure/WaveTraceMeter.h"
 #include "core/session/Session.h"
@@ -177,5 +178,7 @@ void adoptSourceAnalysis (Session& s) noexcept
     s.measurementPasses = package->measurePasses;
     s.analysisStatus = package->status;
     s.chainReady = 1;
+    s.stagesPlaced = s.hasLoudnessReadings();
+    resolveChainStages (s, s.settings);
 }
 } // namespace vantrel::session

@@ -402,12 +402,12 @@ TEST (SessionApply, CancelStopsTheAnalysisAndRestartResumesIt)
 TEST (SessionApply, ASettingsDocumentIsAdoptedWithItsMachineDifferencesOrLeavesTheSettings)
 {
     Session s;
-    Source source = sine (2, 0.2);
+    Source source = sine (2, 1.0);
     ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
     runToEnd (s);
-    // A document is read against a resolved chain; the resolver's outcome is set here by hand.
-    s.chainReady = 1;
-    s.chainState = 3;
+    // A document is read against a resolved chain: the measured source's own.
+    ASSERT_EQ (s.chainReady, 1);
+    ASSERT_EQ (s.chain.state, 3);
     const SessionSettings before = s.settings;
     const std::uint64_t generation = s.generation;
 
