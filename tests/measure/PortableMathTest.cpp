@@ -143,3 +143,35 @@ TEST (PortableMath, StaysWithinAFewUlpOfTheCLibrary)
     // A rational approximation: good to about single precision, not exact.
     EXPECT_LT (worstTanh, 1e-6f);
 }
+
+// The cosine's guard sits at 2^24: from there on (and for NaN) the reduction could no longer keep
+// its bits, so it refuses; just below it still answers.
+TEST (PortableMath, CosineRefusesFromTwoToThe24)
+{
+    EXPECT_EQ (bitsOf (portableCos (0.0)), bitsOf (1.0));
+    EXPECT_TRUE (std::isnan (portableCos (0x1p24)));
+    EXPECT_TRUE (std::isnan (portableCos (-0x1p24)));
+    EXPECT_TRUE (std::isnan (portableCos (std::nan (""))));
+    const double below = std::nextafter (0x1p24, 0.0);
+    EXPECT_TRUE (std::isfinite (portableCos (below)));
+    EXPECT_LE (std::abs (portableCos (below)), 1.0);
+}
+
+// Halves of pi/2 round away from zero, so -x lands in the mirrored quadrant with the mirrored
+// remainder: the cosine is even bit for bit, quadrant edges and huge arguments included.
+TEST (PortableMath, CosineIsEvenBitForBit)
+{
+    std::mt19937_64 random (28);
+    std::uniform_real_distribution<double> exponent (-30.0, 24.0);
+    for (int i = 0; i < 200000; ++i)
+    {
+        const double x = std::nextafter (std::exp2 (exponent (random)), 0x1p24) * (i % 2 == 0 ? 1.0 : 0.999);
+        ASSERT_EQ (bitsOf (portableCos (-x)), bitsOf (portableCos (x))) << x;
+    }
+    const double pi = 3.141592653589793;
+    for (int k = -64; k <= 64; ++k)
+    {
+        const double x = k * pi / 4.0;
+        ASSERT_EQ (bitsOf (portableCos (-x)), bitsOf (portableCos (x))) << k << " pi/4";
+    }
+}

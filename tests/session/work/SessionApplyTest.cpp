@@ -446,9 +446,14 @@ TEST (SessionApply, ASettingsDocumentIsAdoptedWithItsMachineDifferencesOrLeavesT
             EXPECT_EQ (s.events()[i].note.message.arguments[0].integer, 1);
         }
     EXPECT_EQ (notes, 1);
+    EXPECT_EQ (s.settings.stages.hpf.machine.slope, 18);
+    EXPECT_EQ (s.chain.documentInForce, 1);
 
+    // Dropped, the document's machine values give way to today's.
     SessionRequest drop = ofKind (RequestKind::dropSettingsDocument);
     ASSERT_EQ (s.apply (drop).code, 0);
     EXPECT_EQ (s.settingsDocumentLoaded, 0);
     EXPECT_EQ (s.documentRowCount, 0u);
+    EXPECT_EQ (s.settings.stages.hpf.machine.slope, 24);
+    EXPECT_EQ (s.chain.documentInForce, 0);
 }

@@ -201,3 +201,48 @@ TEST (SessionRun, ExcursionsAskedForByATargetAreSteppedToTheirEnd)
     EXPECT_EQ (s->excursionId, 0u);
     EXPECT_EQ (s->item (AnalysisKind::excursions).state, 1);
 }
+
+TEST (SessionRun, TheFirstMeasurementPlacesTheStagesAndTheEndResolvesTheChain)
+{
+    Session s;
+    Source source = sine (2, 1.0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    EXPECT_EQ (s.chain.state, chainState::none);
+    EXPECT_EQ (s.chain.notPlaced, 1);
+    EXPECT_FALSE (s.eqCurvesReady);
+
+    runToEnd (s);
+    EXPECT_EQ (s.state, 3);
+    EXPECT_TRUE (s.stagesPlaced);
+    EXPECT_EQ (s.chainReady, 1);
+    EXPECT_EQ (s.chain.state, chainState::resolved);
+    EXPECT_EQ (s.chainState, chainState::resolved);
+    EXPECT_TRUE (s.reportReady());
+    EXPECT_GT (s.chain.noteCount, 0);
+    EXPECT_EQ (s.settings.stages.hpf.machine.fq, 32.0) << "the machine values were worked out";
+    ASSERT_TRUE (s.eqCurvesReady) << "the analysis is in place";
+
+    // A hand tilt through a request: the curves follow it.
+    const auto before = s.eqCurveB;
+    SessionRequest tilt;
+    tilt.kind = static_cast<std::uint8_t> (RequestKind::setStage);
+    tilt.stage.stage = StageKind::tilt;
+    tilt.stage.withNumber (1, 3.0);
+    ASSERT_EQ (s.apply (tilt).code, 0);
+    const double lifted = (s.eqCurveB[eqCurvePointCount - 1].db - s.eqCurveB[0].db)
+                          - (before[eqCurvePointCount - 1].db - before[0].db);
+    EXPECT_GT (lifted, 2.0);
+    EXPECT_EQ (s.chain.state, chainState::resolved);
+}
+
+TEST (SessionRun, AMeasurementWithoutLoudnessReadingsCannotPlaceTheStages)
+{
+    Session s;
+    Source source = sine (1, 0.1);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    runToEnd (s);
+    ASSERT_FALSE (s.hasLoudnessReadings());
+    EXPECT_FALSE (s.stagesPlaced);
+    EXPECT_EQ (s.chain.state, chainState::cannotPlace);
+    EXPECT_FALSE (s.reportReady());
+}
