@@ -220,6 +220,16 @@ void updateEqCurves (Session& s) noexcept
     s.eqCurvesReady = true;
 }
 
+void afterAnalysisItem (Session& s, AnalysisKind kind) noexcept
+{
+    if (kind == AnalysisKind::waveform || kind == AnalysisKind::excursions)
+        return;
+    if (s.chainReady == 0 || s.settingsDocumentLoaded != 0)
+        return;
+    resolveChainStages (s, s.settings);
+    updateEqCurves (s);
+}
+
 bool placeStages (Session& s) noexcept
 {
     if (s.stagesPlaced)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/AnalysisItem.h"
 #include "core/chain/SessionSettings.h"
 
 namespace vantrel::session
@@ -22,6 +23,11 @@ void resolveChain (Session& session) noexcept;
     band list, B without the high-pass) once the source analysis is in place; before that it
     leaves them as they are. */
 void updateEqCurves (Session& session) noexcept;
+
+/** After an analysis item other than the waveform index and the excursions has settled: while
+    the stages are placed and no settings document is in force, works their machine values out
+    again and refreshes the EQ curves, since both may follow the new readings. */
+void afterAnalysisItem (Session& session, AnalysisKind kind) noexcept;
 
 /** At the end of the first measurement: when it gave loudness readings, places the stages (the
     stage-settings flag and the stages-placed flag), works out their machine values, resolves the

@@ -171,6 +171,7 @@ std::uint8_t loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t s
         s.sourceAnalysisDone = false;
         s.sourceAnalysisReason = 1;
         s.stagesPlaced = false;
+        s.eqCurvesReady = false;
         resetItems (s, plan, key, p.bitDepth);
     }
 

@@ -285,3 +285,29 @@ TEST (ChainResolver, EqCurvesWaitForTheAnalysisAndFollowTheTilt)
     const double low = s.eqCurveB[0].db, high = s.eqCurveB[eqCurvePointCount - 1].db;
     EXPECT_GT (high - low, 2.0) << "a positive tilt lifts the top against the bottom";
 }
+
+TEST (ChainResolver, ASettledItemReworksTheMachineValuesUnlessADocumentRules)
+{
+    struct Case
+    {
+        AnalysisKind kind;
+        bool document;
+        bool reworked;
+    };
+    const Case cases[] = {
+        { AnalysisKind::lowEnd120, false, true },
+        { AnalysisKind::waveform, false, false },
+        { AnalysisKind::excursions, false, false },
+        { AnalysisKind::lowEnd120, true, false },
+    };
+    for (const Case& c : cases)
+    {
+        PlacedSession placed;
+        placed.place();
+        Session& s = placed.s;
+        s.settingsDocumentLoaded = c.document ? 1 : 0;
+        s.settings.stages.hpf.machine.fq = 41.0;
+        afterAnalysisItem (s, c.kind);
+        EXPECT_EQ (s.settings.stages.hpf.machine.fq, c.reworked ? 32.0 : 41.0) << int (c.kind) << " " << c.document;
+    }
+}

@@ -94,6 +94,7 @@ TEST (SourceAnalysis, AMatchingPackageIsAdoptedInsteadOfAnalysing)
     EXPECT_EQ (s.adoptedAnalysis, nullptr);
     EXPECT_EQ (s.levelTrace(), nullptr);
     EXPECT_EQ (s.state, 1);
+    EXPECT_FALSE (s.eqCurvesReady) << "the curves were the other source's";
 }
 
 TEST (SourceAnalysis, APackageForAnotherBitDepthRefusesTheLoad)
