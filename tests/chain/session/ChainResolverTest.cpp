@@ -311,3 +311,38 @@ TEST (ChainResolver, ASettledItemReworksTheMachineValuesUnlessADocumentRules)
         EXPECT_EQ (s.settings.stages.hpf.machine.fq, c.reworked ? 32.0 : 41.0) << int (c.kind) << " " << c.document;
     }
 }
+
+TEST (ChainResolver, TheStateFollowsTheMachineWhileAHandGlueWaitsForTempo)
+{
+    PlacedSession placed;
+    std::vector<Observation> traces { { "shortTermP95", -18.0, 1, 0, 0 } };
+    AnalysisItem& shortTerm = placed.s.item (AnalysisKind::traces);
+    shortTerm.state = static_cast<std::uint8_t> (ItemState::done);
+    shortTerm.reason = 0;
+    shortTerm.readings = traces.data();
+    shortTerm.readingCount = traces.size();
+    AnalysisItem& tempo = placed.s.item (AnalysisKind::tempo);
+    tempo.state = static_cast<std::uint8_t> (ItemState::pending);
+    tempo.reason = 1;
+    placed.place();
+    placed.set (StageSettingRequest { StageKind::glue }.withInteger (0, 1));
+    const ChainResolution& r = placed.s.chain;
+    EXPECT_EQ (r.state, chainState::resolved);
+    EXPECT_NE (r.pending & (1u << static_cast<unsigned> (AnalysisKind::tempo)), 0u);
+    ASSERT_TRUE (r.waitingOn.present);
+    EXPECT_EQ (r.waitingOn.value, static_cast<std::uint8_t> (AnalysisKind::tempo));
+    ASSERT_GT (r.noteCount, 0);
+    EXPECT_EQ (r.notes[r.noteCount - 1u].message.id, messageId::planWaiting);
+    EXPECT_EQ (r.notes[r.noteCount - 1u].stage, StageKind::glue);
+    EXPECT_EQ (placed.s.chainStageBits, 0u) << "the machine's own chain waits for nothing";
+}
+
+TEST (ChainResolver, AHighPassSwitchedOffByHandIsOff)
+{
+    PlacedSession placed;
+    placed.place();
+    placed.set (StageSettingRequest { StageKind::hpf }.withInteger (0, 0));
+    EXPECT_EQ (placed.s.chain.machineDetail.hpf.hpfValueState, 3);
+    EXPECT_EQ (placed.s.chain.decisions[0].provenance, 1);
+    EXPECT_EQ (placed.notesOf (StageKind::hpf), (std::vector<std::uint16_t> { messageId::hpfOff }));
+}
