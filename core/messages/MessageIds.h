@@ -110,4 +110,25 @@ inline constexpr std::uint16_t eqOvershoot = 504;
 inline constexpr std::uint16_t monoBassOutsideZones = 505;
 inline constexpr std::uint16_t monoBassBelowZones = 509;
 inline constexpr std::uint16_t deviceUnmeasured = 510;
+
+// The already-mastered verdict: the source's clipping, a former lossy coding, and how a mastered
+// source is delivered.
+inline constexpr std::uint16_t sourceNoClipping = 448;
+inline constexpr std::uint16_t sourceClippingUnmeasured = 449;
+inline constexpr std::uint16_t sourceRealClipping = 450;
+inline constexpr std::uint16_t sourceInterSampleOvers = 451;
+inline constexpr std::uint16_t sourceSampleOvers = 452;
+inline constexpr std::uint16_t sourceAlreadyMastered = 453;
+inline constexpr std::uint16_t sourceFormerLossy = 454;
+inline constexpr std::uint16_t sourceMasterLouder = 455;
+inline constexpr std::uint16_t sourceDeliveryAsIs = 456;
+inline constexpr std::uint16_t sourceDeliveryPeaksOnly = 457;
+
+// The landing notes of a curve-4 master delivered as is or landed quietly.
+inline constexpr std::uint16_t rule4AsIs = 627;
+inline constexpr std::uint16_t rule4AsIsPeaks = 628;
+inline constexpr std::uint16_t rule4AsIsPeaksGain = 629;
+inline constexpr std::uint16_t rule4AsIsTooHot = 630;
+inline constexpr std::uint16_t rule4Quiet = 631;
+inline constexpr std::uint16_t rule4QuietHeld = 632;
 } // namespace vantrel::session::messageId

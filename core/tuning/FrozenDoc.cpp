@@ -3,6 +3,8 @@
 #include "core/tuning/ConfigTree.h"
 #include "core/tuning/TuningTrap.h"
 
+#include <limits>
+
 namespace vantrel::session
 {
 namespace
@@ -103,5 +105,14 @@ double NodeRef::number() const noexcept
     if (node().kind == kindInteger)
         return static_cast<double> (node().value);
     tuningTrap();
+}
+
+double NodeRef::numberOrNaN() const noexcept
+{
+    if (valid && node().kind == kindInteger)
+        return static_cast<double> (node().value);
+    if (valid && node().kind == kindDecimal)
+        return decimal().toDouble();
+    return std::numeric_limits<double>::quiet_NaN();
 }
 } // namespace vantrel::session

@@ -86,6 +86,11 @@ struct NodeRef
         no exact double). A missing key or a node of another kind stops the program. */
     double number() const noexcept;
 
+    /** An optional number that never stops the program: an integer as a double, an exact decimal
+        as its double (-0.0 keeps its sign), and NaN for an invalid reference, a decimal without an
+        exact double, or a node of another kind. */
+    double numberOrNaN() const noexcept;
+
     /** Resolves a string-pool slice; empty when the chunk number is out of range. */
     static std::string_view slice (const FrozenDoc& doc, std::uint32_t chunk, std::uint32_t offset, std::uint32_t length) noexcept;
 };

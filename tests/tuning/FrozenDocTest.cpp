@@ -170,6 +170,59 @@ TEST (NodeRef, OutOfRangeSlicesReadEmpty)
     EXPECT_FALSE (root.child ("abc").valid);
 }
 
+TEST (NodeRef, NumberOrNaNNeverStops)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        std::uint8_t kind;
+        std::int64_t value;
+        std::uint8_t scale;
+        std::uint8_t negativeZero;
+        double expected;
+    } cases[] = {
+        { 2, -3, 1, 0, -0.3 },
+        { 2, 10, 1, 0, 1.0 },
+        { 2, 0, 1, 1, -0.0 },
+        { 2, 5, 1, 1, nan },
+        { 2, 9007199254740993, 1, 0, nan },
+        { 2, 9007199254740992, 3, 0, 9007199254740.992 },
+        { 2, 5, 0, 0, nan },
+        { 2, 5, 10, 0, nan },
+        { 1, 12, 0, 0, 12.0 },
+        { 1, -7, 0, 0, -7.0 },
+        { 0, 1, 0, 0, nan }, // a string
+        { 3, 1, 0, 0, nan }, // a boolean
+        { 4, 0, 0, 0, nan }, // an array
+        { 5, 0, 0, 0, nan }, // a table
+    };
+    for (const auto& c : cases)
+    {
+        FrozenNode node {};
+        node.kind = c.kind;
+        node.value = c.value;
+        node.scale = c.scale;
+        node.negativeZero = c.negativeZero;
+        const std::uint32_t sorted[1] = { 0 };
+        const FrozenDoc doc { &node, sorted, 1, nullptr, 0 };
+        const double got = NodeRef::root (&doc).numberOrNaN();
+        if (std::isnan (c.expected))
+            EXPECT_TRUE (std::isnan (got)) << int (c.kind) << " " << c.value << "/" << int (c.scale);
+        else
+        {
+            EXPECT_EQ (got, c.expected) << int (c.kind) << " " << c.value << "/" << int (c.scale);
+            EXPECT_EQ (std::signbit (got), std::signbit (c.expected));
+        }
+    }
+    EXPECT_TRUE (std::isnan (NodeRef {}.numberOrNaN()));
+    const auto root = NodeRef::root (&frozen::shapes);
+    EXPECT_TRUE (std::isnan (root.child ("missing").numberOrNaN()));
+    EXPECT_EQ (root.child ("ratio").numberOrNaN(), 0.625);
+    EXPECT_EQ (root.child ("count").numberOrNaN(), 42.0);
+    EXPECT_TRUE (std::signbit (root.child ("minusZero").numberOrNaN()));
+    EXPECT_TRUE (std::isnan (root.child ("title").numberOrNaN()));
+}
+
 TEST (Decimal, ToDoubleTable)
 {
     const auto nan = std::numeric_limits<double>::quiet_NaN();
