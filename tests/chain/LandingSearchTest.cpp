@@ -93,6 +93,51 @@ TEST (LandingSearch, ProbeRule)
     EXPECT_TRUE (std::isnan (nextProbe (planWith (CeilingApproach::secant), s)));
 }
 
+TEST (LandingSearch, BracketOpensAtTheOverPass)
+{
+    // Passes at 0 and 4 dB read -12 and -8 LUFS; the second is over a -9.5 LUFS ceiling.
+    const double gains[] = { 0.0, 4.0 };
+    const double levels[] = { -12.0, -8.0 };
+    const double corrections[] = { 0.0, 0.0 };
+    const struct
+    {
+        CeilingApproach approach;
+        double probe;
+    } cases[] = { { CeilingApproach::bisect, 2.0 }, { CeilingApproach::secant, 2.5 }, { CeilingApproach::hybrid, 2.475 } };
+    for (const auto& c : cases)
+    {
+        CeilingApproachPlan plan = planWith (c.approach, -9.5);
+        plan.stepDb = 4.0;
+        SearchState s;
+        EXPECT_EQ (landingSearchStep (plan, gains, levels, 1, s, corrections), 4.0);
+        EXPECT_DOUBLE_EQ (landingSearchStep (plan, gains, levels, 2, s, corrections), c.probe) << int (c.approach);
+        EXPECT_EQ (s.bracketed, 1);
+        EXPECT_DOUBLE_EQ (s.overByLu, 1.5);
+        EXPECT_EQ (s.loGainDb, 0.0);
+        EXPECT_EQ (s.hiGainDb, 4.0);
+    }
+
+    // Hybrid: after two probes under the ceiling it bisects what is left of the bracket.
+    CeilingApproachPlan plan = planWith (CeilingApproach::hybrid, -9.5);
+    plan.stepDb = 4.0;
+    std::vector<double> g { 0.0, 4.0 }, l { -12.0, -8.0 }, k { 0.0, 0.0 };
+    SearchState s;
+    landingSearchStep (plan, g.data(), l.data(), 1, s, k.data());
+    const double first = landingSearchStep (plan, g.data(), l.data(), 2, s, k.data());
+    g.push_back (first);
+    l.push_back (-10.0);
+    k.push_back (0.0);
+    const double second = landingSearchStep (plan, g.data(), l.data(), 3, s, k.data());
+    EXPECT_EQ (s.sameSide, 0);
+    EXPECT_GT (second, first);
+    g.push_back (second);
+    l.push_back (-9.8);
+    k.push_back (0.0);
+    const double third = landingSearchStep (plan, g.data(), l.data(), 4, s, k.data());
+    EXPECT_EQ (s.sameSide, 1);
+    EXPECT_EQ (third, (second + 4.0) / 2.0);
+}
+
 TEST (LandingSearch, HalfStepWhenTheSlopeFalls)
 {
     // The second pass buys 0.85 LU for 1 dB against a lambda of 0.9: a half step from the first

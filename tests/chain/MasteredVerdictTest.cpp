@@ -227,6 +227,24 @@ TEST (MasteredVerdict, Curve4LandingNotes)
     }
 }
 
+TEST (MasteredVerdict, NotesInOrder)
+{
+    // A mastered source whose spectrum ends in a wall: clipping, former lossy, mastered, delivery.
+    Source s (-9.0, -0.8);
+    s.items.set (AnalysisKind::forensics, ItemState::done,
+                 { { "wall.valid", 1.0 }, { "wall.cutoffHz", 16000.0 }, { "wall.dropDb", 40.0 }, { "wall.cutoffFractionOfNyquist", 0.66 } });
+    const SessionSettings streaming = settingsFor ("spotify");
+    const MasteredVerdict v = gradeAlreadyMastered (s.context(), &streaming, unset, unset);
+    EXPECT_EQ (notesOf (v),
+               (std::vector<std::string> {
+                   noClipping, "The source seems to have been through lossy coding: its spectrum ends in a wall.",
+                   "The source seems already mastered: \u22129.0\u00a0LUFS, with peaks at \u22120.8\u00a0dBTP.",
+                   "The mastered source is delivered with a gain of \u22121.2\u00a0dB, which brings its peaks under the ceiling of "
+                   "\u22122.0\u00a0dBTP." }));
+    EXPECT_EQ (v.noteCount, 2);
+    EXPECT_EQ (v.moreNoteCount, 2);
+}
+
 TEST (MasteredVerdict, NotesBeyondBothListsAreDropped)
 {
     MasteredVerdict v;
