@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/analysis/CostSettings.h"
+#include "core/analysis/PumpingFilter.h"
+
+#include <cstdint>
+#include <span>
+
+namespace vantrel::session
+{
+/** One point of a gain-reduction trace: five 64-bit words, of which the pumping measure reads
+    the value and the unusable mark; the other words belong to the trace's writer. */
+struct GainTracePoint
+{
+    std::uint64_t reserved0 = 0;
+    double value = 0.0;          ///< the reduction, dB
+    std::uint64_t reserved2 = 0;
+    std::uint64_t unusable = 0;  ///< nonzero when the point must not be measured
+    std::uint64_t reserved4 = 0;
+};
+
+/** A gain-reduction trace, borrowed from its writer: its points cover `frames` frames evenly. */
+struct GainTrace
+{
+    std::span<const GainTracePoint> points;
+    std::uint64_t frames = 0;
+    std::uint8_t present = 0;
+    std::uint8_t usable = 0;
+};
+
+/** The pumping of one gain-reduction trace, measured in bounded steps with a `PumpingFilter`
+    at the trace's own rate of points per second. */
+struct PumpingRow
+{
+    std::uint8_t state = 1;      ///< 0 running, 1 finished
+    std::uint8_t reason = 8;     ///< the measure reason; 8 until finished
+    double rms = 0.0;            ///< dB, meaningful when valid
+    std::uint8_t valid = 0;
+    std::uint64_t count = 0;     ///< values measured after the settle time
+    std::uint64_t cursor = 0;    ///< the next point
+    PumpingFilter filter;
+
+    /** Starts afresh; finished at once with reason 3 when the trace is absent or unusable, empty,
+        covers no frames, the rate is 0, or the filter refuses the trace's rate. */
+    void begin (const GainTrace& trace, std::uint32_t sampleRate, const CostSettings& settings) noexcept;
+
+    /** Takes up to min (quantum, 1024) points; true once finished. A point that is not a number
+        or is marked unusable ends the measure with reason 5. */
+    bool step (const GainTrace& trace, std::uint32_t quantum) noexcept;
+};
+} // namespace vantrel::session
