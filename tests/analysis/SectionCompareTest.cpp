@@ -1,4 +1,5 @@
 #include "core/analysis/SectionCompare.h"
+#include "core/tuning/sections/Loaded.h"
 
 #include <gtest/gtest.h>
 
@@ -204,4 +205,22 @@ TEST (SectionCompare, NonFiniteRowsAreLeftOut)
     ASSERT_EQ (s.reason, 0);
     EXPECT_EQ (s.heapCount, 69u);
     EXPECT_EQ (s.value, 0.0);
+}
+
+TEST (CostSettings, TheBuiltInValuesAreTheTuningsOwn)
+{
+    const auto loaded = config::load();
+    ASSERT_TRUE (loaded.bound());
+    const CostSettings t = costSettingsOf (loaded.tuning.cost);
+    const CostSettings b;
+    const std::pair<double, double> values[] = {
+        { t.activityBelowIntegratedLu, b.activityBelowIntegratedLu }, { t.activityFloorLufs, b.activityFloorLufs },
+        { t.tooQuietBelowLufs, b.tooQuietBelowLufs }, { t.changeLu, b.changeLu }, { t.minSeconds, b.minSeconds },
+        { t.minComparedShare, b.minComparedShare }, { t.quantile, b.quantile },
+        { t.masterShorterByAtMost, b.masterShorterByAtMost }, { t.highPassHz, b.highPassHz },
+        { t.lowPassHz, b.lowPassHz }, { t.settleSeconds, b.settleSeconds }, { t.minTraceRateHz, b.minTraceRateHz },
+    };
+    for (std::size_t i = 0; i < std::size (values); ++i)
+        EXPECT_EQ (values[i].first, values[i].second) << i;
+    EXPECT_EQ (t.worstNamedAbove, b.worstNamedAbove);
 }
