@@ -87,17 +87,20 @@ PumpingResult PumpingFilter::result() const noexcept
 {
     PumpingResult r;
     r.count = accumulated;
-    if (accumulated > 0)
+    r.rms = portable::quietNaN();
+    if (accumulated == 0)
+        return r;
+
+    // Values too large for the sum of squares would otherwise give an infinite rms as valid.
+    const double rms = std::sqrt (sum / static_cast<double> (accumulated));
+    if (! std::isfinite (rms))
     {
-        r.rms = std::sqrt (sum / static_cast<double> (accumulated));
-        r.valid = 1;
-        r.reason = 0;
+        r.reason = 5;
+        return r;
     }
-    else
-    {
-        r.rms = portable::quietNaN();
-        r.reason = 4;
-    }
+    r.rms = rms;
+    r.valid = 1;
+    r.reason = 0;
     return r;
 }
 } // namespace vantrel::session

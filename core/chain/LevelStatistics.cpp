@@ -12,6 +12,8 @@ namespace
 constexpr double slack = 1e-9;
 constexpr double mostPushDb = 12.0;
 constexpr double matchDb = 1e-4;
+// Far beyond any programme, and small enough that no block position can wrap.
+constexpr std::int64_t mostFrames = std::int64_t { 1 } << 53;
 constexpr float highestRelease = 0.99999994f; // the largest float below 1: a release that never stops decaying
 
 double dbToGain (double db) noexcept { return portableExp10 (db / 20.0); }
@@ -50,7 +52,7 @@ bool LevelStatistics::buildPumpModel (std::span<const float> envelope, std::int6
     const std::int64_t D = std::max<std::int32_t> (oversampling, 1);
     if (envelope.data() == nullptr || envelope.empty() || blockSamples <= 0 || blockSamples % D != 0 || disabled != 0
         || ! (sampleRate > 0.0) || ! std::isfinite (sampleRate) || frames <= 0 || points <= 0 || frames < points
-        || lookaheadFrames < 0 || delayFrames < 0)
+        || frames > mostFrames || lookaheadFrames < 0 || delayFrames < 0)
         return false;
 
     if (! std::isfinite (levelA) || ! std::isfinite (levelB) || ! std::isfinite (pushLimitDb) || pushLimitDb < 0.0)

@@ -52,6 +52,14 @@ TEST (PumpingFilter, RefusesTracesTooSlowForItsBand)
     PumpingFilter f;
     EXPECT_FALSE (f.design (16.0, atNyquist)); // the 8 Hz low-pass is not below half of 16
     EXPECT_TRUE (f.design (16.5, atNyquist));
+
+    // A band edge that is not a number would measure NaN as a valid pumping.
+    CostSettings noEdge;
+    noEdge.highPassHz = std::nan ("");
+    EXPECT_FALSE (f.design (100.0, noEdge));
+    CostSettings noSettle;
+    noSettle.settleSeconds = std::nan ("");
+    EXPECT_FALSE (f.design (100.0, noSettle));
 }
 
 TEST (PumpingFilter, TheBandPassIsTheButterworthPairOfItsEdges)
@@ -128,6 +136,11 @@ TEST (PumpingRow, UnusablePointsAndTracesEndItWithTheirReason)
     points[500].unusable = 0;
     points[10].value = std::nan ("");
     EXPECT_EQ (measure (points, 10.0).reason, 5);
+
+    // Swings too large for a sum of squares are no measurement either.
+    const PumpingRow huge = measure (trace (100.0, 10.0, [] (double t) { return std::sin (2.0 * pi * 4.0 * t) * 1e300; }), 10.0);
+    EXPECT_EQ (huge.reason, 5);
+    EXPECT_EQ (huge.valid, 0);
 }
 
 TEST (PumpingRow, QuantumZeroDoesNothing)

@@ -176,6 +176,7 @@ TEST (LevelStatistics, RefusedInputsLeaveNoModel)
         { "no block", [] (LevelStatistics&) {}, 0, -1.0, 1.0, noLimit, 3 },
         { "no rate", [] (LevelStatistics& m) { m.sampleRate = 0.0; }, block, -1.0, 1.0, noLimit, 3 },
         { "more slices than frames", [] (LevelStatistics& m) { m.points = m.frames + 1; }, block, -1.0, 1.0, noLimit, 3 },
+        { "a programme of 2^60 frames", [] (LevelStatistics& m) { m.frames = std::int64_t { 1 } << 60; }, block, -1.0, 1.0, noLimit, 3 },
         { "a negative latency", [] (LevelStatistics& m) { m.delayFrames = -1; }, block, -1.0, 1.0, noLimit, 3 },
         { "a trace too slow", [] (LevelStatistics& m) { m.points = 6 * 30; }, block, -1.0, 1.0, noLimit, 3 },
         { "a programme within the settle time", [] (LevelStatistics& m) { m.frames = 96000; m.points = 200; }, block, -1.0, 1.0, noLimit, 4 },
