@@ -133,13 +133,13 @@ bool LevelStatistics::buildPumpModel (std::span<const float> envelope, std::int6
         const std::int64_t end = std::min ((O + 1) * K - L, frames);
         for (std::int64_t at = first; at < end && slice < points;)
         {
-            const std::int64_t pieceEnd = std::min (end, sliceStop);
-            const auto piece = static_cast<double> (pieceEnd - at);
+            const std::int64_t stop = std::min (end, sliceStop);
+            const auto covered = static_cast<double> (stop - at);
             for (int i = 0; i < n; ++i)
-                sliceSums[i] += piece * reductions[i];
-            at = pieceEnd;
+                sliceSums[i] += covered * reductions[i];
+            at = stop;
 
-            if (pieceEnd == sliceStop)
+            if (stop == sliceStop)
             {
                 const auto length = static_cast<double> (sliceStop - sliceStart);
                 for (int i = 0; i < n; ++i)

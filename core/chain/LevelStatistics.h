@@ -8,7 +8,7 @@
 
 namespace vantrel::session
 {
-/** The engine's level statistics of a master run. This part holds the pump model: for every
+/** The engine's level statistics of a master run, with their pump model: for every
     candidate push on a 0.1 dB grid, how strongly the limiter's gain reduction would pump, from
     the recorded pre-limiter block peaks, a soft-knee peak reducer with release smoothing, and a
     `PumpingFilter` over the reduction averaged into equal slices of the programme. The rule-4
@@ -20,8 +20,8 @@ struct LevelStatistics
 
     double sampleRate = 0.0;             ///< Hz
     std::int32_t oversampling = 1;       ///< envelope samples per frame; below 1 counts as 1
-    std::int32_t lookaheadFrames = 0;    ///< the first latency part: a block's peak must cover it
-    std::int32_t delayFrames = 0;        ///< the second latency part
+    std::int32_t lookaheadFrames = 0;    ///< the first of the two latencies: a block's peak must cover it
+    std::int32_t delayFrames = 0;        ///< the second of the two latencies
     double releaseMs = 0.0;              ///< of the modelled reducer; NaN counts as 100
     double kneeDb = 0.0;                 ///< of the modelled reducer, clamped to 0..1
     std::uint8_t disabled = 0;
