@@ -6,6 +6,8 @@
 namespace vantrel::session::messageId
 {
 inline constexpr std::uint16_t machineDifferences = 8;
+inline constexpr std::uint16_t measurement1 = 200;
+inline constexpr std::uint16_t measurement2 = 201;
 inline constexpr std::uint16_t cancelled = 204;
 inline constexpr std::uint16_t sessionContract = 301;
 inline constexpr std::uint16_t sessionRefusal = 302;

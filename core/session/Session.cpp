@@ -1,6 +1,7 @@
 #include "core/session/Session.h"
 
 #include "core/analysis/ObservationStore.h"
+#include "core/analysis/plan/AnalysisPassState.h"
 #include "core/analysis/plan/AnalyzerSet.h"
 #include "core/measure/EnvelopeIndex.h"
 #include "core/measure/MeasureSignal.h"
@@ -116,8 +117,8 @@ double Session::memoryInUse() const noexcept
     const double record = static_cast<double> (sizeof (Session) + sessionEventCapacity * sizeof (SessionEvent));
     double held = static_cast<double> (samples.size()) * sizeof (float) + static_cast<double> (excursionBytes)
                   + static_cast<double> (adoptedBytes) + static_cast<double> (sourceName.size());
-    if (forensicsStore != nullptr)
-        held += static_cast<double> (sizeof (ObservationStore));
+    if (analysisPass != nullptr)
+        held += static_cast<double> (sizeof (AnalysisPassState) + analysisPass->bookedBytes);
     if (analyzers != nullptr)
         held += static_cast<double> (analyzers->footprint());
     if (measurement != nullptr)

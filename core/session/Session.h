@@ -21,6 +21,7 @@
 
 namespace vantrel::session
 {
+struct AnalysisPassState;
 struct AnalyzerSet;
 struct EnvelopeIndex;
 struct ExcursionAnalysis;
@@ -165,6 +166,7 @@ struct Session
     WorkStatus analysisStatus;
     AnalysisItem items[analysisKindCount] {};
     std::unique_ptr<AnalyzerSet> analyzers;
+    std::unique_ptr<AnalysisPassState> analysisPass; ///< the analysis pass of the loaded source
     std::unique_ptr<MeasureState> measurement;
     std::uint32_t measurementPasses = 0;  ///< 1 once the whole-signal measurement has finished
     std::unique_ptr<EnvelopeIndex> envelope;
@@ -231,9 +233,6 @@ struct Session
     const SourceAnalysis* adoptedAnalysis = nullptr;
     const EnvelopeIndex* adoptedLevelTrace = nullptr;  ///< the adopted analysis's level trace
     std::uint64_t adoptedBytes = 0;                    ///< the adopted analysis's footprint
-    /** The adopted forensics readings, the session's own so that a new declared bit depth can
-        rewrite them. */
-    std::unique_ptr<ObservationStore> forensicsStore;
 
     std::uint32_t idCounter = 0;        ///< shared by analyses, masters and deliveries; all ones is exhausted
     std::uint64_t resultCounter = 0;

@@ -18,13 +18,6 @@ constexpr std::uint8_t pendingState = static_cast<std::uint8_t> (ItemState::pend
 constexpr std::uint8_t stoppedState = static_cast<std::uint8_t> (ItemState::stopped);
 constexpr std::size_t excursionIndex = static_cast<std::size_t> (AnalysisKind::excursions);
 
-// The kinds an ending analysis settles, in the order it settles them; the waveform index and
-// the excursions are settled by their own steps.
-constexpr AnalysisKind settledAtEnd[] { AnalysisKind::lowEnd120, AnalysisKind::lowEnd150, AnalysisKind::lowEnd120Second,
-                                        AnalysisKind::forensics, AnalysisKind::stereo, AnalysisKind::crest,
-                                        AnalysisKind::hum, AnalysisKind::stereoBursts, AnalysisKind::tempo,
-                                        AnalysisKind::loudness, AnalysisKind::clipRuns, AnalysisKind::traces };
-
 // The status a work item's events carry, looked up before anything about the item changes.
 WorkStatus statusOf (const Session& s, std::uint32_t id) noexcept
 {
@@ -56,32 +49,6 @@ std::uint32_t beginAnalysisRun (Session& s) noexcept
     ++s.generation;
     resolveChain (s);
     return s.analysisId;
-}
-
-bool finishAnalysisRun (Session& s, std::uint32_t id, std::uint64_t key) noexcept
-{
-    if (id == 0 || id != s.analysisId || key != s.sourceKey || checkFloatEnvironment())
-        return false;
-    const std::uint8_t phase = s.phase();
-    if (phase != 2 && phase != 4 && phase != 9 && phase != 11)
-        return false;
-
-    s.state = 3;
-    s.analysisId = 0;
-    for (const AnalysisKind kind : settledAtEnd)
-    {
-        AnalysisItem& item = s.item (kind);
-        if (item.state == pendingState)
-        {
-            item.state = static_cast<std::uint8_t> (ItemState::notRun);
-            item.reason = static_cast<std::uint8_t> (MeasureReason::notImplemented);
-        }
-    }
-    s.sourceAnalysisDone = true;
-    resolveChain (s);
-    updateEqCurves (s);
-    ++s.generation;
-    return true;
 }
 
 void cancelWork (Session& s, std::uint32_t id) noexcept

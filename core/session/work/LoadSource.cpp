@@ -3,6 +3,7 @@
 #include "core/analysis/AnalysisSettings.h"
 #include "core/analysis/ForensicReadings.h"
 #include "core/analysis/ObservationStore.h"
+#include "core/analysis/plan/AnalysisPassState.h"
 #include "core/analysis/plan/AnalysisPlan.h"
 #include "core/analysis/plan/AnalyzerSet.h"
 #include "core/chain/session/ChainResolver.h"
@@ -126,6 +127,7 @@ std::uint8_t loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t s
     std::vector<std::uint8_t> name;
     std::vector<float> copy;
     std::unique_ptr<AnalyzerSet> analyzers;
+    std::unique_ptr<AnalysisPassState> pass;
     std::unique_ptr<MeasureState> measurement;
     std::unique_ptr<EnvelopeIndex> trace;
     const std::uint64_t samples = static_cast<std::uint64_t> (p.channels) * p.frames;
@@ -137,6 +139,7 @@ std::uint8_t loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t s
         {
             copy.resize (samples);
             analyzers = std::make_unique<AnalyzerSet>();
+            pass = std::make_unique<AnalysisPassState>();
             measurement = std::make_unique<MeasureState>();
             trace = std::make_unique<EnvelopeIndex>();
         }
@@ -163,9 +166,10 @@ std::uint8_t loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t s
         s.adoptedAnalysis = nullptr;
         s.adoptedLevelTrace = nullptr;
         s.adoptedBytes = 0;
-        s.forensicsStore.reset();
         WaveTraceMeter::clearState (*trace);
         s.envelope = std::move (trace);
+        // The pass's stores hold the old items' readings: the new items are set up below.
+        s.analysisPass = std::move (pass);
         s.analyzers = std::move (analyzers);
         s.measurement = std::move (measurement);
         s.sourceAnalysisDone = false;
@@ -219,8 +223,9 @@ std::uint8_t loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t s
         {
             AnalysisItem& forensics = s.item (AnalysisKind::forensics);
             forensics.key = itemFingerprint (key, p.bitDepth);
-            if (s.forensicsStore != nullptr)
-                minExactPcmBits (*s.forensicsStore, p.bitDepth);
+            ObservationStore* store = s.analysisPass != nullptr ? s.analysisPass->stores[forensicsIndex].get() : nullptr;
+            if (store != nullptr && (s.adoptedAnalysis != nullptr || forensics.state == static_cast<std::uint8_t> (ItemState::done)))
+                minExactPcmBits (*store, p.bitDepth);
             s.postEvent (s.publishResult (s.analysisId, forensics));
         }
     }

@@ -1,5 +1,6 @@
 #include "core/session/Session.h"
 
+#include "core/analysis/plan/AnalysisPassState.h"
 #include "core/chain/session/ChainResolver.h"
 #include "core/measure/EnvelopeIndex.h"
 #include "core/measure/MeasureSignal.h"
@@ -18,7 +19,6 @@ namespace
 {
 constexpr std::uint32_t stepsPerRun = 16;
 constexpr std::uint8_t measurementEnd = 9;
-constexpr std::uint8_t donePhase = 7;
 
 bool measuring (const Session& s) noexcept
 {
@@ -33,24 +33,21 @@ void measureStep (Session& s) noexcept
         s.state = 2;
 }
 
-// The analysis run once the measurement and the waveform index have ended. The analysers of the
-// later analysis kinds are not stepped yet, so the run ends here with those items not run; a
-// run that cannot end so is failed.
-void endAnalysisStep (Session& s) noexcept
+// The analysis run once the measurement and the waveform index have ended: one step of its
+// pass, tempo first when the chain asks for tempo and not for the kind the pass stands at. A
+// pass out of its range, or a run without a pass, is failed.
+void analysisStep (Session& s) noexcept
 {
-    const std::uint32_t id = s.analysisId;
-    if (s.measurement == nullptr || ! finishAnalysisRun (s, id, s.sourceKey))
+    const AnalysisPassState* pass = s.analysisPass.get();
+    if (pass == nullptr || s.analyzers == nullptr || pass->orderIndex > analysisOrderEnd || pass->phase < 0
+        || pass->phase > AnalysisPassState::complete)
     {
-        failWork (s, id);
+        failWork (s, s.analysisId);
         return;
     }
-    s.analysisStatus.phase = donePhase;
-    s.analysisStatus.fraction = 1.0;
-    SessionEvent progress;
-    progress.itemId = id;
-    progress.kind = EventKind::progress;
-    progress.status = s.analysisStatus;
-    s.postEvent (progress);
+    if ((s.chainStageBits & (std::uint32_t { 1 } << static_cast<std::uint32_t> (AnalysisKind::tempo))) != 0)
+        applyTempoShortcut (s, s.chainStageBits);
+    analysisPass (s);
 }
 
 // The first pending work in the fixed order, one bounded step of it.
@@ -69,7 +66,7 @@ void workStep (Session& s) noexcept
     else if (s.envelope != nullptr && s.envelope->done == 0)
         buildEnvelopeIndex (s);
     else if (s.analysisId != 0)
-        endAnalysisStep (s);
+        analysisStep (s);
 }
 } // namespace
 

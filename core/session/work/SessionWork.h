@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/steps/AnalysisPass.h"
 #include "core/session/Session.h"
 
 #include <cstdint>
@@ -34,12 +35,6 @@ void adoptSourceAnalysis (Session& session) noexcept;
     nothing, without a source, while an analysis runs, once analysed, with the id counter
     exhausted or in an unusable floating-point environment. */
 std::uint32_t beginAnalysisRun (Session& session) noexcept;
-
-/** Ends the analysis run `id` once everything it analyses is settled: the session is analysed,
-    the items still pending are not run (reason 8) and the generation rises. False, changing
-    nothing, unless `id` is the running analysis, `key` the session's source key, the
-    floating-point environment usable and the loudness measured (phase 2, 4, 9 or 11). */
-bool finishAnalysisRun (Session& session, std::uint32_t id, std::uint64_t key) noexcept;
 
 /** Fails one work item whose driver reached a state it cannot go on from: one `failed` event
     ("sessionContract") carrying the item's last status, the item cancelled and the generation

@@ -1,6 +1,7 @@
 #include "core/session/work/SourceAnalysis.h"
 
 #include "core/analysis/ObservationStore.h"
+#include "core/analysis/plan/AnalysisPassState.h"
 #include "core/chain/session/ChainResolver.h"
 #include "core/measure/MeasureSignal.h"
 #include "core/measure/WaveTraceMeter.h"
@@ -78,7 +79,8 @@ std::unique_ptr<SourceAnalysis> takeSourceAnalysis (const Session& s) noexcept
 {
     const EnvelopeIndex* trace = ownTrace (s);
     if (s.adoptedAnalysis != nullptr || s.channels == 0 || s.samples.empty() || ! s.holdsWholeSource()
-        || s.analysisId != 0 || s.state != 3 || ! s.sourceAnalysisDone || (trace != nullptr && ! trace->complete()))
+        || s.analysisId != 0 || s.state != 3 || ! s.sourceAnalysisDone || s.analysisPass == nullptr
+        || s.analysisPass->finished == 0 || (trace != nullptr && ! trace->complete()))
         return nullptr;
     // A complete index has written every leaf; one that says otherwise is not copied.
     if (trace != nullptr && (trace->leafStarts == nullptr || trace->leavesWritten != trace->leafCount))
@@ -144,10 +146,10 @@ void adoptSourceAnalysis (Session& s) noexcept
     s.measurement.reset();
     s.envelope.reset();
 
-    // The forensics readings move into a store of the session's own, so that a later change of
-    // the declared bit depth can rewrite them without touching the shared package.
-    s.forensicsStore.reset();
-    if (items.size() > forensicsIndex)
+    // The forensics readings move into a store of the pass's own, so that a later change of the
+    // declared bit depth can rewrite them without touching the shared package.
+    AnalysisPassState* pass = s.analysisPass.get();
+    if (pass != nullptr && items.size() > forensicsIndex)
     {
         const AnalysisItem& forensics = items[forensicsIndex];
         if (forensics.readings != nullptr && forensics.readingCount >= 1
@@ -167,9 +169,19 @@ void adoptSourceAnalysis (Session& s) noexcept
                 }
                 store->count = forensics.readingCount;
                 s.item (AnalysisKind::forensics).readings = store->readings;
-                s.forensicsStore = std::move (store);
+                pass->stores[forensicsIndex] = std::move (store);
+                pass->pools[forensicsIndex].reset();
+                pass->finishing.stores[forensicsIndex] = pass->stores[forensicsIndex].get();
+                pass->bookedBytes += sizeof (ObservationStore);
             }
         }
+    }
+
+    // The pass is through: every kind was settled by the session that made the package.
+    if (pass != nullptr)
+    {
+        pass->orderIndex = analysisOrderEnd;
+        pass->started = pass->excursionsStarted = pass->chainResolved = pass->finished = pass->lowEndTogether = 1;
     }
 
     s.sourceAnalysisDone = true;

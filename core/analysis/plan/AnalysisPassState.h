@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/analysis/ObservationStore.h"
+#include "core/analysis/plan/AnalyzerFinishState.h"
+#include "core/analysis/plan/AnalyzerRowState.h"
+#include "core/messages/EngineMessage.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace vantrel::session
+{
+/** The kinds of the analysis pass in the order it runs them; the position also picks the kind's
+    name in its status note. */
+inline constexpr std::uint8_t analysisOrder[9] { 3, 13, 4, 5, 6, 9, 10, 8, 11 };
+
+/** The order position past the last kind: the pass is through. */
+inline constexpr std::uint32_t analysisOrderEnd = 9;
+
+/** Where the session's analysis pass stands for the loaded source, and what it keeps between its
+    steps: each prepared kind's observation store with its value pool, the note queue, the flags of
+    the steps before the first kind, and the stereo and crest sums the finishing reads. Made afresh
+    for every new source; it lives beside the session's own records, so the session can own and
+    free it. */
+struct AnalysisPassState
+{
+    /** Phases of the current kind. */
+    enum Phase : std::int32_t
+    {
+        prepare = 0,
+        feed = 1,
+        finish = 2,
+        rows = 3,
+        crestActivity = 4,
+        complete = 5
+    };
+
+    std::unique_ptr<ObservationStore> stores[14]; ///< by kind; empty until the kind is prepared
+    std::unique_ptr<double[]> pools[14];          ///< each store's value pool, sized by the plan
+    std::uint64_t bookedBytes = 0;                ///< what the stores and pools take
+    std::uint64_t framesDone = 0;                 ///< frames fed to the current kind
+    std::uint64_t steps = 0;                      ///< calls that worked on a kind
+    std::uint32_t orderIndex = 0;                 ///< position in `analysisOrder`; 9 when through
+    std::int32_t phase = prepare;
+    std::uint32_t resumeIndex = analysisOrderEnd; ///< where to go on after tempo ran early; 9 for none
+    std::uint8_t tempoEarly = 0;                  ///< tempo has run ahead of its place
+
+    EngineMessage notes[8] { { 1 }, { 1 }, { 1 }, { 1 }, { 1 }, { 1 }, { 1 }, { 1 } };
+    std::uint32_t notesQueued = 0;
+    std::uint32_t notesPosted = 0;
+
+    std::uint8_t started = 0;           ///< the source notes are queued
+    std::uint8_t excursionsStarted = 0;
+    std::uint8_t chainResolved = 0;     ///< the step after the first measurement is taken
+    std::uint8_t finished = 0;
+    std::uint8_t lowEndTogether = 0;    ///< kinds 13 and 4 were settled together with kind 3
+
+    AnalyzerFinishState finishing;      ///< the stores by kind, the stereo sums and the declared depth
+    AnalyzerRowState rowState;          ///< the row cursor and the crest blocks' programme sums
+    double activityFloorPower = 0.0;    ///< the crest programme floor as a power
+};
+} // namespace vantrel::session
