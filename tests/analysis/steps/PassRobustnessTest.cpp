@@ -6,6 +6,11 @@
 
 using namespace passsessions;
 
+// The sanitizer build runs a shorter stretch of the 192 kHz noise to keep its run short.
+#ifndef BRIMVALE_NOISE_SECONDS
+#define BRIMVALE_NOISE_SECONDS 120.0
+#endif
+
 namespace
 {
 struct OddSource
@@ -47,9 +52,9 @@ TEST (PassRobustness, OddSourcesEndWithEveryItemSettled)
     }
 }
 
-TEST (PassRobustness, TwoMinutesOfMonoNoiseAt192kHzEndWithEveryItemSettled)
+TEST (PassRobustness, LongMonoNoiseAt192kHzEndsWithEveryItemSettled)
 {
-    Source source = noise (1, 120.0, 192000, 0.25f);
+    Source source = noise (1, BRIMVALE_NOISE_SECONDS, 192000, 0.25f);
     Session s;
     const RunLog log = runLogged (s, source);
     EXPECT_EQ (s.state, 3);
