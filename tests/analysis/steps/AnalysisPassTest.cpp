@@ -1,6 +1,8 @@
 #include "PassSessions.h"
 
 #include "core/analysis/plan/AnalysisPlan.h"
+#include "core/analysis/plan/AnalyzerSet.h"
+#include "core/measure/EnvelopeIndex.h"
 #include "core/analysis/steps/AnalysisPass.h"
 #include "core/messages/MessageIds.h"
 #include "core/session/work/SourceAnalysis.h"
@@ -201,6 +203,93 @@ TEST (AnalysisPass, AThousandFrameSourceCountsFortyFiveBlocks)
         }
     EXPECT_GT (counted, 0);
     expectSettled (s, "1000 frames");
+
+    // Too short for one crest block: the programme has no mean square and the item is not run.
+    const AnalysisItem& crestItem = s.item (AnalysisKind::crest);
+    EXPECT_EQ (crestItem.state, 2);
+    EXPECT_EQ (crestItem.reason, 4);
+    const auto reading = [&crestItem] (std::string_view name) -> const Observation*
+    {
+        for (std::uint64_t i = 0; i < crestItem.readingCount; ++i)
+            if (crestItem.readings[i].name == name)
+                return &crestItem.readings[i];
+        return nullptr;
+    };
+    ASSERT_NE (reading ("programmeMeanSquareDb"), nullptr);
+    // An invalid reading keeps no value in the store: the -200 dB stands only in the floor.
+    EXPECT_EQ (reading ("programmeMeanSquareDb")->valid, 0);
+    EXPECT_EQ (reading ("programmeMeanSquareDb")->reason, 7);
+    ASSERT_NE (reading ("activityFloorDb"), nullptr);
+    EXPECT_EQ (reading ("activityFloorDb")->value, -70.0);
+    EXPECT_EQ (reading ("activityFloorDb")->valid, 1);
+}
+
+TEST (AnalysisPass, EachStepBeforeTheFirstKindDoesOneThing)
+{
+    Source source = sine (2, 1.0, 1000.0, -50.0);
+    for (float& x : source.channels[1])
+        x -= 0.002f;
+    Session s;
+    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    while (s.measurementPasses == 0 || s.envelope->done == 0)
+        s.run (1);
+    ASSERT_NE (s.analysisPass, nullptr);
+    const AnalysisPassState& pass = *s.analysisPass;
+
+    const auto step = [&s]
+    {
+        s.clearEvents();
+        analysisPass (s);
+        return eventsOf (s);
+    };
+    EXPECT_TRUE (step().empty()); // the notes are queued
+    EXPECT_EQ (pass.notesQueued, 2u);
+    for (const std::uint16_t id : { messageId::sourceQuiet, messageId::sourceDc })
+    {
+        const std::vector<SessionEvent> posted = step();
+        ASSERT_EQ (posted.size(), 1u);
+        EXPECT_EQ (posted[0].note.message.id, id);
+        EXPECT_EQ (posted[0].itemId, s.analysisId);
+    }
+    step(); // the excursions
+    EXPECT_EQ (pass.excursionsStarted, 1);
+    EXPECT_EQ (pass.chainResolved, 0);
+    const std::vector<SessionEvent> resolved = step();
+    ASSERT_EQ (resolved.size(), 1u);
+    EXPECT_EQ (resolved[0].note.message.id, messageId::measurement1);
+    EXPECT_EQ (pass.chainResolved, 1);
+    EXPECT_EQ (pass.phase, AnalysisPassState::prepare);
+    step(); // kind 3 is prepared
+    EXPECT_EQ (pass.phase, AnalysisPassState::feed);
+    EXPECT_NE (pass.stores[3], nullptr);
+    EXPECT_NE (pass.stores[13], nullptr);
+    EXPECT_NE (pass.stores[4], nullptr);
+    EXPECT_EQ (s.analyzers->budgets[5], 0u);
+}
+
+TEST (AnalysisPass, TheStereoSumsSeeAMonoSourceAsTwoEqualChannels)
+{
+    struct Case
+    {
+        const char* label;
+        Source source;
+        std::uint8_t dualMono;
+    };
+    Case cases[] {
+        { "mono", sine (1, 0.5, 440.0, -12.0), 1 },
+        { "identical channels", sine (2, 0.5, 440.0, -12.0), 1 },
+        { "different channels", generated (2, 0.5, 48000, [] (std::size_t i, int c) { return c == 0 ? 0.1f : 0.1f * float (i % 3); }), 0 },
+    };
+    for (Case& c : cases)
+    {
+        Session s;
+        runLogged (s, c.source);
+        ASSERT_NE (s.analysisPass, nullptr);
+        const StereoPassSums& sums = s.analysisPass->finishing.stereo;
+        EXPECT_EQ (sums.dualMono, c.dualMono) << c.label;
+        EXPECT_EQ (sums.finiteFrames, c.source.channels[0].size()) << c.label;
+        EXPECT_EQ (sums.nonFiniteFrames, 0u) << c.label;
+    }
 }
 
 TEST (AnalysisPass, AWorkLimitThatRefusesTheLowEndLeavesItsThreeItemsNotRun)
