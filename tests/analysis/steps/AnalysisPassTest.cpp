@@ -4,6 +4,7 @@
 #include "core/analysis/plan/AnalyzerSet.h"
 #include "core/measure/EnvelopeIndex.h"
 #include "core/analysis/steps/AnalysisPass.h"
+#include "core/analysis/steps/ProgrammeFloorReport.h"
 #include "core/messages/MessageIds.h"
 #include "core/session/work/SourceAnalysis.h"
 
@@ -138,6 +139,17 @@ TEST (AnalysisPass, ATwentySecondSourceIsAnalysedInThePassOrder)
     EXPECT_GT (marked, 0.0);
     EXPECT_NE (findFiniteReading (crestItem.readings, crestItem.readingCount, "activityFloorDb"), nullptr);
     EXPECT_NE (findFiniteReading (crestItem.readings, crestItem.readingCount, "programmeMeanSquareDb"), nullptr);
+
+    // The summary the views read of it.
+    const ProgrammeFloorReport floor = programmeFloorReport (crestItem);
+    EXPECT_EQ (floor.sampleRate, 48000.0);
+    EXPECT_EQ (floor.invalidReason, 0);
+    EXPECT_EQ (floor.frames, source.channels[0].size());
+    EXPECT_GT (floor.programmeMeanSquareDb, -60.0);
+    EXPECT_EQ (floor.active.values, active.values);
+    ASSERT_GT (floor.blocks.count, 0u);
+    EXPECT_EQ (floor.blocks.count / 10, floor.active.count / 5);
+    EXPECT_GT (floor.hopSamples, 0u);
 }
 
 TEST (AnalysisPass, QuietAndOffsetSourcesQueueTheirNotes)
