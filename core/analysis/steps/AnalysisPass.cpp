@@ -270,9 +270,8 @@ std::uint64_t storeBooking (std::uint64_t numbers) noexcept
     return saturatingAdd (saturatingAdd (saturatingMul (numbers, 8), storeBytes), bookingBytes);
 }
 
-// A fresh store for `kind` whose value pool holds exactly the plan's numbers; one left from an
-// earlier run of the kind is freed first. False when the memory cannot be had.
-bool makeStore (Session& s, AnalysisPassState& pass, std::uint8_t kind, std::uint64_t numbers) noexcept
+// Frees the store of `kind` with its value pool and its booking; the item no longer points at it.
+void dropStore (Session& s, AnalysisPassState& pass, std::uint8_t kind) noexcept
 {
     if (pass.stores[kind] != nullptr)
     {
@@ -285,6 +284,13 @@ bool makeStore (Session& s, AnalysisPassState& pass, std::uint8_t kind, std::uin
     pass.finishing.stores[kind] = nullptr;
     pass.stores[kind].reset();
     pass.pools[kind].reset();
+}
+
+// A fresh store for `kind` whose value pool holds exactly the plan's numbers; one left from an
+// earlier run of the kind is freed first. False when the memory cannot be had.
+bool makeStore (Session& s, AnalysisPassState& pass, std::uint8_t kind, std::uint64_t numbers) noexcept
+{
+    dropStore (s, pass, kind);
 
     std::unique_ptr<ObservationStore> store (new (std::nothrow) ObservationStore());
     std::unique_ptr<double[]> pool;
@@ -310,7 +316,7 @@ void prepareStep (Session& s, AnalysisPassState& pass, std::uint8_t kind, const 
     if (isLowEnd (kind) && kind != lowEnd)
     {
         // Kinds 13 and 4 are only ever fed and finished with kind 3.
-        if (pass.lowEndTogether != 0 && pass.stores[kind] != nullptr)
+        if (pass.lowEndTogether != 0 && pass.stores[kind] != nullptr && s.items[kind].state == pendingState)
         {
             pass.phase = Phase::rows;
             return;
@@ -368,6 +374,10 @@ void prepareStep (Session& s, AnalysisPassState& pass, std::uint8_t kind, const 
     }
     if (! fits)
     {
+        // A store made before the refusal would send kind 13 or 4 to the rows of an analyser
+        // that never ran.
+        for (const std::uint8_t k : kinds)
+            dropStore (s, pass, k);
         settleAll (MeasureReason::memory);
         return;
     }
