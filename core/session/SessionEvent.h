@@ -30,6 +30,14 @@ struct WaitedOnStatus
     std::uint32_t unitsTotal = 0;
 };
 
+/** How far one analysis item of a work item has come. */
+struct ItemProgress
+{
+    std::uint8_t kind = 0;             ///< an `AnalysisKind`
+    double fraction = 0.0;             ///< 0..1
+    std::uint8_t present = 0;          ///< 1 for an entry in use
+};
+
 /** The progress record of one work item. */
 struct WorkStatus
 {
@@ -44,6 +52,8 @@ struct WorkStatus
     std::uint8_t hasDetail = 0;
     WaitedOnStatus waitedOn;
     std::uint8_t phaseMark = 0;
+    ItemProgress items[3] {};          ///< the analysis items being worked on, in use from the first
+    std::uint8_t itemCount = 0;
 };
 
 /** Bytes of text argument the event's message slots can carry. */

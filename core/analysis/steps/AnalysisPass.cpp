@@ -195,6 +195,15 @@ void updateProgress (Session& s, const AnalysisPassState& pass, std::uint8_t kin
     status.stamp = coreBuildIdentity().first;
     status.unitsDone = capped (saturatingAdd (saturatingMul (pass.orderIndex, blocksPerKind), pass.framesDone / blockFrames));
     status.unitsTotal = capped (saturatingMul (9, blocksPerKind));
+
+    const double own = together ? 1.0 : s.frames != 0 ? static_cast<double> (pass.framesDone) / static_cast<double> (s.frames) : 0.0;
+    const auto entry = [&status, own] (std::uint8_t k) { status.items[status.itemCount++] = { k, own, 1 }; };
+    entry (kind);
+    if (kind == lowEnd && pass.lowEndTogether == 0)
+    {
+        entry (lowEnd150);
+        entry (infraLow);
+    }
     s.analysisStatus = status;
 }
 

@@ -97,6 +97,31 @@ TEST (AnalysisPass, ATwentySecondSourceIsAnalysedInThePassOrder)
     EXPECT_EQ (log.texts (messageId::measurement1), std::vector<std::string> { "The first measurement is complete." });
     EXPECT_EQ (log.texts (messageId::measurement2), std::vector<std::string> { "The second measurement is complete." });
 
+    // The progress names the items being worked on: the three low-end kinds while kind 3 is fed.
+    bool lowEndSeen = false;
+    bool crestSeen = false;
+    for (const SessionEvent& e : log.events)
+    {
+        if (e.kind != EventKind::progress || e.status.phase != 2)
+            continue;
+        const WorkStatus& st = e.status;
+        ASSERT_GE (st.itemCount, 1u);
+        if (st.items[0].kind == 3 && st.itemCount == 3 && st.items[0].fraction > 0.0 && st.items[0].fraction < 1.0)
+        {
+            lowEndSeen = true;
+            EXPECT_EQ (st.items[1].kind, 13);
+            EXPECT_EQ (st.items[2].kind, 4);
+            EXPECT_EQ (st.items[2].fraction, st.items[0].fraction);
+        }
+        if (st.items[0].kind == 9)
+        {
+            crestSeen = true;
+            EXPECT_EQ (st.itemCount, 1u);
+        }
+    }
+    EXPECT_TRUE (lowEndSeen);
+    EXPECT_TRUE (crestSeen);
+
     const std::vector<double> fractions = passFractions (log, id);
     ASSERT_GT (fractions.size(), 20u);
     for (std::size_t i = 1; i < fractions.size(); ++i)
