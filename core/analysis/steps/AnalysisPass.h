@@ -10,7 +10,7 @@ struct Session;
 
 /** One bounded step of the session's analysis pass: posts one queued source note, queues the
     source notes, starts the excursions, takes the first measurement's end (message 200), does
-    one piece of the current kind (prepare, one block of at most 1024 frames, a finishing step,
+    one step of the current kind (prepare, one block of at most 1024 frames, a finishing step,
     at most 128 rows) or, once every kind is through, ends the analysis run (message 201).
     Does nothing without a pass record or an analyser set. */
 void analysisPass (Session& session) noexcept;
