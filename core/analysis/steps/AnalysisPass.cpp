@@ -10,6 +10,7 @@
 #include "core/analysis/plan/AnalysisPlan.h"
 #include "core/analysis/plan/AnalyzerFeed.h"
 #include "core/analysis/plan/AnalyzerSet.h"
+#include "core/chain/session/ChainResolver.h"
 #include "core/measure/MeasureReason.h"
 #include "core/measure/steps/ExcursionSteps.h"
 #include "core/messages/MessageIds.h"
@@ -100,13 +101,6 @@ std::uint64_t saturatingAdd (std::uint64_t a, std::uint64_t b) noexcept
 std::uint64_t saturatingMul (std::uint64_t a, std::uint64_t b) noexcept
 {
     return b != 0 && a > ~std::uint64_t { 0 } / b ? ~std::uint64_t { 0 } : a * b;
-}
-
-// Where the chain is worked out again from what the analysis has settled: the stage settings,
-// the chain resolution and the EQ curves. The chain's session functions (resolveChainStages,
-// resolveChain, the EQ curves) are called from here, and only here, once they stand.
-void resolveChainFromAnalysis (Session&) noexcept
-{
 }
 
 void postNote (Session& s, const EngineMessage& message) noexcept
@@ -675,9 +669,7 @@ void analysisPass (Session& s) noexcept
         if (! s.hasLoudnessReadings())
             return;
         s.state = 2;
-        s.stagesPlaced = true;
-        s.chainReady = 1;
-        resolveChainFromAnalysis (s);
+        placeStages (s);
         ++s.generation;
         postNote (s, makeMessage (messageId::measurement1));
         return;
@@ -724,15 +716,9 @@ bool finishAnalysisRun (Session& s, std::uint32_t id, std::uint64_t key) noexcep
         if (s.items[kind].state == pendingState)
             settleItem (s, kind, MeasureReason::notImplemented);
     s.sourceAnalysisDone = true;
-    resolveChainFromAnalysis (s);
+    resolveChain (s);
+    updateEqCurves (s);
     ++s.generation;
     return true;
-}
-
-void afterAnalysisItem (Session& s, AnalysisKind kind) noexcept
-{
-    if (kind == AnalysisKind::waveform || kind == AnalysisKind::excursions)
-        return;
-    resolveChainFromAnalysis (s);
 }
 } // namespace vantrel::session

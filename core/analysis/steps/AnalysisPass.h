@@ -34,8 +34,4 @@ void applyTempoShortcut (Session& session, std::uint32_t wantedBits) noexcept;
     source key, the floating-point environment usable and the loudness measured (phase 2, 4, 9
     or 11). */
 bool finishAnalysisRun (Session& session, std::uint32_t id, std::uint64_t key) noexcept;
-
-/** What the session does after the pass settled an item of `kind` (not 7 or 12): the stage
-    settings and the EQ curves that depend on the analysis are worked out again. */
-void afterAnalysisItem (Session& session, AnalysisKind kind) noexcept;
 } // namespace vantrel::session

@@ -1,6 +1,7 @@
 #include "core/chain/session/ChainResolver.h"
 
 #include "core/analysis/FindingGrading.h"
+#include "core/analysis/plan/AnalysisPassState.h"
 #include "core/chain/EqBandList.h"
 #include "core/chain/MachineValues.h"
 #include "core/chain/StageNotes.h"
@@ -201,9 +202,12 @@ void resolveChain (Session& s) noexcept
     ChainResolution& r = s.chain;
     r.documentInForce = s.settingsDocumentLoaded != 0 ? 1 : 0;
     r.waitingProgress = 0.0;
-    // The analysis pass's progress on the tempo item is not known here; the excursions' is.
     if (r.waitingOn.present && r.waitingOn.value == static_cast<std::uint8_t> (AnalysisKind::excursions) && s.excursionId != 0)
         r.waitingProgress = s.excursionStatus.fraction;
+    if (r.waitingOn.present && r.waitingOn.value == static_cast<std::uint8_t> (AnalysisKind::tempo) && s.analysisPass != nullptr
+        && s.frames != 0 && s.analysisPass->orderIndex < analysisOrderEnd
+        && analysisOrder[s.analysisPass->orderIndex] == static_cast<std::uint8_t> (AnalysisKind::tempo))
+        r.waitingProgress = static_cast<double> (s.analysisPass->framesDone) / static_cast<double> (s.frames);
     finishStageNotes (r);
 
     s.chainState = r.state;

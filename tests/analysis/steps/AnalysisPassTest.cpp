@@ -377,11 +377,15 @@ TEST (AnalysisPass, TheTempoShortcutRunsTempoFirstAndGoesBackToWhereThePassStood
     Source source = beat (3.0);
     Session s;
     ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
-    // The chain asks for tempo and the low end: the shortcut waits until the pass reaches forensics.
-    s.chainStageBits = (1u << 11) | (1u << 3) | (1u << 13) | (1u << 4);
+    // A chain that asks for tempo and the low end: the shortcut waits until the pass reaches
+    // forensics. The bits stand for what a resolution would give (the shipped machine glue is
+    // off, so none asks for tempo); the run's closing resolution writes them again, so they are
+    // set before every call.
+    const std::uint32_t wanted = (1u << 11) | (1u << 3) | (1u << 13) | (1u << 4);
     RunLog log;
     while (s.hasWork() && log.calls < 100000)
     {
+        s.chainStageBits = wanted;
         s.run (16);
         ++log.calls;
         log.events.insert (log.events.end(), s.events(), s.events() + s.eventCount());
