@@ -57,6 +57,13 @@ struct BandSettings
 /** The equaliser's 24 bands in list order. */
 using BandList = std::array<BandSettings, bandCount>;
 
-/** Sets every band of the list to the defaults. */
+/** Sets every band of the list to the defaults: the band stages of a chain start here. */
 void defaultBandList (std::span<BandSettings, bandCount> bands) noexcept;
+
+/** Sets one band to the defaults, as the equaliser's band design starts it. */
+void initBandStage (BandSettings& band) noexcept;
+
+/** The filter slots that run dynamics: the slots on of every band whose dynamics are on with a
+    range other than 0 (at most 120). */
+std::int32_t activeBandSlots (std::span<const BandSettings, bandCount> bands) noexcept;
 } // namespace vantrel::session
