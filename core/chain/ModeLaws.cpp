@@ -16,6 +16,7 @@ constexpr std::string_view expectedPassKeys[] { "expectedPassesMaxClean", "expec
                                                  "expectedPassesMaxNuke" };
 constexpr std::uint8_t integerKind = 1;
 constexpr std::uint8_t booleanKind = 3;
+constexpr std::uint8_t arrayKind = 4;
 
 /** The table "landing.max.<mode>" of a base max mode, or an invalid reference. */
 NodeRef maxModeTable (NodeRef tuning, std::uint8_t base) noexcept
@@ -64,7 +65,7 @@ double limiterBudgetDb (NodeRef tuning, double targetLufs) noexcept
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const NodeRef budget = tuning.child ("landing").child ("limiterBudget");
     const NodeRef bounds = budget.child ("middleLufs");
-    if (bounds.childCount() < 2)
+    if (bounds.kind() != arrayKind || bounds.childCount() < 2)
         return nan;
     const double low = bounds.element (0).numberOrNaN();
     const double high = bounds.element (1).numberOrNaN();
