@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace vantrel::session
+{
+/** The landing values of a master's gain search, with the defaults a plan starts from. NaN is
+    not set. The momentary-loudness series is borrowed from the session's analysis: settings
+    that point at it must not outlive that analysis. */
+struct SearchSettings
+{
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    static constexpr double inf = std::numeric_limits<double>::infinity();
+
+    double aim = nan;                       ///< the loudness the master lands on (LUFS)
+    double tolerance = 0.1;                 ///< the largest accepted distance from the aim (LU)
+    double ceiling = nan;                   ///< the true-peak ceiling (dBTP)
+    double peakMargin = 0.05;               ///< how far under the ceiling the true peak is placed
+    double startGain = 0.0;                 ///< added once to the input gain when the search starts
+    std::uint8_t rebalanceAllowed = 0;
+    double ceilingMarginDb = nan;
+    std::uint32_t outputBits = 0;
+    double statisticCap = inf;              ///< a cap on one statistic of the limiter's reduction; +inf is none
+    std::int32_t cappedStatistic = 2;       ///< 0 mean, 1 95th percentile, 3 the quantile below, else the maximum
+    double cappedQuantile = 0.95;
+    double secondCap = inf;
+    std::int32_t secondCappedStatistic = 2;
+    double secondQuantile = 0.95;
+    double lowerBound = -inf;
+    double upperBound = inf;
+    double spare = nan;
+    double totalsStep = 0.1;                ///< handed to the pass totals
+    std::int32_t maxPasses = 4;
+    double aimOverReferenceDb = nan;        ///< the aim less the reference loudness; the first gain
+    std::int32_t grTraceBuckets = 1000;
+    double limiterActiveInputDb = -60.0;
+    std::uint8_t momentaryPresent = 0;
+    const float* momentaryValues = nullptr; ///< borrowed
+    std::uint64_t momentaryCount = 0;
+    std::uint64_t momentaryStep = 0;
+    std::uint8_t capExtrapolation = 0;      ///< the cap is approached by extrapolation (the max modes)
+    double efficiencyFloor = 0.0;           ///< least loudness per dB of the capped statistic worth pushing
+    double leastStatisticChange = 0.5;
+    double step = 0.25;                     ///< the search's gain step (dB)
+    double saturationLoudShare = nan;
+    double glueShareHand = nan;
+    double saturationShareHand = nan;
+    double cutShareHand = nan;
+    double manualClipMaxDb = 6.0;
+    double steeredDriveDb = nan;
+    double firstStepOvershoot = nan;        ///< extra dB added once in the first step's direction
+    double priorSlope = nan;                ///< loudness per dB of gain assumed before two probes
+    std::uint8_t steered = 0;               ///< 1 in the search of a curve master's steered stage
+};
+} // namespace vantrel::session
