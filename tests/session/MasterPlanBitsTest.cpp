@@ -13,6 +13,7 @@ using namespace vantrel::session;
 namespace
 {
 constexpr std::uint64_t defaultChainFingerprint = 0xa1312c38e03618f0ull;
+constexpr std::uint64_t peakCutChainFingerprint = 0x4b2bff32948521feull;
 
 TEST (MasterPlanBits, DefaultsHaveStatus31AndTheStoredFingerprint)
 {
@@ -23,6 +24,15 @@ TEST (MasterPlanBits, DefaultsHaveStatus31AndTheStoredFingerprint)
     EXPECT_EQ (&defaults, &plan);
     EXPECT_EQ (plan.status, 31);
     EXPECT_EQ (MasterPlan::fingerprint (plan.chain), defaultChainFingerprint);
+}
+
+TEST (MasterPlanBits, APeakCutAddsItsOwnValues)
+{
+    ChainSettings chain;
+    chain.layout.truePeak = 1;
+    chain.stages.peakClipper.betweenCutDb = 1.5;
+    chain.stages.peakClipper.expectedInputTruePeakDbTp = -3.0;
+    EXPECT_EQ (MasterPlan::fingerprint (chain), peakCutChainFingerprint);
 }
 
 TEST (MasterPlanBits, ArithmeticNaNsFoldAsTheWrittenOne)
