@@ -99,6 +99,15 @@ void readEqBands (const EngineTuning& tuning, const StageLayers& stages, std::sp
     }
 }
 
+bool designEqBands (const StageLayers& stages, const EngineTuning& tuning, std::span<BandSettings, bandCount> bands) noexcept
+{
+    readEqBands (tuning, stages, bands);
+    for (const auto& band : bands)
+        if (band.on != 0)
+            return true;
+    return false;
+}
+
 bool eqCurveFull (const StageLayers& stages, const EngineTuning& tuning, double sampleRate, std::span<CurvePoint> points) noexcept
 {
     const auto bands = bandListFor (stages, tuning);

@@ -17,6 +17,10 @@ namespace vantrel::session
     positions keep what they hold. A tuning key missing or of the wrong kind stops the program. */
 void readEqBands (const EngineTuning& tuning, const StageLayers& stages, std::span<BandSettings, bandCount> bands) noexcept;
 
+/** The dynamic equaliser's band records of a chain: readEqBands over the given records. Returns
+    true when any band record is on afterwards, which puts the equaliser in the chain. */
+bool designEqBands (const StageLayers& stages, const EngineTuning& tuning, std::span<BandSettings, bandCount> bands) noexcept;
+
 /** The curve of the default band list filled by readEqBands, over all 24 bands; false as
     eqCurve gives it. */
 bool eqCurveFull (const StageLayers& stages, const EngineTuning& tuning, double sampleRate, std::span<CurvePoint> points) noexcept;

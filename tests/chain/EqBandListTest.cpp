@@ -199,3 +199,43 @@ TEST (EqBandList, WarningLimitComesFromTheTuning)
     EXPECT_FALSE (eqCurveWarning (bands, tuning(), fs).warn); // 2 dB as shipped
     EXPECT_TRUE (eqCurveWarning (bands, 1.8, fs).warn);
 }
+
+TEST (EqBandList, DesignEqBandsPlacesTheNamedBandsFromTheBandsDocument)
+{
+    struct Named
+    {
+        std::size_t at;
+        std::int32_t type;
+        double hz, q, db;
+    };
+    // bands.toml: body, mud and forward are bells, brightness and air high shelves.
+    const Named named[] = {
+        { 3, bandType::bell, 160.0, 0.7, 1.5 },
+        { 4, bandType::bell, 300.0, 0.8, -2.0 },
+        { 5, bandType::bell, 3000.0, 0.7, 1.0 },
+        { 6, bandType::highShelf, 8000.0, 0.6, 0.5 },
+        { 7, bandType::highShelf, 12000.0, 0.6, 2.0 },
+    };
+    StageLayers stages;
+    stages.bands.machine = { 1.5, -2.0, 1.0, 0.5, 2.0, 1 };
+    BandList bands;
+    defaultBandList (bands);
+    EXPECT_TRUE (designEqBands (stages, tuning(), bands));
+    for (const Named& n : named)
+    {
+        const BandSettings& b = bands[n.at];
+        EXPECT_EQ (b.on, 1) << n.at;
+        EXPECT_EQ (b.type, n.type) << n.at;
+        EXPECT_EQ (b.slots[0].hz, n.hz) << n.at;
+        EXPECT_EQ (b.slots[0].q, n.q) << n.at;
+        EXPECT_EQ (b.slots[0].gainDb, n.db) << n.at;
+    }
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_EQ (bands[k].on, 0) << "hpf, tilt and low are off: " << k;
+    for (std::size_t k = 8; k < bands.size(); ++k)
+        EXPECT_EQ (bands[k].on, 0) << k;
+
+    StageLayers flat;
+    defaultBandList (bands);
+    EXPECT_FALSE (designEqBands (flat, tuning(), bands)) << "no band on";
+}

@@ -13,8 +13,9 @@ constexpr IntBounds bitDepths { 8, true, 32, true };
 
 constexpr std::array<Choice, 3> shapings { { { "none", 0 }, { "weighted", 1 }, { "psycho", 2 } } };
 
-// A seed written as exactly 16 lower-case hexadecimal digits, most significant first.
-std::optional<std::uint64_t> seedOf (std::string_view text) noexcept
+} // namespace
+
+std::optional<std::uint64_t> ditherSeedOf (std::string_view text) noexcept
 {
     if (text.size() != 16)
         return std::nullopt;
@@ -32,7 +33,6 @@ std::optional<std::uint64_t> seedOf (std::string_view text) noexcept
     }
     return seed;
 }
-} // namespace
 
 void bindDither (Binder& section, DitherTuning& out)
 {
@@ -48,7 +48,7 @@ void bindDither (Binder& section, DitherTuning& out)
     std::string seed;
     if (section.readString ("seed", seed))
     {
-        if (const auto value = seedOf (seed))
+        if (const auto value = ditherSeedOf (seed))
             out.seed = *value;
         else
             section.refuse ("seed", RefusalReason::NotOneOf);

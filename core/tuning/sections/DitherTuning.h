@@ -3,6 +3,8 @@
 #include "core/tuning/Binder.h"
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace vantrel::session::config
 {
@@ -19,6 +21,10 @@ struct DitherTuning
     bool autoBlank = false;
     std::int32_t autoBlankSamples = 0;
 };
+
+/** A seed written as exactly 16 lower-case hexadecimal digits, most significant first; absent
+    for any other text. */
+std::optional<std::uint64_t> ditherSeedOf (std::string_view text) noexcept;
 
 /** Reads the dither table; the seed is written as 16 lower-case hexadecimal digits. */
 void bindDither (Binder& section, DitherTuning& out);
