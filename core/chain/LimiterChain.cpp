@@ -69,6 +69,8 @@ void writeLimiterChain (const SessionTuning& t, const StageLayers& stages, Chain
         const double targetLufs = t.lufsOverride.present ? t.lufsOverride.value
                                                          : readTargetParams (t.engine, t.targetIndex).lufs.toDouble();
         out.peakClipper.cutDb = s.cutDb;
+        // The delta plus the room between ceiling and loudness is the source's own PLR, so this is
+        // the source's peak once the input gain has brought its loudness to the reference.
         out.peakClipper.referenceDb = delta.value + s.ceilingDbTp - targetLufs + tuning.child ("input").child ("referenceLufs").number();
     }
 
