@@ -149,6 +149,17 @@ TEST (CompressorChain, GlueAndSaturationSwitchesFollowTheirResolution)
     EXPECT_EQ (chain.layout.glue, 0) << "status 2 is not a running glue";
     EXPECT_EQ (chain.stages.glueRouting.glueBypassed, 1);
 
+    // A glue of the machine's own depth waits for the tempo its release follows: switched in,
+    // but bypassed until it has one, so that it never runs on placeholder values.
+    StageLayers waiting;
+    waiting.glue.machine.on = 1;
+    waiting.glue.machine.upToDb = 2.0;
+    waiting.glue.machine.mix = 0.7;
+    readCompressorChain (t, waiting, chain);
+    EXPECT_EQ (resolveGlueParams (t, waiting).status, 1);
+    EXPECT_EQ (chain.layout.glue, 1);
+    EXPECT_EQ (chain.stages.glueRouting.glueBypassed, 1);
+
     stages.glue.hand.share = { 0.0, true };
     stages.saturation.hand.share = { 0.0, true };
     readCompressorChain (t, stages, chain);
