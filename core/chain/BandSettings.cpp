@@ -4,7 +4,7 @@
 
 namespace vantrel::session
 {
-void defaultBandList (std::span<BandSettings, bandCount> bands) noexcept
+void initBandStageSettings (std::span<BandSettings, bandCount> bands) noexcept
 {
     for (auto& band : bands)
         initBandStage (band);

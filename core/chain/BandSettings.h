@@ -58,7 +58,7 @@ struct BandSettings
 using BandList = std::array<BandSettings, bandCount>;
 
 /** Sets every band of the list to the defaults: the band stages of a chain start here. */
-void defaultBandList (std::span<BandSettings, bandCount> bands) noexcept;
+void initBandStageSettings (std::span<BandSettings, bandCount> bands) noexcept;
 
 /** Sets one band to the defaults, as the equaliser's band design starts it. */
 void initBandStage (BandSettings& band) noexcept;

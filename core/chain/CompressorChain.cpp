@@ -55,7 +55,7 @@ void readCompressorChain (const SessionTuning& t, const StageLayers& stages, Cha
     out.inputGainDb = 0.0;
     out.secondGainDb = 0.0;
 
-    defaultBandList (out.bands);
+    initBandStageSettings (out.bands);
     layout.bands = flag (designEqBands (stages, t.engine, out.bands));
 
     const MonoBassLayers& mono = stages.monoBass;

@@ -36,7 +36,7 @@ BandSettings& freshBand (std::span<BandSettings, bandCount> bands, std::size_t a
 std::array<BandSettings, bandCount> bandListFor (const StageLayers& stages, const EngineTuning& tuning) noexcept
 {
     std::array<BandSettings, bandCount> bands;
-    defaultBandList (bands);
+    initBandStageSettings (bands);
     readEqBands (tuning, stages, bands);
     return bands;
 }

@@ -2,6 +2,8 @@
 
 #include "core/chain/ChainSettings.h"
 #include "core/chain/LandingRules.h"
+#include "core/chain/ModeProfile.h"
+#include "core/chain/SaturationDrive.h"
 #include "core/session/SearchSettings.h"
 #include "core/session/VinylCheck.h"
 #include "core/tuning/AnalyzerSettings.h"
@@ -67,6 +69,8 @@ struct MasterPlan
     double approachRemainderDb = 0.0;
     std::uint8_t curveModeRun = 0;         ///< the curve-mode steering ran
 
+    ModeProfile profile;                   ///< the curve mode's profile, stored whole
+
     double glueBudgetDb = 0.0;
     double limiterShareDb = 0.0;
     double glueDepthDb = 0.0;
@@ -79,6 +83,7 @@ struct MasterPlan
     double curveRulesValue = 0.0;
     double needOffsetDb = 0.0;
     std::uint8_t curveGlueOn = 0;          ///< the steered stages run the glue
+    SaturationDrive saturation;            ///< the steered saturation block with its knob law
     double share = 0.0;
 
     StageSettings secondStages;            ///< a curve master's steered stage

@@ -44,7 +44,7 @@ TEST (BandSettings, OneBandStartsFromTheListDefaults)
 TEST (BandSettings, ActiveBandSlotsCountTheDynamicSlotsThatAreOn)
 {
     BandList bands;
-    defaultBandList (bands);
+    initBandStageSettings (bands);
     EXPECT_EQ (activeBandSlots (bands), 0);
 
     bands[0].dynamic = 1; // no range: nothing runs dynamics

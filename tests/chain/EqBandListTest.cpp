@@ -17,7 +17,7 @@ const EngineTuning& tuning() { return *engineTuning(); }
 BandList listFor (const StageLayers& stages)
 {
     BandList bands;
-    defaultBandList (bands);
+    initBandStageSettings (bands);
     readEqBands (tuning(), stages, bands);
     return bands;
 }
@@ -45,7 +45,7 @@ TEST (EqBandList, DefaultsOfAnEmptyList)
     BandList bands;
     bands[5].on = 1;
     bands[5].slots[3].hz = 50.0;
-    defaultBandList (bands);
+    initBandStageSettings (bands);
     for (const auto& b : bands)
         expectDefault (b);
     EXPECT_EQ (bands[0].attack, 0.5);
@@ -125,7 +125,7 @@ TEST (EqBandList, SwitchesAndZeroGainsLeaveBandsOff)
 TEST (EqBandList, ReadingKeepsPositionsItDoesNotFill)
 {
     BandList bands;
-    defaultBandList (bands);
+    initBandStageSettings (bands);
     bands[12].on = 1;
     bands[12].slots[0].gainDb = 4.0;
     readEqBands (tuning(), StageLayers {}, bands);
@@ -219,7 +219,7 @@ TEST (EqBandList, DesignEqBandsPlacesTheNamedBandsFromTheBandsDocument)
     StageLayers stages;
     stages.bands.machine = { 1.5, -2.0, 1.0, 0.5, 2.0, 1 };
     BandList bands;
-    defaultBandList (bands);
+    initBandStageSettings (bands);
     EXPECT_TRUE (designEqBands (stages, tuning(), bands));
     for (const Named& n : named)
     {
@@ -236,6 +236,6 @@ TEST (EqBandList, DesignEqBandsPlacesTheNamedBandsFromTheBandsDocument)
         EXPECT_EQ (bands[k].on, 0) << k;
 
     StageLayers flat;
-    defaultBandList (bands);
+    initBandStageSettings (bands);
     EXPECT_FALSE (designEqBands (flat, tuning(), bands)) << "no band on";
 }

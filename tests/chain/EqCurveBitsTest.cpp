@@ -29,7 +29,7 @@ std::array<BandList, 4> lists()
 {
     std::array<BandList, 4> all;
     for (auto& l : all)
-        defaultBandList (l);
+        initBandStageSettings (l);
     all[0][0] = band (bandType::highPass, 34.8, 1.0, 0.0, 24);
     all[0][1] = band (bandType::tilt, 1000.0, 1.0, 1.5, 6);
     all[0][2] = band (bandType::lowShelf, 80.0, 0.6, 3.0);
