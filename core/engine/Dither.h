@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/chain/DitherSettings.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vantrel::session
+{
+/** One channel of the dither: its PCG32 generator and its noise-shaping memory. */
+struct DitherChannel
+{
+    std::uint64_t state = 0;                   ///< the generator's state
+    std::uint64_t increment = 0;               ///< the generator's stream, odd once seeded
+    std::array<double, 9> errors {};           ///< quantisation errors in steps, newest first
+    std::int32_t silentRun = 0;                ///< zero samples in a row
+};
+
+/** The chain's last stage: TPDF dither with error-feedback noise shaping to the output bit
+    depth. A new record is off, for 48000 Hz and 2 channels, with its default set and the values
+    that set prepares already in place: 24 bits with the two-tap shaper, so that preparing the
+    default set changes nothing. */
+struct Dither
+{
+    static constexpr int maxChannels = 16;
+
+    std::int32_t liveChannels = 0;             ///< channels of the last block
+    double rate = 48000.0;
+    std::int32_t channels = 2;
+    std::uint8_t ready = 0;                    ///< set by the chain's preparation
+    DitherSettings settings;                   ///< as last applied
+
+    std::int32_t bits = 24;                    ///< unlimited; 32 or more passes samples unchanged
+    std::int32_t taps = 2;                     ///< shaping taps: 0, 2 or 9
+    double scale = 8388608.0;                  ///< 2^(bits - 1)
+    double step = 1.0 / 8388608.0;             ///< one code's value
+    std::int64_t lowestCode = -8388608;
+    std::int64_t highestCode = 8388607;
+    std::array<double, 9> coefficients { 1.5, -0.5 }; ///< the shaping filter, newest error first
+    std::uint8_t autoBlank = 1;
+    std::int32_t autoBlankSamples = 4096;
+
+    std::array<DitherChannel, maxChannels> channelStates {};
+};
+} // namespace vantrel::session

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/chain/ChainSettings.h"
+#include "core/chain/StageSettings.h"
+#include "core/numeric/GrowBuffer.h"
+#include "core/tuning/AnalyzerSettings.h"
+
+#include <cstdint>
+
+namespace vantrel::session
+{
+/** The grading set-up of a run that rendered for grading. */
+struct MasterRunGrading
+{
+    std::uint8_t present = 0;
+    std::uint64_t outputCopyBytes = 0;   ///< of the damage plan's output copy
+    StageSettings referenceStages;       ///< the stage settings the grader compares with
+};
+
+/** Which run this is: the master, the source and analysis it ran on, the plan and build it ran
+    with, and the plan's rate, frames and crest settings. */
+struct MasterRunIdentity
+{
+    std::uint32_t masterId = 0;
+    std::uint64_t sourceKey = 0;
+    std::uint64_t analysisKey = 0;
+    std::uint64_t planFingerprint = 0;
+    std::uint64_t buildWord = 0;         ///< the second word of the build identity
+    std::uint32_t runRate = 0;
+    std::int32_t runFrames = 0;
+    CrestSettings crest;                 ///< band edges, hop, floor and band-share floor
+};
+
+/** How far the report rows of a run have been copied. */
+struct MasterRunProgress
+{
+    std::uint64_t nextReportRow = 0;
+    std::int32_t quantilesDone = 0;      ///< finished trace quantiles, 0..5
+    std::uint8_t begun = 0;
+};
+
+/** The eleven lists a run owns, sized from its plan; each holds its own count. */
+struct MasterRunBuffers
+{
+    GrowBuffer<double> sections;         ///< the section table
+    GrowBuffer<double> gainReduction;    ///< two rows per gain-reduction bucket
+    GrowBuffer<double> glueTrace;        ///< one row per bucket while the glue trace is on
+    GrowBuffer<double> saturationTrace;  ///< one row per bucket while the saturation trace is on
+    GrowBuffer<double> bandEnergy;       ///< hop rows of the band energy, then as many report rows
+    GrowBuffer<double> blockValues;      ///< per 100 ms block
+    GrowBuffer<double> blockValuesSecond;
+    GrowBuffer<double> blockRows;
+    GrowBuffer<double> statistics;
+    GrowBuffer<double> traceSamples;
+    GrowBuffer<double> traceFrames;
+};
+
+/** The session's record of one master run, parallel to its master list: the chain the run renders
+    with, the grading set-up, the run's identity, its buffers and the progress of its report
+    rows. A new record holds the plan's default chain, the default crest settings, nothing
+    present and every list empty. */
+struct MasterRun
+{
+    ChainSettings chain;                 ///< the plan's; at completion, the engine's final stages
+    MasterRunGrading grading;
+    MasterRunIdentity identity;
+    MasterRunBuffers buffers;
+    MasterRunProgress progress;
+
+    /** Moves `source` into `destination`: the plain parts are copied, each list passes over
+        (the destination's own list released first) and the source's lists are left empty. A
+        record moved into itself is unchanged. */
+    static void moveFrom (MasterRun& destination, MasterRun& source) noexcept;
+};
+} // namespace vantrel::session
