@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/analysis/CostSettings.h"
+#include "core/analysis/CrestAnalyzer.h"
+#include "core/measure/CoreLoudnessMeter.h"
+#include "core/measure/EnvelopeIndex.h"
+#include "core/measure/TruePeakMeter.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vantrel::session
+{
+/** A slot that leads a cost settings record. */
+struct CostSlot
+{
+    std::int32_t first = 1;
+    std::int32_t second = 8;
+};
+
+/** One cost settings record of a master with its slot. */
+struct EngineCost
+{
+    CostSlot slot;
+    CostSettings settings;        ///< the built-in tuning's values
+};
+
+/** What the pass engine measures a rendered master with: the crest analyser, the true-peak and
+    loudness meters, the trace accumulator and the two cost settings. A new record, or one
+    filled by `engineMeasuresDefaults`, holds each at its default and owns no buffer. */
+struct EngineMeasures
+{
+    CrestAnalyzer crest;
+    TruePeakMeter truePeak;
+    CoreLoudnessMeter loudness;
+    EnvelopeIndex trace;          ///< cleared as the wave trace meter clears it
+    std::array<EngineCost, 2> costs {};
+};
+
+/** Fills the measures in place with their defaults, releasing whatever buffers they held. */
+void engineMeasuresDefaults (EngineMeasures& measures) noexcept;
+} // namespace vantrel::session
