@@ -1,5 +1,7 @@
+#include "core/chain/LimiterChain.h"
 #include "core/engine/Dither.h"
 #include "core/engine/WaveShaper.h"
+#include "core/tuning/sections/EngineTuning.h"
 
 #include <gtest/gtest.h>
 
@@ -72,4 +74,10 @@ TEST (WaveShaper, DefaultsBeforePreparation)
     EXPECT_EQ (s.deEmphasis[0], 1.0f);
     EXPECT_EQ (s.oversampled, nullptr);
     EXPECT_EQ (s.dryDelays, nullptr);
+}
+
+TEST (Dither, DefaultSeedIsTheBuiltInTuningsSeed)
+{
+    const Dither d;
+    EXPECT_EQ (d.settings.seed, readDitherSeed (engineTuning()->tuning.child ("dither").child ("seed")));
 }
