@@ -110,6 +110,9 @@ inline constexpr std::uint16_t hpfSlopeGentle = 502;
 inline constexpr std::uint16_t hpfSlopeSteep = 503;
 inline constexpr std::uint16_t eqOvershoot = 504;
 inline constexpr std::uint16_t monoBassOutsideZones = 505;
+inline constexpr std::uint16_t targetMeasured = 506;
+inline constexpr std::uint16_t targetPractice = 507;
+inline constexpr std::uint16_t targetNoNormalisation = 508;
 inline constexpr std::uint16_t monoBassBelowZones = 509;
 inline constexpr std::uint16_t deviceUnmeasured = 510;
 

@@ -29,6 +29,7 @@ struct ExcursionReport;
 struct MasterRun;
 struct MeasureState;
 struct ObservationStore;
+struct SessionReport;
 struct SourceAnalysis;
 
 /** What one call of `Session::run` did. */
@@ -146,6 +147,9 @@ struct Session
 
     /** True while any work is pending. */
     bool hasWork() const noexcept;
+
+    /** A self-contained snapshot of the session (`sessionReport`), freed by `destroySessionReport`. */
+    SessionReport report() const noexcept;
 
     SessionLimits limits;
     std::uint64_t generation = 0;

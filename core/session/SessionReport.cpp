@@ -1,0 +1,137 @@
+#include "core/session/SessionReport.h"
+
+#include "core/analysis/FindingContext.h"
+#include "core/analysis/ObservationStore.h"
+#include "core/chain/TargetParams.h"
+#include "core/messages/MessageIds.h"
+#include "core/session/Session.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantrel::session
+{
+namespace
+{
+constexpr std::uint8_t stateAnalysisStopped = 4;
+constexpr std::uint8_t kindText = 0;
+
+bool heldSamples (const Session& s) noexcept
+{
+    return s.channels != 0 && ! s.samples.empty() && s.holdsWholeSource();
+}
+
+MasteredVerdict verdictOf (const Session& s) noexcept
+{
+    FindingContext context;
+    context.tuning = engineTuning();
+    context.items = s.items;
+    context.itemCount = analysisKindCount;
+    context.channels = s.channels;
+    context.sampleRate = s.sampleRate > 0.0 && s.sampleRate < 4294967296.0 ? static_cast<std::uint32_t> (s.sampleRate) : 0;
+    context.frames = s.frames;
+    context.bitDepth = s.bitDepth;
+    return gradeAlreadyMastered (context, &s.settings, s.targetLufs, s.ceilingDbTp);
+}
+} // namespace
+
+MessageSlot targetNoteMessage (const EngineTuning& tuning, std::string_view targetKey) noexcept
+{
+    MessageSlot slot;
+    const auto row = tuning.targetIndexOf (targetKey);
+    const NodeRef note = tuning.targets.child ("notes").child (targetKey);
+    if (! row.has_value() || ! note.valid || note.kind() != kindText)
+        return slot;
+    const double lufs = readTargetParams (tuning, *row).lufs.toDouble();
+    const std::string_view text = note.text();
+    if (text == "measured")
+        slot.message = makeMessage1 (messageId::targetMeasured, numberArg (lufs, MessageUnit::lufs, 1));
+    else if (text == "practice")
+        slot.message = makeMessage1 (messageId::targetPractice, numberArg (lufs, MessageUnit::lufs, 1));
+    else if (text == "noNormalisation")
+        slot.message = makeMessage (messageId::targetNoNormalisation);
+    else
+        return slot;
+    slot.present = 1;
+    return slot;
+}
+
+SessionReport sessionReport (const Session& s) noexcept
+{
+    SessionReport r;
+    initMessageSlots (&r.targetNote, 1);
+    r.stageBits = s.limits.offeredStages;
+    r.state = s.state;
+    r.masterBusy = s.masterActive;
+    r.generation = s.generation;
+    r.settings = s.settings;
+
+    r.loudnessReady = s.hasLoudnessReadings() ? 1 : 0;
+    r.resolvedReady = s.reportReady() ? 1 : 0;
+    r.samplesReleased = s.channels != 0 && ! heldSamples (s) ? 1 : 0;
+    SessionRequest master;
+    master.kind = static_cast<std::uint8_t> (RequestKind::master);
+    r.canMaster = (s.validate (master).status & 0xFF) == 0 ? 1 : 0;
+    r.analysisStopped = s.state == stateAnalysisStopped ? 1 : 0;
+    r.stopReason = s.state == stateAnalysisStopped ? s.sourceAnalysisReason : 0;
+
+    if (s.eqCurvesReady)
+    {
+        r.eqCurveA.assign (s.eqCurveA.begin(), s.eqCurveA.end());
+        r.eqCurveB.assign (s.eqCurveB.begin(), s.eqCurveB.end());
+    }
+    r.chain = s.chain;
+    r.findings = s.findings;
+
+    if (s.channels != 0)
+    {
+        r.verdict = verdictOf (s);
+        r.verdictPresent = 1;
+        r.findingMessages = findingMessages (s.findings);
+    }
+
+    const EngineTuning* tuning = engineTuning();
+    const TargetParams target = readTargetParams (*tuning, s.settings.targetIndex);
+    r.targetKey.assign (target.key.begin(), target.key.end());
+    r.targetNote = targetNoteMessage (*tuning, target.key);
+
+    r.channels = s.channels;
+    r.sampleRate = s.sampleRate > 0.0 && s.sampleRate < 4294967296.0 ? static_cast<std::uint32_t> (s.sampleRate) : 0;
+    r.frames = s.frames;
+    r.sourceKey = s.sourceKey;
+    r.bitDepth = s.bitDepth;
+    r.sourceName.assign (s.sourceName.begin(), s.sourceName.end());
+    r.activeMaster = s.activeMasterId;
+    const std::uint32_t differences = std::min<std::uint32_t> (s.documentRowCount, machineDifferenceCapacity);
+    r.machineDifferences.assign (s.documentRows.begin(), s.documentRows.begin() + differences);
+
+    if (s.channels != 0)
+        r.summaryColumns = summaryColumns (s.items, analysisKindCount, s.channels);
+
+    r.loudnessMode = s.settings.modeOverride.present ? s.settings.modeOverride.value
+                                                     : static_cast<std::uint8_t> (target.loudnessMode);
+    const Observation* lufs = findFiniteReading (s.items[0].readings, s.items[0].readingCount, "integratedLufs");
+    r.integratedLufs = lufs != nullptr ? lufs->value : std::numeric_limits<double>::quiet_NaN();
+    r.heldSourceBytes = heldSamples (s) ? static_cast<double> (s.channels) * static_cast<double> (s.frames) * 4.0 : 0.0;
+
+    // The packed copy owns every reading, array and name, so nothing of the report borrows from
+    // the session's observation stores.
+    r.items.pack (s.items, analysisKindCount);
+    return r;
+}
+
+void destroySessionReport (SessionReport& report) noexcept
+{
+    report.targetKey = std::string();
+    report.sourceName = std::string();
+    report.machineDifferences = std::vector<MachineDifference>();
+    report.eqCurveA = std::vector<CurvePoint>();
+    report.eqCurveB = std::vector<CurvePoint>();
+    report.items = AnalysisItems();
+}
+
+SessionReport Session::report() const noexcept
+{
+    return sessionReport (*this);
+}
+} // namespace vantrel::session

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/analysis/AnalysisItems.h"
+#include "core/analysis/Finding.h"
+#include "core/analysis/FindingMessages.h"
+#include "core/analysis/SummaryColumns.h"
+#include "core/chain/ChainResolution.h"
+#include "core/chain/EqCurve.h"
+#include "core/chain/MasteredVerdict.h"
+#include "core/chain/SessionSettings.h"
+#include "core/chain/SettingsDocumentResult.h"
+#include "core/messages/MessageSlot.h"
+#include "core/tuning/sections/EngineTuning.h"
+
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::session
+{
+struct Session;
+
+/** A snapshot of what a session knows at one moment: its state and settings, the source, the
+    target and its note, the graded findings with their messages, the summary columns, the
+    already-mastered verdict, the chain resolution, the EQ curves and the analysis items'
+    readings. Every list is the report's own copy, so the report stays valid after its session
+    changes or is destroyed. Move-only; freed by `destroySessionReport`. */
+struct SessionReport
+{
+    std::uint32_t stageBits = 0;       ///< the stages the session offers, bit 1 << `StageKind`
+    /** The session's state: 0 no source, 1 loaded and being measured, 2 measured and being
+        analysed, 3 analysed, 4 analysis stopped. */
+    std::uint8_t state = 0;
+    std::uint8_t masterBusy = 0;       ///< a master has begun and not yet finished
+    std::uint64_t generation = 0;      ///< the session's change counter
+    SessionSettings settings;          ///< a copy of the session's settings
+
+    std::string targetKey;             ///< the target row's key
+
+    // The source as the session holds it.
+    std::uint32_t channels = 0;
+    std::uint32_t sampleRate = 0;
+    std::uint64_t frames = 0;
+    std::uint64_t sourceKey = 0;
+    std::uint8_t bitDepth = 0;
+    std::string sourceName;
+
+    std::uint32_t activeMaster = 0;    ///< the id of the master being made, 0 when none
+
+    /** The knobs of the last settings document whose saved machine value differs from today's. */
+    std::vector<MachineDifference> machineDifferences;
+
+    std::vector<CurvePoint> eqCurveA;  ///< the first EQ curve, empty until the source analysis is in place
+    std::vector<CurvePoint> eqCurveB;  ///< the second EQ curve, empty until the source analysis is in place
+
+    std::uint8_t loudnessMode = 0;     ///< the effective `config::LoudnessMode`
+    double heldSourceBytes = 0.0;      ///< channels × frames × 4 while the session holds the samples
+    double integratedLufs = std::numeric_limits<double>::quiet_NaN(); ///< item 0's valid "integratedLufs"
+
+    std::uint8_t analysisStopped = 0;  ///< the state is 4
+    std::uint8_t stopReason = 0;       ///< the reason of a stopped analysis, else 0
+    std::uint8_t loudnessReady = 0;    ///< `Session::hasLoudnessReadings`
+    std::uint8_t resolvedReady = 0;    ///< `Session::reportReady`
+    std::uint8_t samplesReleased = 0;  ///< the source has channels but its samples are no longer held
+    std::uint8_t canMaster = 0;        ///< the session would accept a master request now
+
+    ChainResolution chain;             ///< the session's chain resolution with its stage notes
+    Findings findings;                 ///< the seventeen findings in kind order
+    FindingMessages findingMessages;
+    SummaryColumns summaryColumns;
+    MessageSlot targetNote;            ///< the target row's note, when it has one
+    MasteredVerdict verdict;
+    std::uint8_t verdictPresent = 0;
+
+    AnalysisItems items;               ///< the packed copy of the fourteen items, readings and arrays
+    /** The fourteen items, pointing into `items`; empty when the packing failed. */
+    std::span<const AnalysisItem> analysisItems() const noexcept { return items.items(); }
+};
+
+/** Takes a report of the session. Allocates only the report's own lists; never fails. */
+SessionReport sessionReport (const Session& session) noexcept;
+
+/** Frees the report's lists and packed items, leaving it empty. */
+void destroySessionReport (SessionReport& report) noexcept;
+
+/** The note of a target row: 506 "targetMeasured" or 507 "targetPractice" with the row's
+    loudness, 508 "targetNoNormalisation" without arguments; nothing for a key without a row,
+    a row without a note or a note of another text. */
+MessageSlot targetNoteMessage (const EngineTuning& tuning, std::string_view targetKey) noexcept;
+} // namespace vantrel::session
