@@ -21,6 +21,12 @@ bool heldSamples (const Session& s) noexcept
     return s.channels != 0 && ! s.samples.empty() && s.holdsWholeSource();
 }
 
+template <typename... Hand>
+std::uint32_t presentCount (const Hand&... hand) noexcept
+{
+    return (0u + ... + (hand.present ? 1u : 0u));
+}
+
 MasteredVerdict verdictOf (const Session& s) noexcept
 {
     FindingContext context;
@@ -34,6 +40,26 @@ MasteredVerdict verdictOf (const Session& s) noexcept
     return gradeAlreadyMastered (context, &s.settings, s.targetLufs, s.ceilingDbTp);
 }
 } // namespace
+
+std::uint32_t countHandValues (const StageLayers& st) noexcept
+{
+    const auto& hpf = st.hpf.hand;
+    const auto& mono = st.monoBass.hand;
+    const auto& glue = st.glue.hand;
+    const auto& sat = st.saturation.hand;
+    const auto& lim = st.limiter.hand;
+    const auto& bands = st.bands.hand;
+    return presentCount (hpf.on, hpf.fq, hpf.slope)
+         + presentCount (mono.on, mono.fq, mono.width)
+         + presentCount (glue.on, glue.upToDb, glue.mix, glue.thresholdDb, glue.ratio, glue.kneeDb, glue.attackMs,
+                         glue.releaseMs, glue.share)
+         + presentCount (sat.on, sat.drive, sat.mix, sat.type, sat.share)
+         + presentCount (st.tilt.hand.on, st.tilt.hand.db)
+         + presentCount (lim.needles, lim.needlesDb, lim.releaseMs, lim.lookaheadMs, lim.oversampling, lim.cutShare)
+         + presentCount (st.dither.hand.on)
+         + presentCount (st.low.hand.on, st.low.hand.db)
+         + presentCount (bands.body, bands.mud, bands.forward, bands.brightness, bands.air, bands.on);
+}
 
 MessageSlot targetNoteMessage (const EngineTuning& tuning, std::string_view targetKey) noexcept
 {
@@ -65,6 +91,7 @@ SessionReport sessionReport (const Session& s) noexcept
     r.masterBusy = s.masterActive;
     r.generation = s.generation;
     r.settings = s.settings;
+    r.handValueCount = countHandValues (s.settings.stages);
 
     r.loudnessReady = s.hasLoudnessReadings() ? 1 : 0;
     r.resolvedReady = s.reportReady() ? 1 : 0;

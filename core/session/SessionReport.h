@@ -37,6 +37,7 @@ struct SessionReport
     std::uint8_t masterBusy = 0;       ///< a master has begun and not yet finished
     std::uint64_t generation = 0;      ///< the session's change counter
     SessionSettings settings;          ///< a copy of the session's settings
+    std::uint32_t handValueCount = 0;  ///< hand values present in the settings' stages, 0..37
 
     std::string targetKey;             ///< the target row's key
 
@@ -79,6 +80,9 @@ struct SessionReport
     /** The fourteen items, pointing into `items`; empty when the packing failed. */
     std::span<const AnalysisItem> analysisItems() const noexcept { return items.items(); }
 };
+
+/** The hand values present in the stages' records, a hand "on" counting as one, 0..37. */
+std::uint32_t countHandValues (const StageLayers& stages) noexcept;
 
 /** Takes a report of the session. Allocates only the report's own lists; never fails. */
 SessionReport sessionReport (const Session& session) noexcept;

@@ -169,6 +169,22 @@ TEST (SessionReport, TargetNotes)
     EXPECT_EQ (r.targetNote.message.id, messageId::targetNoNormalisation);
 }
 
+TEST (SessionReport, HandValuesAreCountedOneByOne)
+{
+    StageLayers stages;
+    EXPECT_EQ (countHandValues (stages), 0u);
+    stages.glue.hand.on = { 1, true };
+    stages.glue.hand.ratio = { 2.0, true };
+    EXPECT_EQ (countHandValues (stages), 2u) << "a hand on and a hand value of one stage are two";
+    stages.bands.hand.air = { 1.0, true };
+    stages.dither.hand.on = { 0, true };
+    EXPECT_EQ (countHandValues (stages), 4u);
+
+    Session s;
+    s.settings.stages = stages;
+    EXPECT_EQ (s.report().handValueCount, 4u);
+}
+
 TEST (SessionReport, AFifthVerdictNoteIsDropped)
 {
     MasteredVerdict v;
