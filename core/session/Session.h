@@ -31,6 +31,7 @@ struct MeasureState;
 struct ObservationStore;
 struct SessionReport;
 struct SourceAnalysis;
+struct TableCache;
 
 /** What one call of `Session::run` did. */
 struct RunResult
@@ -256,6 +257,8 @@ struct Session
     std::uint64_t excursionBytes = 0;   ///< memory of the live analysis, 0 without one
     std::shared_ptr<ExcursionAnalysis> excursionAnalysis;
     std::shared_ptr<ExcursionReport> excursionReport;
+
+    std::shared_ptr<TableCache> tableCache; ///< the last two source tables, made on the first one
 
     std::uint64_t sequence = 0;
     std::uint32_t restampFrom = 0;
