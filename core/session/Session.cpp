@@ -5,6 +5,7 @@
 #include "core/analysis/plan/AnalyzerSet.h"
 #include "core/measure/EnvelopeIndex.h"
 #include "core/measure/MeasureSignal.h"
+#include "core/session/AnalysisTables.h"
 #include "core/session/BuildIdentity.h"
 #include "core/tuning/sections/EngineTuning.h"
 
@@ -60,6 +61,14 @@ void Session::clearEvents() noexcept
 
 void Session::postEvent (SessionEvent event) noexcept
 {
+    // A table made from an item that has just changed must not be served again from the cache.
+    if (event.kind == EventKind::analysisFinished && event.analysisKind < analysisKindCount)
+        forgetCachedTables (*this, static_cast<AnalysisKind> (event.analysisKind));
+    else if (event.kind == EventKind::measured)
+    {
+        forgetCachedTables (*this, AnalysisKind::loudness);
+        forgetCachedTables (*this, AnalysisKind::clipRuns);
+    }
     WorkStatus status;
     if (event.kind == EventKind::progress)
         status = event.status;

@@ -69,6 +69,16 @@ TEST (AnalysisTables, MomentaryTableOfAMeasuredToneIsTheItemsSeries)
 
     forgetCachedTables (s, AnalysisKind::loudness);
     EXPECT_EQ (sourceAnalysisTables (s, wholeSource (s, AnalysisTableKind::momentaryLoudness)).cached, 0);
+
+    // An event about another item keeps the table; one about the loudness item drops it.
+    SessionEvent event;
+    event.kind = EventKind::analysisFinished;
+    event.analysisKind = static_cast<std::uint8_t> (AnalysisKind::tempo);
+    s.postEvent (event);
+    EXPECT_EQ (sourceAnalysisTables (s, wholeSource (s, AnalysisTableKind::momentaryLoudness)).cached, 1);
+    event.analysisKind = static_cast<std::uint8_t> (AnalysisKind::loudness);
+    s.postEvent (event);
+    EXPECT_EQ (sourceAnalysisTables (s, wholeSource (s, AnalysisTableKind::momentaryLoudness)).cached, 0);
 }
 
 TEST (AnalysisTables, RefusedRequests)
