@@ -6,6 +6,8 @@
 #include "core/session/Session.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -17,6 +19,11 @@ constexpr std::uint64_t fnvPrime = 0x100000001b3ull;
 constexpr std::uint8_t reasonUnsupported = 3;
 constexpr std::uint8_t reasonNotImplemented = 8;
 constexpr std::uint8_t chainStateRefused = 4;
+constexpr double reasonUnsupportedRow = 3.0;
+constexpr double reasonNotFinite = 5.0;
+constexpr double reasonNoSignal = 7.0;
+// Loudness at or below this is no signal (the gate's absolute floor lies above it).
+constexpr double loudnessFloor = -120.0;
 
 bool sameRequest (const AnalysisTableRequest& a, const AnalysisTableRequest& b) noexcept
 {
@@ -74,11 +81,146 @@ void loudnessRows (AnalysisTable& t, const AnalysisItem& item, bool momentary) n
     for (std::uint64_t i = 0; i < n; ++i)
     {
         const std::uint64_t r = first + (n == 1 ? 0 : i * (inSpan - 1) / (n - 1));
-        t.values.insert (t.values.end(), { static_cast<double> ((r + 1) * hop), values->values[r], reasons->values[r] });
+        double value = values->values[r];
+        double reason = reasons->values[r];
+        // Below the floor a reading is silence, not a level: it plots as -inf and says so.
+        if (value <= loudnessFloor)
+        {
+            value = -std::numeric_limits<double>::infinity();
+            reason = reasonNoSignal;
+        }
+        t.values.insert (t.values.end(), { static_cast<double> ((r + 1) * hop), value, reason });
     }
     t.total = inSpan;
     t.rows = n;
     t.complete = values->complete != 0 && n == inSpan ? 1 : 0;
+}
+
+/** The clip runs that overlap the span, the first `points` of them copied whole. */
+void clipRows (AnalysisTable& t, const AnalysisItem& item) noexcept
+{
+    const ObservationArray* clips = findArray (item, "clips");
+    if (clips == nullptr || clips->columns != 6 || (clips->rows != 0 && clips->values == nullptr))
+    {
+        t.status = tableStatus::notAvailable;
+        t.reason = reasonUnsupported;
+        return;
+    }
+    const std::uint64_t held = std::min (clips->rows, clips->count / 6);
+    std::uint64_t total = 0;
+    for (std::uint64_t r = 0; r < held; ++r)
+    {
+        const double* run = clips->values + 6 * r;
+        const double start = run[0];
+        if (! (start < static_cast<double> (t.request.end) && start + run[1] > static_cast<double> (t.request.start)))
+            continue;
+        if (total < t.request.points)
+            t.values.insert (t.values.end(), run, run + 6);
+        ++total;
+    }
+    t.total = total;
+    t.rows = t.values.size() / 6;
+    t.complete = clips->complete != 0 && t.rows == total ? 1 : 0;
+}
+
+/** The stereo columns that overlap the span; column j covers the whole parts of j x frames / columns
+    up to those of (j + 1) x frames / columns. */
+void stereoRows (AnalysisTable& t, const AnalysisItem& item, std::uint64_t frames) noexcept
+{
+    const ObservationArray* columns = findArray (item, "columns");
+    if (columns == nullptr || columns->columns != 3 || (columns->rows != 0 && columns->values == nullptr))
+    {
+        t.status = tableStatus::notAvailable;
+        t.reason = reasonUnsupported;
+        return;
+    }
+    using Wide = unsigned __int128;
+    const std::uint64_t held = std::min (columns->rows, columns->count / 3);
+    auto edge = [&] (std::uint64_t j) { return static_cast<std::uint64_t> (Wide (j) * frames / held); };
+    std::uint64_t first = 0;
+    std::uint64_t past = 0;
+    if (held != 0 && frames != 0)
+    {
+        // Column j ends after start once (j + 1) x frames reaches (start + 1) x columns, and starts
+        // before end while j x frames stays below end x columns.
+        const Wide f = frames;
+        const Wide endsAfter = (Wide (t.request.start + 1) * held + f - 1) / f;
+        first = static_cast<std::uint64_t> (std::min<Wide> (held, endsAfter == 0 ? 0 : endsAfter - 1));
+        past = static_cast<std::uint64_t> (std::min<Wide> (held, (Wide (t.request.end) * held + f - 1) / f));
+    }
+    const std::uint64_t total = past > first ? past - first : 0;
+    const std::uint64_t n = std::min<std::uint64_t> (t.request.points, total);
+    t.values.reserve (n * 6);
+    for (std::uint64_t i = 0; i < n; ++i)
+    {
+        const std::uint64_t j = first + (n == 1 ? (total - 1) / 2 : i * (total - 1) / (n - 1));
+        const double* c = columns->values + 3 * j;
+        const double status = ! std::isfinite (c[2]) ? reasonNotFinite : (c[2] <= 0.0 ? reasonNoSignal : 0.0);
+        t.values.insert (t.values.end(), { static_cast<double> (edge (j)), static_cast<double> (edge (j + 1)), c[0], c[1], c[2], status });
+    }
+    t.total = total;
+    t.rows = n;
+    t.complete = columns->complete != 0 && n == total ? 1 : 0;
+}
+
+/** The item a source table of kinds 0..6 reads: kinds 1 and 2 follow the request's crossover. */
+AnalysisKind itemOfRequest (const AnalysisTableRequest& r) noexcept
+{
+    const bool lowEnd = r.kind == AnalysisTableKind::lowEndLevels || r.kind == AnalysisTableKind::lowEndSideShare;
+    return lowEnd && r.crossover == 150.0 ? AnalysisKind::lowEnd150 : tableItemKind (r.kind);
+}
+
+/** Kinds 1 and 2: the note bands interpolated linearly at `points` frequencies from lowest to highest. */
+void lowEndRows (AnalysisTable& t, const AnalysisItem& item, bool sideShare, bool mono) noexcept
+{
+    constexpr std::uint32_t bandColumns = 16;
+    constexpr std::uint32_t hzColumn = 1, midColumn = 4, sideColumn = 5, energyColumn = 6, densityColumn = 7;
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const ObservationArray* bands = findArray (item, "bands");
+    if (bands == nullptr || bands->columns != bandColumns || (bands->rows != 0 && bands->values == nullptr))
+    {
+        t.status = tableStatus::notAvailable;
+        t.reason = reasonUnsupported;
+        return;
+    }
+    const std::uint64_t held = std::min (bands->rows, bands->count / bandColumns);
+    const double* rows = bands->values;
+    auto at = [&] (std::uint64_t b, std::uint32_t column) { return rows[b * bandColumns + column]; };
+    const std::uint32_t n = t.request.points;
+    const std::uint32_t valueColumn = t.request.selector == 1 ? energyColumn : densityColumn;
+    t.values.reserve (static_cast<std::size_t> (n) * 3);
+    for (std::uint32_t i = 0; i < n; ++i)
+    {
+        const double v = n == 1 ? t.request.lowest
+                                : t.request.lowest + (t.request.highest - t.request.lowest) * static_cast<double> (i) / static_cast<double> (n - 1);
+        // The first pair of neighbours that encloses v; the last band alone only at its own frequency.
+        std::uint64_t b = held;
+        double fraction = 0.0;
+        for (std::uint64_t k = 0; k + 1 < held; ++k)
+            if (at (k, hzColumn) <= v && v <= at (k + 1, hzColumn))
+            {
+                const double span = at (k + 1, hzColumn) - at (k, hzColumn);
+                b = k;
+                fraction = span > 0.0 ? (v - at (k, hzColumn)) / span : 0.0;
+                break;
+            }
+        if (b == held && held != 0 && at (held - 1, hzColumn) == v)
+            b = held - 1;
+        if (b == held || (sideShare && mono))
+        {
+            t.values.insert (t.values.end(), { v, nan, reasonUnsupportedRow });
+            continue;
+        }
+        const std::uint64_t next = std::min (b + 1, held - 1);
+        auto lerp = [&] (std::uint32_t column) { return at (b, column) + (at (next, column) - at (b, column)) * fraction; };
+        const double side = lerp (sideColumn);
+        const double total = lerp (midColumn) + side;
+        const double value = sideShare ? side / total : lerp (valueColumn);
+        const double status = ! (total > 0.0) ? reasonNoSignal : (std::isfinite (value) ? 0.0 : reasonNotFinite);
+        t.values.insert (t.values.end(), { v, value, status });
+    }
+    t.total = t.rows = n;
+    t.complete = item.complete;
 }
 
 void ditherRows (AnalysisTable& t, const Session& s) noexcept
@@ -166,7 +308,10 @@ AnalysisTable sourceAnalysisTables (Session& s, const AnalysisTableRequest& requ
 
     const bool dither = request.kind == AnalysisTableKind::ditherFloor;
     const bool loudness = request.kind == AnalysisTableKind::momentaryLoudness || request.kind == AnalysisTableKind::shortTermLoudness;
-    if (! dither && ! loudness)
+    const bool lowEnd = request.kind == AnalysisTableKind::lowEndLevels || request.kind == AnalysisTableKind::lowEndSideShare;
+    const bool built = loudness || lowEnd || request.kind == AnalysisTableKind::clipRuns
+                    || request.kind == AnalysisTableKind::stereoColumns;
+    if (! dither && ! built)
     {
         t.status = tableStatus::notAvailable;
         t.reason = reasonNotImplemented;
@@ -181,7 +326,7 @@ AnalysisTable sourceAnalysisTables (Session& s, const AnalysisTableRequest& requ
     }
     else
     {
-        item = &s.item (tableItemKind (request.kind));
+        item = &s.item (itemOfRequest (request));
         t.status = statusOfItem (item->state);
         t.reason = item->reason;
         hash = itemHash (*item);
@@ -211,6 +356,12 @@ AnalysisTable sourceAnalysisTables (Session& s, const AnalysisTableRequest& requ
 
     if (dither)
         ditherRows (t, s);
+    else if (request.kind == AnalysisTableKind::clipRuns)
+        clipRows (t, *item);
+    else if (lowEnd)
+        lowEndRows (t, *item, request.kind == AnalysisTableKind::lowEndSideShare, s.channels == 1);
+    else if (request.kind == AnalysisTableKind::stereoColumns)
+        stereoRows (t, *item, s.frames);
     else
         loudnessRows (t, *item, request.kind == AnalysisTableKind::momentaryLoudness);
     if (t.status != tableStatus::ready)
@@ -234,7 +385,7 @@ void forgetCachedTables (Session& s, AnalysisKind kind) noexcept
     for (TableCache::Entry& e : s.tableCache->entries)
     {
         const auto k = static_cast<std::uint8_t> (e.request.kind);
-        if (e.request.key != 0 && k <= 6 && tableItemKind (e.request.kind) == kind)
+        if (e.request.key != 0 && k <= 6 && itemOfRequest (e.request) == kind)
             e = TableCache::Entry {};
     }
 }

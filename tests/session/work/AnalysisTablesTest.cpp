@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 using namespace vantrel::session;
 using namespace worksources;
@@ -121,4 +123,246 @@ TEST (AnalysisTables, DitherFloorWaitsForTheChain)
     AnalysisTableRequest r;
     r.kind = AnalysisTableKind::ditherFloor;
     EXPECT_EQ (sourceAnalysisTables (s, r).status, tableStatus::keyMismatch);
+}
+
+namespace
+{
+// Points an item at rows the test owns, so the table's span arithmetic meets known numbers.
+void lendArray (Session& s, AnalysisKind kind, ObservationArray& array, const std::vector<double>& values, std::uint32_t columns)
+{
+    array.columns = columns;
+    array.rows = array.total = values.size() / columns;
+    array.count = values.size();
+    array.values = values.data();
+    array.complete = 1;
+    AnalysisItem& item = s.item (kind);
+    item.arrays = &array;
+    item.arrayCount = 1;
+    item.state = static_cast<std::uint8_t> (ItemState::done);
+}
+} // namespace
+
+TEST (AnalysisTables, ClipRunsOverlappingTheSpanAreCopiedWhole)
+{
+    Session s;
+    Source source = sine (2, 1.0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    runToEnd (s);
+    // start, length, channel, polarity, mean, kind
+    const std::vector<double> runs { 100, 10, 0, 1, 0.99, 0,   200, 5, 1, -1, -0.98, 1,   300, 50, 0, 1, 1.0, 0 };
+    ObservationArray clips;
+    clips.name = "clips";
+    lendArray (s, AnalysisKind::clipRuns, clips, runs, 6);
+
+    struct Case
+    {
+        std::uint64_t start, end;
+        std::uint32_t points;
+        std::vector<int> expected;   // which runs come back
+        std::uint64_t total;
+        std::uint8_t complete;
+    };
+    const Case cases[] = {
+        { 0, 48000, 2048, { 0, 1, 2 }, 3, 1 },
+        { 110, 200, 2048, {}, 0, 1 },          // the first ends at 110, the second starts at 200
+        { 109, 201, 2048, { 0, 1 }, 2, 1 },
+        { 349, 350, 2048, { 2 }, 1, 1 },
+        { 0, 48000, 2, { 0, 1 }, 3, 0 },       // the first two of three
+    };
+    for (const Case& c : cases)
+    {
+        AnalysisTableRequest r = wholeSource (s, AnalysisTableKind::clipRuns);
+        r.start = c.start;
+        r.end = c.end;
+        r.points = c.points;
+        const AnalysisTable t = sourceAnalysisTables (s, r);
+        ASSERT_EQ (t.status, tableStatus::ready) << c.start;
+        EXPECT_EQ (t.columns, 6u);
+        EXPECT_EQ (t.total, c.total) << c.start;
+        EXPECT_EQ (t.complete, c.complete) << c.start;
+        ASSERT_EQ (t.rows, c.expected.size()) << c.start;
+        ASSERT_EQ (t.values.size(), 6 * c.expected.size());
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            for (int k = 0; k < 6; ++k)
+                EXPECT_EQ (t.values[6 * i + k], runs[6 * c.expected[i] + k]) << c.start << " " << i;
+    }
+
+    // An item result without the array is not available rather than an empty table.
+    clips.name = "other";
+    const AnalysisTable missing = sourceAnalysisTables (s, wholeSource (s, AnalysisTableKind::clipRuns));
+    EXPECT_EQ (missing.status, tableStatus::notAvailable);
+    EXPECT_TRUE (missing.values.empty());
+}
+
+TEST (AnalysisTables, StereoColumnsSpreadOverTheSpan)
+{
+    Session s;
+    Source source = sine (2, 1.0);   // 48000 frames
+    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    runToEnd (s);
+
+    // A measured tone: every column is returned with its own numbers.
+    {
+        const ObservationArray& measured = arrayOf (s.item (AnalysisKind::stereo), "columns");
+        ASSERT_GT (measured.rows, 0u);
+        const AnalysisTable t = sourceAnalysisTables (s, wholeSource (s, AnalysisTableKind::stereoColumns));
+        ASSERT_EQ (t.status, tableStatus::ready);
+        const std::uint64_t n = std::min<std::uint64_t> (measured.rows, tablePointLimit);
+        EXPECT_EQ (t.total, measured.rows);
+        ASSERT_EQ (t.rows, n);
+        EXPECT_EQ (t.values[0], 0.0);
+        EXPECT_EQ (t.values[6 * (n - 1) + 1], 48000.0) << "the last column ends with the source";
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE (sameNumber (t.values[2 + k], measured.values[k])) << k;
+    }
+
+    // Seven columns over 48000 frames: edges at the whole parts of j x 48000 / 7.
+    const std::vector<double> columns { 0.1, 0.9, 0.5,   0.2, 0.8, 0.0,   0.3, 0.7, NAN,   0.4, 0.6, 0.25,
+                                        0.5, 0.5, -1.0,  0.6, 0.4, 0.125, 0.7, 0.3, 0.75 };
+    ObservationArray array;
+    array.name = "columns";
+    lendArray (s, AnalysisKind::stereo, array, columns, 3);
+    forgetCachedTables (s, AnalysisKind::stereo);   // the item changed behind the cache's back
+    auto edge = [] (std::uint64_t j) { return static_cast<double> (j * 48000 / 7); };
+
+    struct Case
+    {
+        std::uint64_t start, end;
+        std::uint32_t points;
+        std::vector<int> expected;
+        std::uint64_t total;
+    };
+    const Case cases[] = {
+        { 0, 48000, 2048, { 0, 1, 2, 3, 4, 5, 6 }, 7 },
+        { 0, 48000, 1, { 3 }, 7 },               // one point: the middle column
+        { 0, 48000, 3, { 0, 3, 6 }, 7 },
+        { 6857, 6858, 2048, { 1 }, 1 },          // column 1 starts at 6857
+        { 6856, 6858, 2048, { 0, 1 }, 2 },
+        { 13713, 13715, 2048, { 1, 2 }, 2 },     // column 2 starts at 13714
+    };
+    const double statuses[] = { 0, 7, 5, 0, 7, 0, 0 };
+    for (const Case& c : cases)
+    {
+        AnalysisTableRequest r = wholeSource (s, AnalysisTableKind::stereoColumns);
+        r.start = c.start;
+        r.end = c.end;
+        r.points = c.points;
+        const AnalysisTable t = sourceAnalysisTables (s, r);
+        ASSERT_EQ (t.status, tableStatus::ready) << c.start;
+        EXPECT_EQ (t.total, c.total) << c.start;
+        EXPECT_EQ (t.complete, c.expected.size() == c.total ? 1 : 0) << c.start;
+        ASSERT_EQ (t.rows, c.expected.size()) << c.start;
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+        {
+            const int j = c.expected[i];
+            const double* row = t.values.data() + 6 * i;
+            EXPECT_EQ (row[0], edge (j)) << c.start << " " << j;
+            EXPECT_EQ (row[1], edge (j + 1)) << c.start << " " << j;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE (sameNumber (row[2 + k], columns[3 * j + k])) << c.start << " " << j;
+            EXPECT_EQ (row[5], statuses[j]) << j;
+        }
+    }
+}
+
+TEST (AnalysisTables, LoudnessAtOrBelowTheFloorIsMinusInfinityWithNoSignal)
+{
+    Session s;
+    Source source = sine (1, 1.0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    runToEnd (s);
+    const ObservationArray& measured = arrayOf (s.item (AnalysisKind::loudness), "momentary");
+    const std::vector<double> values { -130.0, -120.0, -119.5, NAN, -23.0 };
+    const std::vector<double> reasons { 0, 0, 0, 4, 0 };
+    ObservationArray arrays[2];
+    arrays[0].name = "momentary";
+    arrays[1].name = "momentaryReasons";
+    for (int a = 0; a < 2; ++a)
+    {
+        const std::vector<double>& v = a == 0 ? values : reasons;
+        arrays[a].axis[0] = measured.axis[0];
+        arrays[a].rows = arrays[a].total = arrays[a].count = v.size();
+        arrays[a].values = v.data();
+        arrays[a].complete = 1;
+    }
+    AnalysisItem& item = s.item (AnalysisKind::loudness);
+    item.arrays = arrays;
+    item.arrayCount = 2;
+
+    const AnalysisTable t = sourceAnalysisTables (s, wholeSource (s, AnalysisTableKind::momentaryLoudness));
+    ASSERT_EQ (t.status, tableStatus::ready);
+    ASSERT_EQ (t.rows, values.size());
+    const double minusInf = -std::numeric_limits<double>::infinity();
+    const double expectedValue[] { minusInf, minusInf, -119.5, NAN, -23.0 };
+    const double expectedReason[] { 7, 7, 0, 4, 0 };
+    for (std::size_t r = 0; r < values.size(); ++r)
+    {
+        EXPECT_TRUE (sameNumber (t.values[3 * r + 1], expectedValue[r])) << r;
+        EXPECT_EQ (t.values[3 * r + 2], expectedReason[r]) << r;
+    }
+}
+
+TEST (AnalysisTables, LowEndBandsAreInterpolatedAtEvenlySpreadFrequencies)
+{
+    Session s;
+    Source source = sine (2, 1.0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    runToEnd (s);
+    // Three bands at 40, 50 and 60 Hz: mid, side, energy and density in columns 4..7.
+    std::vector<double> bands (3 * 16, 0.0);
+    const double hz[] { 40, 50, 60 }, mid[] { 1, 3, 0 }, side[] { 1, 1, 0 }, energy[] { 2, 4, 0 }, density[] { 0.5, 1.5, 0 };
+    for (int b = 0; b < 3; ++b)
+    {
+        bands[16 * b + 1] = hz[b];
+        bands[16 * b + 4] = mid[b];
+        bands[16 * b + 5] = side[b];
+        bands[16 * b + 6] = energy[b];
+        bands[16 * b + 7] = density[b];
+    }
+    ObservationArray array;
+    array.name = "bands";
+    for (AnalysisKind kind : { AnalysisKind::lowEnd120, AnalysisKind::lowEnd150 })
+        lendArray (s, kind, array, bands, 16);
+
+    // Frequencies 30, 40, ..., 70: below the bands, on them, between and past the last.
+    struct Case
+    {
+        AnalysisTableKind kind;
+        std::uint8_t selector;
+        double crossover;
+        double values[5];
+        double statuses[5];
+    };
+    const Case cases[] = {
+        { AnalysisTableKind::lowEndLevels, 0, 120.0, { NAN, 0.5, 1.5, 0.0, NAN }, { 3, 0, 0, 7, 3 } },
+        { AnalysisTableKind::lowEndLevels, 1, 150.0, { NAN, 2.0, 4.0, 0.0, NAN }, { 3, 0, 0, 7, 3 } },
+        { AnalysisTableKind::lowEndSideShare, 0, 120.0, { NAN, 0.5, 0.25, NAN, NAN }, { 3, 0, 0, 7, 3 } },
+    };
+    for (const Case& c : cases)
+    {
+        AnalysisTableRequest r = wholeSource (s, c.kind);
+        r.points = 5;
+        r.lowest = 30.0;
+        r.highest = 70.0;
+        r.selector = c.selector;
+        r.crossover = c.crossover;
+        const AnalysisTable t = sourceAnalysisTables (s, r);
+        ASSERT_EQ (t.status, tableStatus::ready);
+        ASSERT_EQ (t.rows, 5u);
+        EXPECT_EQ (t.total, 5u);
+        for (int i = 0; i < 5; ++i)
+        {
+            EXPECT_EQ (t.values[3 * i], 30.0 + 10.0 * i);
+            EXPECT_TRUE (sameNumber (t.values[3 * i + 1], c.values[i])) << i << " " << t.values[3 * i + 1];
+            EXPECT_EQ (t.values[3 * i + 2], c.statuses[i]) << i;
+        }
+    }
+
+    // Halfway between two bands the value is halfway between theirs.
+    AnalysisTableRequest r = wholeSource (s, AnalysisTableKind::lowEndLevels);
+    r.points = 1;
+    r.lowest = r.highest = 45.0;
+    const AnalysisTable half = sourceAnalysisTables (s, r);
+    ASSERT_EQ (half.rows, 1u);
+    EXPECT_DOUBLE_EQ (half.values[1], 1.0);
 }
