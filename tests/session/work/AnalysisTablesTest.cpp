@@ -366,3 +366,31 @@ TEST (AnalysisTables, LowEndBandsAreInterpolatedAtEvenlySpreadFrequencies)
     ASSERT_EQ (half.rows, 1u);
     EXPECT_DOUBLE_EQ (half.values[1], 1.0);
 }
+
+TEST (AnalysisTables, SideShareOfAMonoSourceHasNoRowsToShow)
+{
+    Session s;
+    Source source = sine (1, 1.0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    runToEnd (s);
+    std::vector<double> bands (2 * 16, 0.0);
+    bands[1] = 40.0;
+    bands[16 + 1] = 60.0;
+    bands[4] = bands[16 + 4] = 1.0;
+    ObservationArray array;
+    array.name = "bands";
+    lendArray (s, AnalysisKind::lowEnd120, array, bands, 16);
+    forgetCachedTables (s, AnalysisKind::lowEnd120);
+    AnalysisTableRequest r = wholeSource (s, AnalysisTableKind::lowEndSideShare);
+    r.points = 3;
+    r.lowest = 40.0;
+    r.highest = 60.0;
+    const AnalysisTable t = sourceAnalysisTables (s, r);
+    ASSERT_EQ (t.status, tableStatus::ready);
+    ASSERT_EQ (t.rows, 3u);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE (std::isnan (t.values[3 * i + 1])) << i;
+        EXPECT_EQ (t.values[3 * i + 2], 3.0) << i;
+    }
+}
