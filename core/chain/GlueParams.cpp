@@ -1,6 +1,7 @@
 #include "core/chain/GlueParams.h"
 
 #include "core/analysis/AnalysisItem.h"
+#include "core/chain/ItemReadings.h"
 #include "core/numeric/PortableMath.h"
 
 #include <cmath>
@@ -17,14 +18,6 @@ const AnalysisItem* doneItem (std::span<const AnalysisItem> items, std::size_t k
     if (kind >= items.size() || items[kind].state != static_cast<std::uint8_t> (ItemState::done))
         return nullptr;
     return &items[kind];
-}
-
-OptionalNumber finiteReading (const AnalysisItem* item, std::string_view name) noexcept
-{
-    if (item == nullptr)
-        return {};
-    const auto* r = findFiniteReading (item->readings, item->readingCount, name);
-    return r != nullptr ? OptionalNumber { r->value, true } : OptionalNumber {};
 }
 
 OptionalNumber present (double v) noexcept

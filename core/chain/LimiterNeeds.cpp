@@ -1,9 +1,10 @@
 #include "core/chain/LimiterNeeds.h"
 
 #include "core/analysis/FindingGrading.h"
+#include "core/chain/ItemReadings.h"
+#include "core/chain/StageDecisions.h"
 #include "core/chain/StageKind.h"
 #include "core/chain/TargetParams.h"
-#include "core/chain/StageDecisions.h"
 
 #include <cmath>
 
@@ -11,19 +12,6 @@ namespace vantrel::session
 {
 namespace
 {
-OptionalNumber finiteReading (const AnalysisItem* item, std::string_view name) noexcept
-{
-    if (item == nullptr)
-        return {};
-    const Observation* r = findFiniteReading (item->readings, item->readingCount, name);
-    return r != nullptr ? OptionalNumber { r->value, true } : OptionalNumber {};
-}
-
-bool isDone (const AnalysisItem* item) noexcept
-{
-    return item != nullptr && item->state == static_cast<std::uint8_t> (ItemState::done);
-}
-
 double clipperNumber (const EngineTuning& t, std::string_view key) noexcept
 {
     return t.tuning.child ("limiter").child ("peakClipper").child (key).number();
@@ -33,7 +21,7 @@ double clipperNumber (const EngineTuning& t, std::string_view key) noexcept
 OptionalNumber excursionThresholdDelta (const EngineTuning& tuning, TargetRowIndex row, const OptionalNumber& lufsOverride,
                                         const OptionalNumber& tpOverride, const AnalysisItem* loudness) noexcept
 {
-    if (! isDone (loudness))
+    if (! itemDone (loudness))
         return {};
     const OptionalNumber integrated = finiteReading (loudness, "integratedLufs");
     const OptionalNumber peak = finiteReading (loudness, "truePeakDb");
@@ -50,14 +38,14 @@ PeakClipperNeed limiterNeedTuning (const SessionTuning& t) noexcept
     PeakClipperNeed need;
     const AnalysisItem* loudness = t.item (AnalysisKind::loudness);
     need.truePeakDelta = excursionThresholdDelta (t.engine, t.targetIndex, t.lufsOverride, t.tpOverride, loudness);
-    if (isDone (loudness))
+    if (itemDone (loudness))
     {
         const OptionalNumber integrated = finiteReading (loudness, "integratedLufs");
         const OptionalNumber peak = finiteReading (loudness, "truePeakDb");
         if (integrated.present && peak.present)
             need.plrDb = { peak.value - integrated.value, true };
     }
-    if (const AnalysisItem* clips = t.item (AnalysisKind::clipRuns); isDone (clips))
+    if (const AnalysisItem* clips = t.item (AnalysisKind::clipRuns); itemDone (clips))
     {
         if (const OptionalNumber runs = finiteReading (clips, "runCount"); runs.present && t.sampleRate != 0 && t.frames != 0)
         {

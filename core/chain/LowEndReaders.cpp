@@ -2,6 +2,7 @@
 
 #include "core/analysis/FindingGrading.h"
 #include "core/analysis/ObservationStore.h"
+#include "core/chain/ItemReadings.h"
 #include "core/numeric/PortableMath.h"
 
 #include <algorithm>
@@ -27,11 +28,6 @@ constexpr int levelBins = 560;
 constexpr double levelFloorDb = -240.0;
 constexpr double loudShare = 0.05;
 
-bool isDone (const AnalysisItem* item) noexcept
-{
-    return item != nullptr && item->state == static_cast<std::uint8_t> (ItemState::done);
-}
-
 double lowEndNumber (const EngineTuning& t, std::string_view key) noexcept
 {
     return t.tuning.child ("lowEnd").child (key).number();
@@ -54,7 +50,7 @@ struct BlockRows
 
 std::optional<BlockRows> blockRowsOf (const AnalysisItem* item) noexcept
 {
-    if (! isDone (item))
+    if (! itemDone (item))
         return std::nullopt;
     BlockRows b;
     b.array = detail::findingArray (item, "blocks", blockColumns, b.rows);
@@ -84,7 +80,7 @@ std::optional<LowestNote> lowestSoundingNote (const EngineTuning& tuning, const 
     const double marginAtLeast = lowEndNumber (tuning, "occupiedMarginWhenOnDb");
     const double soundingAtLeastS = tuning.tuning.child ("hpf").child ("note").child ("soundingAtLeastS").number();
 
-    if (! isDone (lowEnd))
+    if (! itemDone (lowEnd))
         return std::nullopt;
     std::uint64_t rows = 0;
     const ObservationArray* bands = detail::findingArray (lowEnd, "bands", bandColumns, rows);

@@ -2,6 +2,7 @@
 
 #include "core/chain/EqCurve.h"
 #include "core/chain/GlueParams.h"
+#include "core/chain/ItemReadings.h"
 #include "core/chain/LimiterNeeds.h"
 #include "core/chain/LowEndReaders.h"
 #include "core/chain/TargetParams.h"
@@ -26,11 +27,6 @@ constexpr std::size_t at (StageKind kind) noexcept
     return static_cast<std::size_t> (kind);
 }
 
-bool isDone (const AnalysisItem* item) noexcept
-{
-    return item != nullptr && item->state == static_cast<std::uint8_t> (ItemState::done);
-}
-
 config::SaturationShape boundShape (const EngineTuning& tuning) noexcept
 {
     // The bound shape falls back to tanh for a name outside the curve list; a machine default
@@ -49,7 +45,7 @@ const AnalysisItem* measuringItem (const SessionTuning& t, double crossover) noe
     for (const AnalysisKind kind : { AnalysisKind::lowEnd120, AnalysisKind::lowEnd150 })
     {
         const AnalysisItem* item = t.item (kind);
-        if (! isDone (item))
+        if (! itemDone (item))
             continue;
         const Observation* r = findFiniteReading (item->readings, item->readingCount, "crossoverHz");
         if (r != nullptr && r->value == crossover)
@@ -141,7 +137,7 @@ void decideHpfMachine (const SessionTuning& t, HpfValues& machine, StageDecision
             decision.waiting |= 2;
             return;
         }
-        else if (isDone (lowEnd))
+        else if (itemDone (lowEnd))
         {
             if (const auto note = lowestSoundingNote (t.engine, lowEnd))
             {

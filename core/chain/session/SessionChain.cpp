@@ -1,6 +1,7 @@
 #include "core/chain/session/SessionChain.h"
 
 #include "core/analysis/AnalysisSettings.h"
+#include "core/chain/ItemReadings.h"
 #include "core/chain/LimiterNeeds.h"
 #include "core/chain/SettingsFingerprint.h"
 #include "core/chain/StageDecisions.h"
@@ -12,17 +13,6 @@
 
 namespace vantrel::session
 {
-namespace
-{
-OptionalNumber sourceTruePeak (const AnalysisItem& loudness) noexcept
-{
-    if (loudness.state != static_cast<std::uint8_t> (ItemState::done))
-        return {};
-    const Observation* peak = findFiniteReading (loudness.readings, loudness.readingCount, "truePeakDb");
-    return peak != nullptr ? OptionalNumber { peak->value, true } : OptionalNumber {};
-}
-} // namespace
-
 void sessionTuning (const Session& s, const SessionSettings& settings, SessionTuning& out) noexcept
 {
     out = tuningForSettings (*engineTuning(), settings);
@@ -39,7 +29,7 @@ void sessionTuning (const Session& s, const SessionSettings& settings, SessionTu
     const AnalysisItem& loudness = s.item (AnalysisKind::loudness);
     const OptionalNumber delta = excursionThresholdDelta (out.engine, settings.targetIndex, settings.lufsOverride,
                                                           settings.tpOverride, &loudness);
-    const OptionalNumber peak = sourceTruePeak (loudness);
+    const OptionalNumber peak = itemDone (&loudness) ? finiteReading (&loudness, "truePeakDb") : OptionalNumber {};
     const bool thresholdPresent = delta.present && peak.present;
     const double threshold = thresholdPresent ? peak.value - delta.value : 0.0;
     const bool sameThreshold = s.excursionThresholdKnown == thresholdPresent
