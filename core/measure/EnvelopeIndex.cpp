@@ -1,6 +1,9 @@
 #include "core/measure/EnvelopeIndex.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
 #include <new>
 
 namespace vantrel::session
@@ -182,6 +185,102 @@ void EnvelopeIndex::endLeaf() noexcept
         i /= 2;
         nodes[levelOffset[j + 1] + i] = parent;
     }
+}
+
+void EnvelopeIndex::replayLeaf (std::uint64_t leaf, std::uint64_t from, std::uint64_t to, const float* planarSource,
+                                EnvelopeSpan& span) const noexcept
+{
+    // The leaf's frames before the span only bring the smoothers to where the build had them.
+    tamblet::dorvel::TraceState state;
+    const EnvelopeLeafStart& begin = leafStarts[leaf];
+    std::copy (std::begin (begin.low), std::end (begin.low), state.lowPass250);
+    std::copy (std::begin (begin.high), std::end (begin.high), state.lowPass2500);
+    const float* left = planarSource;
+    const float* right = channels == 2 ? planarSource + totalFrames : nullptr;
+    for (std::uint64_t k = leaf * leafFrames; k < to; ++k)
+    {
+        const bool inSpan = k >= from;
+        accumulator.add (left[k], right != nullptr ? static_cast<double> (right[k]) : 0.0, state, inSpan);
+        if (inSpan && ((k + 1) % boxFrames == 0 || k + 1 == to))
+            tamblet::dorvel::TraceAccumulator::flushPeak (state);
+    }
+    EnvelopeNode part;
+    std::copy (std::begin (state.stats), std::end (state.stats), part.signals);
+    mergeEnvelopeNodes (span.stats, part);
+    span.samplesRead += to - from;
+}
+
+EnvelopeSpan EnvelopeIndex::spanStats (std::uint64_t start, std::uint64_t end, const float* planarSource) const noexcept
+{
+    EnvelopeSpan span;
+    end = std::min (end, framesDone);
+    if (nodes == nullptr || leafFrames == 0 || boxFrames == 0 || start >= end)
+        return span;
+
+    const std::uint64_t leaf = leafFrames;
+    auto leafEnd = [&] (std::uint64_t i) { return std::min ((i + 1) * leaf, totalFrames); };
+    const std::uint64_t firstLeaf = start / leaf;
+    const std::uint64_t lastLeaf = (end - 1) / leaf;
+    // The leaves the span covers whole and that are stored: wholeFrom .. wholeTo.
+    const std::uint64_t wholeFrom = start % leaf == 0 ? firstLeaf : firstLeaf + 1;
+    const std::uint64_t wholeTo = std::min (leafEnd (lastLeaf) <= end ? lastLeaf + 1 : lastLeaf, leavesWritten);
+
+    auto replay = [&] (std::uint64_t from, std::uint64_t to)
+    {
+        if (planarSource == nullptr)
+            return;
+        for (std::uint64_t i = from / leaf; from < to; ++i)
+        {
+            const std::uint64_t stop = std::min (to, leafEnd (i));
+            replayLeaf (i, from, stop, planarSource, span);
+            from = stop;
+        }
+    };
+
+    if (wholeFrom >= wholeTo)
+    {
+        replay (start, end);
+        return span;
+    }
+    replay (start, wholeFrom * leaf);
+    for (std::uint64_t i = wholeFrom; i < wholeTo;)
+    {
+        // The largest group that starts at i, is aligned to its size and ends within the span.
+        std::uint32_t level = 0;
+        while (level + 1 < levels && level + 1 < 63 && i % (std::uint64_t { 2 } << level) == 0
+               && std::min (i + (std::uint64_t { 2 } << level), leafCount) <= wholeTo)
+            ++level;
+        mergeEnvelopeNodes (span.stats, nodes[levelOffset[level] + (i >> level)]);
+        i = std::min (i + (std::uint64_t { 1 } << level), leafCount);
+    }
+    replay (leafEnd (wholeTo - 1), end);
+    return span;
+}
+
+std::array<double, spanRowColumns> summariseSpan (const SignalStats& st, std::uint64_t start, std::uint64_t end,
+                                                  std::uint32_t channel, bool present) noexcept
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    std::array<double, spanRowColumns> row {};
+    row.fill (nan);
+    row[0] = static_cast<double> (start);
+    row[1] = static_cast<double> (end);
+    row[2] = static_cast<double> (channel);
+    row[11] = static_cast<double> (st.count);
+    if (present && st.count != 0)
+    {
+        row[3] = st.min;
+        row[4] = st.max;
+        row[5] = std::max (std::fabs (st.min), std::fabs (st.max));
+        row[6] = st.envelope;
+        row[7] = std::sqrt (st.sumSquares / static_cast<double> (st.count));
+        row[8] = st.lowEnergy;
+        row[9] = st.midEnergy;
+        row[10] = st.highEnergy;
+    }
+    const std::uint64_t length = end > start ? end - start : 0;
+    row[12] = ! present ? 3.0 : st.count != length ? 5.0 : ! (st.sumSquares > 0.0) ? 7.0 : 0.0;
+    return row;
 }
 
 bool appendEnvelopeStep (EnvelopeIndex& index, const float* planarSource) noexcept

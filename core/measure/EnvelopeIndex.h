@@ -3,6 +3,7 @@
 #include "core/analysis/Observation.h"
 #include "core/numeric/TraceAccumulator.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -46,6 +47,13 @@ EnvelopePlan envelopePlan (std::uint32_t rate, std::uint32_t channels, std::uint
     takes the source's values. */
 void mergeEnvelopeNodes (EnvelopeNode& target, const EnvelopeNode& source) noexcept;
 
+/** The statistics of a span of frames that an envelope index gives. */
+struct EnvelopeSpan
+{
+    EnvelopeNode stats;             ///< left, right, mid and side over the span's frames
+    std::uint64_t samplesRead = 0;  ///< frames read from the source because no stored leaf covered them
+};
+
 /** The waveform envelope index (analysis kind 7): a pyramid of level statistics over the whole
     source, from which a waveform can be drawn at any zoom without the samples. Level 0 holds
     one node per leaf of `leafFrames` frames, each next level one node per two of the level
@@ -71,6 +79,13 @@ struct EnvelopeIndex
     /** The root: the statistics of the whole signal once complete; null without storage. */
     const EnvelopeNode* root() const noexcept { return levels == 0 ? nullptr : node (levels - 1, 0); }
 
+    /** The statistics of frames start..end (clamped to the frames appended so far). Whole stored
+        leaves are merged from the largest aligned power-of-two groups that fit; the frames of the
+        leaves the span only cuts are fed again through the accumulator from the leaf's stored
+        smoothers, taken from `planarSource` (the index's source, channel c from c x totalFrames).
+        Without a source those frames are left out, so the counts fall short of the span. */
+    EnvelopeSpan spanStats (std::uint64_t start, std::uint64_t end, const float* planarSource) const noexcept;
+
     std::unique_ptr<EnvelopeNode[]> nodes;
     std::unique_ptr<EnvelopeLeafStart[]> leafStarts;
     std::uint64_t leafCount = 0;
@@ -94,7 +109,20 @@ struct EnvelopeIndex
 
 private:
     void endLeaf() noexcept;
+    void replayLeaf (std::uint64_t leaf, std::uint64_t from, std::uint64_t to, const float* planarSource,
+                     EnvelopeSpan& span) const noexcept;
 };
+
+/** Numbers in one summarised span row. */
+inline constexpr std::size_t spanRowColumns = 13;
+
+/** One signal of a span as a table row: start, end, channel, minimum, maximum, peak (the larger
+    magnitude of the two), the largest magnitude of a box mean, RMS, the energies below 250 Hz,
+    between 250 and 2500 Hz and above 2500 Hz, the sample count and a status: 3 for a signal the
+    source does not have, 5 when the count differs from the span's length, 7 when the sum of
+    squares is not above 0, else 0. Without samples every measured value is NaN. */
+std::array<double, spanRowColumns> summariseSpan (const tamblet::dorvel::SignalStats& stats, std::uint64_t start,
+                                                  std::uint64_t end, std::uint32_t channel, bool present) noexcept;
 
 /** The most frames one build step of the session appends. */
 inline constexpr std::uint64_t envelopeStepFrames = 1024;

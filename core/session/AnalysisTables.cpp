@@ -1,6 +1,7 @@
 #include "core/session/AnalysisTables.h"
 
 #include "core/chain/TargetParams.h"
+#include "core/measure/EnvelopeIndex.h"
 #include "core/session/FloatEnvironment.h"
 #include "core/tuning/sections/EngineTuning.h"
 #include "core/session/Session.h"
@@ -17,13 +18,18 @@ namespace
 {
 constexpr std::uint64_t fnvPrime = 0x100000001b3ull;
 constexpr std::uint8_t reasonUnsupported = 3;
-constexpr std::uint8_t reasonNotImplemented = 8;
 constexpr std::uint8_t chainStateRefused = 4;
 constexpr double reasonUnsupportedRow = 3.0;
 constexpr double reasonNotFinite = 5.0;
 constexpr double reasonNoSignal = 7.0;
 // Loudness at or below this is no signal (the gate's absolute floor lies above it).
 constexpr double loudnessFloor = -120.0;
+
+/** The source's rate as the rows give it; 0 outside what a row's rate can hold. */
+std::uint32_t tableRate (const Session& s) noexcept
+{
+    return s.sampleRate > 0.0 && s.sampleRate < 2147483648.0 ? static_cast<std::uint32_t> (s.sampleRate) : 0;
+}
 
 bool sameRequest (const AnalysisTableRequest& a, const AnalysisTableRequest& b) noexcept
 {
@@ -223,6 +229,65 @@ void lowEndRows (AnalysisTable& t, const AnalysisItem& item, bool sideShare, boo
     t.complete = item.complete;
 }
 
+/** Kind 0: the level trace's statistics of min(length, points) spans spread over the request's
+    span, four rows each (left, right, mid, side). The leaves the spans only cut are read again from
+    the source copy while the session holds it. */
+void levelRows (AnalysisTable& t, const EnvelopeIndex& trace, const float* source) noexcept
+{
+    const std::uint64_t start = t.request.start;
+    const std::uint64_t length = t.request.end - start;
+    const std::uint64_t n = std::min<std::uint64_t> (length, t.request.points);
+    auto pointStart = [&] (std::uint64_t p) { return p == n ? t.request.end : start + p * (length / n) + p * (length % n) / n; };
+    bool complete = true;
+    t.values.reserve (n * 4 * spanRowColumns);
+    for (std::uint64_t p = 0; p < n; ++p)
+    {
+        const std::uint64_t a = pointStart (p);
+        const std::uint64_t b = pointStart (p + 1);
+        const EnvelopeSpan span = trace.spanStats (a, b, source);
+        t.samplesRead += span.samplesRead;
+        for (std::uint32_t c = 0; c < 4; ++c)
+        {
+            const bool present = trace.channels == 2 || c == 0 || c == 2;
+            const std::array<double, spanRowColumns> row = summariseSpan (span.stats.signals[c], a, b, c, present);
+            t.values.insert (t.values.end(), row.begin(), row.end());
+            complete = complete && (! present || span.stats.signals[c].count == b - a);
+        }
+    }
+    t.total = t.rows = 4 * n;
+    t.complete = complete ? 1 : 0;
+}
+
+/** The level trace a kind 0 table reads, when it holds the frames up to the span's end. */
+const EnvelopeIndex* usableTrace (const Session& s, const AnalysisTableRequest& r) noexcept
+{
+    const EnvelopeIndex* trace = s.levelTrace();
+    return trace != nullptr && trace->nodes != nullptr && trace->framesDone >= r.end ? trace : nullptr;
+}
+
+bool itemUsable (const Session& s, const AnalysisTableRequest& r) noexcept
+{
+    if (r.kind == AnalysisTableKind::sourceLevels)
+        return usableTrace (s, r) != nullptr;
+    const AnalysisItem& item = s.item (itemOfRequest (r));
+    return item.state != static_cast<std::uint8_t> (ItemState::notRun) && item.readingCount != 0;
+}
+
+const TableCache::Entry* cachedEntry (const Session& s, const AnalysisTableRequest& r, std::uint64_t hash) noexcept
+{
+    if (s.tableCache == nullptr)
+        return nullptr;
+    for (const TableCache::Entry& e : s.tableCache->entries)
+        if (e.request.key != 0 && e.itemHash == hash && sameRequest (e.request, r))
+            return &e;
+    return nullptr;
+}
+
+std::uint64_t requestItemHash (const Session& s, const AnalysisTableRequest& r) noexcept
+{
+    return r.kind == AnalysisTableKind::ditherFloor ? 0 : itemHash (s.item (itemOfRequest (r)));
+}
+
 void ditherRows (AnalysisTable& t, const Session& s) noexcept
 {
     const DitherDecision& d = s.chain.dither;
@@ -261,6 +326,59 @@ std::uint8_t reasonOfPlan (std::uint8_t status) noexcept
 }
 } // namespace
 
+TablePlan planAnalysisTable (const Session& s, const AnalysisTableRequest& request) noexcept
+{
+    TablePlan plan;
+    if (checkFloatEnvironment())
+    {
+        plan.status = tableStatus::floatEnvironment;
+        return plan;
+    }
+    const TableSourceFormat format { s.channels, tableRate (s), s.frames, s.sourceKey };
+    plan.status = checkTableRequest (request, format);
+    if (plan.status != tableStatus::ready)
+        return plan;
+
+    // The master records come with the master runs: until then no master has the request's id.
+    if (isMasterTable (request))
+    {
+        plan.status = tableStatus::notAvailable;
+        return plan;
+    }
+
+    const std::uint64_t columns = tableColumns (request.kind);
+    if (request.kind == AnalysisTableKind::ditherFloor)
+    {
+        plan.status = ditherStatus (s);
+        if (plan.status == tableStatus::ready)
+        {
+            const std::uint64_t values = request.points * columns;
+            plan.peakBytes = 16 * values + 256;
+            plan.keptBytes = 8 * values + 128;
+            plan.valueBytes = 8 * values;
+        }
+        return plan;
+    }
+
+    if (! itemUsable (s, request))
+        return plan;
+    if (const TableCache::Entry* e = cachedEntry (s, request, requestItemHash (s, request)))
+    {
+        plan.peakBytes = plan.keptBytes = e->bytes;
+        plan.valueBytes = 8 * e->table.values.size();
+        return plan;
+    }
+    const std::uint64_t points = request.kind == AnalysisTableKind::sourceLevels
+                                     ? 4 * std::min<std::uint64_t> (request.end - request.start, request.points)
+                                     : request.points;
+    const std::uint64_t values = points * columns;
+    const std::uint64_t cacheRecord = s.tableCache == nullptr ? sizeof (TableCache) : 0;
+    plan.peakBytes = 24 * values + 384 + cacheRecord;
+    plan.keptBytes = std::max<std::uint64_t> (8 * values + 128, cacheRecord);
+    plan.valueBytes = 8 * values;
+    return plan;
+}
+
 AnalysisTable sourceAnalysisTables (Session& s, const AnalysisTableRequest& request) noexcept
 {
     AnalysisTable t;
@@ -268,7 +386,7 @@ AnalysisTable sourceAnalysisTables (Session& s, const AnalysisTableRequest& requ
     t.sourceKey = s.sourceKey;
     t.generation = s.generation;
     t.channels = s.channels;
-    t.rate = s.sampleRate > 0.0 && s.sampleRate < 2147483648.0 ? static_cast<std::int32_t> (s.sampleRate) : 0;
+    t.rate = static_cast<std::int32_t> (tableRate (s));
     if (checkFloatEnvironment())
     {
         t.status = tableStatus::floatEnvironment;
@@ -282,14 +400,12 @@ AnalysisTable sourceAnalysisTables (Session& s, const AnalysisTableRequest& requ
         return t;
     }
     t.columns = tableColumns (request.kind);
-    const TableSourceFormat format { s.channels, static_cast<std::uint32_t> (t.rate), s.frames, s.sourceKey };
-    t.status = checkTableRequest (request, format);
+    const TablePlan plan = planAnalysisTable (s, request);
+    t.status = plan.status;
 
-    // The master records come with the master runs; until then no master table is available.
     if (isMasterTable (request))
     {
         t.id = static_cast<std::uint64_t> (static_cast<std::uint32_t> (request.master));
-        t.status = t.status == tableStatus::ready ? tableStatus::notAvailable : t.status;
         t.reason = reasonUnsupported;
         return t;
     }
@@ -302,51 +418,40 @@ AnalysisTable sourceAnalysisTables (Session& s, const AnalysisTableRequest& requ
     }
     if (t.status != tableStatus::ready)
     {
-        t.reason = reasonUnsupported;
+        t.reason = reasonOfPlan (t.status);
         return t;
     }
 
     const bool dither = request.kind == AnalysisTableKind::ditherFloor;
-    const bool loudness = request.kind == AnalysisTableKind::momentaryLoudness || request.kind == AnalysisTableKind::shortTermLoudness;
-    const bool lowEnd = request.kind == AnalysisTableKind::lowEndLevels || request.kind == AnalysisTableKind::lowEndSideShare;
-    const bool built = loudness || lowEnd || request.kind == AnalysisTableKind::clipRuns
-                    || request.kind == AnalysisTableKind::stereoColumns;
-    if (! dither && ! built)
-    {
-        t.status = tableStatus::notAvailable;
-        t.reason = reasonNotImplemented;
-        return t;
-    }
-    std::uint64_t hash = 0;
     const AnalysisItem* item = nullptr;
     if (dither)
-    {
-        t.status = ditherStatus (s);
-        t.reason = t.status == tableStatus::ready ? 0 : reasonOfPlan (t.status);
-    }
+        t.reason = 0;
     else
     {
         item = &s.item (itemOfRequest (request));
         t.status = statusOfItem (item->state);
         t.reason = item->reason;
-        hash = itemHash (*item);
+        if (t.status == tableStatus::ready && request.kind == AnalysisTableKind::sourceLevels && usableTrace (s, request) == nullptr)
+        {
+            // A finished waveform item whose trace is gone (or never had storage) has no spans to give.
+            t.status = tableStatus::notAvailable;
+            t.reason = reasonUnsupported;
+        }
     }
     if (t.status != tableStatus::ready)
         return t;
 
-    if (s.tableCache != nullptr)
-        for (const TableCache::Entry& e : s.tableCache->entries)
-            if (e.request.key != 0 && e.itemHash == hash && sameRequest (e.request, request))
-            {
-                AnalysisTable copy = e.table;
-                copy.cached = 1;
-                copy.generation = s.generation;
-                return copy;
-            }
+    const std::uint64_t hash = requestItemHash (s, request);
+    if (const TableCache::Entry* e = cachedEntry (s, request, hash))
+    {
+        AnalysisTable copy = e->table;
+        copy.cached = 1;
+        copy.generation = s.generation;
+        return copy;
+    }
 
-    const std::uint64_t valueBytes = static_cast<std::uint64_t> (request.points) * t.columns * 8;
     RequestVerdict budget;
-    budget.extraMemory = 3 * valueBytes + 384 + (s.tableCache == nullptr ? sizeof (TableCache) : 0);
+    budget.extraMemory = plan.peakBytes;
     if ((s.checkMemoryBudget (budget).status & 0xFF) != 0)
     {
         t.status = tableStatus::overBudget;
@@ -354,16 +459,23 @@ AnalysisTable sourceAnalysisTables (Session& s, const AnalysisTableRequest& requ
         return t;
     }
 
-    if (dither)
-        ditherRows (t, s);
-    else if (request.kind == AnalysisTableKind::clipRuns)
-        clipRows (t, *item);
-    else if (lowEnd)
-        lowEndRows (t, *item, request.kind == AnalysisTableKind::lowEndSideShare, s.channels == 1);
-    else if (request.kind == AnalysisTableKind::stereoColumns)
-        stereoRows (t, *item, s.frames);
-    else
-        loudnessRows (t, *item, request.kind == AnalysisTableKind::momentaryLoudness);
+    switch (request.kind)
+    {
+        case AnalysisTableKind::sourceLevels:
+            levelRows (t, *usableTrace (s, request), s.holdsWholeSource() && ! s.samples.empty() ? s.samples.data() : nullptr);
+            break;
+        case AnalysisTableKind::lowEndLevels:
+        case AnalysisTableKind::lowEndSideShare:
+            lowEndRows (t, *item, request.kind == AnalysisTableKind::lowEndSideShare, s.channels == 1);
+            break;
+        case AnalysisTableKind::momentaryLoudness:
+        case AnalysisTableKind::shortTermLoudness:
+            loudnessRows (t, *item, request.kind == AnalysisTableKind::momentaryLoudness);
+            break;
+        case AnalysisTableKind::clipRuns: clipRows (t, *item); break;
+        case AnalysisTableKind::stereoColumns: stereoRows (t, *item, s.frames); break;
+        default: ditherRows (t, s); break;
+    }
     if (t.status != tableStatus::ready)
         return t;
 

@@ -52,6 +52,21 @@ struct TableCache
     std::uint64_t bytes() const noexcept { return entries[0].bytes + entries[1].bytes + sizeof (TableCache); }
 };
 
+/** The check and the memory estimate of a table request, before any row is made. */
+struct TablePlan
+{
+    std::uint8_t status = tableStatus::ready;
+    std::uint64_t peakBytes = 0;   ///< the most memory making the table takes at once
+    std::uint64_t keptBytes = 0;   ///< what stays held once it is made (in the cache for a source table)
+    std::uint64_t valueBytes = 0;  ///< the bytes of the table's numbers
+};
+
+/** Checks a request against the session and estimates its memory: a cached table costs its own
+    bytes, one to compute 24 x values + 384 at its peak (with the cache record when the session has
+    no cache yet). A source item that is not usable yet plans as ready with no memory; its table
+    then says why from the item's state. */
+TablePlan planAnalysisTable (const Session& session, const AnalysisTableRequest& request) noexcept;
+
 /** The table a request asks for, from the session's items, its chain resolution or its cache.
     Never fails as a call: every problem is a status with a reason and no values. */
 AnalysisTable sourceAnalysisTables (Session& session, const AnalysisTableRequest& request) noexcept;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -287,5 +289,149 @@ TEST (EnvelopeIndex, StepProgressCountsTheFirstFivePercent)
         EXPECT_EQ (p.progress, c.progress) << c.done << " of " << c.frames;
         EXPECT_EQ (p.step, c.step) << c.done << " of " << c.frames;
         EXPECT_EQ (p.total, c.total) << c.done << " of " << c.frames;
+    }
+}
+
+namespace
+{
+/** The span's statistics read straight from the samples: the smoothers run from the first frame,
+    the statistics take the span's frames and the box means end at every box edge and at the span's end. */
+EnvelopeNode readSpan (const std::vector<std::vector<float>>& x, std::uint32_t rate, std::uint32_t box,
+                       std::uint64_t start, std::uint64_t end)
+{
+    tamblet::dorvel::TraceAccumulator accumulator;
+    const auto channels = static_cast<int> (x.size());
+    accumulator.setRate (channels, rate);
+    tamblet::dorvel::TraceState state;
+    for (std::uint64_t k = 0; k < end; ++k)
+    {
+        accumulator.add (x[0][k], channels == 2 ? static_cast<double> (x[1][k]) : 0.0, state, k >= start);
+        if (k >= start && ((k + 1) % box == 0 || k + 1 == end))
+            tamblet::dorvel::TraceAccumulator::flushPeak (state);
+    }
+    EnvelopeNode node;
+    std::copy (std::begin (state.stats), std::end (state.stats), node.signals);
+    return node;
+}
+
+std::vector<float> planar (const std::vector<std::vector<float>>& x)
+{
+    std::vector<float> all;
+    for (const auto& c : x)
+        all.insert (all.end(), c.begin(), c.end());
+    return all;
+}
+} // namespace
+
+TEST (EnvelopeIndex, SpanStatisticsEqualTheSpanReadFromItsSamples)
+{
+    // 44100 Hz: boxes of 6 frames, leaves of 258; 21 leaves, the last one short.
+    constexpr std::uint64_t frames = 258 * 20 + 100;
+    auto l = noise (frames, 3);
+    auto r = noise (frames, 4);
+    l[1000] = quietNaN;   // inside a cut leaf: the replay restarts the smoothers as the build did
+    r[3000] = quietNaN;
+    struct Span { std::uint64_t start, end; };
+    const Span spans[] = {
+        { 0, frames },          // every leaf whole: merged groups only
+        { 0, 258 },             // one leaf
+        { 258, 258 * 17 },      // aligned groups of 1, 2, 4 and 8 leaves
+        { 1, 2 },               // one frame inside a leaf
+        { 100, 200 },
+        { 250, 270 },           // two cut leaves, none whole
+        { 900, 4000 },          // cut leaves at both ends, whole ones between
+        { 258 * 20 + 5, frames },
+        { 517, frames },
+        { 10, 20000000 },       // the end is clamped to the frames appended
+    };
+    for (std::uint32_t channels : { 2u, 1u })
+    {
+        std::vector<std::vector<float>> x { l };
+        if (channels == 2)
+            x.push_back (r);
+        EnvelopeIndex index;
+        ASSERT_TRUE (build (index, 44100, x));
+        const std::vector<float> source = planar (x);
+        for (const Span& sp : spans)
+        {
+            const std::uint64_t end = std::min (sp.end, frames);
+            const EnvelopeSpan span = index.spanStats (sp.start, sp.end, source.data());
+            const EnvelopeNode expected = readSpan (x, 44100, 6, sp.start, end);
+            std::uint64_t cut = 0;     // frames whose leaf the span does not hold whole
+            std::uint64_t whole = 0;   // finite left samples of the whole leaves
+            for (std::uint64_t k = sp.start; k < end; ++k)
+                if (k / 258 * 258 < sp.start || std::min (k / 258 * 258 + 258, frames) > end)
+                    ++cut;
+                else if (std::isfinite (x[0][k]))
+                    ++whole;
+            EXPECT_EQ (span.samplesRead, cut) << sp.start << " " << sp.end;
+            for (int s = 0; s < 4; ++s)
+            {
+                const auto& got = span.stats.signals[s];
+                const auto& want = expected.signals[s];
+                const std::string where = std::to_string (channels) + " " + std::to_string (sp.start) + " " + std::to_string (s);
+                ASSERT_EQ (got.count, want.count) << where;
+                EXPECT_EQ (got.min, want.min) << where;
+                EXPECT_EQ (got.max, want.max) << where;
+                EXPECT_EQ (got.envelope, want.envelope) << where;
+                EXPECT_NEAR (got.sumSquares, want.sumSquares, 1e-9 * want.sumSquares) << where;
+                EXPECT_NEAR (got.lowEnergy, want.lowEnergy, 1e-9 * want.lowEnergy) << where;
+                EXPECT_NEAR (got.midEnergy, want.midEnergy, 1e-9 * want.midEnergy) << where;
+                EXPECT_NEAR (got.highEnergy, want.highEnergy, 1e-9 * want.highEnergy) << where;
+            }
+            // Without the samples only the whole leaves count.
+            const EnvelopeSpan stored = index.spanStats (sp.start, sp.end, nullptr);
+            EXPECT_EQ (stored.samplesRead, 0u);
+            EXPECT_EQ (stored.stats.signals[left].count, whole) << sp.start;
+        }
+        EXPECT_EQ (index.spanStats (5, 5, source.data()).stats.signals[left].count, 0u);
+        EXPECT_EQ (index.spanStats (9, 5, source.data()).stats.signals[left].count, 0u);
+    }
+}
+
+TEST (EnvelopeIndex, SpanStatisticsOfAnIndexBeingBuiltStopAtItsLastFrame)
+{
+    const auto l = noise (258 * 8, 5);
+    EnvelopeIndex index;
+    ASSERT_TRUE (index.prepare (44100, 1, l.size()));
+    const float* data[1] = { l.data() };
+    ASSERT_TRUE (index.append (data, 1, 258 * 3 + 40));
+    const EnvelopeSpan span = index.spanStats (100, l.size(), l.data());
+    const EnvelopeNode expected = readSpan ({ l }, 44100, 6, 100, 258 * 3 + 40);
+    EXPECT_EQ (span.stats.signals[left].count, 258u * 3 + 40 - 100);
+    EXPECT_EQ (span.stats.signals[left].max, expected.signals[left].max);
+    EXPECT_EQ (span.samplesRead, 158u + 40u) << "the cut first leaf and the leaf in progress";
+}
+
+TEST (EnvelopeIndex, SummarisedSpanRows)
+{
+    tamblet::dorvel::SignalStats st;
+    st.min = -0.5;
+    st.max = 0.25;
+    st.envelope = 0.125;
+    st.sumSquares = 4.0;
+    st.lowEnergy = 1.0;
+    st.midEnergy = 2.0;
+    st.highEnergy = 3.0;
+    st.count = 16;
+    const auto row = summariseSpan (st, 100, 116, 2, true);
+    const double expected[] { 100, 116, 2, -0.5, 0.25, 0.5, 0.125, 0.5, 1, 2, 3, 16, 0 };
+    for (size_t i = 0; i < spanRowColumns; ++i)
+        EXPECT_EQ (row[i], expected[i]) << i;
+
+    struct Case { std::uint64_t count; double sumSquares; bool present; double status; };
+    const Case cases[] { { 15, 4.0, true, 5 }, { 16, 0.0, true, 7 }, { 0, 0.0, false, 3 }, { 0, 0.0, true, 5 } };
+    for (const Case& c : cases)
+    {
+        st.count = c.count;
+        st.sumSquares = c.sumSquares;
+        const auto r = summariseSpan (st, 100, 116, 1, c.present);
+        EXPECT_EQ (r[12], c.status) << c.count << " " << c.present;
+        EXPECT_EQ (r[11], static_cast<double> (c.count));
+        EXPECT_EQ (r[0], 100.0);
+        EXPECT_EQ (r[2], 1.0);
+        // A row without samples has no measured value.
+        for (size_t i = 3; i <= 10; ++i)
+            EXPECT_EQ (std::isnan (r[i]), c.count == 0 || ! c.present) << i;
     }
 }

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace vantrel::session;
@@ -393,4 +395,192 @@ TEST (AnalysisTables, SideShareOfAMonoSourceHasNoRowsToShow)
         EXPECT_TRUE (std::isnan (t.values[3 * i + 1])) << i;
         EXPECT_EQ (t.values[3 * i + 2], 3.0) << i;
     }
+}
+
+namespace
+{
+/** The first frame of point p of n over a span, spread as the tables spread them. */
+std::uint64_t pointStart (std::uint64_t start, std::uint64_t end, std::uint64_t p, std::uint64_t n)
+{
+    const std::uint64_t length = end - start;
+    return p == n ? end : start + p * (length / n) + p * (length % n) / n;
+}
+} // namespace
+
+TEST (AnalysisTables, LevelSpansOfAMeasuredSourceReadTheirSamples)
+{
+    for (int channels : { 2, 1 })
+    {
+        Session s;
+        Source source = sine (channels, 1.0, 997.0, -6.0);   // 48000 frames
+        if (channels == 2)
+            for (float& x : source.channels[1])
+                x *= 0.5f;
+        ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+        runToEnd (s);
+        ASSERT_EQ (s.item (AnalysisKind::waveform).state, static_cast<std::uint8_t> (ItemState::done));
+
+        struct Case { std::uint64_t start, end; std::uint32_t points; };
+        const Case cases[] = { { 0, 48000, 7 }, { 1000, 1003, 2048 }, { 258, 258 * 9, 2 }, { 47999, 48000, 1 } };
+        for (const Case& c : cases)
+        {
+            AnalysisTableRequest r = wholeSource (s, AnalysisTableKind::sourceLevels);
+            r.start = c.start;
+            r.end = c.end;
+            r.points = c.points;
+            const AnalysisTable t = sourceAnalysisTables (s, r);
+            const std::uint64_t n = std::min<std::uint64_t> (c.end - c.start, c.points);
+            ASSERT_EQ (t.status, tableStatus::ready) << c.start;
+            ASSERT_EQ (t.columns, 13u);
+            ASSERT_EQ (t.rows, 4 * n);
+            ASSERT_EQ (t.values.size(), 4 * n * 13);
+            EXPECT_EQ (t.complete, 1) << c.start;
+            for (std::uint64_t p = 0; p < n; ++p)
+            {
+                const std::uint64_t a = pointStart (c.start, c.end, p, n);
+                const std::uint64_t b = pointStart (c.start, c.end, p + 1, n);
+                for (std::uint32_t ch = 0; ch < 4; ++ch)
+                {
+                    const double* row = t.values.data() + (4 * p + ch) * 13;
+                    const std::string where = std::to_string (channels) + " " + std::to_string (c.start) + " " + std::to_string (p)
+                                              + " " + std::to_string (ch);
+                    EXPECT_EQ (row[0], static_cast<double> (a)) << where;
+                    EXPECT_EQ (row[1], static_cast<double> (b)) << where;
+                    EXPECT_EQ (row[2], static_cast<double> (ch)) << where;
+                    if (channels == 1 && (ch == 1 || ch == 3))
+                    {
+                        EXPECT_EQ (row[12], 3.0) << "a mono source has no right or side: " << where;
+                        EXPECT_TRUE (std::isnan (row[3])) << where;
+                        continue;
+                    }
+                    // The signal's own extremes and RMS over the span, from the samples.
+                    double lo = 1e9, hi = -1e9, squares = 0.0;
+                    for (std::uint64_t k = a; k < b; ++k)
+                    {
+                        const double l = source.channels[0][k];
+                        const double rt = channels == 2 ? source.channels[1][k] : 0.0;
+                        const double v = ch == 0 ? l : ch == 1 ? rt : ch == 2 ? (channels == 1 ? l : (l + rt) * 0.5) : (l - rt) * 0.5;
+                        lo = std::min (lo, v);
+                        hi = std::max (hi, v);
+                        squares += v * v;
+                    }
+                    EXPECT_EQ (row[3], lo) << where;
+                    EXPECT_EQ (row[4], hi) << where;
+                    EXPECT_EQ (row[5], std::max (std::fabs (lo), std::fabs (hi))) << where;
+                    EXPECT_NEAR (row[7], std::sqrt (squares / static_cast<double> (b - a)), 1e-12) << where;
+                    EXPECT_EQ (row[11], static_cast<double> (b - a)) << where;
+                    EXPECT_EQ (row[12], squares > 0.0 ? 0.0 : 7.0) << where;
+                }
+            }
+        }
+    }
+}
+
+TEST (AnalysisTables, LevelSpansWithoutTheSamplesKeepToTheStoredLeaves)
+{
+    Session s;
+    Source source = sine (2, 1.0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    runToEnd (s);
+    AnalysisTableRequest r = wholeSource (s, AnalysisTableKind::sourceLevels);
+    r.points = 7;
+    const AnalysisTable held = sourceAnalysisTables (s, r);
+    ASSERT_EQ (held.status, tableStatus::ready);
+    EXPECT_GT (held.samplesRead, 0u) << "seven spans of 48000 frames cut leaves of 258";
+    EXPECT_EQ (sourceAnalysisTables (s, r).cached, 1);
+
+    // Once the samples are released, the cut leaves cannot be read: those rows are short (5).
+    s.samples = std::vector<float>();
+    forgetCachedTables (s, AnalysisKind::waveform);
+    const AnalysisTable released = sourceAnalysisTables (s, r);
+    ASSERT_EQ (released.status, tableStatus::ready);
+    EXPECT_EQ (released.samplesRead, 0u);
+    EXPECT_EQ (released.complete, 0);
+    for (std::uint64_t row = 0; row < released.rows; ++row)
+    {
+        const double* v = released.values.data() + row * 13;
+        EXPECT_EQ (v[12], 5.0) << row;
+        EXPECT_LT (v[11], v[1] - v[0]) << row;
+    }
+}
+
+TEST (AnalysisTables, LevelSpansWaitForTheLevelTrace)
+{
+    Session s;
+    Source source = sine (1, 1.0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    const AnalysisTableRequest r = wholeSource (s, AnalysisTableKind::sourceLevels);
+    const TablePlan plan = planAnalysisTable (s, r);
+    EXPECT_EQ (plan.status, tableStatus::ready) << "an item not usable yet plans as ready";
+    EXPECT_EQ (plan.peakBytes, 0u);
+    const AnalysisTable t = sourceAnalysisTables (s, r);
+    EXPECT_EQ (t.status, tableStatus::notYet);
+    EXPECT_EQ (t.reason, 1);
+    EXPECT_TRUE (t.values.empty());
+}
+
+TEST (AnalysisTables, PlansEstimateTheMemoryOfEachTable)
+{
+    Session s;
+    Source source = sine (2, 1.0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    runToEnd (s);
+    ASSERT_EQ (s.tableCache, nullptr);
+
+    struct Case
+    {
+        AnalysisTableKind kind;
+        std::uint32_t points;
+        std::uint64_t values;   // rows x columns of the planned table
+    };
+    const Case cases[] = {
+        { AnalysisTableKind::sourceLevels, 100, 100 * 4 * 13 },
+        { AnalysisTableKind::momentaryLoudness, 512, 512 * 3 },
+        { AnalysisTableKind::clipRuns, 10, 10 * 6 },
+    };
+    for (const Case& c : cases)
+    {
+        AnalysisTableRequest r = wholeSource (s, c.kind);
+        r.points = c.points;
+        const bool fresh = s.tableCache == nullptr;
+        const TablePlan plan = planAnalysisTable (s, r);
+        const std::uint64_t record = fresh ? sizeof (TableCache) : 0;
+        EXPECT_EQ (plan.status, tableStatus::ready);
+        EXPECT_EQ (plan.peakBytes, 24 * c.values + 384 + record) << static_cast<int> (c.kind);
+        EXPECT_EQ (plan.keptBytes, std::max<std::uint64_t> (8 * c.values + 128, record));
+        EXPECT_EQ (plan.valueBytes, 8 * c.values);
+
+        const AnalysisTable t = sourceAnalysisTables (s, r);
+        ASSERT_EQ (t.status, tableStatus::ready);
+        const TablePlan again = planAnalysisTable (s, r);
+        EXPECT_EQ (again.peakBytes, t.bytes()) << "a cached table costs its own bytes";
+        EXPECT_EQ (again.keptBytes, t.bytes());
+        EXPECT_EQ (again.valueBytes, 8 * t.values.size());
+    }
+
+    // The dither floor waits for the chain's bit depth; master tables have no master yet.
+    AnalysisTableRequest dither = wholeSource (s, AnalysisTableKind::ditherFloor);
+    dither.points = 64;
+    const TablePlan floor = planAnalysisTable (s, dither);
+    if (s.chain.dither.bitDepth != 0)
+    {
+        EXPECT_EQ (floor.status, tableStatus::ready);
+        EXPECT_EQ (floor.peakBytes, 16u * 64 * 3 + 256);
+        EXPECT_EQ (floor.keptBytes, 8u * 64 * 3 + 128);
+    }
+    else
+        EXPECT_NE (floor.status, tableStatus::ready);
+    AnalysisTableRequest glue = wholeSource (s, AnalysisTableKind::glue);
+    glue.master = 3;
+    EXPECT_EQ (planAnalysisTable (s, glue).status, tableStatus::notAvailable);
+    glue.crossover = 100.0;
+    EXPECT_EQ (planAnalysisTable (s, glue).status, tableStatus::badRequest);
+
+    // A table over the budget is refused with reason 10 and nothing kept.
+    s.limits.memoryLimitBytes = static_cast<std::uint64_t> (s.memoryInUse()) + 1000;
+    AnalysisTableRequest big = wholeSource (s, AnalysisTableKind::sourceLevels);
+    const AnalysisTable refused = sourceAnalysisTables (s, big);
+    EXPECT_EQ (refused.status, tableStatus::overBudget);
+    EXPECT_EQ (refused.reason, 10);
+    EXPECT_TRUE (refused.values.empty());
 }
