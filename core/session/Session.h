@@ -240,6 +240,7 @@ struct Session
     std::uint64_t adoptedBytes = 0;                    ///< the adopted analysis's footprint
 
     std::uint32_t idCounter = 0;        ///< shared by analyses, masters and deliveries; all ones is exhausted
+    std::uint32_t sourceId = 0;         ///< the id the last accepted load gave the source, 0 before one
     std::uint64_t resultCounter = 0;
 
     // The true-peak excursion item.

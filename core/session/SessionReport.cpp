@@ -2,6 +2,7 @@
 
 #include "core/analysis/FindingContext.h"
 #include "core/analysis/ObservationStore.h"
+#include "core/chain/GlueStage.h"
 #include "core/chain/TargetParams.h"
 #include "core/messages/MessageIds.h"
 #include "core/session/Session.h"
@@ -25,6 +26,39 @@ template <typename... Hand>
 std::uint32_t presentCount (const Hand&... hand) noexcept
 {
     return (0u + ... + (hand.present ? 1u : 0u));
+}
+
+/** A machine value as the report shows it: a NaN or a zero is 0. */
+double shownValue (double x) noexcept
+{
+    return std::isnan (x) || x == 0.0 ? 0.0 : x;
+}
+
+void takeRunValue (double& to, const OptionalNumber& from) noexcept
+{
+    if (from.present)
+        to = shownValue (from.value);
+}
+
+/** Lays the glue and saturation values the run will use over the machine values of a copy of the
+    settings: the stage defaults hold the unsure tempo's release and no ticked depth, which are
+    not what a master of the analysed source gets. */
+void refreshMachineValues (const Session& s, const EngineTuning& tuning, SessionSettings& settings) noexcept
+{
+    if (! s.sourceAnalysisDone)
+        return;
+    GlueValues& glue = settings.stages.glue.machine;
+    const GlueParams& run = s.machineGlue;
+    takeRunValue (glue.thresholdDb, run.thresholdDb);
+    takeRunValue (glue.ratio, run.ratio);
+    takeRunValue (glue.kneeDb, run.kneeDb);
+    takeRunValue (glue.attackMs, run.attackMs);
+    // The release within the compressor's limits is the one the run sets.
+    takeRunValue (glue.releaseMs, run.releaseUsedMs.present ? run.releaseUsedMs : run.releaseMs);
+    if (glueTickedWithoutDepth (settings.stages.glue))
+        glue.upToDb = shownValue (glueDepth (tuning, settings.stages.glue));
+    if (saturationTickedWithoutDrive (settings.stages.saturation))
+        settings.stages.saturation.machine.drive = shownValue (saturationDrive (tuning, settings.stages.saturation));
 }
 
 MasteredVerdict verdictOf (const Session& s) noexcept
@@ -90,7 +124,9 @@ SessionReport sessionReport (const Session& s) noexcept
     r.state = s.state;
     r.masterBusy = s.masterActive;
     r.generation = s.generation;
+    const EngineTuning* tuning = engineTuning();
     r.settings = s.settings;
+    refreshMachineValues (s, *tuning, r.settings);
     r.handValueCount = countHandValues (s.settings.stages);
 
     r.loudnessReady = s.hasLoudnessReadings() ? 1 : 0;
@@ -101,6 +137,7 @@ SessionReport sessionReport (const Session& s) noexcept
     r.canMaster = (s.validate (master).status & 0xFF) == 0 ? 1 : 0;
     r.analysisStopped = s.state == stateAnalysisStopped ? 1 : 0;
     r.stopReason = s.state == stateAnalysisStopped ? s.sourceAnalysisReason : 0;
+    r.tempo = compressorTempo (*tuning, s.item (AnalysisKind::tempo));
 
     if (s.eqCurvesReady)
     {
@@ -117,7 +154,6 @@ SessionReport sessionReport (const Session& s) noexcept
         r.findingMessages = findingMessages (s.findings);
     }
 
-    const EngineTuning* tuning = engineTuning();
     const TargetParams target = readTargetParams (*tuning, s.settings.targetIndex);
     r.targetKey.assign (target.key.begin(), target.key.end());
     r.targetNote = targetNoteMessage (*tuning, target.key);
@@ -129,6 +165,7 @@ SessionReport sessionReport (const Session& s) noexcept
     r.bitDepth = s.bitDepth;
     r.sourceName.assign (s.sourceName.begin(), s.sourceName.end());
     r.activeMaster = s.activeMasterId;
+    r.sourceId = s.sourceId;
     const std::uint32_t differences = std::min<std::uint32_t> (s.documentRowCount, machineDifferenceCapacity);
     r.machineDifferences.assign (s.documentRows.begin(), s.documentRows.begin() + differences);
 
@@ -141,10 +178,25 @@ SessionReport sessionReport (const Session& s) noexcept
     r.integratedLufs = lufs != nullptr ? lufs->value : std::numeric_limits<double>::quiet_NaN();
     r.heldSourceBytes = heldSamples (s) ? static_cast<double> (s.channels) * static_cast<double> (s.frames) * 4.0 : 0.0;
 
-    // The packed copy owns every reading, array and name, so nothing of the report borrows from
-    // the session's observation stores.
-    r.items.pack (s.items, analysisKindCount);
+    // The packed copy owns every reading and name, so nothing of the report borrows from the
+    // session's observation stores. The arrays stay behind: a report is a snapshot of the
+    // readings, and the series and rows are shown through the tables.
+    AnalysisItem withoutArrays[analysisKindCount];
+    for (std::size_t k = 0; k < analysisKindCount; ++k)
+    {
+        withoutArrays[k] = s.items[k];
+        withoutArrays[k].arrays = nullptr;
+        withoutArrays[k].arrayCount = 0;
+    }
+    r.items.pack (withoutArrays, analysisKindCount);
     return r;
+}
+
+std::uint64_t reportBytes (const SessionReport& r) noexcept
+{
+    const std::span<const AnalysisItem> items = r.analysisItems();
+    return r.targetKey.size() + r.sourceName.size() + r.machineDifferences.size() * sizeof (MachineDifference)
+         + (r.eqCurveA.size() + r.eqCurveB.size()) * sizeof (CurvePoint) + AnalysisItems::packedSize (items.data(), items.size());
 }
 
 void destroySessionReport (SessionReport& report) noexcept

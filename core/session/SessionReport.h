@@ -6,6 +6,7 @@
 #include "core/analysis/SummaryColumns.h"
 #include "core/chain/ChainResolution.h"
 #include "core/chain/EqCurve.h"
+#include "core/chain/GlueParams.h"
 #include "core/chain/MasteredVerdict.h"
 #include "core/chain/SessionSettings.h"
 #include "core/chain/SettingsDocumentResult.h"
@@ -36,7 +37,12 @@ struct SessionReport
     std::uint8_t state = 0;
     std::uint8_t masterBusy = 0;       ///< a master has begun and not yet finished
     std::uint64_t generation = 0;      ///< the session's change counter
-    SessionSettings settings;          ///< a copy of the session's settings
+    /** A copy of the session's settings. Once the source analysis is in place its glue and
+        saturation machine values are those the run will use: the glue's threshold, ratio, knee,
+        attack and release from the session's machine glue, the "glue.whenTicked" depth of a glue
+        ticked without one, and the "saturation.whenTicked" drive of a saturation ticked without
+        one; a NaN or zero among them is shown as 0. */
+    SessionSettings settings;
     std::uint32_t handValueCount = 0;  ///< hand values present in the settings' stages, 0..37
 
     std::string targetKey;             ///< the target row's key
@@ -50,6 +56,7 @@ struct SessionReport
     std::string sourceName;
 
     std::uint32_t activeMaster = 0;    ///< the id of the master being made, 0 when none
+    std::uint32_t sourceId = 0;        ///< the id the session gave the loaded source, 0 when none
 
     /** The knobs of the last settings document whose saved machine value differs from today's. */
     std::vector<MachineDifference> machineDifferences;
@@ -67,6 +74,7 @@ struct SessionReport
     std::uint8_t resolvedReady = 0;    ///< `Session::reportReady`
     std::uint8_t samplesReleased = 0;  ///< the source has channels but its samples are no longer held
     std::uint8_t canMaster = 0;        ///< the session would accept a master request now
+    TempoChoice tempo;                 ///< the tempo the glue's release follows (`compressorTempo`)
 
     ChainResolution chain;             ///< the session's chain resolution with its stage notes
     Findings findings;                 ///< the seventeen findings in kind order
@@ -76,7 +84,9 @@ struct SessionReport
     MasteredVerdict verdict;
     std::uint8_t verdictPresent = 0;
 
-    AnalysisItems items;               ///< the packed copy of the fourteen items, readings and arrays
+    /** The packed copy of the fourteen items: every field and reading, without their arrays,
+        which are the tables' to show. */
+    AnalysisItems items;
     /** The fourteen items, pointing into `items`; empty when the packing failed. */
     std::span<const AnalysisItem> analysisItems() const noexcept { return items.items(); }
 };
@@ -86,6 +96,10 @@ std::uint32_t countHandValues (const StageLayers& stages) noexcept;
 
 /** Takes a report of the session. Allocates only the report's own lists; never fails. */
 SessionReport sessionReport (const Session& session) noexcept;
+
+/** The bytes the report's own lists hold: the target key and source name, the machine
+    differences, both EQ curves and the packed items. */
+std::uint64_t reportBytes (const SessionReport& report) noexcept;
 
 /** Frees the report's lists and packed items, leaving it empty. */
 void destroySessionReport (SessionReport& report) noexcept;

@@ -203,6 +203,7 @@ std::uint8_t loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t s
     s.reservedFlag = p.reservedFlag;
     s.bitDepth = p.bitDepth;
     s.analysisId = ++s.idCounter;
+    s.sourceId = s.analysisId;
     s.state = 1;
     s.measurementPasses = 0;
     s.engineStepCount = 0;

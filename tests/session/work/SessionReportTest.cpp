@@ -197,3 +197,86 @@ TEST (SessionReport, AFifthVerdictNoteIsDropped)
     EXPECT_EQ (v.moreNotes[0].id, 603);
     EXPECT_EQ (v.moreNotes[1].id, 604);
 }
+
+TEST (SessionReport, SourceIdTempoAndItemsWithoutArrays)
+{
+    Session s;
+    EXPECT_EQ (s.report().sourceId, 0u);
+    Source source = sine (2, 2.0);
+    const SessionResult loaded = s.apply (loadRequest (source));
+    ASSERT_EQ (loaded.code, 0);
+    ASSERT_NE (loaded.id, 0u);
+    runToEnd (s);
+    ASSERT_EQ (s.state, 3);
+
+    SessionReport r = s.report();
+    EXPECT_EQ (r.sourceId, loaded.id) << "the id outlives the analysis run it named";
+    const TempoChoice tempo = compressorTempo (*engineTuning(), s.item (AnalysisKind::tempo));
+    EXPECT_TRUE (r.tempo.found);
+    EXPECT_EQ (r.tempo.found, tempo.found);
+    EXPECT_EQ (r.tempo.detected, tempo.detected);
+    EXPECT_EQ (r.tempo.bpm, tempo.bpm);
+    EXPECT_EQ (r.tempo.reason, tempo.reason);
+
+    // The readings are kept, the arrays stay with the session.
+    std::uint64_t readings = 0;
+    for (const AnalysisItem& item : r.analysisItems())
+    {
+        EXPECT_EQ (item.arrayCount, 0u) << static_cast<int> (item.kind);
+        EXPECT_EQ (item.arrays, nullptr);
+        readings += item.readingCount;
+    }
+    EXPECT_GT (readings, 0u);
+
+    // The list bytes, worked out from the lists themselves.
+    const std::span<const AnalysisItem> items = r.analysisItems();
+    std::uint64_t expected = r.targetKey.size() + r.sourceName.size() + 2 * eqCurvePointCount * sizeof (CurvePoint)
+                           + r.machineDifferences.size() * sizeof (MachineDifference) + analysisKindCount * sizeof (AnalysisItem)
+                           + readings * sizeof (Observation);
+    for (const AnalysisItem& item : items)
+        for (std::uint64_t i = 0; i < item.readingCount; ++i)
+            expected += item.readings[i].name.size();
+    EXPECT_EQ (reportBytes (r), expected);
+    destroySessionReport (r);
+    EXPECT_EQ (reportBytes (r), 0u);
+}
+
+TEST (SessionReport, SettingsShowTheGlueAndSaturationTheRunWillUse)
+{
+    Session s;
+    Source source = sine (2, 2.0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+
+    // Before the analysis is in place the settings are copied as they are.
+    s.settings.stages.glue.machine.ratio = 1.25;
+    EXPECT_EQ (s.report().settings.stages.glue.machine.ratio, 1.25);
+
+    runToEnd (s);
+    ASSERT_TRUE (s.sourceAnalysisDone);
+    const GlueParams& run = s.machineGlue;
+    ASSERT_TRUE (run.ratio.present);
+    const SessionSettings machine = s.settings;
+
+    // A hand-ticked glue without depth and saturation without drive take the "whenTicked" amounts.
+    s.settings.stages.glue.hand.on = { 1, true };
+    s.settings.stages.glue.machine.upToDb = 0.0;
+    s.settings.stages.saturation.hand.on = { 1, true };
+    s.settings.stages.saturation.machine.drive = 0.0;
+    s.machineGlue.kneeDb = { std::numeric_limits<double>::quiet_NaN(), true };
+    const SessionReport r = s.report();
+    const GlueValues& glue = r.settings.stages.glue.machine;
+    EXPECT_EQ (glue.ratio, run.ratio.value);
+    EXPECT_EQ (glue.attackMs, run.attackMs.present ? run.attackMs.value : machine.stages.glue.machine.attackMs);
+    EXPECT_EQ (glue.releaseMs, run.releaseUsedMs.value);
+    EXPECT_EQ (glue.thresholdDb, run.thresholdDb.present ? run.thresholdDb.value : machine.stages.glue.machine.thresholdDb);
+    EXPECT_EQ (glue.kneeDb, 0.0) << "a NaN is shown as 0";
+    const NodeRef& tuning = engineTuning()->tuning;
+    EXPECT_EQ (glue.upToDb, tuning.child ("glue").child ("whenTicked").number());
+    EXPECT_EQ (r.settings.stages.saturation.machine.drive, tuning.child ("saturation").child ("whenTicked").number());
+    EXPECT_GT (glue.upToDb, 0.0);
+    EXPECT_EQ (s.settings.stages.glue.machine.upToDb, 0.0) << "the session's own settings stay";
+
+    // With a depth of its own the ticked glue keeps it.
+    s.settings.stages.glue.hand.upToDb = { 4.0, true };
+    EXPECT_EQ (s.report().settings.stages.glue.machine.upToDb, 0.0);
+}
