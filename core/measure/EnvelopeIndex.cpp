@@ -227,7 +227,7 @@ EnvelopeSpan EnvelopeIndex::spanStats (std::uint64_t start, std::uint64_t end, c
 
     auto replay = [&] (std::uint64_t from, std::uint64_t to)
     {
-        if (planarSource == nullptr)
+        if (planarSource == nullptr || leafStarts == nullptr)
             return;
         for (std::uint64_t i = from / leaf; from < to; ++i)
         {

@@ -462,8 +462,14 @@ AnalysisTable sourceAnalysisTables (Session& s, const AnalysisTableRequest& requ
     switch (request.kind)
     {
         case AnalysisTableKind::sourceLevels:
-            levelRows (t, *usableTrace (s, request), s.holdsWholeSource() && ! s.samples.empty() ? s.samples.data() : nullptr);
+        {
+            // The cut leaves are read again only from a source copy laid out as the trace was built.
+            const EnvelopeIndex& trace = *usableTrace (s, request);
+            const bool sameLayout = trace.totalFrames == s.frames && trace.channels == s.channels
+                                 && s.samples.size() / std::max<std::uint32_t> (s.channels, 1) >= s.frames && ! s.samples.empty();
+            levelRows (t, trace, sameLayout ? s.samples.data() : nullptr);
             break;
+        }
         case AnalysisTableKind::lowEndLevels:
         case AnalysisTableKind::lowEndSideShare:
             lowEndRows (t, *item, request.kind == AnalysisTableKind::lowEndSideShare, s.channels == 1);

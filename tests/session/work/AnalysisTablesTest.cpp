@@ -117,6 +117,16 @@ TEST (AnalysisTables, RefusedRequests)
         EXPECT_EQ (t.complete, c.complete) << c.what;
         EXPECT_TRUE (t.values.empty()) << c.what;
     }
+
+    // Crossover 100 Hz is a bad request for every kind, a master's traces included.
+    for (std::uint8_t k = 0; k <= 14; ++k)
+    {
+        AnalysisTableRequest r = wholeSource (s, static_cast<AnalysisTableKind> (k));
+        r.master = k >= 7 && k <= 13 ? 9 : 0;
+        r.crossover = 100.0;
+        EXPECT_EQ (sourceAnalysisTables (s, r).status, tableStatus::badRequest) << int (k);
+        EXPECT_EQ (planAnalysisTable (s, r).status, tableStatus::badRequest) << int (k);
+    }
 }
 
 TEST (AnalysisTables, DitherFloorWaitsForTheChain)
