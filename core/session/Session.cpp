@@ -134,6 +134,8 @@ double Session::memoryInUse() const noexcept
         held += static_cast<double> (sizeof (MeasureState) + measurement->blockBytes());
     if (envelope != nullptr)
         held += static_cast<double> (envelope->memoryCharged);
+    if (tableCache != nullptr)
+        held += static_cast<double> (tableCache->bytes());
     return record + held;
 }
 

@@ -108,8 +108,8 @@ struct Session
     RequestVerdict checkMemoryBudget (const RequestVerdict& verdict) const noexcept;
 
     /** The bytes the session holds now: its record and event list, the source copy and its
-        name, the analysers, the measurement and level trace, and the excursion analysis's
-        working memory. */
+        name, the analysers, the measurement and level trace, the excursion analysis's working
+        memory and the cached tables. */
     double memoryInUse() const noexcept;
 
     /** The analysis item of `kind`. */

@@ -560,8 +560,13 @@ TEST (AnalysisTables, PlansEstimateTheMemoryOfEachTable)
         EXPECT_EQ (plan.keptBytes, std::max<std::uint64_t> (8 * c.values + 128, record));
         EXPECT_EQ (plan.valueBytes, 8 * c.values);
 
+        const double before = s.memoryInUse();
+        const double cacheBefore = s.tableCache == nullptr ? 0.0 : static_cast<double> (s.tableCache->bytes());
         const AnalysisTable t = sourceAnalysisTables (s, r);
         ASSERT_EQ (t.status, tableStatus::ready);
+        ASSERT_NE (s.tableCache, nullptr);
+        EXPECT_EQ (s.memoryInUse() - before, static_cast<double> (s.tableCache->bytes()) - cacheBefore) << "the session holds its cache";
+        EXPECT_LE (t.bytes(), plan.keptBytes);
         const TablePlan again = planAnalysisTable (s, r);
         EXPECT_EQ (again.peakBytes, t.bytes()) << "a cached table costs its own bytes";
         EXPECT_EQ (again.keptBytes, t.bytes());
@@ -593,4 +598,24 @@ TEST (AnalysisTables, PlansEstimateTheMemoryOfEachTable)
     EXPECT_EQ (refused.status, tableStatus::overBudget);
     EXPECT_EQ (refused.reason, 10);
     EXPECT_TRUE (refused.values.empty());
+}
+
+TEST (AnalysisTables, AThirdTableReplacesTheOlderOfTheTwo)
+{
+    Session s;
+    Source source = sine (2, 1.0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    runToEnd (s);
+    AnalysisTableRequest r[3];
+    for (std::uint32_t i = 0; i < 3; ++i)
+    {
+        r[i] = wholeSource (s, AnalysisTableKind::sourceLevels);
+        r[i].points = 10 + i;
+        ASSERT_EQ (sourceAnalysisTables (s, r[i]).cached, 0) << i;
+    }
+    EXPECT_EQ (sourceAnalysisTables (s, r[2]).cached, 1);
+    EXPECT_EQ (sourceAnalysisTables (s, r[1]).cached, 1);
+    EXPECT_EQ (sourceAnalysisTables (s, r[0]).cached, 0) << "the first was replaced by the third";
+    EXPECT_EQ (sourceAnalysisTables (s, r[2]).cached, 1) << "and the first then replaced the second";
+    EXPECT_EQ (sourceAnalysisTables (s, r[1]).cached, 0);
 }
