@@ -24,10 +24,10 @@ struct AnalysisTable
     std::uint32_t channels = 0;
     std::uint32_t columns = 0;
     std::uint64_t total = 0;       ///< rows the span holds
-    std::uint64_t rows = 0;        ///< rows returned
+    std::uint64_t rows = 0;        ///< rows returned; the level spans give four per point, so values = rows x columns
     std::uint8_t complete = 0;     ///< every row of the span was returned and its data is complete
     std::uint8_t cached = 0;       ///< the table came from the session's cache
-    std::uint64_t samplesRead = 0;
+    std::uint64_t samplesRead = 0; ///< frames the level spans read from the source because no stored leaf held them
     std::uint8_t hasMaster = 0;
     std::vector<double> values;
 
