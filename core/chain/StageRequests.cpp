@@ -1,5 +1,7 @@
 #include "core/chain/StageRequests.h"
 
+#include "core/messages/RejectionMessages.h"
+
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -181,32 +183,15 @@ void noteStageRejection (const StageSettingRequest& request, const EngineTuning&
 
 std::uint16_t knobFieldTerm (StageKind stage, std::uint8_t i) noexcept
 {
-    static constexpr std::uint16_t terms[stageKindCount][stageKnobCapacity] = {
-        { 0, 5, 6 },                               // hpf: on, fq, slope
-        { 0, 7, 8 },                               // monoBass: on, fq, width
-        { 0, 9, 151, 154, 155, 156, 157, 158, 164 }, // glue
-        { 0, 10, 11, 0, 55, 165 },                 // saturation: on, drive, mix, vacant, type, share
-        { 0, 13 },                                 // tilt
-        { 14, 15, 159, 160, 161, 166 },            // limiter
-        { 0 },                                     // dither
-        { 0, 16 },                                 // low
-        { 134, 135, 136, 137, 138, 0 },            // bands
-    };
-    const auto s = static_cast<std::size_t> (stage);
-    return s < stageKindCount && i < stageKnobCapacity ? terms[s][i] : 0;
+    return rejectionDetailId (static_cast<std::uint8_t> (stage), i).value_or (0);
 }
 
 EngineMessage rejectionMessage (const Rejection& rejection, std::uint16_t fieldTerm) noexcept
 {
-    const auto field = termArg (fieldTerm);
-    if (rejection.reason == rejection::notOneOf && rejection.value.present)
-        return makeMessage2 (181, field, integerArg (static_cast<std::int64_t> (rejection.value.value)));
-    if (rejection.reason == rejection::outOfDomain && rejection.value.present && rejection.low.present && rejection.high.present)
-        return makeMessage4 (180, field, exactNumberArg (MessageUnit::none, rejection.value.value),
-                             exactNumberArg (MessageUnit::none, rejection.low.value),
-                             exactNumberArg (MessageUnit::none, rejection.high.value));
+    const auto optional = [] (const OptionalNumber& n) { return n.present ? std::optional<double> (n.value) : std::nullopt; };
     if (rejection.reason == rejection::notFinite || rejection.reason == rejection::notOneOf || rejection.reason == rejection::outOfDomain)
-        return makeMessage1 (static_cast<std::uint16_t> (100 + rejection.reason), field);
+        return fieldRejectionMessage (rejection.reason, fieldTerm, optional (rejection.value), optional (rejection.low),
+                                      optional (rejection.high));
     return makeMessage (static_cast<std::uint16_t> (100 + rejection.reason));
 }
 } // namespace vantrel::session

@@ -78,10 +78,11 @@ void applyStageSetting (const StageSettingRequest& request, StageLayers& stages)
 /** Makes the hand value of every flagged knob absent. */
 void clearStageSetting (const StageClearRequest& request, StageLayers& stages) noexcept;
 
-/** The catalogue term naming a stage's knob in messages; 0 when the knob has none. */
+/** The catalogue term naming a stage's knob in messages (`rejectionDetailId`); 0 when the knob
+    has none. */
 std::uint16_t knobFieldTerm (StageKind stage, std::uint8_t knob) noexcept;
 
-/** The message of a rejection: 181 for a refused whole value that was recorded, 180 for a
-    value outside recorded bounds, else 100 + reason with the knob's field term. */
+/** The message of a rejection: for reasons 12, 13 and 14 `fieldRejectionMessage` with the knob's
+    field term and the recorded value and bounds, else 100 + reason. */
 EngineMessage rejectionMessage (const Rejection& rejection, std::uint16_t fieldTerm) noexcept;
 } // namespace vantrel::session

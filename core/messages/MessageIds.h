@@ -5,6 +5,8 @@
 /** The ids of the core's messages, each defined once here, named as the catalogue names them. */
 namespace vantrel::session::messageId
 {
+/** A single number argument, "{value}": how a number is written on its own. */
+inline constexpr std::uint16_t value = 1;
 inline constexpr std::uint16_t machineDifferences = 8;
 inline constexpr std::uint16_t measurement1 = 200;
 inline constexpr std::uint16_t measurement2 = 201;
@@ -136,4 +138,12 @@ inline constexpr std::uint16_t rule4AsIsPeaksGain = 629;
 inline constexpr std::uint16_t rule4AsIsTooHot = 630;
 inline constexpr std::uint16_t rule4Quiet = 631;
 inline constexpr std::uint16_t rule4QuietHeld = 632;
+
+// A refused request's messages: 100 + the refusal code (codes 1..39 but 27), and the two that
+// also show the refused value.
+inline constexpr std::uint16_t rejections = 100;
+inline constexpr std::uint16_t rejectedContract = 131;
+inline constexpr std::uint16_t rejectedDeliveryFormat = 134;
+inline constexpr std::uint16_t rejectedOutOfDomainValue = 180;
+inline constexpr std::uint16_t rejectedNotOneOfValue = 181;
 } // namespace vantrel::session::messageId

@@ -1,8 +1,8 @@
 #include "core/measure/steps/ExcursionSteps.h"
 
-#include "core/analysis/MeasureReasonMessage.h"
 #include "core/chain/session/SessionChain.h"
 #include "core/messages/EngineMessage.h"
+#include "core/messages/MeasureReasonMessage.h"
 #include "core/messages/MessageIds.h"
 #include "core/numeric/Fnv1a.h"
 #include "core/session/BuildIdentity.h"

@@ -1,6 +1,5 @@
 #include "core/measure/steps/MeasureSteps.h"
 
-#include "core/analysis/MeasureReasonMessage.h"
 #include "core/analysis/plan/AnalysisPlan.h"
 #include "core/analysis/plan/AnalyzerSet.h"
 #include "core/chain/session/ChainResolver.h"
@@ -8,6 +7,7 @@
 #include "core/measure/LoudnessTraces.h"
 #include "core/measure/TracesReadings.h"
 #include "core/messages/EngineMessage.h"
+#include "core/messages/MeasureReasonMessage.h"
 #include "core/messages/MessageIds.h"
 #include "core/numeric/PortableMath.h"
 #include "core/session/BuildIdentity.h"

@@ -1,6 +1,5 @@
 #include "core/session/Session.h"
 
-#include "core/analysis/MeasureReasonMessage.h"
 #include "core/chain/KnobDomains.h"
 #include "core/chain/SettingsDocument.h"
 #include "core/chain/session/ChainResolver.h"
@@ -8,6 +7,7 @@
 #include "core/measure/MeasureReason.h"
 #include "core/measure/steps/ExcursionSteps.h"
 #include "core/messages/EngineMessage.h"
+#include "core/messages/MeasureReasonMessage.h"
 #include "core/messages/MessageIds.h"
 #include "core/session/work/LoadSource.h"
 #include "core/session/work/SessionWork.h"

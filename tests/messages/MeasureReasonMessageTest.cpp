@@ -1,4 +1,4 @@
-#include "core/analysis/MeasureReasonMessage.h"
+#include "core/messages/MeasureReasonMessage.h"
 
 #include <gtest/gtest.h>
 
