@@ -6,6 +6,7 @@
 #include "core/messages/CoreTexts.h"
 #include "core/messages/MessageTexts.h"
 #include "core/tuning/sections/EngineTuning.h"
+#include "core/tuning/sections/SaturationTuning.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,11 +172,11 @@ std::optional<double> TargetCatalogue::damageMax (std::string_view key, std::opt
     if (! mode.has_value() || ! isModeKey (key))
         return std::nullopt;
     const auto& rule4 = loaded.tuning.landing.rule4;
-    switch (*mode)
+    switch (static_cast<config::LoudnessMode> (*mode))
     {
-        case 13: return finiteOrNone (rule4.clean.damageMax);
-        case 14: return finiteOrNone (rule4.dense.damageMax);
-        case 15: return finiteOrNone (rule4.extreme.damageMax);
+        case config::LoudnessMode::curve4Clean: return finiteOrNone (rule4.clean.damageMax);
+        case config::LoudnessMode::curve4Dense: return finiteOrNone (rule4.dense.damageMax);
+        case config::LoudnessMode::curve4Extreme: return finiteOrNone (rule4.extreme.damageMax);
         default: return std::nullopt;
     }
 }
@@ -186,11 +187,11 @@ std::optional<double> TargetCatalogue::curve4Value (std::string_view key) const 
     if (alias == nullptr || ! isModeKey (key))
         return std::nullopt;
     const auto& rule4 = loaded.tuning.landing.rule4;
-    switch (alias->mode)
+    switch (static_cast<config::LoudnessMode> (alias->mode))
     {
-        case 13: return rule4.clean.ceilingLufs;
-        case 14: return rule4.dense.ceilingLufs;
-        case 15: return rule4.extreme.ceilingLufs;
+        case config::LoudnessMode::curve4Clean: return rule4.clean.ceilingLufs;
+        case config::LoudnessMode::curve4Dense: return rule4.dense.ceilingLufs;
+        case config::LoudnessMode::curve4Extreme: return rule4.extreme.ceilingLufs;
         default: return std::nullopt;
     }
 }
@@ -209,12 +210,12 @@ std::int32_t TargetCatalogue::expectedPasses (std::string_view key) const noexce
 {
     const auto& master = loaded.tuning.progress.master;
     const config::TargetRecord* row = find (isFixedTargetKey (key) ? std::string_view ("curve4Dense") : key);
-    switch (row != nullptr ? row->loudnessMode : 0)
+    switch (static_cast<config::LoudnessMode> (row != nullptr ? row->loudnessMode : 0))
     {
-        case 1: return master.expectedPassesMaxClean;
-        case 2: return master.expectedPassesMaxDense;
-        case 3: return master.expectedPassesMaxExtreme;
-        case 4: return master.expectedPassesMaxNuke;
+        case config::LoudnessMode::maxClean: return master.expectedPassesMaxClean;
+        case config::LoudnessMode::maxDense: return master.expectedPassesMaxDense;
+        case config::LoudnessMode::maxExtreme: return master.expectedPassesMaxExtreme;
+        case config::LoudnessMode::maxNuke: return master.expectedPassesMaxNuke;
         default: return master.expectedPasses;
     }
 }
@@ -334,10 +335,9 @@ std::vector<SessionRequest> saturationShapeRecords (std::string_view key, bool w
     const bool mode = isModeKey (key);
     if (! mode && ! isFixedTargetKey (key))
         return {};
-    // The tuning's saturation shapes: cubic 2, tape 7.
-    constexpr std::int64_t cubic = 2, tape = 7;
+    const config::SaturationShape shape = mode && warm ? config::SaturationShape::tape : config::SaturationShape::cubic;
     SessionRequest r = stageRequest (StageKind::saturation, counter);
-    r.stage.withInteger (knob::saturationType, mode && warm ? tape : cubic);
+    r.stage.withInteger (knob::saturationType, static_cast<std::int64_t> (shape));
     return { r };
 }
 } // namespace vantrel::session

@@ -15,13 +15,13 @@ namespace vantrel::session
 struct CatalogueEntry
 {
     std::string key;
-    std::string name;          ///< the display name
-    std::string group;         ///< "main", "max", "standard", "streaming", "delivery" or "aggregator"
-    double lufs = 0.0;         ///< target loudness in LUFS
-    double dbtp = 0.0;         ///< ceiling in dBTP
+    std::string name;            ///< the display name
+    std::string group;           ///< "main", "max", "standard", "streaming", "delivery" or "aggregator"
+    double lufs = 0.0;           ///< target loudness in LUFS
+    double dbtp = 0.0;           ///< ceiling in dBTP
     std::int32_t sampleRate = 0; ///< the row's delivery rate in Hz; 0 when it names none
-    std::int32_t bitDepth = 0;
-    bool hasMode = false;      ///< the target masters in a loudness mode of its own row
+    std::int32_t bitDepth = 0;   ///< the row's delivery bit depth
+    bool hasMode = false;        ///< the target masters in its row's loudness mode
 };
 
 /** A request's own loudness and ceiling, each optional. */

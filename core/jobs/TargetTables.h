@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/tuning/sections/TargetRecord.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -13,6 +15,14 @@ struct ModeAlias
     std::string_view rowKey; ///< the targets-document row whose numbers it uses
     std::uint8_t mode = 0;   ///< the `config::LoudnessMode` code it masters in
 };
+
+namespace detail
+{
+constexpr std::uint8_t modeCode (config::LoudnessMode mode) noexcept
+{
+    return static_cast<std::uint8_t> (mode);
+}
+} // namespace detail
 
 /** A delivery with its own loudness and ceiling, which win over its row's. */
 struct FixedTarget
@@ -40,17 +50,17 @@ struct PlanLevelRow
 
 /** The aliases, searched in this order. */
 inline constexpr std::array<ModeAlias, 11> modeAliases { {
-    { "curveClean", "maxClean", 5 },
-    { "curveDense", "maxDense", 6 },
-    { "curveExtreme", "maxExtreme", 7 },
-    { "curveNuke", "maxNuke", 8 },
-    { "curve4Clean", "maxExtreme", 13 },
-    { "curve4Dense", "maxExtreme", 14 },
-    { "curve4Extreme", "maxExtreme", 15 },
-    { "lp", "lp", 14 },
-    { "cd", "cd", 14 },
-    { "club", "club", 14 },
-    { "own", "maxExtreme", 14 },
+    { "curveClean", "maxClean", detail::modeCode (config::LoudnessMode::curveClean) },
+    { "curveDense", "maxDense", detail::modeCode (config::LoudnessMode::curveDense) },
+    { "curveExtreme", "maxExtreme", detail::modeCode (config::LoudnessMode::curveExtreme) },
+    { "curveNuke", "maxNuke", detail::modeCode (config::LoudnessMode::curveNuke) },
+    { "curve4Clean", "maxExtreme", detail::modeCode (config::LoudnessMode::curve4Clean) },
+    { "curve4Dense", "maxExtreme", detail::modeCode (config::LoudnessMode::curve4Dense) },
+    { "curve4Extreme", "maxExtreme", detail::modeCode (config::LoudnessMode::curve4Extreme) },
+    { "lp", "lp", detail::modeCode (config::LoudnessMode::curve4Dense) },
+    { "cd", "cd", detail::modeCode (config::LoudnessMode::curve4Dense) },
+    { "club", "club", detail::modeCode (config::LoudnessMode::curve4Dense) },
+    { "own", "maxExtreme", detail::modeCode (config::LoudnessMode::curve4Dense) },
 } };
 
 inline constexpr std::array<FixedTarget, 4> fixedTargets { {
