@@ -1,0 +1,26 @@
+#include "core/engine/NumericHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantrel::session
+{
+double kneeSlopeThreshold (double x, double y, double origin) noexcept
+{
+    constexpr double floor = 0.12;
+    if (! std::isfinite (y))
+        return floor;
+    const double d = x - origin;
+    if (! std::isfinite (d) || ! (d > 0.0))
+        return floor;
+    return std::max (2.0 * y / d, floor);
+}
+
+double amplitudeShare (double a, double b) noexcept
+{
+    if (! (a >= 0.0 && b >= 0.0 && a + b > 0.0))
+        return -1.0;
+    const double den = std::sqrt (a) + std::sqrt (b);
+    return den > 0.0 ? std::sqrt (b) / den : -1.0;
+}
+} // namespace vantrel::session
