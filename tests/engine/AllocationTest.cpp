@@ -1,0 +1,121 @@
+// The converter's block step, its stage loop and the source resampler's steps allocate nothing
+// once prepared, and neither do the filter designs and the gain ramp. This binary counts every
+// operator new while a test says so, around those calls only.
+#include "core/engine/FilterDesign.h"
+#include "core/engine/GainRamp.h"
+#include "core/engine/RateConverter.h"
+#include "core/engine/SourceResampler.h"
+#include "core/numeric/ResamplerPlan.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace
+{
+std::atomic<bool> counting { false };
+std::atomic<long> allocations { 0 };
+
+struct CountAllocations
+{
+    CountAllocations() { allocations = 0; counting = true; }
+    ~CountAllocations() { counting = false; }
+    long count() const { return allocations.load(); }
+};
+
+std::vector<float> tone (std::int64_t frames, double step)
+{
+    std::vector<float> v (static_cast<size_t> (frames));
+    for (std::int64_t i = 0; i < frames; ++i)
+        v[static_cast<size_t> (i)] = static_cast<float> (0.5 * std::sin (step * static_cast<double> (i)));
+    return v;
+}
+} // namespace
+
+// None of the three is inlined: GCC would otherwise see malloc's pointer reach operator delete, or
+// operator new's reach free, and warn of a mismatch.
+[[gnu::noinline]] void* operator new (std::size_t size)
+{
+    if (counting.load (std::memory_order_relaxed))
+        allocations.fetch_add (1, std::memory_order_relaxed);
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+
+using namespace vantrel::session;
+
+TEST (EngineAllocation, TheCounterSeesAnAllocation)
+{
+    CountAllocations guard;
+    auto p = std::make_unique<int> (1);
+    EXPECT_EQ (guard.count(), 1);
+}
+
+TEST (EngineAllocation, ConverterProcessAndRunAllocateNothing)
+{
+    for (const auto& rates : { std::pair { 44100.0, 48000.0 }, std::pair { 48000.0, 44100.0 }, std::pair { 48000.0, 48000.0 } })
+    {
+        RateConverter c;
+        ASSERT_TRUE (c.prepare (rates.first, rates.second, 2, 1024));
+        const auto left = tone (5000, 0.03), right = tone (5000, 0.07);
+        std::vector<float> a (static_cast<size_t> (c.outputBound (5000))), b (a.size());
+        const float* in[] { left.data(), right.data() };
+        float* out[] { a.data(), b.data() };
+        std::int64_t made = 0;
+        CountAllocations guard;
+        EXPECT_TRUE (c.process (in, 2, 5000, out, c.outputBound (5000), made));
+        EXPECT_TRUE (c.process (in, 1, 700, out, c.outputBound (700), made));
+        EXPECT_TRUE (c.process (nullptr, 0, 900, nullptr, 0, made));
+        c.run (2, 100, out, 0);
+        EXPECT_EQ (guard.count(), 0) << rates.first << " -> " << rates.second;
+    }
+}
+
+TEST (EngineAllocation, SourceResamplerStepsAllocateNothing)
+{
+    const auto x = tone (30000, 0.05);
+    const std::int64_t outFrames = resampledFrames (44100.0, 96000.0, 30000);
+    std::vector<float> y (static_cast<size_t> (outFrames));
+    const float* in[] { x.data() };
+    float* out[] { y.data() };
+    SourceResampler r;
+    ASSERT_TRUE (r.prepare (44100.0, 96000.0, 1, 1024));
+    ASSERT_TRUE (r.start (in, 1, 30000, out, outFrames, nullptr));
+    int result = 0;
+    {
+        CountAllocations guard;
+        while (result == 0)
+            result = r.step (1024, nullptr);
+        EXPECT_EQ (guard.count(), 0);
+    }
+    EXPECT_EQ (result, 1);
+}
+
+TEST (EngineAllocation, DesignsAndRampsAllocateNothing)
+{
+    std::vector<float> x (256, 0.5f);
+    float* ch[] { x.data() };
+    CountAllocations guard;
+    for (int kind = 0; kind <= 9; ++kind)
+    {
+        FilterSlotParams p;
+        p.kind = static_cast<FilterKind> (kind);
+        p.frequencyHz = 900.0;
+        p.gainDb = 4.0;
+        p.slope = 48;
+        const auto cascade = designFilter (p, 48000.0);
+        EXPECT_GE (cascade.count, 1);
+    }
+    GainRamp ramp { 0.0, 0.01, 1.0f, 100 };
+    gainRamp (ch, 1, 256, ramp);
+    EXPECT_EQ (guard.count(), 0);
+}
