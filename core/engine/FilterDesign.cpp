@@ -94,7 +94,7 @@ double bandPassSeries (const double (&table)[7][9], double w0, double z) noexcep
     return w0 * w0 * sum;
 }
 
-/** The two-point high shelf of Part 0.6's match values. */
+/** The two-point shelf from its match values, its numerator scaled by numeratorScale. */
 BiquadSection shelfFromPoints (const ShelfPoints& m, double numeratorScale) noexcept
 {
     const double h = 1.0 / m.p2;

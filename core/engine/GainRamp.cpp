@@ -39,7 +39,5 @@ void gainRamp (float* const* channels, int channelCount, int frames, GainRamp& r
     }
     ramp.current = current;
     ramp.remaining = remaining;
-    if (remaining == 0)
-        ramp.step = 0.0;
 }
 } // namespace vantrel::session

@@ -274,7 +274,8 @@ bool RateConverter::process (const float* const* input, std::int32_t channelCoun
 
 std::int32_t RateConverter::run (std::int32_t channelCount, std::int32_t frames, float* const* outputs, std::int64_t offset) noexcept
 {
-    if (channelCount <= 0 || channelCount > maxChannels || plan.stageCount == 0)
+    if (channelCount <= 0 || channelCount > maxChannels || plan.stageCount == 0 || outputs == nullptr || frames <= 0
+        || static_cast<std::size_t> (frames) > inputs[0].size())
         return 0;
 
     const auto width = static_cast<std::size_t> (maxChannels);
@@ -338,7 +339,7 @@ std::int32_t RateConverter::dropChannels (std::int32_t from) noexcept
 {
     const std::int32_t before = channelsInUse;
     const auto width = static_cast<std::size_t> (maxChannels);
-    const std::int32_t first = std::max (from, 0);
+    const std::int32_t first = std::clamp (from, 0, maxChannels);
     for (std::size_t s = 0; s < tables.size(); ++s)
         for (std::int32_t c = first; c < channelsInUse && c < maxChannels; ++c)
         {

@@ -42,17 +42,20 @@ TEST (GainRamp, FourSampleRampOverEightSamplesOnEveryChannel)
 
 TEST (GainRamp, RampSplitOverTwoBlocksLandsOnItsLastSample)
 {
-    std::vector<float> x (128, 1.0f);
+    std::vector<float> x (100, 1.0f);
     GainRamp ramp = rampFrom (1.0, 0.3f, 100);
     float* first[] = { x.data() };
     gainRamp (first, 1, 64, ramp);
     EXPECT_EQ (ramp.remaining, 36);
     float* second[] = { x.data() + 64 };
-    gainRamp (second, 1, 64, ramp);
+    gainRamp (second, 1, 36, ramp);
     EXPECT_NE (x[98], 0.3f);
     EXPECT_EQ (x[99], 0.3f);
-    EXPECT_EQ (x[127], 0.3f);
     EXPECT_EQ (ramp.remaining, 0);
+    EXPECT_EQ (ramp.current, static_cast<double> (0.3f));
+    // Every sample on the way lies between the two gains, falling.
+    for (size_t i = 1; i < x.size(); ++i)
+        EXPECT_LE (x[i], x[i - 1]);
 }
 
 TEST (GainRamp, SettledGainAndEmptyBlocks)

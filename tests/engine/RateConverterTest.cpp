@@ -176,10 +176,10 @@ TEST (RateConverter, ChunkedInputGivesTheSameSamplesAsWholeInput)
 
         std::vector<float> b0 (a0.size() + 64), b1 (b0.size());
         std::int64_t madeB = 0;
-        const std::int64_t pieces[] { 1, 7, 300, 1024, 13, 999, 2048 };
+        const std::int64_t sizes[] { 1, 7, 300, 1024, 13, 999, 2048 };
         for (std::int64_t at = 0, p = 0; at < frames; ++p)
         {
-            const std::int64_t n = std::min (pieces[p % 7], frames - at);
+            const std::int64_t n = std::min (sizes[p % 7], frames - at);
             const float* pin[] { left.data() + at, right.data() + at };
             float* pout[] { b0.data() + madeB, b1.data() + madeB };
             std::int64_t made = 0;
@@ -188,12 +188,8 @@ TEST (RateConverter, ChunkedInputGivesTheSameSamplesAsWholeInput)
             at += n;
         }
         ASSERT_EQ (madeA, madeB);
-        b0.resize (a0.size());
-        b1.resize (a1.size());
-        a0.resize (static_cast<size_t> (madeA));
-        a1.resize (a0.size());
-        b0.resize (a0.size());
-        b1.resize (a0.size());
+        for (auto* v : { &a0, &a1, &b0, &b1 })
+            v->resize (static_cast<size_t> (madeA));
         EXPECT_EQ (a0, b0);
         EXPECT_EQ (a1, b1);
         EXPECT_TRUE (sameStages (whole, chunked));
@@ -227,6 +223,34 @@ TEST (RateConverter, ZeroChannelsAdvanceTheStagesAsFeedingWould)
                 for (const double v : h)
                     ASSERT_EQ (v, 0.0);
         }
+}
+
+TEST (RateConverter, FewerChannelsClearTheDroppedHistories)
+{
+    RateConverter c;
+    ASSERT_TRUE (c.prepare (44100.0, 48000.0, 3, 1024));
+    const auto x = sine (500, 300.0, 44100.0, 0.5);
+    std::vector<float> y0 (1000), y1 (1000), y2 (1000);
+    const float* in[] { x.data(), x.data(), x.data() };
+    float* out[] { y0.data(), y1.data(), y2.data() };
+    std::int64_t made = 0;
+    ASSERT_TRUE (c.process (in, 3, 500, out, 1000, made));
+    EXPECT_EQ (c.channelsInUse, 3);
+    const auto nonZero = [&] (int channel)
+    {
+        for (const double v : c.histories[static_cast<size_t> (channel)])
+            if (v != 0.0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (nonZero (2));
+    ASSERT_TRUE (c.process (in, 1, 500, out, 1000, made));
+    EXPECT_TRUE (nonZero (0));
+    EXPECT_FALSE (nonZero (1));
+    EXPECT_FALSE (nonZero (2));
+    EXPECT_EQ (c.dropChannels (0), 1);
+    EXPECT_FALSE (nonZero (0));
+    EXPECT_EQ (c.channelsInUse, 0);
 }
 
 TEST (RateConverter, OutputBoundAndTooLittleRoom)
