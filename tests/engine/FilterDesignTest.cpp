@@ -107,12 +107,12 @@ TEST (FilterDesign, BandPassCascadeIsUnityAtItsFrequency)
 
 TEST (FilterDesign, MatchedBandPassIsUnityAtItsFrequencyOnBothSidesOfTheSeries)
 {
-    // Below w0 = 0.02 (76 Hz at 48 kHz) the numerator comes from the power series.
-    for (const double hz : { 20.0, 70.0, 76.0, 77.0, 400.0, 6000.0 })
+    // Below w0 = 0.02 (152.8 Hz at 48 kHz) the numerator comes from the power series.
+    for (const double hz : { 20.0, 70.0, 152.0, 153.0, 400.0, 6000.0 })
         for (const double q : { 0.7, 3.0 })
         {
             const auto s = matchedBandPass (hz, fs, q);
-            EXPECT_NEAR (sectionMagnitude (s, omegaOf (hz)), 1.0, 1e-6) << hz << " " << q;
+            EXPECT_NEAR (sectionMagnitude (s, omegaOf (hz)), 1.0, 1e-9) << hz << " " << q;
             EXPECT_NEAR (s.b0 + s.b1 + s.b2, 0.0, 1e-15);
         }
 }
