@@ -1,5 +1,7 @@
 #include "core/chain/ChainWorkArea.h"
 
+#include "core/chain/PassMemory.h"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -53,14 +55,11 @@ std::uint64_t tenCounts (const LimiterFootprint& f) noexcept
     return n;
 }
 
-/** Histogram points over 0..400 dB at `step`, 1..4,000,000; 0 refuses. */
+/** Histogram points over 0..400 dB at `step`, as the engine's histograms count them; 0 refuses. */
 std::uint64_t histogramPoints (double step) noexcept
 {
-    if (! (step > 0.0))
-        return 0;
-    // A step that divides 400 exactly must not lose its last point to rounding of the quotient.
-    const double points = std::floor (400.0 / step + 1e-9) + 1.0;
-    return points >= 1.0 && points <= 4000000.0 ? static_cast<std::uint64_t> (points) : 0;
+    std::int64_t points = 0;
+    return gridCount (0.0, 400.0, step, points) ? static_cast<std::uint64_t> (points) : 0;
 }
 
 // Floats a channel of a stage keeps besides its buffers: filter states, smoothers and the phase
