@@ -1,6 +1,5 @@
 #include "core/analysis/CrestAnalyzer.h"
 
-#include "core/analysis/LinkwitzRileyCrossover.h"
 #include "core/numeric/PortableMath.h"
 #include "core/numeric/ZeroedArray.h"
 
@@ -65,18 +64,7 @@ bool CrestAnalyzer::prepare (double rate, std::int32_t channelCount, std::int64_
         return false;
     }
 
-    // Each edge gets the four sections of a crossover designed at the oversampled rate for the
-    // edge in single precision: two low-pass, then two high-pass.
-    for (int e = 0; e < 3; ++e)
-    {
-        LinkwitzRileyCrossover x;
-        x.prepare (factor * rate, channelCount);
-        x.setFrequency (static_cast<float> (settings.bandEdgesHz[static_cast<size_t> (e)]));
-        split.sections[4 * e] = x.low1;
-        split.sections[4 * e + 1] = x.low2;
-        split.sections[4 * e + 2] = x.high1;
-        split.sections[4 * e + 3] = x.high2;
-    }
+    designBandSplit (split, factor * rate, channelCount, settings.bandEdgesHz);
     split.sectionFrames = hopFrames;
     split.rows = hopTable.get();
     split.rowSamples = hopSamples.get();

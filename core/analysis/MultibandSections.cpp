@@ -1,5 +1,7 @@
 #include "core/analysis/MultibandSections.h"
 
+#include "core/analysis/LinkwitzRileyCrossover.h"
+
 #include <cmath>
 #include <limits>
 
@@ -71,6 +73,21 @@ void MultibandSections::clearChannel (int channel) noexcept
         return;
     for (auto& s : sections)
         s.ic1eq[channel] = s.ic2eq[channel] = 0.0f;
+}
+
+void designBandSplit (MultibandSections& split, double oversampledRate, std::int32_t channels,
+                      const std::array<double, 3>& edgesHz) noexcept
+{
+    for (int e = 0; e < 3; ++e)
+    {
+        LinkwitzRileyCrossover x;
+        x.prepare (oversampledRate, channels);
+        x.setFrequency (static_cast<float> (edgesHz[static_cast<std::size_t> (e)]));
+        split.sections[4 * e] = x.low1;
+        split.sections[4 * e + 1] = x.low2;
+        split.sections[4 * e + 2] = x.high1;
+        split.sections[4 * e + 3] = x.high2;
+    }
 }
 
 std::int64_t multibandEnergy (MultibandSections& m, const float* work, std::int32_t frames, std::int32_t channels,

@@ -2,6 +2,7 @@
 
 #include "core/numeric/SvfSection.h"
 
+#include <array>
 #include <cstdint>
 
 namespace vantrel::session
@@ -43,6 +44,13 @@ struct MultibandSections
         there is room (a full store counts a dropped row instead), then clears its sums. */
     void closeSection() noexcept;
 };
+
+/** Designs the twelve sections at the oversampled rate for `channels` channels as three
+    Linkwitz-Riley crossovers at the rising edges, each edge in single precision: its two
+    low-pass sections end the band below it and its two high-pass sections begin the band above.
+    States are cleared. */
+void designBandSplit (MultibandSections& split, double oversampledRate, std::int32_t channels,
+                      const std::array<double, 3>& edgesHz) noexcept;
 
 /** Runs `frames` samples (at most 4096) of each of `channels` channels (at most 16) of `work`
     (sample j of channel k at k x 4096 + j) through the band split. When `limit` is 0 or more at most that many samples

@@ -1,19 +1,32 @@
 #pragma once
 
 #include "core/analysis/CostSettings.h"
+#include "core/analysis/MultibandSections.h"
 #include "core/analysis/PumpingFilter.h"
+#include "core/numeric/PolyphaseResampler.h"
+#include "core/tuning/AnalyzerSettings.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace vantrel::session
 {
-/** The engine's level statistics of a master run, with their pump model: for every
-    candidate push on a 0.1 dB grid, how strongly the limiter's gain reduction would pump, from
-    the recorded pre-limiter block peaks, a soft-knee peak reducer with release smoothing, and a
-    `PumpingFilter` over the reduction averaged into equal slices of the programme. The rule-4
-    push search reads it through `pumpingAt` and `largestPushWithin`. Built once per run; nothing
-    is allocated. */
+/** The engine's level statistics of a master run.
+
+    Its pump model: for every candidate push on a 0.1 dB grid, how strongly the limiter's gain
+    reduction would pump, from the recorded pre-limiter block peaks, a soft-knee peak reducer
+    with release smoothing, and a `PumpingFilter` over the reduction averaged into equal slices
+    of the programme. The rule-4 push search reads it through `pumpingAt` and
+    `largestPushWithin`; building it allocates nothing.
+
+    Its level sections, which the delivery statistics read: the rendered master (or a source),
+    four times oversampled, split into four bands by the crest analyser's band split, with every
+    band's peak and energy per section of the set-up's hop length, read back per window of the
+    set-up's block hops. `prepare` sizes them; `process` allocates nothing.
+
+    The cost tuning and the render search's block geometry ride along for the render search,
+    which sets them up when a rule-4 render starts. */
 struct LevelStatistics
 {
     static constexpr int mostGridPoints = 121;
@@ -27,7 +40,9 @@ struct LevelStatistics
     std::uint8_t disabled = 0;
     std::int64_t frames = 0;             ///< the programme length
     std::int64_t points = 0;             ///< slices of the reduction trace, at most frames
-    CostSettings cost;
+    CostSettings cost;                   ///< the thirteen cost values, at the built-in tuning's until set up
+    std::int64_t blockGeometry[7] { 1 }; ///< channels, block length and frame counts as the render search sets them up
+    std::int32_t counters[2] { 0, 8 };   ///< the render search's two counters, before it sets them
 
     std::int32_t count = 0;              ///< grid points built
     std::uint8_t status = 3;             ///< 0 built, 3 not built, else the reason of a filter without a value
@@ -53,5 +68,64 @@ struct LevelStatistics
     /** The largest grid push not above limitDb whose pumping is a number not above capDb; 0 when
         none, when the model is not built, or when capDb is not 0 or more. */
     double largestPushWithin (double capDb, double limitDb) const noexcept;
+
+    /** What `failureKind` names. */
+    enum Failure : std::uint8_t
+    {
+        noFailure = 0,
+        sectionsDropped = 1,            ///< the section list was full
+        bandValuesNotFinite = 2,        ///< a band value was NaN or infinite
+        framesDropped = 3,              ///< frames were refused
+        notActive = 4                   ///< not prepared
+    };
+
+    CrestSettings setup;                 ///< the plan's statistics set-up: band edges, section length, sections per window
+    std::uint8_t active = 0;             ///< prepared
+    std::uint8_t flushed = 0;            ///< `flush` ran
+    std::int32_t channels = 0;           ///< prepared channels
+    std::int64_t sectionFrames = 0;      ///< source frames per section
+    std::int32_t windowSections = 0;     ///< sections per window
+    std::int64_t sectionCount = 0;       ///< section rows the list holds
+    std::uint64_t interpolatorErrors = 0; ///< blocks the interpolators could not take
+    std::int64_t droppedFrames = 0;      ///< frames refused
+    std::int64_t framesCounted = 0;      ///< source frames taken
+    PolyphaseResampler interpolators;    ///< 4x, 32 taps per phase, one history per channel
+    std::unique_ptr<float[]> work;       ///< 4096 oversampled samples per channel
+    std::unique_ptr<double[]> sectionRows; ///< ten values per section: (peak, energy) of bands 1, 2, 3, 4 and whole
+    std::unique_ptr<double[]> sectionValues; ///< the channel samples each section counted
+    MultibandSections split;
+
+    /** Sizes the sections and windows for a source of `sourceFrames` frames at `rate` with
+        `channelCount` channels as the set-up asks (the crest analyser's band meter plan), designs the band
+        split at four times the rate and clears everything. False, and not active, when the
+        plan refuses or the memory cannot be had. */
+    bool prepare (double rate, std::int32_t channelCount, std::int64_t sourceFrames) noexcept;
+
+    /** Takes `frameCount` frames of `channelCount` channels (1..the prepared count). False,
+        counting the frames as dropped, when not active, already flushed, a count is out of range
+        or a channel pointer is missing. */
+    bool process (const float* const* channelPointers, std::int32_t channelCount, std::int64_t frameCount) noexcept;
+
+    /** Closes the section in progress: stored as the next section row while the list has room,
+        else counted as dropped; the accumulators are cleared. */
+    void closeSection() noexcept;
+
+    /** Flushes the interpolators' tail so that every frame taken counts four samples, and closes
+        the section in progress; once. */
+    void flush() noexcept;
+
+    /** Windows of `windowSections` sections that the stored sections make; 0 when not active. */
+    std::int64_t windowCount() const noexcept;
+
+    /** The largest peak of band index 0..4 (bands 1 to 4, then the whole signal) over the window
+        of sections starting at `row`; 0 for a band or a window out of range. */
+    double windowPeak (std::int64_t row, std::int32_t band) const noexcept;
+
+    /** The mean square of band index 0..4 over the window starting at `row`: its sections'
+        energy over the samples they counted; 0 for a band or a window out of range. */
+    double windowMeanSquare (std::int64_t row, std::int32_t band) const noexcept;
+
+    /** The first failure that makes the sections unusable, `noFailure` when there is none. */
+    Failure failureKind() const noexcept;
 };
 } // namespace vantrel::session
