@@ -14,15 +14,20 @@ double levelDbOf (double x) noexcept { return 20.0 * portableLog10 (x); }
 
 struct Readings
 {
-    float eventRate = 0.0f;
-    float longestRunMs = 0.0f;
+    double eventRate = 0.0;
+    double longestRunMs = 0.0;
 };
 
 Readings readingsOf (const RunFinder& f, double columnSeconds) noexcept
 {
     const double starts = static_cast<double> (countStartsInWindow (f, 0, f.count));
-    return { static_cast<float> (starts / f.windowSeconds),
-             static_cast<float> (static_cast<double> (f.longestRun) * columnSeconds * 1000.0) };
+    return { starts / f.windowSeconds, static_cast<double> (f.longestRun) * columnSeconds * 1000.0 };
+}
+
+void enter (ReductionAnalysis& r, std::uint64_t i, const Readings& now) noexcept
+{
+    r.eventRates[i] = static_cast<float> (now.eventRate);
+    r.longestRuns[i] = static_cast<float> (now.longestRunMs);
 }
 } // namespace
 
@@ -93,11 +98,7 @@ ReductionAnalysis analyseReductionTrace (const ModeProfile& profile, const float
         {
             const Readings now = readingsOf (f, columnSeconds);
             while (next < r.length && peak * portableExp10 (-step * static_cast<double> (next) / 20.0) >= highest)
-            {
-                r.eventRates[next] = now.eventRate;
-                r.longestRuns[next] = now.longestRunMs;
-                ++next;
-            }
+                enter (r, next++, now);
         }
         takeAllowed();
         f.heap.popMaximum (f);
@@ -107,10 +108,7 @@ ReductionAnalysis analyseReductionTrace (const ModeProfile& profile, const float
     {
         const Readings now = readingsOf (f, columnSeconds);
         for (; next < r.length; ++next)
-        {
-            r.eventRates[next] = now.eventRate;
-            r.longestRuns[next] = now.longestRunMs;
-        }
+            enter (r, next, now);
     }
 
     r.peakDb = levelDbOf (peak);

@@ -42,12 +42,12 @@ struct SectionStatistic
         quantile at `level` is asked when the level lies in (0, 1]. */
     TraceSummary summary (double level) noexcept;
 
-    Histogram* histogram;
-    std::int64_t sectionLength;
-    std::int64_t openCount = 0;
+    Histogram* histogram;               ///< receives the mean of every counted section
+    std::int64_t sectionLength;         ///< values per section
+    std::int64_t openCount = 0;         ///< values in the open section
     double openSum = 0.0;               ///< of every value of the open section
-    double threshold;
-    double keptValue;
+    double threshold;                   ///< finite values above it are over
+    double keptValue;                   ///< handed through to the summary
     double floorDb;
     double floorGain;                   ///< a section counts when its peak is above it
     double openFiniteSum = 0.0;

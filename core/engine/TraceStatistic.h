@@ -24,14 +24,14 @@ struct TraceStatistic
         at `level` is asked when the level lies in (0, 1]. */
     TraceSummary summary (double level) noexcept;
 
-    Histogram* histogram;
-    std::int64_t windowLength;
-    std::int64_t windowFill = 0;
-    double windowSum = 0.0;
+    Histogram* histogram;               ///< receives the window means
+    std::int64_t windowLength;          ///< values per window
+    std::int64_t windowFill = 0;        ///< values in the open window
+    double windowSum = 0.0;             ///< of the open window, non-finite values included
     double sum = 0.0;                   ///< of the finite values
     double maximum = 0.0;               ///< of the finite values
-    double threshold;
-    std::uint64_t count = 0;
+    double threshold;                   ///< finite values above it are over
+    std::uint64_t count = 0;            ///< every value
     std::uint64_t finiteCount = 0;
     std::uint64_t nonFiniteCount = 0;
     std::uint64_t overCount = 0;

@@ -163,3 +163,24 @@ TEST (LevelSections, RefusedInput)
     s->flush();
     EXPECT_FALSE (s->process (p, 1, 4)); // nothing after the flush
 }
+
+TEST (LevelSections, ConstructionDefaults)
+{
+    const auto s = std::make_unique<LevelStatistics>();
+    EXPECT_EQ (s->sampleRate, 0.0);
+    EXPECT_EQ (s->blockGeometry[0], 1);
+    for (int i = 1; i < 7; ++i)
+        EXPECT_EQ (s->blockGeometry[i], 0);
+    EXPECT_EQ (s->counters[0], 0);
+    EXPECT_EQ (s->counters[1], 8);
+    const CostSettings& c = s->cost;
+    const double expected[] { 42.0, -70.0, -55.0, 3.0, 8.0, 0.5, 0.95, 0.1, 1.0, 8.0, 2.0, 40.0 };
+    const double actual[] { c.activityBelowIntegratedLu, c.activityFloorLufs, c.tooQuietBelowLufs, c.changeLu, c.minSeconds,
+                            c.minComparedShare, c.quantile, c.masterShorterByAtMost, c.highPassHz, c.lowPassHz,
+                            c.settleSeconds, c.minTraceRateHz };
+    for (std::size_t i = 0; i < std::size (expected); ++i)
+        EXPECT_EQ (actual[i], expected[i]) << i;
+    EXPECT_EQ (c.worstNamedAbove, 2);
+    EXPECT_EQ (s->active, 0);
+    EXPECT_EQ (s->setup.blockHops, 4);
+}
