@@ -1,5 +1,6 @@
 #include "core/engine/BandEnergyHops.h"
 #include "core/engine/Histogram.h"
+#include "core/engine/PassStatistics.h"
 #include "core/engine/SectionSplitter.h"
 #include "core/engine/SectionStatistic.h"
 #include "core/engine/TraceStatistic.h"
@@ -297,4 +298,87 @@ TEST (BandEnergyHops, WindowsOverTheClosedHops)
     EXPECT_EQ (few.status(), 0);
     EXPECT_FALSE (few.prepare (0, 3));
     EXPECT_EQ (few.status(), 1);
+}
+
+TEST (PassStatistics, ABlockFeedsEveryStatisticInItsRegion)
+{
+    Histogram tapHistogram = prepared (0.0, 30.0, 0.01);
+    Histogram tapSections = prepared (0.0, 30.0, 0.01);
+    Histogram blockHistogram = prepared (0.0, 30.0, 0.01);
+    Histogram channelHistogram = prepared (0.0, 30.0, 0.01);
+    Histogram combinedHistogram = prepared (0.0, 30.0, 0.01);
+    TraceStatistic tapTrace (tapHistogram, 1, 0.5);
+    SectionStatistic tapSection (tapSections, 2, 0.5, -120.0);
+    SectionList tapList;
+    SectionSplitter tapSplitter (tapList, 8, 2);
+    PassTapStatistics taps[] { { 3, 2, &tapTrace, &tapSection, &tapSplitter } };
+
+    TraceStatistic blockTrace (blockHistogram, 2, 0.5);
+    SectionList blockList, lateList, companionList, secondList;
+    SectionSplitter blockSplitter (blockList, 6, 2);
+    SectionSplitter lateSplitter (lateList, 6, 1);
+    TraceStatistic channelTrace (channelHistogram, 4, 0.5);
+    SectionStatistic combined (combinedHistogram, 4, 0.5, -6.0); // a floor of about 0.5
+    SectionSplitter companionSplitter (companionList, 6, 1);
+    SectionSplitter secondSplitter (secondList, 6, 1);
+
+    PassStatistics s;
+    s.measuredFrames = 6;
+    s.taps = taps;
+    s.blockStart = 2;
+    s.blockTrace = &blockTrace;
+    s.blockSplitter = &blockSplitter;
+    s.lateStart = 4;
+    s.lateSplitter = &lateSplitter;
+    s.channelStart = 1;
+    s.channelTrace = &channelTrace;
+    s.combined = &combined;
+    s.combine = 1;
+    s.companionSplitter = &companionSplitter;
+    s.secondWindowStart = 3;
+    s.secondWindowSplitter = &secondSplitter;
+
+    // Eight frames in two rows of four; two channels.
+    std::vector<float> values (2 * 120, 0.0f);
+    values[3 * 5 + 2] = -2.0f;
+    values[120 + 3 * 5 + 2] = 4.0f;
+    std::vector<float> frameTrace { 1, 2, 3, 4, 5, 6, 7, 8 };
+    std::vector<float> late { 1, 1, 1, 1, std::numeric_limits<float>::quiet_NaN(), 1, 1, 1 };
+    std::vector<float> channel (16, 0.1f), companion (16, 0.0f), extra (16, 0.25f);
+    companion[2 * 2] = 0.9f;  // frame 2, channel 0: the companion lifts the section's peak
+    companion[3 * 2 + 1] = -0.3f; // under the floor in magnitude, and below the maximum as a signed value
+    extra[5 * 2] = -1.0f;     // a negative combine value adds nothing
+    PassBlock block;
+    block.frames = 8;
+    block.hopFrames = 4;
+    block.rows = 2;
+    block.bandValues = values.data();
+    block.blockTrace = frameTrace.data();
+    block.lateTrace = late.data();
+    block.channels = 2;
+    block.channelTrace = channel.data();
+    block.companionTrace = companion.data();
+    block.combineTrace = extra.data();
+    accumulatePassBlock (s, block, 0);
+
+    EXPECT_EQ (tapTrace.count, 2u);          // once per row
+    EXPECT_EQ (tapTrace.sum, 6.0);           // magnitudes
+    EXPECT_EQ (tapList.sections[0].count, 1u);
+    EXPECT_EQ (tapList.sections[1].count, 1u); // the second row lies at frame 4
+    EXPECT_EQ (tapSection.countedSections, 1u);
+
+    EXPECT_EQ (blockTrace.count, 6u);        // frames 2 .. 7
+    EXPECT_EQ (blockTrace.sum, 3.0 + 4 + 5 + 6 + 7 + 8);
+    EXPECT_EQ (blockList.sections[0].sum, 3.0 + 4 + 5);
+    EXPECT_EQ (lateList.sections[0].count, 4u); // frames 4 .. 7
+    EXPECT_EQ (lateList.sections[0].nonFinite, 1u);
+
+    EXPECT_EQ (channelTrace.count, 12u);     // frames 1 .. 6, both channels
+    EXPECT_EQ (combined.sections, 3u);       // 12 values in sections of 4
+    EXPECT_EQ (combined.countedSections, 1u); // only the section the companion lifted over the floor
+    EXPECT_NEAR (combined.sum, 4 * 0.35, 1e-6);
+    EXPECT_EQ (s.companionMaximum, 0.9f);
+    EXPECT_EQ (companionList.sections[0].count, 12u);
+    EXPECT_NEAR (companionList.sections[0].minimum, -1.0, 1e-12);
+    EXPECT_EQ (secondList.sections[0].count, 10u); // frames 3 .. 7, both channels
 }
