@@ -41,5 +41,26 @@ struct Dither
     std::int32_t autoBlankSamples = 4096;
 
     std::array<DitherChannel, maxChannels> channelStates {};
+
+    /** The chain's preparation of the stage: for 1..16 channels at a rate (48000 Hz when not
+        above 0) it applies the stored settings, seeds the generators and marks the stage ready.
+        False, with the stage not ready, for another channel count. */
+    bool prepare (double sampleRate, int channelCount) noexcept;
+
+    /** Applies a settings record: bit depth (unlimited, the grid of 2..31 bits), auto-blank (at
+        least one sample) and shaping; a shaping value other than 0, 1 or 2 keeps the taps in
+        use. The record is kept as the settings last applied. */
+    void set (const DitherSettings& newSettings) noexcept;
+
+    /** Seeds every channel's generator from the settings' seed, the same way every time, and
+        clears the error histories and silent runs, so that every pass dithers with the same
+        noise. */
+    void seed() noexcept;
 };
+
+/** Quantises a block in place to the dither's bit depth with TPDF noise and the noise shaping in
+    use; the outputs are integer codes times the step. Non-finite samples are dithered as 0.
+    False, touching nothing, for negative counts, a stage that is not ready or more channels than
+    it was prepared for; 0 frames and 32 bits or more leave the block as it is. */
+bool ditherBlock (Dither& dither, float* const* channels, int channelCount, int frames) noexcept;
 } // namespace vantrel::session
