@@ -1,0 +1,138 @@
+// Once prepared, the chain's stages process without allocating. This binary counts every operator
+// new while a test says so, around the processing calls only.
+#include "core/engine/ChainDelayLine.h"
+#include "core/engine/Dither.h"
+#include "core/engine/MonoBassStage.h"
+#include "core/engine/PeakCutStage.h"
+#include "core/engine/SaturationHistogram.h"
+#include "core/engine/WaveShaper.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+using namespace vantrel::session;
+
+namespace
+{
+std::atomic<bool> counting { false };
+std::atomic<long> allocations { 0 };
+
+struct CountAllocations
+{
+    CountAllocations() { allocations = 0; counting = true; }
+    ~CountAllocations() { counting = false; }
+    long count() const { return allocations.load(); }
+};
+
+std::vector<float> tone (int frames, double step)
+{
+    std::vector<float> v (static_cast<size_t> (frames));
+    for (int i = 0; i < frames; ++i)
+        v[static_cast<size_t> (i)] = static_cast<float> (0.9 * std::sin (step * i));
+    return v;
+}
+} // namespace
+
+// None of the three is inlined: GCC would otherwise see malloc's pointer reach operator delete, or
+// operator new's reach free, and warn of a mismatch.
+[[gnu::noinline]] void* operator new (std::size_t size)
+{
+    if (counting.load (std::memory_order_relaxed))
+        allocations.fetch_add (1, std::memory_order_relaxed);
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+
+TEST (StageAllocation, TheCounterSeesAnAllocation)
+{
+    CountAllocations guard;
+    auto p = std::make_unique<int> (1);
+    EXPECT_EQ (guard.count(), 1);
+}
+
+TEST (StageAllocation, SaturationProcessesWithoutAllocating)
+{
+    for (int kind : { 0, 1 })
+        for (int curve : { 0, 3, 6, 7 })
+        {
+            WaveShaper s;
+            ASSERT_TRUE (s.prepare (48000.0, 256, 2, 4, 16, kind));
+            SaturationBlock settings;
+            settings.curve = curve;
+            s.setSettings (settings);
+            auto left = tone (4096, 0.07), right = tone (4096, 0.05);
+            SaturationHistogram histogram;
+            std::vector<float> trace (256);
+            CountAllocations guard;
+            for (int b = 0; b < 16; ++b)
+            {
+                float* block[] = { left.data() + b * 256, right.data() + b * 256 };
+                if (b == 4)
+                {
+                    settings.liftDb = 9.0f;
+                    s.setSettings (settings);   // a glide
+                }
+                s.process (block, b == 8 ? 1 : 2, 256);
+                const float* rows[] = { block[0], block[1] };
+                histogram.record (rows, rows, 2, 256, 1.0, trace.data());
+            }
+            SaturationReading reading;
+            histogram.reading (0.1, settings, reading);
+            double a, m, t;
+            histogram.estimateChange (0.1, settings, SaturationBlock {}, a, m, t);
+            s.reset();
+            EXPECT_EQ (guard.count(), 0) << "kind " << kind << " curve " << curve;
+        }
+}
+
+TEST (StageAllocation, PeakCutDitherMonoBassAndDelayLinesProcessWithoutAllocating)
+{
+    PeakCutStage cut;
+    ASSERT_TRUE (cut.prepare (48000.0, 256, 2, 4, 16));
+    cut.setSettings (false, -3.0);
+    Dither dither;
+    DitherSettings ds;
+    ds.shaping = 2;
+    dither.set (ds);
+    ASSERT_TRUE (dither.prepare (48000.0, 2));
+    MonoBassStage mono;
+    ASSERT_TRUE (mono.prepare (48000.0, 2));
+    MonoBassBlock block;
+    block.shelfOn = 1;
+    block.shelfGainDb = 2.0f;
+    mono.update (block, true, true, false);
+    ChainDelayLine delay;
+    ASSERT_TRUE (delay.prepare (2, 256, 40));
+
+    auto left = tone (4096, 0.07), right = tone (4096, 0.05);
+    CountAllocations guard;
+    for (int b = 0; b < 16; ++b)
+    {
+        float* ch[] = { left.data() + b * 256, right.data() + b * 256 };
+        if (b == 6)
+        {
+            block.hz = 200.0f;
+            block.shelfGainDb = 4.0f;
+            mono.update (block, true, true, false);
+        }
+        mono.process (ch, 2, 256);
+        cut.process (ch, 2, 256);
+        const float* rows[] = { ch[0], ch[1] };
+        delay.process (rows, 2, 256, 33);
+        ditherBlock (dither, ch, b == 9 ? 1 : 2, 256);
+    }
+    mono.advance (1000);
+    cut.reset();
+    dither.seed();
+    EXPECT_EQ (guard.count(), 0);
+}
