@@ -304,3 +304,29 @@ TEST (WaveShaper, HugeDrivesStayFinite)
     for (float v : ch[0])
         ASSERT_TRUE (std::isfinite (v));
 }
+
+TEST (WaveShaper, AfterAGlideTheStageRunsAsIfSetAtOnce)
+{
+    for (int curve : { 0, 1, 2, 5 })
+    {
+        WaveShaper glided, direct;
+        ASSERT_TRUE (glided.prepare (48000.0, 64, 1, 1, 16, 0));
+        ASSERT_TRUE (direct.prepare (48000.0, 64, 1, 1, 16, 0));
+        glided.setSettings (settingsOf (curve, 3.0f, 0.8f));
+        direct.setSettings (settingsOf (curve, 9.0f, 0.5f, -2.0f));
+        std::vector<std::vector<float>> warm { sine (64, 48000.0, 440.0, 0.5) };
+        run (glided, warm, 64);
+        glided.setSettings (settingsOf (curve, 9.0f, 0.5f, -2.0f));
+
+        // During the glide every step stays small: no click.
+        std::vector<std::vector<float>> during { std::vector<float> (64 * 25, 0.7f) };
+        run (glided, during, 64);
+        for (size_t i = 1; i < during[0].size(); ++i)
+            ASSERT_LT (std::fabs (during[0][i] - during[0][i - 1]), 0.01f) << "curve " << curve << " frame " << i;
+
+        std::vector<std::vector<float>> a { sine (256, 48000.0, 440.0, 0.9) }, b = a;
+        run (glided, a, 64);
+        run (direct, b, 64);
+        EXPECT_EQ (a, b) << "curve " << curve;
+    }
+}
