@@ -330,3 +330,28 @@ TEST (WaveShaper, AfterAGlideTheStageRunsAsIfSetAtOnce)
         EXPECT_EQ (a, b) << "curve " << curve;
     }
 }
+
+TEST (WaveShaper, EveryCurveGlidesWithoutAClick)
+{
+    // A 100 Hz sine moves at most 0.0092 a frame; the glide adds no jump of its own on top.
+    for (int curve = 0; curve <= 7; ++curve)
+    {
+        WaveShaper s;
+        ASSERT_TRUE (s.prepare (48000.0, 64, 1, 2, 16, 0));
+        SaturationBlock from = settingsOf (curve, 2.0f, 1.0f);
+        from.bias = 0.1f;
+        s.setSettings (from);
+        std::vector<std::vector<float>> ch { sine (48000, 48000.0, 100.0, 0.7) };
+        run (s, ch, 64);
+        SaturationBlock to = settingsOf (curve, 12.0f, 0.6f, -3.0f, 0.9f);
+        to.bias = 0.4f;
+        s.setSettings (to);
+        ASSERT_EQ (s.rampPending, 1);
+        // 48000 frames are 100 whole periods, so this sine continues the first one.
+        std::vector<std::vector<float>> glide { sine (4096, 48000.0, 100.0, 0.7) };
+        run (s, glide, 64);
+        EXPECT_EQ (s.rampActive, 0);
+        for (size_t i = 1; i < glide[0].size(); ++i)
+            ASSERT_LT (std::fabs (glide[0][i] - glide[0][i - 1]), 0.02f) << "curve " << curve << " frame " << i;
+    }
+}
