@@ -57,7 +57,7 @@ void PeakCutStage::process (float* const* channelData, int channelCount, int fra
     for (int c = 0; c < count; ++c)
         up[static_cast<std::size_t> (c)] = oversampled.data() + c * stride;
 
-    // Blocks longer than the prepared one are taken in pieces of at most a block.
+    // Blocks longer than the prepared one are taken a block at a time.
     for (int offset = 0; offset < frames; offset += block)
     {
         const int n = std::min (block, frames - offset);

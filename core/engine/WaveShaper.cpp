@@ -364,9 +364,9 @@ bool WaveShaper::process (float* const* channels, int channelCount, int frames) 
             }
             if (segmentPosition == 0)
                 advanceSegment();
-            const int piece = std::min (segmentFrames - segmentPosition, left);
-            segmentPosition = (segmentPosition + piece) % segmentFrames;
-            left -= piece;
+            const int span = std::min (segmentFrames - segmentPosition, left);
+            segmentPosition = (segmentPosition + span) % segmentFrames;
+            left -= span;
         }
         return true;
     }
@@ -389,13 +389,13 @@ void WaveShaper::processChunk (float* const* channels, int channelCount, int off
     {
         if (segmentPosition == 0)
             advanceSegment();
-        const int piece = std::min (segmentFrames - segmentPosition, n - done);
+        const int span = std::min (segmentFrames - segmentPosition, n - done);
         if (rampActive != 0)
-            processOversampled<true> (channels, channelCount, offset + done, piece);
+            processOversampled<true> (channels, channelCount, offset + done, span);
         else
-            processOversampled<false> (channels, channelCount, offset + done, piece);
-        segmentPosition = (segmentPosition + piece) % segmentFrames;
-        done += piece;
+            processOversampled<false> (channels, channelCount, offset + done, span);
+        segmentPosition = (segmentPosition + span) % segmentFrames;
+        done += span;
     }
 }
 
