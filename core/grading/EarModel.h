@@ -153,6 +153,8 @@ struct EarModel
         distortion index and grade). Called once, after `close`. */
     void finish() noexcept;
 
+    // The views below point into `work` and are valid once the model is prepared.
+
     /** The `frameValueCount` values of a frame and channel in the frame store. */
     double* frameValues (std::int64_t frame, std::int32_t channel) noexcept;
     const double* frameValues (std::int64_t frame, std::int32_t channel) const noexcept;
@@ -202,12 +204,19 @@ struct EarModel
     WindowGrade result;
 
 private:
+    // The window's calibration, the ear weights, the band tables and the harmonic structure's window.
     void computeConstants() noexcept;
+    // The level-dependent frequency spreading of a band pattern, divided by a normalisation (or 1).
     void spread (const double* pattern, double* out, const double* normalisation) noexcept;
+    // Analyses the frame that ends at a sample position and stores its values.
     void frame (std::int64_t position) noexcept;
+    // One channel's spectra, patterns and excitations of that frame.
     void frameChannel (std::int32_t channel, std::int64_t position, bool passes) noexcept;
+    // One channel's frame values from its patterns, into the frame store.
     void storeFrameValues (std::int32_t channel, bool passes) noexcept;
+    // The error harmonic structure of the channel's latest spectra.
     double harmonicStructure() noexcept;
+    // The frame's detection probability and steps over both channels, into the binaural store.
     void binaural (bool passes) noexcept;
 
     double* at (std::uint64_t offset) noexcept { return work.get() + offset; }

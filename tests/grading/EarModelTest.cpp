@@ -238,6 +238,32 @@ TEST (EarModelInput, CountsNonFiniteAndOverRangeSamplesAndAnalysesNaNAsZero)
     EXPECT_EQ (c.result.odg, 0.0);
 }
 
+TEST (EarModelInput, TheLargestAndSmallestFloatsAreCountedAndAnalysedWithoutHarm)
+{
+    // Far beyond ±8 the level term of the upper spreading slope overflows and the values of that
+    // channel are not numbers; the window is over range whatever they are.
+    Channels extreme (2, std::vector<float> (12000));
+    for (std::size_t i = 0; i < 12000; ++i)
+    {
+        extreme[0][i] = i % 3 == 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
+        extreme[1][i] = i % 2 == 0 ? std::numeric_limits<float>::denorm_min() : -std::numeric_limits<float>::min();
+    }
+    const Channels x = musicLike (12000, 2);
+    EarModel model;
+    ASSERT_TRUE (model.prepare (2, 12000));
+    const auto r = pointers (x), t = pointers (extreme);
+    ASSERT_TRUE (model.feed (r.data(), t.data(), 2, 12000));
+    model.close();
+    model.finish();
+    EXPECT_EQ (model.overRangeSamples, 12000);
+    EXPECT_EQ (statusOf (model), WindowStatus::overRange);
+    EXPECT_EQ (model.frames, earFrameCount (12000));
+    // Subnormal and smallest normal samples are simply quiet.
+    for (std::int64_t f = 0; f < model.frames; ++f)
+        for (int v = 0; v < EarModel::frameValueCount; ++v)
+            EXPECT_TRUE (std::isfinite (model.frameValues (f, 1)[v])) << f << " " << v;
+}
+
 TEST (EarModelInput, SilenceHasNoDataBoundary)
 {
     const Channels silence (2, std::vector<float> (30000, 0.0f));
