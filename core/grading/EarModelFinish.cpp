@@ -20,6 +20,7 @@ constexpr std::int64_t modulationDelay = 24;
 // The noise loudness starts 50 ms (3 frames) after both signals first reach 0.1 sone.
 constexpr std::int64_t loudnessDelay = 3;
 
+// The fourth power as products: 2^(4 log2 x) has no value for a difference of 0.
 double fourth (double x) noexcept
 {
     const double x2 = x * x;
