@@ -90,4 +90,40 @@ std::uint64_t passWorkBytes (double rate, std::int32_t channels, std::int64_t fr
 
     return total;
 }
+
+PassMemory planPassMemory (std::int64_t frames, std::int32_t channels, double chainRate, std::int64_t outputFrames,
+                           std::int64_t buckets, std::int32_t slots, double step) noexcept
+{
+    PassMemory memory;
+
+    if (frames <= 0 || channels < 1 || channels > 16 || outputFrames <= 0)
+        return memory;
+
+    const auto sampleBytes = static_cast<std::uint64_t> (channels) * 4;
+    std::uint64_t input = 0;
+    std::uint64_t output = 0;
+
+    if (__builtin_mul_overflow (static_cast<std::uint64_t> (frames), sampleBytes, &input)
+        || __builtin_mul_overflow (static_cast<std::uint64_t> (outputFrames), sampleBytes, &output))
+        return memory;
+
+    const std::uint64_t pass = passWorkBytes (chainRate, channels, outputFrames, buckets, slots, step);
+
+    if (pass <= output)
+        return memory;
+
+    const std::uint64_t work = pass - output;
+    std::uint64_t total = work;
+
+    if (__builtin_add_overflow (total, input, &total) || __builtin_add_overflow (total, output, &total))
+        return memory;
+
+    memory.inputBytes = input;
+    memory.outputBytes = output;
+    memory.workBytes = work;
+    memory.totalBytes = total;
+    memory.largestBytes = std::max ({ input, output, work });
+    memory.ok = 1;
+    return memory;
+}
 } // namespace vantrel::session

@@ -24,4 +24,23 @@ std::uint64_t statisticsWorkBytes (double rate, std::int32_t channels, std::int6
     kept), plus the pass's output samples. 0 when not servable or beyond 64 bits. */
 std::uint64_t passWorkBytes (double rate, std::int32_t channels, std::int64_t frames, std::int64_t buckets,
                              std::int32_t slots, double step) noexcept;
+
+/** The memory of one pass over a source: its input, its output at the chain's rate and the
+    pass's work besides the output. */
+struct PassMemory
+{
+    std::uint8_t ok = 0;
+    std::uint64_t inputBytes = 0;    ///< frames × channels floats of the source
+    std::uint64_t outputBytes = 0;   ///< output frames × channels floats: the run's samples
+    std::uint64_t workBytes = 0;     ///< `passWorkBytes` less the output it counts
+    std::uint64_t totalBytes = 0;    ///< work, input and output
+    std::uint64_t largestBytes = 0;  ///< the largest of the three
+};
+
+/** Plans the memory of a pass of `frames` source frames giving `outputFrames` frames at
+    `chainRate`, with the statistics of `passWorkBytes`. Not ok, every size 0, when the frames or
+    output frames are not above 0, the channels are outside 1..16, a size overflows, or the
+    pass's work is not servable (not above its output). */
+PassMemory planPassMemory (std::int64_t frames, std::int32_t channels, double chainRate, std::int64_t outputFrames,
+                           std::int64_t buckets, std::int32_t slots, double step) noexcept;
 } // namespace vantrel::session

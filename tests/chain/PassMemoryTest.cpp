@@ -78,3 +78,36 @@ TEST (PassMemory, RefusedShapesGiveZero)
     EXPECT_EQ (statisticsWorkBytes (48000, 2, 480000, 2500, 0.0001), 0u);
     EXPECT_EQ (statisticsWorkBytes (48000, 2, 480000, 65536, 0.01) > 0, true);
 }
+
+TEST (PassMemory, PlanOfAConvertedPass)
+{
+    // 10 s at 44.1 kHz converted to 48 kHz, stereo.
+    const PassMemory m = planPassMemory (441000, 2, 48000, 480000, 2500, 120, 0.01);
+    ASSERT_EQ (m.ok, 1);
+    EXPECT_EQ (m.inputBytes, 441000u * 2 * 4);
+    EXPECT_EQ (m.outputBytes, 480000u * 2 * 4);
+    EXPECT_EQ (m.workBytes, passWorkBytes (48000, 2, 480000, 2500, 120, 0.01) - m.outputBytes);
+    EXPECT_EQ (m.totalBytes, m.workBytes + m.inputBytes + m.outputBytes);
+    EXPECT_EQ (m.largestBytes, m.workBytes);
+}
+
+TEST (PassMemory, RefusedPlansHoldNoSizes)
+{
+    const struct
+    {
+        std::int64_t frames;
+        std::int32_t channels;
+        double rate;
+        std::int64_t outputFrames;
+        std::int32_t slots;
+    } cases[] = { { 0, 2, 48000, 480000, 120 },     { 480000, 0, 48000, 480000, 120 }, { 480000, 17, 48000, 480000, 120 },
+                  { 480000, 2, 48000, 0, 120 },     { 480000, 2, 0, 480000, 120 },     { 480000, 2, 48000, 480000, 121 },
+                  { std::numeric_limits<std::int64_t>::max() / 4, 2, 48000, 480000, 120 } };
+
+    for (const auto& c : cases)
+    {
+        const PassMemory m = planPassMemory (c.frames, c.channels, c.rate, c.outputFrames, 2500, c.slots, 0.01);
+        EXPECT_EQ (m.ok, 0) << c.frames << " " << c.channels << " " << c.rate;
+        EXPECT_EQ (m.inputBytes + m.outputBytes + m.workBytes + m.totalBytes, 0u);
+    }
+}
