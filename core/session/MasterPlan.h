@@ -4,6 +4,7 @@
 #include "core/chain/LandingRules.h"
 #include "core/chain/ModeProfile.h"
 #include "core/chain/SaturationDrive.h"
+#include "core/grading/DamagePlan.h"
 #include "core/session/SearchSettings.h"
 #include "core/session/VinylCheck.h"
 #include "core/tuning/AnalyzerSettings.h"
@@ -88,6 +89,9 @@ struct MasterPlan
 
     StageSettings secondStages;            ///< a curve master's steered stage
     SearchSettings secondSearch;
+
+    DamagePlan damage;                     ///< whether and how the master will be graded
+    std::uint64_t approachRenderBytes = 0; ///< the kept render of a curve-4 master's approach
 
     /** The 64-bit FNV-1a fingerprint of a chain, the same on every machine: every value in a
         fixed order, little-endian, a flag as 0 or 1, every NaN as the one quiet NaN, and the

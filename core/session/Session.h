@@ -318,6 +318,10 @@ struct Session
 
     MasterOptionBlock options;
     std::uint64_t masterCount = 0;
+    std::uint64_t masterCapacity = 0;   ///< master records the list has room for before it grows
+    std::uint64_t masterEngineBytes = 0;   ///< held by the active master's engine
+    std::uint64_t deliveryEngineBytes = 0; ///< held by the delivery render's engine
+    bool deliveredOutputHeld = false;   ///< a delivered output waits for its caller to take it
     bool resolvedStagePending = false;  ///< a stage decision of the chain resolution still waits for an analysis
 
 private:

@@ -1,0 +1,487 @@
+#include "core/session/work/MasterPlanRun.h"
+
+#include "core/chain/BandSettings.h"
+#include "core/chain/CeilingApproachPlan.h"
+#include "core/chain/ChainWorkArea.h"
+#include "core/chain/ConverterStages.h"
+#include "core/chain/GlueStage.h"
+#include "core/chain/LevelStatistics.h"
+#include "core/chain/LoudnessModes.h"
+#include "core/chain/MasterFootprint.h"
+#include "core/chain/ModeLaws.h"
+#include "core/chain/ModeProfile.h"
+#include "core/chain/PassMemory.h"
+#include "core/grading/DamagePlan.h"
+#include "core/numeric/LoudnessHopPlan.h"
+#include "core/numeric/PortableMath.h"
+#include "core/session/MasterRecord.h"
+#include "core/session/Session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <string_view>
+
+namespace vantrel::session::detail
+{
+namespace
+{
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr std::uint64_t largestBytes = (std::uint64_t { 1 } << 53) - 1;
+
+constexpr std::uint8_t refusedValue = 12;
+constexpr std::uint8_t refusedRange = 14;
+constexpr std::uint8_t refusedTooLarge = 18;
+constexpr std::uint8_t refusedTuning = 33;
+
+// The engine's own records and scratch areas (see MasterPlanRun.cpp): the sizes the engine is
+// planned with until it holds them itself.
+constexpr std::uint64_t engineRecordBytes = 117184;
+constexpr std::uint64_t engineRecordTotalBytes = 117232;
+constexpr std::uint64_t renderSearchBytes = 76488;
+constexpr std::uint64_t graderRecordBytes = 94136;
+constexpr std::uint64_t engineScratchBytes = 524288;
+constexpr std::uint64_t channelScratchBytes = 4096;
+constexpr std::int32_t feederBlock = 1024;
+constexpr std::int32_t bandSlots = 120;
+constexpr double histogramStep = 0.01;
+constexpr std::uint64_t mebibyte = 1048576;
+
+struct Bytes
+{
+    std::uint64_t value = 0;
+    bool overflow = false;
+
+    Bytes& add (std::uint64_t x) noexcept
+    {
+        if (overflow || x > largestBytes || value > largestBytes - x)
+            overflow = true;
+        else
+            value += x;
+        return *this;
+    }
+};
+
+std::uint64_t times (std::uint64_t x, std::uint64_t y) noexcept
+{
+    std::uint64_t p = 0;
+    return __builtin_mul_overflow (x, y, &p) ? std::numeric_limits<std::uint64_t>::max() : p;
+}
+
+NodeRef at (NodeRef root, std::initializer_list<std::string_view> path) noexcept
+{
+    for (const std::string_view key : path)
+        root = root.child (key);
+    return root;
+}
+
+double number (NodeRef root, std::initializer_list<std::string_view> path) noexcept
+{
+    return at (root, path).numberOrNaN();
+}
+
+/** A positive 32-bit integer node; 0 for anything else. */
+std::int64_t positiveInteger (NodeRef node) noexcept
+{
+    return node.kind() == 1 && node.node().value >= 1 && node.node().value <= 2147483647 ? node.node().value : 0;
+}
+
+double db (double x) noexcept
+{
+    return portableExp10 (x / 20.0);
+}
+
+bool glueRuns (const ChainSettings& c) noexcept
+{
+    return c.layout.glue != 0 && c.stages.glueRouting.glueBypassed == 0;
+}
+
+bool saturationRuns (const ChainSettings& c) noexcept
+{
+    return c.layout.saturation != 0 && c.stages.saturationBypassed == 0;
+}
+
+std::uint64_t chainWorkBytes (double rate, std::uint32_t channels, const ChainLayout& layout) noexcept
+{
+    Footprint f;
+    if (! planChainFootprint (rate, static_cast<int> (channels), chainPlanRequest (layout), f))
+        return 0;
+    return gradingWorkAreaBytes (f);
+}
+
+std::uint64_t heldBesideEngines (const Session& s) noexcept
+{
+    const double held = s.memoryInUse() - static_cast<double> (s.masterEngineBytes) - static_cast<double> (s.deliveryEngineBytes);
+    return held > 0.0 ? static_cast<std::uint64_t> (held) : 0;
+}
+
+/** Steps 1 to 6 of a master through the chain: the traces' sizes and the gain search's landing. */
+bool fillSearch (const PlanInputs& in, MasterPlan& plan) noexcept
+{
+    const Session& s = in.session;
+    const NodeRef root = in.tuning.tuning;
+    const double window = number (root, { "cost", "grWindowSeconds" });
+    const std::int64_t least = positiveInteger (at (root, { "cost", "grTraceBucketsMin" }));
+    const std::int64_t most = positiveInteger (at (root, { "cost", "grTraceBucketsMax" }));
+
+    if (! (std::isfinite (window) && window > 0.0) || least < 1 || most < least)
+    {
+        plan.status = refusedRange;
+        return false;
+    }
+
+    const double rate = plan.runRate;
+    const std::int64_t frames = plan.runFrames;
+    const double wanted = std::ceil (static_cast<double> (frames) / rate / window);
+    const double clamped = std::clamp (wanted, static_cast<double> (least), static_cast<double> (most));
+    plan.grTraceBuckets = static_cast<std::int32_t> (std::min (static_cast<double> (frames), clamped));
+
+    const auto tenMs = [] (double r) { return std::max (1.0, std::floor (r * 0.01 + 0.5)); };
+    plan.blockFrames = static_cast<std::uint64_t> (10.0 * tenMs (rate));
+    const auto sourceBlock = static_cast<std::uint64_t> (10.0 * tenMs (s.sampleRate));
+    plan.blocks100ms = std::max (static_cast<std::uint64_t> (frames) / plan.blockFrames, s.frames / sourceBlock + 1);
+    plan.statisticBlocks = std::max (plan.blocks100ms, plan.bandEnergyHops);
+    plan.traceBlockFrames = static_cast<std::uint64_t> (std::min<std::int64_t> (frames, 2048));
+    plan.traceBlockSamples = plan.traceBlockFrames * s.channels;
+
+    SearchSettings& q = plan.search;
+    q.tolerance = in.tolerance;
+    q.startGain = in.reference - plan.sourceLufs;
+    q.peakMargin = in.peakMargin;
+    q.ceiling = in.ceiling;
+    q.aimOverReferenceDb = in.aim - in.reference;
+    q.ceilingMarginDb = in.ceilingMargin;
+    q.maxPasses = 12;
+    q.rebalanceAllowed = 1;
+    q.grTraceBuckets = plan.grTraceBuckets;
+    q.statisticCap = limiterBudgetDb (root, in.aim);
+    q.cappedStatistic = 1;
+    q.limiterActiveInputDb = number (root, { "cost", "limiterActiveInputDb" });
+    q.saturationLoudShare = number (root, { "saturation", "cut", "loudShare" });
+    const NodeRef gate = at (root, { "landing", "onSourceGate" });
+
+    if (! std::isfinite (q.statisticCap) || ! std::isfinite (q.limiterActiveInputDb) || ! (q.saturationLoudShare > 0.0 && q.saturationLoudShare <= 1.0)
+        || gate.kind() != 3)
+    {
+        plan.status = refusedTuning;
+        return false;
+    }
+
+    // The momentary series is kept as doubles by the analysis while the search borrows floats, so
+    // the search measures its passes without the source's gate until the two agree.
+    plan.mode = in.mode;
+    q.step = in.payload.hasBudgetResolution != 0 ? in.payload.budgetResolution : number (root, { "landing", "max", "budgetResolutionDb" });
+
+    if (! std::isfinite (q.step))
+    {
+        plan.status = refusedTuning;
+        return false;
+    }
+
+    const auto loudness = static_cast<config::LoudnessMode> (in.mode);
+
+    if (isMaxMode (loudness))
+    {
+        plan.floorLufs = number (root, { "landing", "max", "floorLufs" });
+        q.aim = number (root, { "landing", "max", "ceilingLufs" });
+        q.statisticCap = maxModeBudgetDb (root, in.mode);
+        q.capExtrapolation = 1;
+        if (! std::isfinite (plan.floorLufs) || ! std::isfinite (q.aim) || ! std::isfinite (q.statisticCap))
+        {
+            plan.status = refusedTuning;
+            return false;
+        }
+    }
+    else
+    {
+        q.efficiencyFloor = number (root, { "landing", "limiterSlopeBelow" });
+        q.leastStatisticChange = number (root, { "landing", "limiterSlopeSpacingDb" });
+    }
+    return true;
+}
+
+/** Step 7: the shares a user set by hand on a master that is not a curve master. */
+void steerHandShares (const PlanInputs& in, MasterPlan& plan) noexcept
+{
+    const NodeRef root = in.tuning.tuning;
+    const StageLayers& layers = in.settings.stages;
+    SearchSettings& q = plan.search;
+    ChainSettings& chain = plan.chain;
+
+    const auto hand = [] (const OptionalNumber& v) { return v.present ? v.value : nan; };
+    q.glueShareHand = hand (layers.glue.hand.share);
+    q.saturationShareHand = hand (layers.saturation.hand.share);
+    q.cutShareHand = hand (layers.limiter.hand.cutShare);
+
+    const double clipMax = at (root, { "limiter", "peakClipper", "manualDomain" }).element (1).numberOrNaN();
+    if (std::isfinite (clipMax))
+        q.manualClipMaxDb = clipMax;
+
+    const double steerMax = number (root, { "saturation", "steerDriveMaxDb" });
+    const double drive = saturationDrive (in.tuning, layers.saturation);
+    const double chainDrive = chain.stages.saturation.liftDb;
+
+    if (layers.saturation.hand.share.present && ! layers.saturation.hand.drive.present && chain.stages.saturationBypassed == 0
+        && drive > 0.01 && std::isfinite (chainDrive) && chainDrive > 0.0 && std::isfinite (steerMax))
+    {
+        plan.handDriveRatio = (db (chainDrive) - 1.0) / (db (drive) - 1.0);
+        q.steeredDriveDb = 20.0 * portableLog10 ((db (steerMax) - 1.0) * plan.handDriveRatio + 1.0);
+    }
+
+    const std::string_view place = at (root, { "limiter", "peakClipper", "place" }).text();
+
+    if (place != "limiter" && q.cutShareHand > 0.0005 && (glueRuns (chain) || saturationRuns (chain)))
+    {
+        PeakClipperBlock& clipper = chain.stages.peakClipper;
+        chain.layout.truePeak = 1;
+        clipper.betweenCutDb = std::isfinite (clipper.cutDb) ? clipper.cutDb : number (root, { "limiter", "peakClipper", "betweenCutDb" });
+        clipper.expectedInputTruePeakDbTp = nan;
+        clipper.bypass = 0;
+        if (place == "start")
+        {
+            clipper.cutDb = nan;
+            clipper.referenceDb = nan;
+            chain.stages.limiter.peakCut = false;
+        }
+    }
+}
+
+/** Step 8: the steering of a curve master. False with the status set on a refusal. */
+bool steerCurve (const PlanInputs& in, MasterPlan& plan) noexcept
+{
+    const NodeRef root = in.tuning.tuning;
+    const StageLayers& layers = in.settings.stages;
+    plan.profile = modeProfile (root, in.mode);
+    const ModeProfile& profile = plan.profile;
+    const double budget = maxModeBudgetDb (root, in.mode);
+    const double glueMix = number (root, { "glue", "mix" });
+    const double glueBound = at (root, { "glue", "domain" }).element (1).numberOrNaN();
+    const double steerMax = number (root, { "saturation", "steerDriveMaxDb" });
+
+    if (profile.valid == 0 || ! std::isfinite (budget) || ! (glueMix > 0.0) || ! std::isfinite (glueBound) || ! (steerMax > 0.0))
+    {
+        plan.status = refusedTuning;
+        return false;
+    }
+
+    const bool curve3 = profile.curve3 != 0;
+    const double plr = in.sourcePeakDb - plan.sourceLufs;
+    plan.needDb = curve3 ? lawOffsetValue (profile, plr, in.ceiling, in.aim) : 0.0;
+    const bool glueByHand = layers.glue.hand.on.present && layers.glue.hand.on.value != 0;
+    const bool glueOffByHand = layers.glue.hand.on.present && layers.glue.hand.on.value == 0;
+    plan.glueDepthDb = curve3 ? (glueByHand ? gainLawValue (profile, plan.needDb, plr) : 0.0) : (glueOffByHand ? 0.0 : profile.glueShare * budget);
+    const double wet = wetReductionOrZero (plan.glueDepthDb, glueMix, glueBound);
+    plan.curveGlueOn = wet > 0.0 ? 1 : 0;
+
+    const StageSettings& stages = plan.chain.stages;
+    plan.saturation.settings = stages.saturation;
+    plan.saturation.knobDb = profile.saturationKnobDb;
+    plan.share = saturationRuns (plan.chain) && profile.saturationKnobDb > 0.0 ? steerMax / profile.saturationKnobDb : 0.0;
+    plan.saturation.driveRatio = 1.0;
+
+    if (curve3 && std::isfinite (in.rules.lambda))
+    {
+        plan.curveRulesPresent = 1;
+        plan.curveRules = in.rules;
+        plan.needOffsetDb = floorGain (in.rules, plan.sourceLufs) - plan.search.startGain;
+        plan.presetKnob = 1.0;
+    }
+
+    plan.curveModeRun = 1;
+    plan.glueBudgetDb = curve3 ? 0.0 : budget;
+    plan.limiterShareDb = curve3 ? profile.limiterBaseDb : logKneeCurve (profile, budget);
+    plan.glueMix = glueMix;
+    plan.secondStages = stages;
+    plan.secondStages.dither.bits = static_cast<std::int32_t> (in.outputBits);
+    plan.secondStages.limiter.ceilingDb = in.ceiling - in.ceilingMargin;
+    return true;
+}
+
+/** Step 11: the memory of the run. */
+void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
+{
+    const Session& s = in.session;
+    const ChainSettings& chain = plan.chain;
+    const std::uint32_t channels = s.channels;
+    const bool converted = static_cast<double> (plan.runRate) != s.sampleRate;
+
+    if (channels > 16)
+        return;
+
+    const PassMemory pass = planPassMemory (static_cast<std::int64_t> (s.frames), static_cast<std::int32_t> (channels), plan.runRate,
+                                            plan.runFrames, plan.grTraceBuckets, bandSlots, histogramStep);
+    const std::uint64_t chainBytes = chainWorkBytes (plan.runRate, channels, chain.layout);
+    const std::uint64_t stageBytes = oversampledStageBytes (feederBlock, chain.layout.block, chain.layout.oversamplingFactor, histogramStep);
+    const std::uint64_t sourceChainBytes = converted ? chainWorkBytes (s.sampleRate, channels, chain.layout) : 0;
+    const BandMeterFootprint meter = planBandMeterFootprint (converted ? s.sampleRate : plan.runRate, static_cast<int> (channels),
+                                                             static_cast<std::int64_t> (s.frames), plan.crest);
+    std::uint64_t converter = 0;
+
+    if (converted)
+    {
+        const ConverterFootprint f = converterFootprint (s.sampleRate, plan.runRate, static_cast<std::int32_t> (channels), feederBlock);
+        converter = f.valid != 0 ? f.stateBytes + f.bufferBytes : 0;
+    }
+
+    if (pass.ok == 0 || chainBytes == 0 || stageBytes == 0 || ! meter.ok || (converted && (converter == 0 || sourceChainBytes == 0)))
+    {
+        plan.status = refusedRange;
+        return;
+    }
+
+    plan.bandEnergyHops = meter.hops;
+    plan.statisticBlocks = std::max (plan.blocks100ms, plan.bandEnergyHops);
+    const std::uint64_t meterBytes = 4 * (meter.bandValues + 6 * meter.hops + 620 * meter.channels + 2 * meter.channelScratch);
+    LoudnessHopPlan hops;
+    plan.hopPlanOk = loudnessHopPlan (plan.runRate, static_cast<double> (plan.runFrames), hops) ? 1 : 0;
+    const std::uint64_t hopBytes = plan.hopPlanOk != 0 ? 8 * (hops.momentarySlots + hops.shortTermSlots) : 0;
+
+    plan.glueTraceOn = glueRuns (chain) || (plan.curveModeRun != 0 && chain.layout.glue != 0 && plan.secondStages.glueRouting.glueBypassed == 0) ? 1 : 0;
+    plan.saturationTraceOn =
+        saturationRuns (chain) || (plan.curveModeRun != 0 && chain.layout.saturation != 0 && plan.secondStages.saturationBypassed == 0) ? 1 : 0;
+    const std::uint64_t buckets = static_cast<std::uint64_t> (plan.grTraceBuckets);
+    const std::uint64_t perBucket = (plan.glueTraceOn != 0 ? 120 : 80) + (plan.saturationTraceOn != 0 ? 40 : 0);
+    plan.scratchBytes = 120 * plan.bandEnergyHops + buckets * perBucket + 256 * plan.traceBlockFrames + 64 * plan.blocks100ms
+                        + 56 * plan.traceBlockSamples + 8 * plan.statisticBlocks + 2304;
+
+    const std::uint64_t channelBytes = channelScratchBytes * channels;
+    std::uint64_t peak = std::max ({ pass.outputBytes, pass.workBytes, chainBytes, stageBytes, converter, channelBytes, engineRecordBytes,
+                                     120 * plan.bandEnergyHops, hopBytes, 48 * plan.blocks100ms, 56 * plan.traceBlockSamples,
+                                     256 * plan.traceBlockFrames, 8 * plan.statisticBlocks, meterBytes, sourceChainBytes });
+
+    Bytes memory;
+    memory.add (plan.scratchBytes).add (pass.workBytes).add (stageBytes).add (chainBytes).add (pass.outputBytes).add (pass.outputBytes)
+        .add (converter).add (channelBytes).add (engineRecordTotalBytes).add (hopBytes).add (meterBytes).add (sourceChainBytes)
+        .add (channelBytes).add (engineScratchBytes);
+
+    plan.damage = damagePlan (static_cast<std::int32_t> (s.sampleRate), static_cast<std::int64_t> (s.frames),
+                              static_cast<std::int32_t> (channels), chain.layout);
+    if (plan.damage.valid != 0)
+    {
+        memory.add (plan.damage.workBytes).add (graderRecordBytes);
+        peak = std::max (peak, plan.damage.largestPartBytes);
+    }
+
+    // The pre-limiter cache replays the signal before the limiter instead of rendering it again:
+    // granted only when it fits both limits beside everything the run and the session hold.
+    const std::int64_t entries = static_cast<std::int64_t> (std::ceil (static_cast<double> (plan.runRate))) + plan.runFrames;
+    const std::int32_t slots = std::max (plan.altStagesPresent != 0 ? activeBandSlots (plan.altStages.bands) : 0, activeBandSlots (chain.stages.bands));
+    const std::uint64_t cache = preLimiterFootprint (static_cast<std::int32_t> (channels), entries, plan.runFrames, plan.grTraceBuckets, slots, histogramStep);
+    const std::uint64_t cacheSamples = cacheSampleBytes (static_cast<std::int32_t> (channels), entries);
+    const double cacheMb = number (in.tuning.tuning, { "landing", "preLimiterCacheMb" });
+
+    if (cache != 0 && ! memory.overflow && cacheMb >= 0.0 && static_cast<double> (cache) <= cacheMb * mebibyte)
+    {
+        Bytes needed;
+        needed.add (masterRecordBytes (s)).add (cache).add (memory.value).add (heldBesideEngines (s));
+        Bytes work;
+        work.add (cacheSamples).add (4096);
+        if (! needed.overflow && ! work.overflow && s.limits.memoryLimitBytes >= needed.value && s.limits.workLimit >= work.value)
+        {
+            plan.preLimiterCacheGrant = cache;
+            memory.add (cache);
+            peak = std::max (peak, cacheSamples);
+        }
+    }
+
+    if (plan.curveModeRun != 0)
+    {
+        const ModeProfile& profile = plan.profile;
+        const std::uint64_t columns =
+            profile.curve3 != 0 ? cutColumnBytes (blockCount (plan.runRate, plan.runFrames, msToFrames (plan.runRate, profile.cutColumnMs)))
+                                : 4 * ceilDiv (static_cast<std::int64_t> (s.frames), roundHundredths (s.sampleRate));
+        memory.add (columns).add (pass.outputBytes).add (pass.workBytes).add (renderSearchBytes);
+        peak = std::max ({ peak, columns, renderSearchBytes });
+
+        if (plan.curveRulesPresent != 0)
+        {
+            const ChainLayout& l = chain.layout;
+            const LimiterLayout limiter { l.limiterLookaheadMs, l.oversamplingFactor, l.tapsPerPhase, 0 };
+            const MasterEngineRecords records { sizeof (LevelStatistics), (sizeof (MasterPlan) + 7) / 8 };
+            std::uint64_t largest = 0;
+            const std::uint64_t footprint = planMasterFootprint (plan.runRate, static_cast<std::int32_t> (channels), l.block, limiter,
+                                                                 static_cast<std::uint64_t> (plan.runFrames) + plan.runRate, largest, records);
+            if (footprint == 0)
+            {
+                plan.status = refusedTooLarge;
+                return;
+            }
+            memory.add (footprint);
+            peak = std::max (peak, largest);
+        }
+
+        // A curve-4 approach keeps its best render whole while it tries the next one; the engine
+        // allocates it at set-up, so that no step allocates.
+        if (isCurve4Mode (static_cast<config::LoudnessMode> (plan.mode)))
+        {
+            plan.approachRenderBytes = times (4 * std::uint64_t { channels }, static_cast<std::uint64_t> (plan.runFrames));
+            memory.add (plan.approachRenderBytes);
+            peak = std::max (peak, plan.approachRenderBytes);
+        }
+
+        SearchSettings& second = plan.secondSearch;
+        second = plan.search;
+        second.aim = in.aim;
+        second.statisticCap = inf;
+        second.cappedStatistic = 2;
+        second.cappedQuantile = 0.95;
+        second.aimOverReferenceDb = in.aim - in.reference;
+        second.capExtrapolation = 0;
+        second.efficiencyFloor = 0.0;
+        second.glueShareHand = second.saturationShareHand = second.cutShareHand = nan;
+        second.firstStepOvershoot = profile.gainProbeDb;
+        second.priorSlope = profile.gainSlope;
+        second.maxPasses = plan.curveRulesPresent != 0 ? 32 : profile.passes;
+        second.steered = 1;
+    }
+
+    if (memory.overflow)
+    {
+        plan.status = refusedTooLarge;
+        return;
+    }
+
+    plan.memoryBytes = memory.value;
+    plan.peakWorkBytes = peak + 4096;
+    plan.status = 0;
+}
+} // namespace
+
+void planChainRun (const PlanInputs& in, MasterPlan& plan) noexcept
+{
+    if (! fillSearch (in, plan))
+        return;
+
+    const auto loudness = static_cast<config::LoudnessMode> (in.mode);
+
+    if (plan.chain.settingsOrigin == 0 && ! isCurveMode (loudness))
+        steerHandShares (in, plan);
+
+    if (plan.chain.settingsOrigin == 0 && isCurveMode (loudness) && ! steerCurve (in, plan))
+        return;
+
+    ChainSettings& chain = plan.chain;
+    chain.bitDepth = static_cast<std::uint8_t> (in.outputBits);
+    chain.stages.dither.bits = static_cast<std::int32_t> (in.outputBits);
+    plan.search.outputBits = in.outputBits;
+    chain.stages.limiter.ceilingDb = in.ceiling - in.ceilingMargin;
+
+    if (plan.altStagesPresent != 0)
+    {
+        plan.altStages.dither.bits = static_cast<std::int32_t> (in.outputBits);
+        plan.altStages.limiter.ceilingDb = in.ceiling - in.ceilingMargin;
+    }
+
+    const double inputGain = chain.stages.inputGainDb;
+
+    if (! std::isfinite (inputGain) || ! (std::abs (inputGain + plan.search.startGain) <= 60.0) || ! std::isfinite (chain.stages.secondGainDb))
+    {
+        plan.status = refusedValue;
+        return;
+    }
+
+    planMemory (in, plan);
+}
+} // namespace vantrel::session::detail
