@@ -3,6 +3,7 @@
 #include "core/chain/BandSettings.h"
 #include "core/chain/CeilingApproachPlan.h"
 #include "core/chain/ChainWorkArea.h"
+#include "core/chain/CompressorChain.h"
 #include "core/chain/ConverterStages.h"
 #include "core/chain/GlueStage.h"
 #include "core/chain/LevelStatistics.h"
@@ -11,6 +12,7 @@
 #include "core/chain/ModeLaws.h"
 #include "core/chain/ModeProfile.h"
 #include "core/chain/PassMemory.h"
+#include "core/chain/session/SessionChain.h"
 #include "core/grading/DamagePlan.h"
 #include "core/numeric/LoudnessHopPlan.h"
 #include "core/numeric/PortableMath.h"
@@ -115,6 +117,42 @@ std::uint64_t heldBesideEngines (const Session& s) noexcept
 {
     const double held = s.memoryInUse() - static_cast<double> (s.masterEngineBytes) - static_cast<double> (s.deliveryEngineBytes);
     return held > 0.0 ? static_cast<std::uint64_t> (held) : 0;
+}
+
+/** The stages resolved again from other stage layers, as the compressor-chain reader fills a
+    chain for the session's tuning. */
+ChainSettings resolveAgain (const PlanInputs& in, const StageLayers& layers) noexcept
+{
+    SessionTuning t;
+    sessionTuning (in.session, in.settings, t);
+    ChainSettings result = in.payload.chain;
+    readCompressorChain (t, layers, result);
+    return result;
+}
+
+/** Joins a second resolution to the plan's chain: a stage only the second one runs is switched
+    on in the chain but bypassed there, and one only the chain runs is bypassed in the second. */
+void mergeResolved (ChainSettings& chain, ChainSettings& resolved) noexcept
+{
+    if (resolved.layout.glue != 0 && chain.layout.glue == 0)
+    {
+        chain.layout.glue = 1;
+        chain.stages.glueRouting.glueBypassed = 1;
+    }
+    else if (chain.layout.glue != 0 && resolved.layout.glue == 0)
+    {
+        resolved.stages.glueRouting.glueBypassed = 1;
+    }
+
+    if (resolved.layout.saturation != 0 && chain.layout.saturation == 0)
+    {
+        chain.layout.saturation = 1;
+        chain.stages.saturationBypassed = 1;
+    }
+    else if (chain.layout.saturation != 0 && resolved.layout.saturation == 0)
+    {
+        resolved.stages.saturationBypassed = 1;
+    }
 }
 
 /** Steps 1 to 6 of a master through the chain: the traces' sizes and the gain search's landing. */
@@ -246,6 +284,24 @@ void steerHandShares (const PlanInputs& in, MasterPlan& plan) noexcept
             chain.stages.limiter.peakCut = false;
         }
     }
+
+    // A max mode that lands cleaner keeps a second set of stages without the hand shares, which
+    // the engine falls back to when the shares cannot be met.
+    const bool anyShare = ! std::isnan (q.glueShareHand) || ! std::isnan (q.saturationShareHand) || ! std::isnan (q.cutShareHand);
+
+    if (anyShare && maxModeCleaner (root, in.mode) != 0)
+    {
+        StageLayers withoutShares = layers;
+        withoutShares.glue.hand.share = {};
+        withoutShares.saturation.hand.share = {};
+        withoutShares.limiter.hand.cutShare = {};
+        ChainSettings resolved = resolveAgain (in, withoutShares);
+        mergeResolved (chain, resolved);
+        if (chain.layout.truePeak != 0 && resolved.layout.truePeak == 0)
+            resolved.stages.peakClipper.bypass = 1;
+        plan.altStages = resolved.stages;
+        plan.altStagesPresent = 1;
+    }
 }
 
 /** Step 8: the steering of a curve master. False with the status set on a refusal. */
@@ -275,25 +331,78 @@ bool steerCurve (const PlanInputs& in, MasterPlan& plan) noexcept
     const double wet = wetReductionOrZero (plan.glueDepthDb, glueMix, glueBound);
     plan.curveGlueOn = wet > 0.0 ? 1 : 0;
 
-    const StageSettings& stages = plan.chain.stages;
-    plan.saturation.settings = stages.saturation;
-    plan.saturation.knobDb = profile.saturationKnobDb;
-    plan.share = saturationRuns (plan.chain) && profile.saturationKnobDb > 0.0 ? steerMax / profile.saturationKnobDb : 0.0;
-    plan.saturation.driveRatio = 1.0;
+    // The steered stages: the glue at the wet reduction the mode asks for, the saturation at the
+    // profile's knob and a small share of the cut for the limiter, the hand shares set aside.
+    const double knob = profile.saturationKnobDb;
+    StageLayers steered = layers;
+    steered.glue.hand.on = { static_cast<std::uint8_t> (wet > 0.0 ? 1 : 0), true };
+    steered.glue.hand.upToDb = { wet, true };
+    steered.glue.hand.mix = { glueMix, true };
+    steered.glue.hand.share = {};
+    steered.saturation.hand.on = { 1, true };
+    steered.saturation.hand.drive = { knob, true };
+    steered.saturation.hand.mix = { 1.0, true };
+    steered.saturation.hand.share = {};
+    steered.limiter.hand.cutShare = { 0.1, true };
 
-    if (curve3 && std::isfinite (in.rules.lambda))
+    ChainSettings resolved = resolveAgain (in, steered);
+    ChainSettings& chain = plan.chain;
+    mergeResolved (chain, resolved);
+
+    // The steered chain cuts its peaks before the limiter from the level the source will reach.
+    plan.steerStartGainDb = resolved.stages.inputGainDb + in.sourcePeakDb + plan.search.startGain;
+    const auto armClipper = [&] (ChainSettings& c)
     {
-        plan.curveRulesPresent = 1;
-        plan.curveRules = in.rules;
-        plan.needOffsetDb = floorGain (in.rules, plan.sourceLufs) - plan.search.startGain;
-        plan.presetKnob = 1.0;
+        c.stages.peakClipper.betweenCutDb = 0.0;
+        c.stages.peakClipper.expectedInputTruePeakDbTp = plan.steerStartGainDb;
+        c.stages.peakClipper.bypass = 1;
+    };
+    armClipper (resolved);
+    if (chain.layout.truePeak == 0)
+    {
+        armClipper (chain);
+        chain.layout.truePeak = 1;
+    }
+
+    plan.saturation.settings = resolved.stages.saturation;
+    plan.saturation.knobDb = knob;
+    plan.saturation.driveRatio = 1.0;
+    plan.share = 0.0;
+
+    if (saturationRuns (resolved) && knob > 0.0)
+    {
+        const double drive = resolved.stages.saturation.liftDb;
+        plan.saturation.driveRatio = drive > 0.0 ? (db (drive) - 1.0) / (db (knob) - 1.0) : 1.0;
+        plan.share = steerMax / knob;
+        resolved.stages.saturation = driveToDb (plan.saturation, std::min (profile.priorU, plan.share));
+    }
+
+    if (curve3)
+    {
+        const SaturationHand& hand = layers.saturation.hand;
+        if (hand.drive.present && hand.mix.present && knob > 0.0)
+        {
+            const double handKnob = hand.drive.value <= knob + 1e-9 ? hand.mix.value : hand.drive.value / knob;
+            plan.presetKnob = std::clamp (handKnob, 0.0, plan.share);
+        }
+
+        if (std::isfinite (in.rules.lambda))
+        {
+            plan.curveRulesPresent = 1;
+            plan.curveRules = in.rules;
+            plan.needOffsetDb = floorGain (in.rules, plan.sourceLufs) - plan.search.startGain;
+            plan.presetKnob = 1.0;
+            resolved.stages.saturation = driveToDb (plan.saturation, 1.0);
+            if (! glueByHand)
+                resolved.stages.glueRouting.glueBypassed = 1;
+        }
     }
 
     plan.curveModeRun = 1;
     plan.glueBudgetDb = curve3 ? 0.0 : budget;
     plan.limiterShareDb = curve3 ? profile.limiterBaseDb : logKneeCurve (profile, budget);
     plan.glueMix = glueMix;
-    plan.secondStages = stages;
+    plan.secondStages = resolved.stages;
     plan.secondStages.dither.bits = static_cast<std::int32_t> (in.outputBits);
     plan.secondStages.limiter.ceilingDb = in.ceiling - in.ceilingMargin;
     return true;

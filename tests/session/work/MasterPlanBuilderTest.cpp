@@ -248,6 +248,64 @@ TEST (MasterPlanBuilder, CurveFourPlanCountsItsKeptRender)
     EXPECT_GE (p.memoryBytes, p.approachRenderBytes);
 }
 
+TEST (MasterPlanBuilder, HandSharesOfAMaxModeKeepStagesWithoutThem)
+{
+    Fixture f (480000, -20.0, 48000.0, "maxClean");
+    f.settings.stages.glue.hand.share = { 0.3, true };
+    const MasterPlan p = f.plan();
+    ASSERT_EQ (p.status, 0);
+    EXPECT_EQ (p.search.glueShareHand, 0.3);
+    EXPECT_TRUE (std::isnan (p.search.saturationShareHand));
+    EXPECT_EQ (p.altStagesPresent, 1);
+    EXPECT_EQ (p.altStages.dither.bits, 24);
+    EXPECT_DOUBLE_EQ (p.altStages.limiter.ceilingDb, -1.0 - 0.15);
+    // The max mode aims at its ceiling and caps the limiter by its budget.
+    EXPECT_EQ (p.search.aim, -5.0);
+    EXPECT_EQ (p.search.capExtrapolation, 1);
+    EXPECT_EQ (p.floorLufs, -14.0);
+
+    Fixture g;
+    g.settings.stages.glue.hand.share = { 0.3, true };
+    EXPECT_EQ (g.plan().altStagesPresent, 0);
+}
+
+TEST (MasterPlanBuilder, CurveModeSteersItsSecondStages)
+{
+    Fixture f;
+    f.settings.modeOverride = { static_cast<std::uint8_t> (config::LoudnessMode::curveClean), true };
+    f.payload.forceChain = 1;
+    const MasterPlan p = f.plan();
+    ASSERT_EQ (p.status, 0);
+    EXPECT_EQ (p.curveModeRun, 1);
+    EXPECT_EQ (p.profile.valid, 1);
+    EXPECT_EQ (p.curveRulesPresent, 0);
+    EXPECT_EQ (p.chain.layout.truePeak, 1);
+    EXPECT_EQ (p.secondStages.peakClipper.bypass, 1);
+    EXPECT_EQ (p.secondStages.peakClipper.betweenCutDb, 0.0);
+    // The clipper expects the source's true peak raised by the resolved input gain and the start.
+    EXPECT_DOUBLE_EQ (p.steerStartGainDb, p.secondStages.peakClipper.expectedInputTruePeakDbTp);
+    EXPECT_DOUBLE_EQ (p.steerStartGainDb, p.secondStages.inputGainDb + (-20.0 + 12.0) + p.search.startGain);
+    EXPECT_DOUBLE_EQ (p.secondStages.limiter.ceilingDb, -1.0 - 0.15);
+    EXPECT_EQ (p.secondSearch.statisticCap, std::numeric_limits<double>::infinity());
+    EXPECT_EQ (p.secondSearch.maxPasses, p.profile.passes);
+    EXPECT_EQ (p.secondSearch.steered, 1);
+}
+
+TEST (MasterPlanBuilder, VinylTargetIsAssessed)
+{
+    Fixture f (480000, -20.0, 48000.0, "lp");
+    const MasterPlan p = f.plan();
+    ASSERT_EQ (p.status, 0);
+    EXPECT_EQ (p.vinyl.assessed, 1);
+    EXPECT_EQ (p.vinyl.wanted, 1);
+    EXPECT_EQ (p.vinyl.targetMonoBassHz, 150.0);
+    EXPECT_EQ (p.vinyl.targetTpDbTp, -3.0);
+    EXPECT_EQ (p.vinyl.safe, (p.vinyl.monoBassShort | p.vinyl.hpfShort | p.vinyl.ceilingAbove | p.vinyl.needlesOn) == 0 ? 1 : 0);
+
+    Fixture g;
+    EXPECT_EQ (g.plan().vinyl.wanted, 0);
+}
+
 TEST (MasterPlanBuilder, EffectiveLoudnessMode)
 {
     const EngineTuning& t = *engineTuning();
