@@ -72,4 +72,12 @@ bool findReading (const AnalysisItem* item, std::string_view name, double& value
     }
     return false;
 }
+
+const ObservationArray* findArray (const AnalysisItem& item, std::string_view name) noexcept
+{
+    for (std::uint64_t i = 0; item.arrays != nullptr && i < item.arrayCount; ++i)
+        if (item.arrays[i].name == name)
+            return item.arrays + i;
+    return nullptr;
+}
 } // namespace vantrel::session

@@ -45,4 +45,7 @@ double* recordArray (ObservationStore& store, std::string_view name, std::uint32
     or not done, no reading has the name, or the first that has it is not valid or not finite. A
     later reading of the same name is never seen. */
 bool findReading (const AnalysisItem* item, std::string_view name, double& value) noexcept;
+
+/** The first array of an item called `name`, whatever the item's state; null when it has none. */
+const ObservationArray* findArray (const AnalysisItem& item, std::string_view name) noexcept;
 } // namespace vantrel::session

@@ -1,5 +1,7 @@
 #include "core/session/AnalysisTables.h"
 
+#include "core/analysis/ObservationStore.h"
+
 #include "core/chain/TargetParams.h"
 #include "core/measure/EnvelopeIndex.h"
 #include "core/session/FloatEnvironment.h"
@@ -45,14 +47,6 @@ std::uint64_t itemHash (const AnalysisItem& item) noexcept
     h = (h ^ item.state) * fnvPrime;
     h = (h ^ item.reason) * fnvPrime;
     return (h ^ item.complete) * fnvPrime;
-}
-
-const ObservationArray* findArray (const AnalysisItem& item, std::string_view name) noexcept
-{
-    for (std::uint64_t i = 0; item.arrays != nullptr && i < item.arrayCount; ++i)
-        if (item.arrays[i].name == name)
-            return item.arrays + i;
-    return nullptr;
 }
 
 std::uint8_t statusOfItem (std::uint8_t state) noexcept

@@ -36,7 +36,7 @@ struct SearchSettings
     std::int32_t grTraceBuckets = 1000;
     double limiterActiveInputDb = -60.0;
     std::uint8_t momentaryPresent = 0;
-    const float* momentaryValues = nullptr; ///< borrowed
+    const double* momentaryValues = nullptr; ///< borrowed from the loudness item's "momentary" series
     std::uint64_t momentaryCount = 0;
     std::uint64_t momentaryStep = 0;
     std::uint8_t capExtrapolation = 0;      ///< the cap is approached by extrapolation (the max modes)

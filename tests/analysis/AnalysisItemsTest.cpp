@@ -211,14 +211,6 @@ std::unique_ptr<MeasuredSession> measuredSession()
     return s;
 }
 
-const ObservationArray* findArray (const AnalysisItem& item, std::string_view name)
-{
-    for (std::uint64_t i = 0; i < item.arrayCount; ++i)
-        if (item.arrays[i].name == name)
-            return item.arrays + i;
-    return nullptr;
-}
-
 const Observation* findEntry (const AnalysisItem& item, std::string_view name)
 {
     for (std::uint64_t i = 0; i < item.readingCount; ++i)

@@ -1,5 +1,6 @@
 #include "core/session/work/MasterPlanRun.h"
 
+#include "core/analysis/ObservationStore.h"
 #include "core/chain/BandSettings.h"
 #include "core/chain/CeilingApproachPlan.h"
 #include "core/chain/ChainWorkArea.h"
@@ -207,8 +208,17 @@ bool fillSearch (const PlanInputs& in, MasterPlan& plan) noexcept
         return false;
     }
 
-    // The momentary series is kept as doubles by the analysis while the search borrows floats, so
-    // the search measures its passes without the source's gate until the two agree.
+    // The passes are gated like the source when its momentary loudness is at hand.
+    const ObservationArray* momentary = findArray (s.item (AnalysisKind::loudness), "momentary");
+
+    if (gate.node().value != 0 && momentary != nullptr && momentary->values != nullptr && momentary->count > 0)
+    {
+        q.momentaryPresent = 1;
+        q.momentaryValues = momentary->values;
+        q.momentaryCount = momentary->count;
+        q.momentaryStep = momentary->axis[0];
+    }
+
     plan.mode = in.mode;
     q.step = in.payload.hasBudgetResolution != 0 ? in.payload.budgetResolution : number (root, { "landing", "max", "budgetResolutionDb" });
 

@@ -306,6 +306,28 @@ TEST (MasterPlanBuilder, VinylTargetIsAssessed)
     EXPECT_EQ (g.plan().vinyl.wanted, 0);
 }
 
+TEST (MasterPlanBuilder, PassesAreGatedByTheSourcesMomentaryLoudness)
+{
+    Fixture f;
+    EXPECT_EQ (f.plan().search.momentaryPresent, 0);
+
+    const double values[3] { -30.0, -20.0, -21.0 };
+    ObservationArray series;
+    series.name = "momentary";
+    series.axis[0] = 4800;
+    series.values = values;
+    series.count = 3;
+    series.rows = series.total = 3;
+    f.session->item (AnalysisKind::loudness).arrays = &series;
+    f.session->item (AnalysisKind::loudness).arrayCount = 1;
+    const MasterPlan p = f.plan();
+    ASSERT_EQ (p.status, 0);
+    EXPECT_EQ (p.search.momentaryPresent, 1);
+    EXPECT_EQ (p.search.momentaryValues, values);
+    EXPECT_EQ (p.search.momentaryCount, 3u);
+    EXPECT_EQ (p.search.momentaryStep, 4800u);
+}
+
 TEST (MasterPlanBuilder, EffectiveLoudnessMode)
 {
     const EngineTuning& t = *engineTuning();
