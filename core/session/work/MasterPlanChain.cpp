@@ -5,7 +5,6 @@
 #include "core/chain/CeilingApproachPlan.h"
 #include "core/chain/ChainWorkArea.h"
 #include "core/chain/CompressorChain.h"
-#include "core/chain/ConverterStages.h"
 #include "core/chain/GlueStage.h"
 #include "core/chain/LevelStatistics.h"
 #include "core/chain/LoudnessModes.h"
@@ -32,46 +31,13 @@ namespace
 {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr std::uint64_t largestBytes = (std::uint64_t { 1 } << 53) - 1;
-
 constexpr std::uint8_t refusedValue = 12;
 constexpr std::uint8_t refusedRange = 14;
 constexpr std::uint8_t refusedTooLarge = 18;
 constexpr std::uint8_t refusedTuning = 33;
-
-// The engine's own records and scratch areas (see MasterPlanRun.cpp): the sizes the engine is
-// planned with until it holds them itself.
-constexpr std::uint64_t engineRecordBytes = 117184;
-constexpr std::uint64_t engineRecordTotalBytes = 117232;
-constexpr std::uint64_t renderSearchBytes = 76488;
-constexpr std::uint64_t graderRecordBytes = 94136;
-constexpr std::uint64_t engineScratchBytes = 524288;
-constexpr std::uint64_t channelScratchBytes = 4096;
-constexpr std::int32_t feederBlock = 1024;
 constexpr std::int32_t bandSlots = 120;
 constexpr double histogramStep = 0.01;
 constexpr std::uint64_t mebibyte = 1048576;
-
-struct Bytes
-{
-    std::uint64_t value = 0;
-    bool overflow = false;
-
-    Bytes& add (std::uint64_t x) noexcept
-    {
-        if (overflow || x > largestBytes || value > largestBytes - x)
-            overflow = true;
-        else
-            value += x;
-        return *this;
-    }
-};
-
-std::uint64_t times (std::uint64_t x, std::uint64_t y) noexcept
-{
-    std::uint64_t p = 0;
-    return __builtin_mul_overflow (x, y, &p) ? std::numeric_limits<std::uint64_t>::max() : p;
-}
 
 NodeRef at (NodeRef root, std::initializer_list<std::string_view> path) noexcept
 {
@@ -104,14 +70,6 @@ bool glueRuns (const ChainSettings& c) noexcept
 bool saturationRuns (const ChainSettings& c) noexcept
 {
     return c.layout.saturation != 0 && c.stages.saturationBypassed == 0;
-}
-
-std::uint64_t chainWorkBytes (double rate, std::uint32_t channels, const ChainLayout& layout) noexcept
-{
-    Footprint f;
-    if (! planChainFootprint (rate, static_cast<int> (channels), chainPlanRequest (layout), f))
-        return 0;
-    return gradingWorkAreaBytes (f);
 }
 
 std::uint64_t heldBesideEngines (const Session& s) noexcept
@@ -437,14 +395,9 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
     const BandMeterFootprint meter = planBandMeterFootprint (converted ? s.sampleRate : plan.runRate, static_cast<int> (channels),
                                                              static_cast<std::int64_t> (s.frames), plan.crest);
     std::uint64_t converter = 0;
+    const bool converterPlanned = converterBytes (s, plan, converter);
 
-    if (converted)
-    {
-        const ConverterFootprint f = converterFootprint (s.sampleRate, plan.runRate, static_cast<std::int32_t> (channels), feederBlock);
-        converter = f.valid != 0 ? f.stateBytes + f.bufferBytes : 0;
-    }
-
-    if (pass.ok == 0 || chainBytes == 0 || stageBytes == 0 || ! meter.ok || (converted && (converter == 0 || sourceChainBytes == 0)))
+    if (pass.ok == 0 || chainBytes == 0 || stageBytes == 0 || ! meter.ok || ! converterPlanned || (converted && sourceChainBytes == 0))
     {
         plan.status = refusedRange;
         return;
@@ -470,7 +423,7 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
                                      120 * plan.bandEnergyHops, hopBytes, 48 * plan.blocks100ms, 56 * plan.traceBlockSamples,
                                      256 * plan.traceBlockFrames, 8 * plan.statisticBlocks, meterBytes, sourceChainBytes });
 
-    Bytes memory;
+    PlanBytes memory;
     memory.add (plan.scratchBytes).add (pass.workBytes).add (stageBytes).add (chainBytes).add (pass.outputBytes).add (pass.outputBytes)
         .add (converter).add (channelBytes).add (engineRecordTotalBytes).add (hopBytes).add (meterBytes).add (sourceChainBytes)
         .add (channelBytes).add (engineScratchBytes);
@@ -493,9 +446,9 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
 
     if (cache != 0 && ! memory.overflow && cacheMb >= 0.0 && static_cast<double> (cache) <= cacheMb * mebibyte)
     {
-        Bytes needed;
+        PlanBytes needed;
         needed.add (masterRecordBytes (s)).add (cache).add (memory.value).add (heldBesideEngines (s));
-        Bytes work;
+        PlanBytes work;
         work.add (cacheSamples).add (4096);
         if (! needed.overflow && ! work.overflow && s.limits.memoryLimitBytes >= needed.value && s.limits.workLimit >= work.value)
         {
@@ -535,7 +488,7 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
         // allocates it at set-up, so that no step allocates.
         if (isCurve4Mode (static_cast<config::LoudnessMode> (plan.mode)))
         {
-            plan.approachRenderBytes = times (4 * std::uint64_t { channels }, static_cast<std::uint64_t> (plan.runFrames));
+            plan.approachRenderBytes = planProduct (4 * std::uint64_t { channels }, static_cast<std::uint64_t> (plan.runFrames));
             memory.add (plan.approachRenderBytes);
             peak = std::max (peak, plan.approachRenderBytes);
         }

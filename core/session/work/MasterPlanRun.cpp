@@ -14,68 +14,9 @@ namespace vantrel::session::detail
 {
 namespace
 {
-constexpr std::uint64_t largestBytes = (std::uint64_t { 1 } << 53) - 1;
-
 constexpr std::uint8_t refusedRange = 14;
 constexpr std::uint8_t refusedTooLarge = 18;
-
-// The engine's own records, which the memory figures count beside the planned buffers: until the
-// engine that holds them is built, these are the sizes it is planned with.
-constexpr std::uint64_t engineRecordBytes = 117184;
-constexpr std::uint64_t graderRecordBytes = 94136;
-constexpr std::uint64_t channelScratchBytes = 4096;
 constexpr std::uint64_t asIsRecordBytes = 150000;
-constexpr std::int32_t feederBlock = 1024;
-
-/** A byte sum checked against 2^53 - 1 before every addition; an overflow sticks. */
-struct Bytes
-{
-    std::uint64_t value = 0;
-    bool overflow = false;
-
-    Bytes& add (std::uint64_t x) noexcept
-    {
-        if (overflow || x > largestBytes || value > largestBytes - x)
-            overflow = true;
-        else
-            value += x;
-        return *this;
-    }
-};
-
-/** x × y, or a value past 2^53 - 1 that makes the sum overflow. */
-std::uint64_t times (std::uint64_t x, std::uint64_t y) noexcept
-{
-    std::uint64_t p = 0;
-    return __builtin_mul_overflow (x, y, &p) ? std::numeric_limits<std::uint64_t>::max() : p;
-}
-
-bool rateDiffers (const Session& s, const MasterPlan& plan) noexcept
-{
-    return static_cast<double> (plan.runRate) != s.sampleRate;
-}
-
-/** The converter's bytes from the source rate to the run rate; false when it cannot be planned. */
-bool converterBytes (const Session& s, const MasterPlan& plan, std::uint64_t& bytes) noexcept
-{
-    bytes = 0;
-    if (! rateDiffers (s, plan))
-        return true;
-    const ConverterFootprint f = converterFootprint (s.sampleRate, plan.runRate, static_cast<std::int32_t> (s.channels), feederBlock);
-    if (f.valid == 0)
-        return false;
-    bytes = f.stateBytes + f.bufferBytes;
-    return true;
-}
-
-/** The chain's work area at a rate; 0 when the chain cannot be planned there. */
-std::uint64_t chainWorkBytes (double rate, std::uint32_t channels, const ChainLayout& layout) noexcept
-{
-    Footprint f;
-    if (! planChainFootprint (rate, static_cast<int> (channels), chainPlanRequest (layout), f))
-        return 0;
-    return gradingWorkAreaBytes (f);
-}
 
 std::uint64_t hopBytes (double rate, std::int64_t frames, bool& ok) noexcept
 {
@@ -85,7 +26,7 @@ std::uint64_t hopBytes (double rate, std::int64_t frames, bool& ok) noexcept
 }
 
 /** Writes the damage plan and adds its memory; its largest area joins the peak. */
-void addDamage (const Session& s, MasterPlan& plan, Bytes& memory, std::uint64_t& peak) noexcept
+void addDamage (const Session& s, MasterPlan& plan, PlanBytes& memory, std::uint64_t& peak) noexcept
 {
     // The grader gets a copy of the layout: its own chains never dither.
     plan.damage = damagePlan (static_cast<std::int32_t> (s.sampleRate), static_cast<std::int64_t> (s.frames),
@@ -98,12 +39,38 @@ void addDamage (const Session& s, MasterPlan& plan, Bytes& memory, std::uint64_t
 
 } // namespace
 
+bool converterBytes (const Session& s, const MasterPlan& plan, std::uint64_t& bytes) noexcept
+{
+    bytes = 0;
+    if (static_cast<double> (plan.runRate) == s.sampleRate)
+        return true;
+    const ConverterFootprint f = converterFootprint (s.sampleRate, plan.runRate, static_cast<std::int32_t> (s.channels), feederBlock);
+    if (f.valid == 0)
+        return false;
+    bytes = f.stateBytes + f.bufferBytes;
+    return true;
+}
+
+std::uint64_t planProduct (std::uint64_t x, std::uint64_t y) noexcept
+{
+    std::uint64_t p = 0;
+    return __builtin_mul_overflow (x, y, &p) ? std::numeric_limits<std::uint64_t>::max() : p;
+}
+
+std::uint64_t chainWorkBytes (double rate, std::uint32_t channels, const ChainLayout& layout) noexcept
+{
+    Footprint f;
+    if (! planChainFootprint (rate, static_cast<int> (channels), chainPlanRequest (layout), f))
+        return 0;
+    return gradingWorkAreaBytes (f);
+}
+
 void planAsIsRun (const PlanInputs& in, MasterPlan& plan) noexcept
 {
     const Session& s = in.session;
-    const std::uint64_t samples = times (4 * std::uint64_t { s.channels }, static_cast<std::uint64_t> (plan.runFrames));
+    const std::uint64_t samples = planProduct (4 * std::uint64_t { s.channels }, static_cast<std::uint64_t> (plan.runFrames));
 
-    if (samples > largestBytes - engineRecordBytes - 48 - 32768)
+    if (samples > PlanBytes::largest - engineRecordBytes - 48 - 32768)
     {
         plan.status = refusedTooLarge;
         return;
@@ -131,7 +98,7 @@ void planAsIsRun (const PlanInputs& in, MasterPlan& plan) noexcept
         return;
     }
 
-    Bytes memory;
+    PlanBytes memory;
     memory.add (samples);
     const std::uint64_t channelBytes = channelScratchBytes * s.channels;
     const std::uint64_t statisticsBytes = 2312 * std::uint64_t { s.channels } + 16384;

@@ -36,6 +36,45 @@ struct PlanInputs
     LandingRules rules;           ///< the curve-4 rules at the own level (no rule for other modes)
 };
 
+// The engine's own records, which the memory figures count beside the planned buffers: until the
+// engine that holds them is built, these are the sizes it is planned with.
+inline constexpr std::uint64_t engineRecordBytes = 117184;
+inline constexpr std::uint64_t engineRecordTotalBytes = 117232;
+inline constexpr std::uint64_t renderSearchBytes = 76488;
+inline constexpr std::uint64_t graderRecordBytes = 94136;
+inline constexpr std::uint64_t engineScratchBytes = 524288;
+inline constexpr std::uint64_t channelScratchBytes = 4096;
+/** Frames the engine feeds its converter and chain at a time. */
+inline constexpr std::int32_t feederBlock = 1024;
+
+/** A byte sum checked against 2^53 - 1 before every addition; an overflow sticks. */
+struct PlanBytes
+{
+    static constexpr std::uint64_t largest = (std::uint64_t { 1 } << 53) - 1;
+
+    std::uint64_t value = 0;
+    bool overflow = false;
+
+    PlanBytes& add (std::uint64_t x) noexcept
+    {
+        if (overflow || x > largest || value > largest - x)
+            overflow = true;
+        else
+            value += x;
+        return *this;
+    }
+};
+
+/** x × y, or the largest value (which overflows any sum) when the product does not fit. */
+std::uint64_t planProduct (std::uint64_t x, std::uint64_t y) noexcept;
+
+/** The chain's float work area at a rate; 0 when the chain cannot be planned there. */
+std::uint64_t chainWorkBytes (double rate, std::uint32_t channels, const ChainLayout& layout) noexcept;
+
+/** The bytes of the converter from the source's rate to the run's (0 when they are equal); false
+    when it cannot be planned. */
+bool converterBytes (const Session& session, const MasterPlan& plan, std::uint64_t& bytes) noexcept;
+
 /** Sizes an as-is render (kind 1 copies, kind 2 renders once through the limiter or dither). */
 void planAsIsRun (const PlanInputs& in, MasterPlan& plan) noexcept;
 
