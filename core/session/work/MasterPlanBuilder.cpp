@@ -137,7 +137,7 @@ bool Builder::readLevels() noexcept
         return false; // the plan keeps 31
 
     row = readTargetParams (tuning, settings.targetIndex);
-    runRate = row.sampleRate > 0 ? static_cast<std::uint32_t> (row.sampleRate) : static_cast<std::uint32_t> (session.sampleRate);
+    runRate = row.sampleRate > 0 ? static_cast<std::uint32_t> (row.sampleRate) : detail::wholeRate (session.sampleRate);
     outputBits = row.bitDepth > 0 ? static_cast<std::uint32_t> (row.bitDepth) : session.bitDepth;
 
     if ((payload.chain.bitDepth != 0 && payload.chain.bitDepth != outputBits)
@@ -252,7 +252,7 @@ void Builder::decideAsIs() noexcept
     context.items = &session.item (AnalysisKind { 0 });
     context.itemCount = analysisKindCount;
     context.channels = session.channels;
-    context.sampleRate = static_cast<std::uint32_t> (session.sampleRate);
+    context.sampleRate = detail::wholeRate (session.sampleRate);
     context.frames = session.frames;
     context.bitDepth = session.bitDepth;
     const double ownLufs = ownLevels ? session.targetLufs : nan;
@@ -311,7 +311,7 @@ bool Builder::sizeRun() noexcept
 
     if (plan.asIsKind == 1)
     {
-        runRate = static_cast<std::uint32_t> (session.sampleRate);
+        runRate = detail::wholeRate (session.sampleRate);
         outputBits = session.bitDepth;
         plan.vinyl.assessed = 0;
     }

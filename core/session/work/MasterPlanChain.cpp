@@ -428,7 +428,7 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
         .add (converter).add (channelBytes).add (engineRecordTotalBytes).add (hopBytes).add (meterBytes).add (sourceChainBytes)
         .add (channelBytes).add (engineScratchBytes);
 
-    plan.damage = damagePlan (static_cast<std::int32_t> (s.sampleRate), static_cast<std::int64_t> (s.frames),
+    plan.damage = damagePlan (static_cast<std::int32_t> (std::min<std::uint32_t> (wholeRate (s.sampleRate), 2147483647)), static_cast<std::int64_t> (s.frames),
                               static_cast<std::int32_t> (channels), chain.layout);
     if (plan.damage.valid != 0)
     {

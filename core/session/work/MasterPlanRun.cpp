@@ -29,7 +29,7 @@ std::uint64_t hopBytes (double rate, std::int64_t frames, bool& ok) noexcept
 void addDamage (const Session& s, MasterPlan& plan, PlanBytes& memory, std::uint64_t& peak) noexcept
 {
     // The grader gets a copy of the layout: its own chains never dither.
-    plan.damage = damagePlan (static_cast<std::int32_t> (s.sampleRate), static_cast<std::int64_t> (s.frames),
+    plan.damage = damagePlan (static_cast<std::int32_t> (std::min<std::uint32_t> (wholeRate (s.sampleRate), 2147483647)), static_cast<std::int64_t> (s.frames),
                               static_cast<std::int32_t> (s.channels), plan.chain.layout);
     if (plan.damage.valid == 0)
         return;

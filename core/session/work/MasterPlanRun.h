@@ -65,6 +65,12 @@ struct PlanBytes
     }
 };
 
+/** A sample rate as a whole number of Hz; 0 for NaN, a rate below 1 Hz or one beyond 32 bits. */
+constexpr std::uint32_t wholeRate (double rate) noexcept
+{
+    return rate >= 1.0 && rate <= 4294967295.0 ? static_cast<std::uint32_t> (rate) : 0;
+}
+
 /** x × y, or the largest value (which overflows any sum) when the product does not fit. */
 std::uint64_t planProduct (std::uint64_t x, std::uint64_t y) noexcept;
 

@@ -112,6 +112,8 @@ TEST (MasterPlanBuilder, Refusals)
               f.payload.chain.stages.glue.ratio = notANumber;
           }, 12 },
         { "a run rate above the limit", [] (Fixture& f) { f.session->limits.rateLimitHz = 44100; }, 14 },
+        { "a source rate that is not a number", [] (Fixture& f) { f.session->sampleRate = notANumber; }, 18 },
+        { "a target the tuning does not hold", [] (Fixture& f) { f.settings.targetIndex = 60000; }, 31 },
     };
 
     for (const auto& c : cases)
