@@ -271,6 +271,24 @@ TEST (MasterPlanBuilder, HandSharesOfAMaxModeKeepStagesWithoutThem)
     EXPECT_EQ (g.plan().altStagesPresent, 0);
 }
 
+TEST (MasterPlanBuilder, HandSaturationShareSteersTheDrive)
+{
+    Fixture f;
+    f.settings.stages.saturation.hand.share = { 0.5, true };
+    const MasterPlan p = f.plan();
+    ASSERT_EQ (p.status, 0);
+    EXPECT_EQ (p.search.saturationShareHand, 0.5);
+    ASSERT_TRUE (std::isfinite (p.handDriveRatio));
+    // The chain's drive against the drive a tick gives, carried over to the steering maximum of 12 dB.
+    const double chainDrive = p.chain.stages.saturation.liftDb;
+    const double ratio = (std::pow (10.0, chainDrive / 20.0) - 1.0) / (std::pow (10.0, 6.0 / 20.0) - 1.0);
+    EXPECT_NEAR (p.handDriveRatio, ratio, 1e-12);
+    EXPECT_NEAR (p.search.steeredDriveDb, 20.0 * std::log10 ((std::pow (10.0, 12.0 / 20.0) - 1.0) * ratio + 1.0), 1e-9);
+
+    f.settings.stages.saturation.hand.drive = { 3.0, true };
+    EXPECT_TRUE (std::isnan (f.plan().handDriveRatio));
+}
+
 TEST (MasterPlanBuilder, CurveModeSteersItsSecondStages)
 {
     Fixture f;
