@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/chain/ChainLayout.h"
+#include "core/grading/DamageTuning.h"
+#include "core/grading/ResampleRatio.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vantrel::session
+{
+/** Whether and how a master will be graded, fixed with its plan before anything renders: the
+    tuning it grades by, the step of the source to 48 kHz, the window geometry at 48 kHz and the
+    memory of the whole grading. A plain value, copied into the grader. */
+struct DamagePlan
+{
+    /** Why a plan is not valid. */
+    static constexpr std::uint8_t unsupported = 3;
+
+    std::uint8_t valid = 0;
+    std::uint8_t reason = unsupported;   ///< 0 once valid
+    double windowSeconds = 0.0;
+    double hopSeconds = 0.0;
+    double referenceBelowDb = 0.0;
+    std::array<double, 4> gradeFloorsOdg {};
+    std::int32_t resamplerTaps = 0;
+    ResampleRatio ratio;                 ///< from the source rate to 48000 Hz
+    std::uint8_t resample = 0;           ///< the source rate is not 48000 Hz
+    std::int64_t frames48 = 0;           ///< the source's length at 48000 Hz
+    std::int64_t hopFrames = 0;          ///< frames between window starts at 48000 Hz
+    std::int32_t slots = 0;              ///< windows open at once, one ear model each
+    ChainLayout chainLayout;             ///< the master's layout without the dither
+    std::uint64_t workBytes = 0;         ///< everything the grading holds besides the renders
+    std::uint64_t largestPartBytes = 0;  ///< its largest single area
+    std::uint64_t keptRendersBytes = 0;  ///< both renders kept as floats, with their headers
+    std::uint64_t oneRenderBytes = 0;    ///< one render of the source at 48000 Hz
+};
+
+/** Plans the grading of a source of `frames` frames of 1 or 2 channels at `sampleRate` with the
+    chain `layout` (its dither is left out: a grading compares undithered renders), by `tuning`.
+    Not valid, reason `unsupported`, when the tuning is not usable, the source's shape or rate is
+    not served, the chain cannot run at 48 kHz, a window is more than four hops or the memory
+    would pass 2^53 bytes. */
+DamagePlan damagePlan (const DamageTuning& tuning, std::int32_t sampleRate, std::int64_t frames, std::int32_t channels,
+                       ChainLayout layout) noexcept;
+
+/** The same by the built-in tuning (`damageTuning`). */
+DamagePlan damagePlan (std::int32_t sampleRate, std::int64_t frames, std::int32_t channels, ChainLayout layout) noexcept;
+} // namespace vantrel::session
