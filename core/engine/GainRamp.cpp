@@ -1,5 +1,8 @@
 #include "core/engine/GainRamp.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vantrel::session
 {
 void gainRamp (float* const* channels, int channelCount, int frames, GainRamp& ramp) noexcept
@@ -39,5 +42,28 @@ void gainRamp (float* const* channels, int channelCount, int frames, GainRamp& r
     }
     ramp.current = current;
     ramp.remaining = remaining;
+}
+
+void setGainTarget (GainRamp& ramp, float target, int rampLength, bool atOnce) noexcept
+{
+    if (atOnce || rampLength <= 0)
+    {
+        ramp.current = target;
+        ramp.target = target;
+        ramp.step = 0.0;
+        ramp.remaining = 0;
+        return;
+    }
+    if (target == ramp.target)
+        return;
+    ramp.target = target;
+    ramp.remaining = rampLength;
+    ramp.step = (static_cast<double> (target) - ramp.current) / rampLength;
+}
+
+float gainFromDb (double db) noexcept
+{
+    const double limited = std::isnan (db) ? 0.0 : std::clamp (db, -60.0, 60.0);
+    return static_cast<float> (std::pow (10.0, limited / 20.0));
 }
 } // namespace vantrel::session

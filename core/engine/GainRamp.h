@@ -19,4 +19,13 @@ struct GainRamp
     get the same gains; the last sample of a ramp gets exactly the target. A settled ramp at
     exactly 1 leaves the block untouched; no frames or no channels leave the ramp unchanged. */
 void gainRamp (float* const* channels, int channelCount, int frames, GainRamp& ramp) noexcept;
+
+/** Gives a ramp a new target. At once (`atOnce`, or a ramp length not above 0) the ramp settles
+    on it; otherwise a target equal to the stored one changes nothing and a new one starts a ramp
+    of `rampLength` samples from the current gain. */
+void setGainTarget (GainRamp& ramp, float target, int rampLength, bool atOnce) noexcept;
+
+/** A settings gain as a linear factor: NaN counts as 0 dB and the gain is limited to
+    -60..60 dB. */
+float gainFromDb (double db) noexcept;
 } // namespace vantrel::session
