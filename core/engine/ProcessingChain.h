@@ -1,11 +1,22 @@
 #pragma once
 
 #include "core/analysis/LinkwitzRileyCrossover.h"
+#include "core/chain/ChainLayout.h"
 #include "core/chain/CompressorBlock.h"
 #include "core/chain/StageSettings.h"
+#include "core/engine/BiquadSection.h"
+#include "core/engine/BypassCrossfade.h"
+#include "core/engine/ChainDelayLine.h"
 #include "core/engine/Dither.h"
+#include "core/engine/GainRamp.h"
+#include "core/engine/GlueCompressor.h"
+#include "core/engine/GrTraceStats.h"
+#include "core/engine/MonoBassStage.h"
+#include "core/engine/PeakCutStage.h"
+#include "core/engine/SaturationHistogram.h"
 #include "core/engine/WaveShaper.h"
 #include "core/measure/PeakLimiter.h"
+#include "core/numeric/GrowBuffer.h"
 
 #include <array>
 #include <cstdint>
@@ -59,15 +70,26 @@ struct ChainGainSlot
     double state = 0.0;
 };
 
+/** The glue key's high-pass on one channel: a second-order section with its two states. */
+struct KeyHighPass
+{
+    BiquadSection section;
+    std::array<float, 2> states {};
+};
+
+/** The stage bypass flags in the order the chain keeps its changed flags. */
+enum class ChainStage : std::uint8_t { bands = 0, monoBass = 1, glue = 2, saturation = 3, limiter = 4, dither = 5 };
+
 /** The chain state of a master: the stage parameters it renders with and the records of its
-    stages before the pass engine prepares them. A new record holds the defaults
-    `chainStateDefaults` writes. */
+    stages. A new record holds the defaults `chainStateDefaults` writes and is not prepared;
+    `prepareChain` sizes it for a rate, a channel count and a layout, after which processing
+    allocates nothing. */
 struct ProcessingChain
 {
     double sampleRate = 48000.0;
     ChainHeader header;
-    StageSettings stages;           ///< the parameters the chain renders with
-    StageSettings targetStages;     ///< the parameters it moves towards
+    StageSettings stages;           ///< the parameters the stages run with (applied by `updateStages`)
+    StageSettings targetStages;     ///< the parameters to apply next (pending)
     CrossoverSettings crossoverSettings0;
     LinkwitzRileyCrossover crossover0;
     CrossoverSettings crossoverSettings1;
@@ -84,7 +106,92 @@ struct ProcessingChain
     float ceiling = std::numeric_limits<float>::infinity();
     std::array<std::uint8_t, 1024> scratch {};
     std::array<ChainGainSlot, 16> gainSlots {};
+
+    std::int32_t channels = 0;
+    std::int32_t block = 0;                     ///< the layout's block
+    float blockValue = 0.0f;                    ///< cleared by every roll
+    std::int32_t latency = 0;                   ///< frames from input to output, one block more than the stages
+    std::uint8_t prepared = 0;
+    std::uint8_t settingsApplied = 0;           ///< the pending settings are to be applied before the next block
+    std::uint8_t appliedOnce = 0;               ///< the update ran since the last preparation or roll
+    std::uint8_t bandsActive = 0;               ///< some band runs dynamics
+    std::int32_t limiterFactor = 1;             ///< 1 without a limiter, its factor when prepared, 0 when it did not prepare
+    std::array<double, 16> passSums {};         ///< accumulated by the block driver over the running pass
+    std::array<double, 16> lastPassSums {};
+    GrTraceStats* traceStatistics = nullptr;    ///< attached by the engine, not owned
+    std::int64_t framesThisPass = 0;
+    std::int64_t framesLastPass = 0;
+    double passValue = 0.0;                     ///< cleared by every roll
+    std::uint8_t lastPassRan = 0;               ///< the previous pass processed frames
+    ChainLayout layout;                         ///< as prepared
+    std::array<std::uint8_t, 6> changed {};     ///< per `ChainStage`: its bypass flag changed
+    GainRamp inputGainRamp;
+    GainRamp secondGainRamp;
+    GainRamp glueMixRamp;                       ///< the share of the compressed signal
+    std::int32_t thirtyMs = 0;                  ///< the gain ramps' length
+    BypassCrossfade saturationFade;
+    BypassCrossfade limiterFade;
+    std::int32_t tenMs = 1;                     ///< the crossfades' length
+    std::int32_t saturationWindow = 1;          ///< frames a put-back saturation waits before fading in
+    std::int32_t limiterWindow = 1;             ///< the same for the limiter
+    std::uint8_t switchAtOnce = 0;              ///< stage switches land without a crossfade in the next block
+    std::uint8_t rampsAtOnce = 0;               ///< gain targets are taken at once instead of ramping
+    SaturationHistogram saturationHistogram;
+    GrowBuffer<float> mainBuffer;               ///< channels x block
+    GrowBuffer<float> hpfBuffer;                ///< the filtered key, channels x block when the key high-pass runs
+    MonoBassStage monoBass;
+    GlueCompressor glue;
+    GlueSettings glueSettings;                  ///< as last configured
+    LimiterSettings limiterSettings;            ///< as the limiter was last configured
+    ChainDelayLine glueDelay;                   ///< the dry input beside each stage, aligned with its output
+    ChainDelayLine saturationDelay;
+    ChainDelayLine limiterDelay;
+    PeakCutStage peakCut;
+    std::int32_t glueLatency = 0;
+    std::int32_t saturationLatency = 0;
+    std::int32_t limiterLatency = 0;            ///< look-ahead and oversampler
+    std::int32_t peakCutLatency = 0;
+    std::array<KeyHighPass, 16> hpf {};
+
+    /** Closes a pass: the running sums and frame count become the last pass's, the buffers are
+        cleared, the limiter and its delay restart, the dither is seeded again, the ramps settle
+        and both crossfades return to on. When the pass processed no frames (a fresh chain) the
+        stages before the limiter restart too. The next update applies every setting at once. */
+    void rollPassTotals() noexcept;
+
+    /** Takes the pending settings over and pushes what changed into the stages the layout runs:
+        gains ramp over 30 ms (or jump right after a preparation or roll), the glue is bypassed by
+        neutral settings, the peak cut and the limiter take their ceilings, the dither is seeded
+        again on a new seed. Never fails and never allocates. */
+    void updateStages() noexcept;
+
+    /** Blends the glue's dry copy (the glue delay's rows) into the chain's block of compressed
+        channels by the glue mix ramp: a settled share of exactly 1 leaves the block, exactly 0
+        copies the dry copy. */
+    void mixGlue (float* const* blockChannels) noexcept;
+
+    /** Records a block the saturation ran on in state on: its delayed input (the saturation
+        delay's rows) against its output. The trace, when given, receives a value per frame. */
+    void recordSaturationBlock (const float* const* output, float* trace) noexcept;
+
+    /** The saturation's gain for small signals under the applied settings; 1 when it is off. */
+    double saturationLinearGain() const noexcept;
+
+    /** How hard the saturation works on the top `fraction` of the recorded blocks. False, with
+        the reading's defaults, when it is off or the histogram cannot answer. */
+    bool saturationReading (double fraction, SaturationReading& reading) const noexcept;
+
+    /** What a candidate saturation setting would change on the top `fraction` of the recorded
+        blocks. False, writing nothing, when it is off or the histogram cannot answer. */
+    bool estimateSaturationChange (double fraction, const SaturationBlock& candidate, double& reductionDb, double& medianChangeDb,
+                                   double& topChangeDb) const noexcept;
 };
+
+/** Prepares a chain for a rate, a channel count and a layout: plans it with the chain footprint,
+    sizes and prepares every stage the layout switches on, computes the latency, applies the
+    pending settings and rolls. False, with the chain not prepared, when the plan refuses or a
+    stage cannot be prepared. */
+bool prepareChain (ProcessingChain& chain, double rate, int channels, const ChainLayout& layout) noexcept;
 
 /** Fills a chain state in place with its defaults: whatever it held is released first. */
 void chainStateDefaults (ProcessingChain& chain) noexcept;
