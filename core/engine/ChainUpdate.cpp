@@ -121,6 +121,9 @@ void ProcessingChain::mixGlue (float* const* blockChannels) noexcept
     const int count = std::min (channels, glueDelay.maxChannels);
     if (blockChannels == nullptr || frames <= 0 || count <= 0)
         return;
+    for (int c = 0; c < count; ++c)
+        if (blockChannels[c] == nullptr)
+            return;
     if (glueMixRamp.remaining <= 0)
     {
         const float m = glueMixRamp.target;
@@ -166,6 +169,9 @@ void ProcessingChain::recordSaturationBlock (const float* const* output, float* 
     const int count = std::min (channels, saturationDelay.maxChannels);
     if (output == nullptr || count <= 0 || block <= 0)
         return;
+    for (int c = 0; c < count; ++c)
+        if (output[c] == nullptr)
+            return;
     std::array<const float*, 16> input {};
     for (int c = 0; c < count && c < 16; ++c)
         input[(size_t) c] = saturationDelay.output (c);

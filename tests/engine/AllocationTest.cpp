@@ -1,8 +1,10 @@
 // The converter's block step, its stage loop and the source resampler's steps allocate nothing
-// once prepared, and neither do the filter designs and the gain ramp. This binary counts every
+// once prepared, and neither do the filter designs, the gain ramp, the glue compressor, the bypass
+// crossfades and the chain's update, glue mix and rolls. This binary counts every
 // operator new while a test says so, around those calls only.
 #include "core/engine/FilterDesign.h"
 #include "core/engine/GainRamp.h"
+#include "core/engine/ProcessingChain.h"
 #include "core/engine/RateConverter.h"
 #include "core/engine/SourceResampler.h"
 #include "core/numeric/ResamplerPlan.h"
@@ -117,5 +119,52 @@ TEST (EngineAllocation, DesignsAndRampsAllocateNothing)
     }
     GainRamp ramp { 0.0, 0.01, 1.0f, 100 };
     gainRamp (ch, 1, 256, ramp);
+    EXPECT_EQ (guard.count(), 0);
+}
+
+TEST (EngineAllocation, GlueCrossfadesUpdatesAndRollsAllocateNothing)
+{
+    ChainLayout layout;
+    layout.bands = 0;
+    layout.monoBassA = layout.monoBassB = layout.glue = layout.saturation = layout.limiter = layout.dither = layout.truePeak = 1;
+    layout.hpfHz = 80.0;
+    auto chain = std::make_unique<ProcessingChain>();
+    chainStateDefaults (*chain);
+    chain->targetStages.glue.detectorRms = 1;
+    ASSERT_TRUE (prepareChain (*chain, 48000.0, 2, layout));
+    const auto left = tone (256, 0.03), right = tone (256, 0.07);
+    std::vector<float> a (left), b (right), key (256, 0.25f), trace (256);
+    float* ch[] { a.data(), b.data() };
+    const float* keys[] { key.data() };
+    const float* dry[] { left.data(), right.data() };
+
+    CountAllocations guard;
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        chain->updateStages();
+        chain->glueDelay.process (ch, 2, 256, chain->glueLatency);
+        EXPECT_TRUE (chain->glue.process (ch, 2, 256, nullptr, 0, trace.data(), 256));
+        EXPECT_TRUE (chain->glue.process (ch, 2, 256, keys, 1, nullptr, 0));
+        EXPECT_TRUE (chain->glue.process (ch, 1, 256, nullptr, 0, nullptr, 0));
+        EXPECT_TRUE (chain->glue.process (nullptr, 0, 256, nullptr, 0, nullptr, 0));
+        chain->glue.detector.advanceSilence (480000);
+        chain->mixGlue (ch);
+        chain->targetStages.glueRouting.glueMix = 0.5;
+        chain->targetStages.saturationBypassed = static_cast<std::uint8_t> (pass % 2);
+        chain->targetStages.dither.seed += 1;
+        chain->rampsAtOnce = 0;
+        chain->updateStages();
+        chain->mixGlue (ch);
+        chain->recordSaturationBlock (ch, trace.data());
+        for (BypassCrossfade* fade : { &chain->saturationFade, &chain->limiterFade })
+        {
+            fade->change (true, false, chain->tenMs);
+            fade->advance (ch, dry, 2, 256, chain->tenMs, chain->saturationWindow);
+            fade->change (false, false, chain->tenMs);
+            fade->advance (ch, dry, 2, 256, chain->tenMs, chain->limiterWindow);
+        }
+        chain->framesThisPass = pass == 1 ? 256 : 0;
+        chain->rollPassTotals();
+    }
     EXPECT_EQ (guard.count(), 0);
 }

@@ -407,3 +407,35 @@ TEST (ChainUpdate, GlueMixRampsFromTheSameStateOnEveryChannel)
     }
     EXPECT_EQ (chain->glueMixRamp.remaining, 1440 - 256);
 }
+
+TEST (ChainSaturation, StatisticsFollowTheRunningStage)
+{
+    auto off = preparedChain (allOff());
+    EXPECT_EQ (off->saturationLinearGain(), 1.0);
+    SaturationReading r;
+    EXPECT_FALSE (off->saturationReading (1.0, r));
+    EXPECT_EQ (r.linearGain, 1.0);
+    double reduction = 0.0, median = 0.0, top = 0.0;
+    EXPECT_FALSE (off->estimateSaturationChange (1.0, off->stages.saturation, reduction, median, top));
+
+    ChainLayout l = allOff();
+    l.saturation = 1;
+    auto chain = preparedChain (l, 48000.0, 2, [] (StageSettings& s) { s.saturation.liftDb = 6.0f; });
+    EXPECT_EQ (chain->saturationLinearGain(), saturationLinearGain (chain->stages.saturation));
+    EXPECT_FALSE (chain->saturationReading (1.0, r));
+    Block b (2, 256, toneAt);
+    std::vector<float> trace (256, -1.0f);
+    chain->saturationDelay.process (b.rows.data(), 2, 256, chain->saturationLatency);
+    ASSERT_TRUE (chain->shaper.process (b.rows.data(), 2, 256));
+    chain->recordSaturationBlock (b.rows.data(), trace.data());
+    ASSERT_TRUE (chain->saturationReading (1.0, r));
+    EXPECT_EQ (r.total, 1u);
+    EXPECT_EQ (r.top, 1u);
+    ASSERT_TRUE (chain->estimateSaturationChange (1.0, chain->stages.saturation, reduction, median, top));
+    EXPECT_EQ (median, 0.0);
+    EXPECT_EQ (top, 0.0);
+
+    // A full roll empties the histogram.
+    chain->rollPassTotals();
+    EXPECT_FALSE (chain->saturationReading (1.0, r));
+}
