@@ -1,5 +1,7 @@
-// Once prepared, the chain's stages process without allocating. This binary counts every operator
+// Once prepared, the chain's stages (the equaliser's band bank among them) process without
+// allocating. This binary counts every operator
 // new while a test says so, around the processing calls only.
+#include "core/engine/BandBank.h"
 #include "core/engine/ChainDelayLine.h"
 #include "core/engine/Dither.h"
 #include "core/engine/MonoBassStage.h"
@@ -134,5 +136,43 @@ TEST (StageAllocation, PeakCutDitherMonoBassAndDelayLinesProcessWithoutAllocatin
     mono.advance (1000);
     cut.reset();
     dither.seed();
+    EXPECT_EQ (guard.count(), 0);
+}
+
+TEST (StageAllocation, TheBandBankTakesSettingsAndProcessesWithoutAllocating)
+{
+    auto bank = std::make_unique<BandBank>();
+    ASSERT_TRUE (bank->prepare (48000.0, 512, 2));
+    BandList list {};
+    for (int b = 0; b < bandCount; ++b)
+    {
+        BandSettings& band = list[static_cast<size_t> (b)];
+        band.on = 1;
+        band.type = b % 9;
+        band.svfOnly = static_cast<std::uint8_t> (b == 4);
+        band.dynamic = static_cast<std::uint8_t> (b % 2);
+        band.depthDb = b % 4 == 1 ? -6.0 : 6.0;
+        band.autoThreshold = static_cast<std::uint8_t> (b % 3 == 0);
+        band.slots[0] = BandSlot { .on = 1, .hz = 60.0 * (b + 1), .q = 0.9, .gainDb = 3.0, .slope = 6 * (b % 16 + 1) };
+        if (b % 5 == 2)
+            for (int s = 1; s < bandSlotCount; ++s)
+                band.slots[static_cast<size_t> (s)] = BandSlot { .on = 1, .hz = 400.0 * s, .q = 1.5, .gainDb = -2.0 };
+    }
+    auto left = tone (4096, 0.05), right = tone (4096, 0.11);
+    float* rows[] { left.data(), right.data() };
+    std::array<float, bandCount * bandSlotCount> gains {};
+    CountAllocations guard;
+    bank->apply (list);
+    EXPECT_TRUE (bank->process (rows, 2, 4096));
+    for (auto& band : list)
+    {
+        band.dynamic = 0;
+        band.slots[0].gainDb = -3.0;
+    }
+    bank->apply (list);
+    EXPECT_TRUE (bank->process (rows, 2, 4096));
+    EXPECT_TRUE (bank->process (rows, 1, 1000));
+    bank->dynamicGains (gains);
+    bank->reset();
     EXPECT_EQ (guard.count(), 0);
 }
