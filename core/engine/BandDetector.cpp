@@ -1,6 +1,7 @@
 #include "core/engine/BandDetector.h"
 
 #include "core/engine/FilterDesign.h"
+#include "core/engine/NumericHelpers.h"
 
 #include <algorithm>
 #include <bit>
@@ -20,17 +21,6 @@ bool same (double was, double next) noexcept
     return std::isfinite (was) && std::isfinite (next) && std::fabs (next - was) <= std::max (1.0, std::fabs (next)) * 1e-9;
 }
 } // namespace
-
-float onePoleCoefficient (double fs, double ms) noexcept
-{
-    const double t = ms * 0.001;
-    if (! (std::isfinite (t) && t > 0.0) || ! (std::isfinite (fs) && fs > 0.0))
-        return 0.0f;
-    const float c = static_cast<float> (std::exp (-1.0 / (fs * t)));
-    if (c < 1e-15f)
-        return 0.0f;
-    return c < 1.0f ? c : 0.99999994f;
-}
 
 DetectorTiming normaliseTiming (const DetectorTiming& t) noexcept
 {
@@ -111,8 +101,8 @@ void BandDetector::update (const BandSettings& band, int slot) noexcept
         const DetectorTimes times = dynamicTimes (fs, hz, q, band.attack, band.release);
         attackMs = times.attackMs;
         releaseMs = times.releaseMs;
-        attack = onePoleCoefficient (gainRate, attackMs);
-        release = onePoleCoefficient (gainRate, releaseMs);
+        attack = smoothingCoefficient (gainRate, attackMs);
+        release = smoothingCoefficient (gainRate, releaseMs);
         setupAttack = band.attack;
         setupRelease = band.release;
     }

@@ -45,10 +45,6 @@ DetectorTiming normaliseTiming (const DetectorTiming& timing) noexcept;
 DetectorTimes dynamicTimes (double fs, double f, double q, double attackShare, double releaseShare,
                             const DetectorTiming& timing = {}) noexcept;
 
-/** The one-pole coefficient exp(-1 / (fs x ms x 0.001)) as a float: 0 for a time or rate not
-    above 0, a NaN or a coefficient below 1e-15; at most the largest float below 1. */
-float onePoleCoefficient (double fs, double ms) noexcept;
-
 /** 20 log10 of a positive level by a short single-precision series on its float exponent and
     mantissa, as the detectors read their levels; good to about 1e-4 dB. */
 float fastLevelDb (float level) noexcept;

@@ -1,6 +1,7 @@
 #include "core/engine/BandProcessor.h"
 
 #include "core/engine/BandNormalise.h"
+#include "core/engine/NumericHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,14 +59,14 @@ bool BandProcessor::prepare (double rate, int channelCount) noexcept
         d.bandPass.prepare (rate, d.channels);
         d.envelopeRate = rate;
         d.envelopeAttackMs = d.envelopeReleaseMs = 2.0;
-        d.envelopeAttack = d.envelopeRelease = onePoleCoefficient (rate, 2.0);
+        d.envelopeAttack = d.envelopeRelease = smoothingCoefficient (rate, 2.0);
         d.law = 0;
         d.computer.ratio = 4.0;
         d.computer.thresholdDb = 0.0;
         d.computer.mode = config::CompressorMode::downCompress;
         d.gainRate = rate;
-        d.attack = onePoleCoefficient (rate, d.attackMs);
-        d.release = onePoleCoefficient (rate, d.releaseMs);
+        d.attack = smoothingCoefficient (rate, d.attackMs);
+        d.release = smoothingCoefficient (rate, d.releaseMs);
         d.follower.sampleRate = rate;
         d.windowFrames = static_cast<std::int32_t> (std::lround (d.windowMs * 0.001 * rate));
         d.setupHz = d.setupQ = -1.0;

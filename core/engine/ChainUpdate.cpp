@@ -61,8 +61,10 @@ void ProcessingChain::updateStages() noexcept
     setGainTarget (inputGainRamp, gainFromDb (stages.inputGainDb), thirtyMs, atOnce);
     setGainTarget (secondGainRamp, gainFromDb (stages.secondGainDb), thirtyMs, atOnce);
 
-    // The band bank keeps its own settings; no band runs dynamics until the bank is in the chain.
-    bandsActive = 0;
+    // Each band glides to its new settings on its own grid; without a bank no band runs dynamics.
+    if (bandBank != nullptr)
+        bandBank->apply (stages.bands);
+    bandsActive = bandBank != nullptr && activeBandSlots (stages.bands) > 0 ? 1 : 0;
 
     if (on (layout.monoBassA) || on (layout.monoBassB))
         monoBass.update (stages.monoBass, on (layout.monoBassA), on (layout.monoBassB), on (stages.monoBassBypassed));

@@ -74,6 +74,26 @@ bool prepareChain (ProcessingChain& chain, double rate, int channels, const Chai
     }
     chain.blockValue = 0.0f;
 
+    if (on (layout.bands))
+    {
+        // The bank is kept from an earlier preparation; its bands are prepared anew.
+        try
+        {
+            if (chain.bandBank == nullptr)
+                chain.bandBank = std::make_unique<BandBank>();
+            if (! chain.bandBank->prepare (rate, layout.block, channels))
+                return false;
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+    }
+    else
+    {
+        chain.bandBank.reset();
+    }
+
     if (on (layout.monoBassA) || on (layout.monoBassB))
         if (! chain.monoBass.prepare (rate, channels))
             return false;
@@ -183,6 +203,8 @@ void ProcessingChain::rollPassTotals() noexcept
     {
         scratch.fill (0);
         saturationHistogram.clear();
+        if (bandBank != nullptr)
+            bandBank->reset();
         if ((on (layout.monoBassA) || on (layout.monoBassB)) && monoBass.prepared != 0)
             monoBass.applySettings();
         if (on (layout.glue))

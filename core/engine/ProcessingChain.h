@@ -4,6 +4,7 @@
 #include "core/chain/ChainLayout.h"
 #include "core/chain/CompressorBlock.h"
 #include "core/chain/StageSettings.h"
+#include "core/engine/BandBank.h"
 #include "core/engine/BiquadSection.h"
 #include "core/engine/BypassCrossfade.h"
 #include "core/engine/ChainDelayLine.h"
@@ -21,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 namespace vantrel::session
 {
@@ -152,15 +154,17 @@ struct ProcessingChain
     std::int32_t limiterLatency = 0;            ///< look-ahead and oversampler
     std::int32_t peakCutLatency = 0;
     std::array<KeyHighPass, 16> hpf {};
+    std::unique_ptr<BandBank> bandBank;         ///< the 24 equaliser bands; null when the layout has no bands
 
     /** Closes a pass: the running sums and frame count become the last pass's, the buffers are
         cleared, the limiter and its delay restart, the dither is seeded again, the ramps settle
         and both crossfades return to on. When the pass processed no frames (a fresh chain) the
-        stages before the limiter restart too. The next update applies every setting at once. */
+        stages before the limiter restart too, the band bank among them. The next update applies every setting at once. */
     void rollPassTotals() noexcept;
 
     /** Takes the pending settings over and pushes what changed into the stages the layout runs:
-        gains ramp over 30 ms (or jump right after a preparation or roll), the glue is bypassed by
+        gains ramp over 30 ms (or jump right after a preparation or roll), the 24 bands take their
+        settings (gliding on their own 64-frame grid) and mark whether any runs dynamics, the glue is bypassed by
         neutral settings, the peak cut and the limiter take their ceilings, the dither is seeded
         again on a new seed. Never fails and never allocates. */
     void updateStages() noexcept;
@@ -188,8 +192,9 @@ struct ProcessingChain
 };
 
 /** Prepares a chain for a rate, a channel count and a layout: plans it with the chain footprint,
-    sizes and prepares every stage the layout switches on, computes the latency, applies the
-    pending settings and rolls. False, with the chain not prepared, when the plan refuses or a
+    sizes and prepares every stage the layout switches on (the band bank is made when the layout
+    has bands and released when it has none), computes the latency, applies the pending settings
+    and rolls. False, with the chain not prepared, when the plan refuses or a
     stage cannot be prepared. */
 bool prepareChain (ProcessingChain& chain, double rate, int channels, const ChainLayout& layout) noexcept;
 

@@ -6,6 +6,7 @@
 #include "core/engine/Dither.h"
 #include "core/engine/MonoBassStage.h"
 #include "core/engine/PeakCutStage.h"
+#include "core/engine/ProcessingChain.h"
 #include "core/engine/SaturationHistogram.h"
 #include "core/engine/WaveShaper.h"
 
@@ -175,4 +176,27 @@ TEST (StageAllocation, TheBandBankTakesSettingsAndProcessesWithoutAllocating)
     bank->dynamicGains (gains);
     bank->reset();
     EXPECT_EQ (guard.count(), 0);
+}
+
+TEST (StageAllocation, TheChainsUpdateAndRollWithItsBandsAllocateNothing)
+{
+    ChainLayout layout;
+    layout.block = 256;
+    layout.monoBassA = layout.monoBassB = layout.glue = layout.saturation = layout.limiter = layout.dither = layout.truePeak = 0;
+    layout.hpfHz = 0.0;
+    layout.bands = 1;
+    auto chain = std::make_unique<ProcessingChain>();
+    chainStateDefaults (*chain);
+    ASSERT_TRUE (prepareChain (*chain, 48000.0, 2, layout));
+    CountAllocations guard;
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        chain->targetStages.bands[static_cast<size_t> (pass)].on = 1;
+        chain->targetStages.bands[static_cast<size_t> (pass)].dynamic = 1;
+        chain->targetStages.bands[static_cast<size_t> (pass)].depthDb = -4.0;
+        chain->updateStages();
+        chain->rollPassTotals();
+    }
+    EXPECT_EQ (guard.count(), 0);
+    EXPECT_EQ (chain->bandsActive, 1);
 }
