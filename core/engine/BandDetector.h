@@ -41,7 +41,7 @@ DetectorTiming normaliseTiming (const DetectorTiming& timing) noexcept;
 /** The attack and release of a dynamic band's gain at rate fs for a band at f with this q and
     the two shares (0..1, NaN 0.5). An invalid fs counts as 48000, a NaN f as 1000 (then 1 Hz ..
     0.49 fs) and a NaN q as 1 (then 0.05..100). The release is never shorter than the attack.
-    (Told elsewhere as the detector times of the band's dynamics; this is the one rule.) */
+    (Also called `detectorTimes`; this is the one rule.) */
 DetectorTimes dynamicTimes (double fs, double f, double q, double attackShare, double releaseShare,
                             const DetectorTiming& timing = {}) noexcept;
 

@@ -7,7 +7,8 @@ namespace vantrel::session
 /** The band as the band bank runs it at this sample rate: each slot's frequency limited to
     10 Hz .. 0.49 fs (NaN 1000), q to 0.05..40 (NaN 1) and gain to ±30 dB (NaN 0); the depth to
     ±30 dB (NaN 0), the threshold to -120..24 dB (NaN -24) and both shares to 0..1 (NaN 0.5).
-    Everything else is copied. */
+    Everything else is copied. (Also called `sanitizeBandSettings`; `BandSettings` is the band
+    stage record under either name, `BandSlot` its filter slot.) */
 BandSettings normaliseBandSettings (const BandSettings& band, double sampleRate) noexcept;
 
 /** Member-wise equality of two slots; a NaN makes them unequal. */
@@ -21,6 +22,6 @@ bool bandSettingsEqual (const BandSettings& a, const BandSettings& b) noexcept;
 bool bandSlotRuns (const BandSettings& band, int slot) noexcept;
 
 /** True when the band runs as one state-variable filter: `svfOnly`, not a tilt, and none of
-    slots 1 to 4 on. */
+    slots 1 to 4 on (the band has no extra slots). */
 bool bandRunsSingleFilter (const BandSettings& band) noexcept;
 } // namespace vantrel::session

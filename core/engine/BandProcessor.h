@@ -14,8 +14,8 @@ namespace vantrel::session
     filter half (`BandState`) over each block. The defaults are those of a new band before the
     chain prepares it.
 
-    Known elsewhere as the band's dynamics state (`BandState` on that side); the per-slot records
-    are `BandDetector`s, the level tracker is `LevelFollower`. */
+    Under the other names this half is a band's `BandState` (here the filter half has that
+    name); its slot records are the `BandDetector`s and its level tracker the `LevelFollower`. */
 struct BandProcessor
 {
     static constexpr int stretch = 16;          ///< frames between gain updates

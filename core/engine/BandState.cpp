@@ -208,19 +208,27 @@ void BandState::advanceRamps (bool apply) noexcept
         redesignDynamic();
     if (! apply)
         return;
+    cleanStates (true, dynamic);
+}
+
+void BandState::cleanStates (bool tiny, bool dynamic) noexcept
+{
     const bool singleFilter = bandRunsSingleFilter (settings) && bandSlotRuns (settings, 0);
     for (int s = 0; s < bandSlotCount; ++s)
     {
         BandSlotFilter& slot = slots[static_cast<size_t> (s)];
+        // Slot 0 keeps states on every channel in use, the others on channel 0 only.
+        const int used = s == 0 ? std::clamp (activeChannels, 0, maxChannels) : 1;
+        const int count = std::clamp (slot.cascade.count, 0, SectionCascade::capacity);
         if (! (s == 0 && singleFilter))
-            for (auto& channel : slot.states)
-                for (auto& pair : channel)
-                    cleanPair (pair, true);
+            for (int c = 0; c < used; ++c)
+                for (int i = 0; i < count; ++i)
+                    cleanPair (slot.states[static_cast<size_t> (c)][static_cast<size_t> (i)], tiny);
         if (dynamic)
-            cleanSvf (slot.dynamicBell, true);
+            cleanSvf (slot.dynamicBell, tiny);
     }
     if (singleFilter)
-        cleanSvf (single, true);
+        cleanSvf (single, tiny);
 }
 
 void BandState::redesign() noexcept
@@ -374,11 +382,14 @@ bool BandState::process (float* const* ch, int channelCount, int frames, bool dy
         activeChannels = channelCount;
     }
     for (int s = 1; s < bandSlotCount; ++s)
-        if (! runs[static_cast<size_t> (s)])
+    {
+        if (! runs[static_cast<size_t> (s)] && ranLastBlock[static_cast<size_t> (s)] != 0)
         {
             clearSlotStates (slots[static_cast<size_t> (s)], 0);
             clearSvfStates (slots[static_cast<size_t> (s)].dynamicBell, 0);
         }
+        ranLastBlock[static_cast<size_t> (s)] = runs[static_cast<size_t> (s)] ? 1 : 0;
+    }
     if (! dynamic && dynamicRunning != 0)
         for (BandSlotFilter& slot : slots)
             clearSvfStates (slot.dynamicBell, 0);
@@ -401,14 +412,9 @@ bool BandState::process (float* const* ch, int channelCount, int frames, bool dy
         phase = (phase + stretch) % grid;
     }
 
-    for (BandSlotFilter& slot : slots)
-    {
-        for (auto& channel : slot.states)
-            for (auto& pair : channel)
-                cleanPair (pair, false);
-        cleanSvf (slot.dynamicBell, false);
-    }
-    cleanSvf (single, false);
+    // A band that ran nothing has nothing to clean.
+    if (any)
+        cleanStates (false, true);
     return true;
 }
 } // namespace vantrel::session

@@ -37,9 +37,9 @@ struct BandSlotFilter
     frames `advanceRamps` glides the slots and redesigns what moved; `runSlots` filters a stretch
     in place; `process` runs a whole block on the 64-frame grid. Nothing here allocates.
 
-    Known elsewhere as the band processor's filter half (`DynamicBand`), whose settings
-    application is `update`, 64-frame step `advanceRamps` and sample loop `runSlots`; the ramps
-    are `Smoother`s. */
+    Also called `DynamicBand`, the filter half of a band processor, whose `applySettings`,
+    `tick64` and `kernel` are `update`, `advanceRamps` and `runSlots` here; its parameter ramps
+    (`ParamRamp`) are the engine's `Smoother`s. */
 struct BandState
 {
     static constexpr int maxChannels = BandSlotFilter::maxChannels;
@@ -60,6 +60,7 @@ struct BandState
     std::int32_t activeChannels = 0;            ///< channels of the last block
     std::uint32_t designs = 0;                  ///< cascade designs so far
     std::uint8_t dynamicRunning = 0;            ///< the last block ran the dynamic bells
+    std::array<std::uint8_t, bandSlotCount> ranLastBlock {};  ///< slots 1 to 4 ran in the last block
 
     /** Sets the rate and the channel capacity (1..16), prepares the ramps for 30 ms and the
         state-variable sections, clears every state and designs from the current settings with
@@ -107,6 +108,11 @@ struct BandState
 
     /** Which slots run on a block of this many channels (slots 1 to 4 need two). */
     std::array<bool, bandSlotCount> runningSlots (int channelCount) const noexcept;
+
+    /** The states in use cleaned: a pair with a NaN or infinite member becomes (0, 0), and with
+        `tiny` a member below 1e-15 in magnitude becomes 0; the dynamic bells too with
+        `dynamic`. */
+    void cleanStates (bool tiny, bool dynamic) noexcept;
 };
 
 /** A slot's cascade for the band's shape with this frequency, q and gain and the slot's slope,

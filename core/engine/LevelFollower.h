@@ -6,8 +6,8 @@ namespace vantrel::session
 {
 /** The programme level a dynamic band's detector measures against when its threshold is
     automatic: the mean square of the levels gathered since the last update, followed slowly in
-    dB behind a gate. The defaults are those a band's detector starts with. (Told elsewhere as
-    the level tracker; this is the one type.) */
+    dB behind a gate. The defaults are those a band's detector starts with. (Also called
+    `LevelTracker`; this is the one type.) */
 struct LevelFollower
 {
     double timeMs = 2000.0;

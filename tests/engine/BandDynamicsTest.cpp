@@ -229,6 +229,18 @@ TEST (BandDynamics, AFollowerMovesWithinItsSlewAndBounds)
     }
 }
 
+TEST (BandDynamics, ANaNMeanSquareNeitherOpensTheGateNorReachesTheLevel)
+{
+    LevelFollower f;
+    f.started = f.gateOpen = 1;
+    f.levelDb = -20.0;
+    f.add (std::numeric_limits<float>::quiet_NaN());
+    f.update (16);
+    EXPECT_EQ (f.gateOpen, 0);
+    EXPECT_EQ (f.levelDb, -20.0);
+    EXPECT_EQ (f.count, 0);
+}
+
 TEST (BandDynamics, AutomaticThresholdWaitsForTheFollowersGate)
 {
     BandSettings s = dynamicBell (-6.0, -24.0);
