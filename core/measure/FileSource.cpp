@@ -41,4 +41,14 @@ bool FileSource::damaged() const
 {
     return damage != nullptr && damage->damaged();
 }
+
+unsigned int FileSource::bitsPerSample() const noexcept
+{
+    return reader->bitsPerSample;
+}
+
+std::string FileSource::formatName() const
+{
+    return reader->getFormatName().toStdString();
+}
 } // namespace tamblet

@@ -4,6 +4,7 @@
 #include "core/measure/DamageReporting.h"
 
 #include <memory>
+#include <string>
 
 namespace juce
 {
@@ -29,6 +30,13 @@ public:
 
     /** What the reader tells of damage; false for readers that do not tell. */
     bool damaged() const override;
+
+    /** The bits per sample the file declares; what a compressed format's reader reports
+        otherwise (0 when it reports none). */
+    unsigned int bitsPerSample() const noexcept;
+
+    /** The name of the reader's format, such as "WAV file" or "FLAC file". */
+    std::string formatName() const;
 
 private:
     std::unique_ptr<juce::AudioFormatReader> reader;

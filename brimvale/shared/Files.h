@@ -1,0 +1,44 @@
+#pragma once
+
+#include "brimvale/shared/Delivery.h"
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamblet::brimvale::files
+{
+// Reading a whole audio file and writing a master file. Free functions without shared state: they
+// may run on any thread, several writes at once on different files.
+
+/** What `read` gives. */
+struct Samples
+{
+    /** One vector per channel, all of the file's length; full scale ±1. */
+    std::vector<std::vector<float>> channels;
+    /** Hz. */
+    double sampleRate = 0.0;
+    /** The source's bits per sample. */
+    int bits = 0;
+    /** Empty, or why no channels could be read. */
+    std::string error;
+};
+
+/** Reads a file whole through the project's source factory. A file it cannot open or decode
+    gives no channels and "failCannotRead" with the file's name. */
+Samples read (const juce::File& file);
+
+/** Writes float channels as a WAV, AIFF or FLAC file at the delivery's depth and returns an empty
+    text, or the failure text: "failNoSamples" for no channels (and no file is made),
+    "failCannotWrite" with the full path when the file or its writer cannot be made, and
+    "failDiskRefused" with the file's name when a block is refused. A file at the path is replaced;
+    a write that fails after making its file removes it. Integer files are dithered (TPDF from a
+    fixed seed) unless the samples already lie on the depth's grid. */
+std::string write (const juce::File& target, const std::vector<std::vector<float>>& channels, double sampleRate,
+                   Delivery delivery);
+
+/** The text of a master-text key with "{0}" filled by the argument. */
+std::string failText (std::string_view key, std::string_view argument);
+} // namespace tamblet::brimvale::files

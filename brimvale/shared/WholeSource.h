@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tamblet::brimvale
+{
+/** An audio file read whole into memory through the project's source factory, so that it reads
+    every format and takes every safeguard that measuring does. */
+struct WholeSource
+{
+    enum Status
+    {
+        read = 0,          ///< the file was read
+        cannotOpen = 1,    ///< no such regular file, unreadable, or not audio this build reads
+        cannotDecode = 2,  ///< a reader, but its audio could not be had whole
+    };
+
+    Status status = cannotOpen;
+    /** One vector per channel, every frame the reader delivered; empty unless read. */
+    std::vector<std::vector<float>> channels;
+    /** Hz. */
+    double sampleRate = 0.0;
+    /** The bits per sample the reader reports. */
+    unsigned int bits = 0;
+    /** True when the reader's format is WAV, AIFF or FLAC, whose bits per sample are the file's. */
+    bool pcmDepth = false;
+};
+
+/** The largest number of frames a whole source may hold: a source's frame count is a signed
+    32-bit number. */
+inline constexpr long long maxWholeFrames = 2147483647;
+
+/** Reads a UTF-8 path (a relative one from the working folder) whole. A declared length above
+    `maxWholeFrames`, a failed allocation or a failed read gives `cannotDecode` and no channels;
+    a stream that ends before its declared length gives the frames it delivered. */
+WholeSource readWholeSource (const std::string& path);
+} // namespace tamblet::brimvale
