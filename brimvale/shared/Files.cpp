@@ -120,8 +120,10 @@ std::string write (const juce::File& target, const std::vector<std::vector<float
     const bool wav = delivery.format != aiff && delivery.format != flac;
     const bool floating = delivery.bits == 0 || (wav && delivery.bits == 32);
     const int bits = floating ? 32 : (delivery.bits == 32 ? 24 : delivery.bits);
-    // Only WAV holds floating-point samples; the header holds the rate as a whole number of Hz.
-    const bool writable = (wav || ! floating) && std::isfinite (sampleRate) && sampleRate >= 1.0 && sampleRate < 4294967296.0;
+    // Only WAV holds floating-point samples; the headers hold the rate as a 32-bit whole number
+    // of Hz and the channel count in 16 bits.
+    const bool writable = (wav || ! floating) && std::isfinite (sampleRate) && sampleRate >= 1.0 && sampleRate < 4294967296.0
+                       && channels.size() <= 65535;
     std::unique_ptr<juce::AudioFormat> format = formatFor (delivery.format);
     std::unique_ptr<juce::AudioFormatWriter> writer (
         writable ? format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (channels.size()), bits, {}, 0)

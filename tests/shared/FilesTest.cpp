@@ -209,8 +209,11 @@ TEST (MasterFiles, AWriterRefusedAfterTheFileWasMadeLeavesNoFile)
         EXPECT_EQ (files::write (file, exact16 (100), 44100.0, delivery), "cannot write " + file.getFullPathName().toStdString());
         EXPECT_FALSE (file.exists());
     }
-    const juce::File file (folder.file ("rate.wav"));
+    const juce::File file (folder.file ("odd.wav"));
     EXPECT_EQ (files::write (file, exact16 (100), std::nan (""), { files::wav, 16 }), "cannot write " + file.getFullPathName().toStdString());
+    EXPECT_FALSE (file.exists());
+    const Channels tooMany (65536, std::vector<float> (1));
+    EXPECT_EQ (files::write (file, tooMany, 44100.0, { files::wav, 16 }), "cannot write " + file.getFullPathName().toStdString());
     EXPECT_FALSE (file.exists());
 }
 
