@@ -144,4 +144,12 @@ std::string write (const juce::File& target, const std::vector<std::vector<float
     writer.reset();
     return {};
 }
+
+std::string writeMaster (const juce::File& source, const juce::File& target, Delivery delivery)
+{
+    const Samples samples = read (source);
+    if (samples.channels.empty())
+        return samples.error;
+    return write (target, samples.channels, samples.sampleRate, delivery);
+}
 } // namespace tamblet::brimvale::files

@@ -39,6 +39,10 @@ Samples read (const juce::File& file);
 std::string write (const juce::File& target, const std::vector<std::vector<float>>& channels, double sampleRate,
                    Delivery delivery);
 
+/** Reads the source with `read` and writes it with `write` at its own rate; a read that gives no
+    channels returns the read's error. */
+std::string writeMaster (const juce::File& source, const juce::File& target, Delivery delivery);
+
 /** The text of a master-text key with "{0}" filled by the argument. */
 std::string failText (std::string_view key, std::string_view argument);
 } // namespace tamblet::brimvale::files

@@ -259,3 +259,17 @@ TEST (MasterFiles, ReadingWhatIsNoAudioGivesCannotReadWithTheName)
         EXPECT_EQ (samples.error, "cannot read " + file.getFileName().toStdString());
     }
 }
+
+TEST (MasterFiles, AStoredMasterIsWrittenAgainInAnotherFormat)
+{
+    TempFolder folder;
+    const juce::File stored (folder.file ("#1 Dense.wav"));
+    ASSERT_EQ (files::write (stored, exact16 (1000), 48000.0, { files::wav, 32 }), "");
+    const juce::File download (folder.file ("Dense.flac"));
+    ASSERT_EQ (files::writeMaster (stored, download, { files::flac, 16 }), "");
+    const files::Samples back = files::read (download);
+    EXPECT_EQ (back.bits, 16);
+    EXPECT_EQ (back.sampleRate, 48000.0);
+    EXPECT_TRUE (back.channels == exact16 (1000));
+    EXPECT_EQ (files::writeMaster (juce::File (folder.file ("gone.wav")), download, { files::flac, 16 }), "cannot read gone.wav");
+}

@@ -1,0 +1,86 @@
+#include "brimvale/shared/ChangeHook.h"
+
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace tamblet::brimvale;
+using testsignals::TempFolder;
+
+namespace
+{
+struct Recorder final : files::ChangeHook
+{
+    std::vector<std::string> seen;
+    void written (const juce::File& f) override { seen.push_back ("written " + f.getFileName().toStdString()); }
+    void removed (const juce::File& f) override { seen.push_back ("removed " + f.getFileName().toStdString()); }
+};
+
+/** Installs a recorder for the test's life. */
+struct Recording
+{
+    Recorder recorder;
+    Recording() { files::setChangeHook (&recorder); }
+    ~Recording() { files::setChangeHook (nullptr); }
+};
+
+juce::File made (const TempFolder& folder, const std::string& name)
+{
+    std::ofstream (folder.file (name)) << "bytes";
+    return juce::File (folder.file (name));
+}
+} // namespace
+
+TEST (ChangeHook, NoHookAtFirstAndChangesStillHappen)
+{
+    EXPECT_EQ (files::changeHook(), nullptr);
+    TempFolder folder;
+    const juce::File a = made (folder, "a.wav");
+    EXPECT_TRUE (files::move (a, juce::File (folder.file ("b.wav"))));
+    EXPECT_TRUE (files::remove (juce::File (folder.file ("b.wav"))));
+    files::touched (a);
+}
+
+TEST (ChangeHook, SuccessfulChangesAreToldAndFailedOnesNot)
+{
+    TempFolder folder;
+    Recording recording;
+    const juce::File a = made (folder, "a.wav");
+    const juce::File b (folder.file ("b.wav"));
+    EXPECT_TRUE (files::move (a, b));
+    EXPECT_FALSE (a.exists());
+    EXPECT_TRUE (b.existsAsFile());
+    EXPECT_FALSE (files::move (a, b));
+    EXPECT_FALSE (files::move (b, juce::File (folder.file ("no/such/folder/c.wav"))));
+    EXPECT_TRUE (files::remove (b));
+    EXPECT_FALSE (b.exists());
+    EXPECT_FALSE (files::remove (b));
+    files::touched (juce::File (folder.file ("project.db")));
+    EXPECT_EQ (recording.recorder.seen, (std::vector<std::string> { "written b.wav", "removed b.wav", "written project.db" }));
+}
+
+TEST (ChangeHook, TrashMovesTheFileIntoTheUsersTrash)
+{
+    TempFolder home;
+    const std::string before = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+    ::setenv ("HOME", home.path.c_str(), 1);
+    const auto trashed = home.path / ".local/share/Trash/files";
+    {
+        Recording recording;
+        const juce::File file = made (home, "old.wav");
+        // Without a trash folder nothing moves.
+        EXPECT_FALSE (files::trash (file));
+        EXPECT_TRUE (file.existsAsFile());
+        std::filesystem::create_directories (trashed);
+        EXPECT_TRUE (files::trash (file));
+        EXPECT_FALSE (file.exists());
+        EXPECT_TRUE (std::filesystem::exists (trashed / "old.wav"));
+        EXPECT_FALSE (files::trash (file));
+        EXPECT_EQ (recording.recorder.seen, (std::vector<std::string> { "removed old.wav" }));
+    }
+    ::setenv ("HOME", before.c_str(), 1);
+}
