@@ -25,11 +25,7 @@ bool isRetiredModeKey (std::string_view key) noexcept
     return listed (vantrel::session::maxModeKeys, key) || listed (vantrel::session::curveModeKeys, key);
 }
 
-bool isCurve4Key (std::string_view key) noexcept
-{
-    return key == "curve4Nuke" || listed (vantrel::session::curve4ModeKeys, key);
-}
-
+// The catalogue keeps the distributors out of listings under this name.
 bool isDistributorKey (std::string_view key) noexcept
 {
     return listed (vantrel::session::hiddenTargetKeys, key);
@@ -47,11 +43,13 @@ TargetRow rowOf (const CatalogueEntry& entry)
     TargetRow row;
     row.key = entry.key;
     row.name = entry.name;
-    if (! isCurve4Key (entry.key))
+    // The curve-4 modes find their loudness up to a cap of their own.
+    const bool curve4 = vantrel::session::isModeKey (entry.key);
+    if (! curve4)
         row.lufs = entry.lufs;
     row.dbtp = entry.dbtp;
-    row.automatic = vantrel::session::isModeKey (entry.key) || isRetiredModeKey (entry.key);
-    if (isCurve4Key (entry.key))
+    row.automatic = curve4 || isRetiredModeKey (entry.key);
+    if (curve4)
         row.upTo = catalogue.curve4Value (entry.key);
     return row;
 }
@@ -129,7 +127,7 @@ bool isHiddenTarget (const CatalogueEntry& entry) noexcept
 {
     if (listed (vantrel::session::curve4ModeKeys, entry.key))
         return false;
-    return entry.hasMode || isRetiredModeKey (entry.key) || entry.key == "curve4Nuke";
+    return entry.hasMode || isRetiredModeKey (entry.key) || vantrel::session::isModeKey (entry.key);
 }
 
 TargetGroups buildTargetGroups (int edition)
