@@ -1,6 +1,6 @@
 #include "core/engine/PassState.h"
 #include "core/engine/ProcessingChain.h"
-#include "core/session/MasterPlan.h"
+#include "core/engine/MasterPlan.h"
 
 #include <gtest/gtest.h>
 

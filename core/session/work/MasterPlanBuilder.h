@@ -2,7 +2,7 @@
 
 #include "core/chain/SessionSettings.h"
 #include "core/session/MasterPayload.h"
-#include "core/session/MasterPlan.h"
+#include "core/engine/MasterPlan.h"
 #include "core/tuning/sections/EngineTuning.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "core/chain/LandingRules.h"
 #include "core/chain/SessionSettings.h"
 #include "core/session/MasterPayload.h"
-#include "core/session/MasterPlan.h"
+#include "core/engine/MasterPlan.h"
 #include "core/tuning/sections/EngineTuning.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "core/session/MasterPlan.h"
+#include "core/engine/MasterPlan.h"
 
 #include "core/numeric/Fnv1a.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -52,5 +53,12 @@ struct SearchSettings
     double firstStepOvershoot = nan;        ///< extra dB added once in the first step's direction
     double priorSlope = nan;                ///< loudness per dB of gain assumed before two probes
     std::uint8_t steered = 0;               ///< 1 in the search of a curve master's steered stage
+
+    /** True unless none of the three hand-set shares is a finite number. */
+    bool check() const noexcept;
 };
+inline bool SearchSettings::check() const noexcept
+{
+    return std::isfinite (glueShareHand) || std::isfinite (saturationShareHand) || std::isfinite (cutShareHand);
+}
 } // namespace vantrel::session

@@ -2,7 +2,7 @@
 // source recompiled at -O0. Both must give the stored fingerprint, which a master's run record
 // keeps across machines and builds. The constant was worked out apart from this code, by folding
 // the default chain's bytes in a short script.
-#include "core/session/MasterPlan.h"
+#include "core/engine/MasterPlan.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "core/chain/ModeProfile.h"
 #include "core/chain/SaturationDrive.h"
 #include "core/grading/DamagePlan.h"
-#include "core/session/SearchSettings.h"
-#include "core/session/VinylCheck.h"
+#include "core/engine/SearchSettings.h"
+#include "core/engine/VinylCheck.h"
 #include "core/tuning/AnalyzerSettings.h"
 
 #include <cstdint>

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/chain/ChainLayout.h"
+#include "core/chain/CompressorBlock.h"
+#include "core/chain/LevelStatistics.h"
+#include "core/engine/WaveShaper.h"
+#include "core/measure/CoreLoudnessMeter.h"
+#include "core/measure/PeakDetector.h"
+#include "core/numeric/GrowBuffer.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace vantrel::session
+{
+/** The output stages a rule-4 render measures the pre-limiter signal with: a scratch block and
+    its oversampled copy, the pump model, the saturation, the limiter's oversampler and a core
+    loudness meter. Sized by `prepareEngineStages`; the block hook then allocates nothing. */
+struct EngineStages
+{
+    std::int32_t blockCapacity = 0;
+    std::int32_t factor = 1;                      ///< the oversampling factor, 1 when the limiter does not oversample
+    GrowBuffer<float> scratch;                    ///< channels x blockCapacity
+    GrowBuffer<float> oversampledScratch;         ///< channels x blockCapacity x factor
+    std::unique_ptr<LevelStatistics> pumpModel;
+    WaveShaper shaper;
+    PeakDetector oversampler;
+    CoreLoudnessMeter loudness;
+    SaturationBlock saturation;                   ///< the current curve and options
+    double driveDb = 0.0;                         ///< the current saturation drive
+    double driveWeight = 1.0;
+};
+
+/** Prepares the output stages for `rate`, 1 or more channels, blocks of `block` frames and the
+    limiter plan's oversampling, with the loudness meter planned for a programme of `frames`
+    frames. False when a count is not above 0, a stage refuses or memory cannot be had. */
+bool prepareEngineStages (EngineStages& stages, double rate, std::int32_t channels, std::int32_t block,
+                          const ChainLayout& plan, double frames) noexcept;
+} // namespace vantrel::session

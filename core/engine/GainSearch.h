@@ -1,0 +1,190 @@
+#pragma once
+
+#include "core/chain/StageSettings.h"
+#include "core/engine/Histogram.h"
+#include "core/engine/PassTotals.h"
+#include "core/engine/PlanarBuffer.h"
+#include "core/engine/ProbeRow.h"
+#include "core/engine/SearchSettings.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace vantrel::session
+{
+struct BlockFeeder;
+struct MasterEngine;
+struct ProcessingChain;
+struct RateConverter;
+struct ReductionTraces;
+
+/** Asked by a curve-3 render whether the newest probe's cut trace is acceptable, given the stage
+    settings' input gain. */
+using AcceptHook = bool (*) (void* user, double inputGainDb);
+
+/** The rule-4 steering: given the rows of the current epoch, their count and whether the newest
+    probe passes, it may accept the newest row and names the next value (NaN: none). */
+using SteeringHook = bool (*) (void* user, const ProbeRow* rows, std::int32_t count, bool passes, bool& acceptNewest,
+                               double& nextValue);
+
+/** One side of the bracket around the aim: the passing probe closest to it from that side. */
+struct AimBracket
+{
+    double loudness = std::numeric_limits<double>::quiet_NaN();
+    double gainDb = 0.0;
+    double offsetDb = 0.0;
+    std::uint8_t present = 0;
+};
+
+/** The signal of the best probe before the limiter, kept so that a later pass whose settings
+    differ only after the cache point can replay it instead of rendering the stages again. */
+struct PreLimiterSnapshot
+{
+    const MasterEngine* owner = nullptr;
+    std::uint8_t held = 0;
+    StageSettings settings;                    ///< with the fields that act after the cache point cleared
+    std::array<double, 10> firstTrace {};      ///< the pass measurement's first trace summary
+    Histogram histogram;
+    std::array<SectionList, 2> sections {};
+    std::vector<BandRow> bandRows;
+};
+
+/** The gain search of one engine: the passes it renders at trial gains, the probe rows they
+    leave, the best probe with the brackets around the aim, the pass totals, the pre-limiter
+    cache and the memory the passes need. Armed by `setUp`; the engine's gain-search step runs
+    it. A new record is fresh (state 0) and owns no buffer. */
+struct GainSearch
+{
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    static constexpr double inf = std::numeric_limits<double>::infinity();
+    static constexpr int mostRows = PassTotals::mostProbeRows;
+
+    /** The search's phase: 0 fresh, 1 armed (scanning the input), 2 the source's gated loudness,
+        3 to 5 a pass's set-up, run and measurement, 6 to 10 the final checks, 11 finished,
+        12 ended. */
+    std::uint8_t state = 0;
+
+    AcceptHook acceptHook = nullptr;
+    void* acceptUser = nullptr;
+    SteeringHook steeringHook = nullptr;
+    void* steeringUser = nullptr;
+
+    PassTotals running;                        ///< the totals of the pass being rendered
+    PassTotals last;                           ///< the landing summary: the status of a refusal, the rows, the best probe
+
+    // Memory kept across set-ups, so that later renders reuse what earlier ones needed.
+    std::uint64_t mostInputBytes = 0;
+    std::uint64_t mostOutputBytes = 0;
+    std::int64_t mostOutFrames = 0;
+    std::int32_t mostChannels = 0;
+    std::int64_t mostBuckets = 0;
+    double lowestChainRate = 0.0;
+    std::uint64_t workBytes = 0;
+    std::uint64_t peakBytes = 0;
+
+    std::unique_ptr<float[]> staging;          ///< the best output kept between passes
+    std::uint64_t stagingCapacity = 0;         ///< floats
+    PlanarBuffer cache;                        ///< the pre-limiter signal of a pass
+    std::uint8_t cacheOn = 0;
+    std::uint64_t cacheBudget = 0;             ///< bytes the plan grants the cache
+    std::uint64_t cacheCounter = 0;
+
+    // The bound pass.
+    BlockFeeder* feeder = nullptr;
+    const float* const* inputs = nullptr;
+    float* const* outputs = nullptr;
+    std::int64_t frames = 0;
+    double sourceRate = 0.0;
+    MasterEngine* engine = nullptr;
+    std::int32_t channels = 0;
+    std::int64_t outFrames = 0;
+    StageSettings stages;                      ///< with the start gain added to the input gain
+    SearchSettings settings;
+    std::array<std::uint64_t, 2> start {};     ///< the start record
+    std::uint64_t momentaryNumerator = 0;      ///< the master's 100 ms block in steps of the source's momentary series
+    std::uint64_t momentaryDenominator = 0;
+    std::uint8_t momentaryRatioSet = 0;
+    std::uint8_t capped = 0;                   ///< the statistic cap is on
+    std::uint8_t handShares = 0;               ///< the hand-set shares steer the rebalancing
+    std::uint64_t passesRun = 0;
+    std::uint64_t stepsRun = 0;
+    std::array<TraceSummary, 2> traceSummaries {};
+
+    // The selection.
+    std::int32_t rowCount = 0;
+    std::int32_t bestRow = 0;                  ///< counted from 1; 0 none
+    double gainDb = 0.0;                       ///< of the next (or running) probe, -60..60
+    double offsetDb = 0.0;
+    double previousKey = 0.0;
+    double previousLoudness = 0.0;
+    std::uint8_t previousProbe = 0;
+    double usedLoudness = nan;
+    double bestLoudness = nan;
+    double bestGatedLoudness = nan;
+    double bestDistance = inf;
+    double bestGainDb = 0.0;
+    double bestOffsetDb = 0.0;
+    std::uint8_t accepted = 0;
+    std::uint8_t cappedBest = 0;
+    std::uint8_t fallbackBest = 0;
+    std::uint8_t alternateAccepted = 0;
+    double selectionValue = nan;
+    AimBracket below;
+    AimBracket above;
+    double efficiencySlope = nan;
+    std::uint8_t efficiencyStop = 0;
+    std::array<ProbeRow, mostRows> rows {};
+    double passGatedLoudness = nan;
+    std::array<double, 4> landingReadings {};
+    std::array<double, mostRows> excess {};
+    double bestKey = nan;
+    double keyMemory = nan;
+    std::int32_t halvingCount = 0;
+    std::int32_t epochStart = 0;
+    std::uint8_t firstStep = 0;
+    std::uint8_t rebalanceFinished = 0;
+    std::uint8_t recalibrationPending = 0;
+    std::uint8_t rebalanceAgain = 0;
+    std::int32_t rebalanceCount = 0;
+    std::uint8_t calibrationDone = 0;
+    std::uint8_t rerun = 0;
+    std::uint8_t nextKind = ProbeRow::ordinaryStep;
+    std::int32_t stepCounter = 0;
+    std::array<std::array<float*, 16>, 3> pointerTables {};
+    std::array<double, 4> scanSums {};
+    std::array<double, 3> scanCoefficients {}; ///< one-pole coefficients at 100, 2000 and 8000 Hz of the source rate
+    double scanPeak = 0.0;
+    std::int64_t phaseDone = 0;                ///< work of the current phase done, for its progress
+    std::int64_t phaseTotal = 0;
+    RateConverter* converter = nullptr;        ///< the pass converts the source first; not owned
+    PreLimiterSnapshot snapshot;
+
+    /** A pass the search is running or about to run: any state but fresh, finished or ended. */
+    bool isRunning() const noexcept { return state != 0 && state != 11 && state != 12; }
+
+    /** Arms the search for passes over one signal (see the engine's set-up): checks the pass,
+        resets the pass totals, accounts the memory, decides the pre-limiter cache, binds the
+        signal and the settings and sets the first gain and offset. False, changing nothing, in a
+        running state; false, with the refusal's code in the last totals' status (7 trace store
+        not prepared, 8 anything else) and state 12, when the pass is refused. */
+    bool setUp (MasterEngine& engine, BlockFeeder& feeder, const StageSettings& stages, const float* const* inputs,
+                std::int64_t frames, double sourceRate, float* const* outputs, std::int32_t channels,
+                std::int64_t outFrames, const SearchSettings& settings, const std::array<std::uint64_t, 2>& start,
+                RateConverter* converter) noexcept;
+
+    /** Checks every input of a pass against the chain, the trace store and the converter.
+        `code` is 0 on success, 7 when the trace store is not prepared, 8 otherwise. */
+    static bool validatePass (const ReductionTraces& traces, const ProcessingChain& chain, const BlockFeeder& feeder,
+                              const StageSettings& stages, const float* const* inputs, std::int64_t frames,
+                              double sourceRate, const float* const* outputs, std::int32_t channels,
+                              std::int64_t outFrames, const SearchSettings& settings, const RateConverter* converter,
+                              std::int32_t& code, std::int32_t passesAllowed) noexcept;
+};
+
+/** Copies `source`'s pointer into all sixteen slots of `table`, or sets them all null when the
+    source holds null. */
+void fillPointerTable (std::array<float*, 16>& table, float* const* source) noexcept;
+} // namespace vantrel::session

@@ -1,0 +1,395 @@
+#include "core/engine/MasterEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace vantrel::session
+{
+namespace
+{
+constexpr std::int32_t feederBlock = 1024;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+double fraction (double done, double total) noexcept
+{
+    return total > 0.0 ? std::clamp (done / total, 0.0, 1.0) : 0.0;
+}
+
+/** A zeroed float array of `count` values, or null when it cannot be had. */
+std::unique_ptr<float[]> floats (std::uint64_t count) noexcept
+{
+    return std::unique_ptr<float[]> (new (std::nothrow) float[count == 0 ? 1 : count]());
+}
+
+/** Whether the master's wave trace can be kept at this rate and channel count. */
+bool waveTraceAllowed (std::uint32_t rate, std::int32_t channels) noexcept
+{
+    return rate >= 8000 && rate <= 768000 && (channels == 1 || channels == 2);
+}
+} // namespace
+
+MasterEngine::MasterEngine() noexcept
+{
+    passStateDefaults (pass, header.sampleRate);
+}
+
+bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
+{
+    try
+    {
+        // 1. The plan's values, in the order the step machine and the reports expect them.
+        job = &theJob;
+        masterIndex = theJob.currentMaster;
+        analysis.crest = p.crest;
+        plan.chain = p.chain;
+        plan.vinyl = p.vinyl;
+        plan.damage = p.damage;
+        plan.damageWorkBytes = p.damage.workBytes;
+        plan.asIsKind = p.asIsKind;
+        plan.asIsGainDb = p.asIsGainDb;
+        plan.asIsCeilingDbTp = p.asIsCeilingDbTp;
+        plan.asIsDither = p.asIsDither;
+        plan.landingDecided = p.landingDecided;
+        plan.asIsAtLufs = p.asIsAtLufs;
+        plan.asIsPushDb = p.asIsPushDb;
+        plan.overLimit = p.overLimit;
+        plan.asIsRemainderDb = p.asIsRemainderDb;
+        plan.approach = p.approach;
+        plan.approachKeep = p.approachKeep;
+        plan.approachLimit = p.approachLimit;
+        plan.approachGainDb = p.approachGainDb;
+        plan.approachRemainderDb = p.approachRemainderDb;
+        plan.meterWanted = p.asIsKind == 2 && (p.approach != 0 || p.asIsPushDb > 0.0) ? 1 : 0;
+        plan.mode = p.mode;
+        progressWeights = Rule4ProgressWeights {};
+        if (theJob.tuning != nullptr)
+            readRule4ProgressWeights (progressWeights, *theJob.tuning);
+        plan.rule4Mode = p.rule4Mode;
+        plan.floorLufs = p.floorLufs;
+        plan.counterByte = 0;
+        plan.counterWord = 0;
+        plan.counterValue = 0.0;
+        plan.search = p.search;
+        plan.search.aim = p.floorLufs;
+        plan.search.statisticCap = SearchSettings::inf;
+        plan.search.cappedStatistic = 2;
+        plan.search.cappedQuantile = 0.95;
+        plan.search.momentaryPresent = 0;
+        plan.search.glueShareHand = nan;
+        plan.search.saturationShareHand = nan;
+        plan.search.cutShareHand = nan;
+        plan.handSharesSet = p.search.check() ? 1 : 0;
+        plan.cleared = {};
+        plan.stages = p.chain.stages;
+        plan.glueShareHand = p.search.glueShareHand;
+        plan.saturationShareHand = p.search.saturationShareHand;
+        plan.cutShareHand = p.search.cutShareHand;
+        plan.driveRatio = p.handDriveRatio;
+        plan.steeredDriveDb = p.search.steeredDriveDb;
+        plan.manualClipMaxDb = p.search.manualClipMaxDb;
+        plan.sourceLufs = p.sourceLufs;
+        plan.aim = p.search.aim;
+        plan.ceiling = p.search.ceiling;
+        channels = theJob.channels;
+        outFrames = p.runFrames;
+        chainRate = p.runRate;
+        sourceRate = theJob.sourceRate;
+        sourceFrames = theJob.sourceFrames;
+        plan.blockFrames = p.blockFrames;
+        header.sampleRate = static_cast<double> (chainRate);
+
+        // Nothing below may index or size past these.
+        if (channels < 1 || channels > 16 || outFrames < 0 || sourceFrames < 0)
+            return false;
+        const auto bindChannels = [this] {
+            for (std::int32_t i = 0; i < 16; ++i)
+            {
+                const bool used = i < channels;
+                inputs[static_cast<std::size_t> (i)] = used && job->source != nullptr ? job->source + i * sourceFrames : nullptr;
+                outputs[static_cast<std::size_t> (i)] = used ? output.get() + static_cast<std::int64_t> (i) * outFrames : nullptr;
+            }
+        };
+        const auto prepareFeeder = [this] {
+            feeder.running = 0;
+            feeder.blockFrames = 0;
+            if (channels < 1 || channels > 16)
+                return false;
+            feeder.channelCapacity = channels;
+            feeder.blockFrames = feederBlock;
+            feeder.buffer.assign (static_cast<std::uint64_t> (channels) * feederBlock, 0.0f);
+            return true;
+        };
+        const auto samples = static_cast<std::uint64_t> (channels) * static_cast<std::uint64_t> (outFrames);
+        const bool convert = sourceRate != chainRate;
+
+        // 2. A kept or adjusted source.
+        if (p.asIsKind != 0)
+        {
+            run.outcomes = { OutcomePair { 3, 3 }, OutcomePair { 2, 3 } };
+            output.reset();
+            output = floats (samples);
+            if (output == nullptr)
+                return false;
+            bindChannels();
+            if (p.asIsKind == 1)
+            {
+                state = 1;
+                return true;
+            }
+            if (! prepareChain (chain, chainRate, channels, p.chain.layout) || ! prepareFeeder()
+                || ! measures.truePeak.prepare (chainRate, feederBlock, channels)
+                || (plan.meterWanted != 0 && ! measures.loudness.prepare (chainRate, channels, outFrames))
+                || (convert && ! converter.prepare (sourceRate, chainRate, channels, feederBlock)))
+                return false;
+            return startAsIsRender();
+        }
+
+        // 3. A master with a gain search or a render search.
+        if (! prepareChain (chain, chainRate, channels, p.chain.layout) || ! prepareFeeder()
+            || ! traces.prepare (chainRate, channels, feederBlock, p.chain.layout.block, p.chain.layout.oversamplingFactor, 0.01))
+            return false;
+        search.cacheBudget = p.preLimiterCacheGrant;
+        meterOn = p.hopPlanOk != 0 && measures.loudness.prepare (chainRate, channels, outFrames) ? 1 : 0;
+        traceOn = 0;
+        if (waveTraceAllowed (chainRate, channels))
+        {
+            constexpr double low = 1570.7963267948965;   // 2 pi 250
+            constexpr double high = 15707.963267948966;  // 2 pi 2500
+            traceChannels = channels;
+            traceCount = 0;
+            traceStep = std::max<std::int32_t> (1, static_cast<std::int32_t> ((chainRate + 4000) / 8000));
+            traceCoefficients = { low / (chainRate + low), high / (chainRate + high) };
+            measures.trace = EnvelopeIndex {};
+            traceOn = 1;
+        }
+        if (convert && ! converter.prepare (sourceRate, chainRate, channels, feederBlock))
+            return false;
+        block.reset();
+        output.reset();
+        block = floats (static_cast<std::uint64_t> (channels) * feederBlock);
+        output = floats (samples);
+        if (block == nullptr || output == nullptr)
+            return false;
+        bindChannels();
+
+        plan.altStagesPresent = p.altStagesPresent;
+        plan.altCleared = {};
+        plan.alternate.stages = p.altStages;
+        plan.alternate.search = p.search;
+        plan.furtherCleared = {};
+        RateConverter* const link = convert ? &converter : nullptr;
+        const std::array<std::uint64_t, 2> start {};
+        if (p.altStagesPresent != 0)
+        {
+            chain.targetStages = p.altStages;
+            chain.settingsApplied = 1;
+            return search.setUp (*this, feeder, p.altStages, inputs.data(), sourceFrames, sourceRate, outputs.data(), channels,
+                                 outFrames, p.search, start, link);
+        }
+        if (p.curveModeRun != 0)
+        {
+            renderSearch.reset();
+            renderSearch.reset (new (std::nothrow) RenderSearch());
+            if (renderSearch == nullptr)
+                return false;
+            RenderSearch& r = *renderSearch;
+            r.profile = p.profile;
+            r.glueBudgetDb = p.glueBudgetDb;
+            r.limiterShareDb = p.limiterShareDb;
+            r.glueDepthDb = p.glueDepthDb;
+            r.glueMix = p.glueMix;
+            r.steerStartGainDb = p.steerStartGainDb;
+            r.needDb = p.needDb;
+            r.presetKnob = p.presetKnob;
+            r.curveGlueOn = p.curveGlueOn;
+            r.drive = p.saturation;
+            r.knobMax = p.share;
+            r.knobSet = p.share > 0.0 ? 1 : 0;
+            r.stages = p.secondStages;
+            r.search = p.secondSearch;
+            r.fallbackStages = p.chain.stages;
+            r.fallbackSearch = p.search;
+            const double rate = static_cast<double> (chainRate);
+            if (r.profile.curve3 != 0)
+            {
+                const double column = std::max (1.0, std::floor (r.profile.cutColumnMs * 0.001 * rate + 0.5));
+                const double columns = std::ceil ((static_cast<double> (outFrames) + std::ceil (rate)) / column);
+                if (! (columns >= 1.0 && columns < 4.0e15))
+                    return false;
+                r.columnFrames = static_cast<std::int64_t> (column);
+                r.columnSeconds = column / rate;
+                r.columns = static_cast<std::uint64_t> (columns);
+                r.columnWords = (r.columns + 63) / 64;
+                r.columnMaxima = floats (r.columns);
+                r.columnScratch = floats (65536);
+                r.columnTraces = floats (4 * r.columns);
+                r.columnBits.reset (new (std::nothrow) std::uint64_t[2 * r.columnWords]());
+                if (r.columnMaxima == nullptr || r.columnScratch == nullptr || r.columnTraces == nullptr || r.columnBits == nullptr)
+                    return false;
+            }
+            if (p.curveRulesPresent != 0)
+            {
+                r.curveRulesPresent = 1;
+                r.curveRules = p.curveRules;
+                r.curveRulesValue = p.curveRulesValue;
+                r.needOffsetDb = p.needOffsetDb;
+                if (! prepareEngineStages (r.outputStages, rate, channels, p.chain.layout.block, p.chain.layout,
+                                           static_cast<double> (outFrames) + rate))
+                    return false;
+            }
+            else if (r.profile.curve3 == 0)
+            {
+                const auto hop = static_cast<std::int64_t> (std::max (1.0, std::floor (sourceRate * 0.01 + 0.5)));
+                r.bucketFrames = hop;
+                r.bucketCount = static_cast<std::uint64_t> ((sourceFrames + hop - 1) / hop);
+                r.bucketPeaks = floats (r.bucketCount);
+                if (r.bucketPeaks == nullptr)
+                    return false;
+            }
+            plan.aim = p.secondSearch.aim;
+            state = 21;
+            return true;
+        }
+        chain.targetStages = p.chain.stages;
+        chain.settingsApplied = 1;
+        return search.setUp (*this, feeder, p.chain.stages, inputs.data(), sourceFrames, sourceRate, outputs.data(), channels,
+                             outFrames, p.search, start, link);
+    }
+    catch (...)
+    {
+        // Memory ran out in a stage's preparation; the session fails the master.
+        return false;
+    }
+}
+
+bool MasterEngine::startAsIsRender() noexcept
+{
+    chain.targetStages = plan.chain.stages;
+    chain.settingsApplied = 1;
+    work.finishingFrames = 0;
+    measures.truePeak.reset();
+    if (plan.meterWanted != 0)
+        measures.loudness.reset();
+    if (sourceRate != chainRate)
+    {
+        if (! converter.start (inputs.data(), channels, sourceFrames, outputs.data(), outFrames, nullptr))
+            return false;
+        state = 2;
+        return true;
+    }
+    if (! feeder.begin (*this, inputs.data(), outputs.data(), channels, outFrames, taps))
+        return false;
+    state = 3;
+    return true;
+}
+
+bool MasterEngine::beginDelivery (bool keep) noexcept
+{
+    if (state != 18 || (keep && keptPcm == nullptr))
+        return false;
+    delivery.writtenFrames = 0;
+    delivery.items.resize (0);
+    delivery.itemCount = 0;
+    delivery.doneFrames = 0;
+    delivery.totalFrames = 0;
+    delivery.keep = keep ? 1 : 0;
+    state = 5;
+    return true;
+}
+
+bool MasterEngine::keepMasterPcm() noexcept
+{
+    const bool asked = job != nullptr && job->keepPcm != nullptr && masterIndex < job->masterCount && job->keepPcm[masterIndex] != 0;
+    if (state != 18 || output == nullptr || sourceRate != chainRate || outFrames != sourceFrames || ! asked)
+        return false;
+    const auto need = static_cast<std::uint64_t> (outFrames) * static_cast<std::uint64_t> (channels);
+    const bool idle = search.state == 0 || search.state == 11 || search.state == 12;
+    if (! idle || search.staging == nullptr || search.stagingCapacity < need)
+    {
+        keptPcm.reset();
+        keptFloats = 0;
+        return false;
+    }
+    keptPcm = std::move (search.staging);
+    keptFloats = search.stagingCapacity;
+    search.stagingCapacity = 0;
+    if (need > 0)
+        std::memcpy (keptPcm.get(), output.get(), need * sizeof (float));
+    return true;
+}
+
+double MasterEngine::asIsProgress() const noexcept
+{
+    if (plan.asIsKind == 1)
+        return state == 1 ? fraction (static_cast<double> (work.copiedFrames), static_cast<double> (sourceFrames)) : 0.0;
+    const double n = sourceRate == chainRate ? 2.0 : 3.0;
+    const double out = static_cast<double> (outFrames);
+    double raw = 0.0;
+    switch (state)
+    {
+        case 2: raw = sourceFrames < 1 ? 0.0 : fraction (static_cast<double> (converter.conversion.consumed), static_cast<double> (sourceFrames)); break;
+        case 3: raw = n - 2.0 + fraction (static_cast<double> (feeder.readPosition), out); break;
+        case 4: raw = n - 1.0 + fraction (static_cast<double> (work.finishingFrames), out); break;
+        case 25: raw = n; break;
+        default: return 0.0;
+    }
+    const double f = raw / n + (work.secondPhase != 0 ? 1.0 : 0.0);
+    return f <= 1.0 ? 0.8 * f : 1.0 - 0.2 / f;
+}
+
+double MasterEngine::renderProgress (double floor) noexcept
+{
+    if ((plan.landingDecided == 0 && plan.approach == 0) || plan.asIsKind == 1)
+        return std::max (asIsProgress(), floor);
+    const double a = sourceRate != chainRate ? progressWeights.convertWeight : 0.0;
+    const double b = progressWeights.deliveryRenderWeight;
+    const double c = progressWeights.deliveryCheckWeight + b + a;
+    const double out = static_cast<double> (outFrames);
+    double d = 0.0;
+    switch (state)
+    {
+        case 2: d = a * fraction (static_cast<double> (converter.conversion.consumed), static_cast<double> (sourceFrames)); break;
+        case 3: d = a + b * fraction (static_cast<double> (feeder.readPosition), out); break;
+        case 4: d = a + b + progressWeights.deliveryCheckWeight * fraction (static_cast<double> (work.finishingFrames), out); break;
+        case 25: d = c; break;
+        default: break;
+    }
+    const double s = work.secondPhase != 0 ? 1.0 : 0.0;
+    return progress.update (floor, (c > 0.0 ? d / c : 0.0) + s, s + 1.0 + progressWeights.deliveryReserve);
+}
+
+double MasterEngine::deliveryProgress() const noexcept
+{
+    const double share = delivery.share;
+    switch (state)
+    {
+        case 5: return 0.0;
+        case 6: return share * fraction (static_cast<double> (delivery.doneFrames), static_cast<double> (delivery.totalFrames) + static_cast<double> (sourceFrames));
+        case 7: return share;
+        case 8: return delivery.size == 0 ? 1.0 : share + (1.0 - share) * fraction (static_cast<double> (delivery.writtenFrames), static_cast<double> (delivery.size));
+        default: return 1.0;
+    }
+}
+
+bool MasterEngine::searchRunning() const noexcept
+{
+    if (renderSearch == nullptr)
+        return false;
+    return state == 21 || state == 22 || state == 24 || (state == 0 && search.isRunning());
+}
+
+double MasterEngine::phaseProgress (const GainSearch& s) noexcept
+{
+    const double done = static_cast<double> (s.phaseDone);
+    const double total = static_cast<double> (s.phaseTotal);
+    switch (s.state)
+    {
+        case 1: return total > 0.0 ? done / total : 0.0;
+        case 4:
+        case 7: return total > 0.0 ? std::min (1.0, done / total) : 0.0;
+        default: return -1.0;
+    }
+}
+} // namespace vantrel::session

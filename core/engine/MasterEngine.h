@@ -1,0 +1,282 @@
+#pragma once
+
+#include "core/chain/ChainSettings.h"
+#include "core/chain/StageSettings.h"
+#include "core/engine/BlockFeeder.h"
+#include "core/engine/EngineMeasures.h"
+#include "core/engine/GainSearch.h"
+#include "core/engine/MasterPlan.h"
+#include "core/engine/PassMeters.h"
+#include "core/engine/PassState.h"
+#include "core/engine/ProcessingChain.h"
+#include "core/engine/ProgressSmoother.h"
+#include "core/engine/RateConverter.h"
+#include "core/engine/ReductionTraces.h"
+#include "core/engine/RenderSearch.h"
+#include "core/engine/Rule4ProgressWeights.h"
+#include "core/engine/SearchSettings.h"
+#include "core/engine/TraceTaps.h"
+#include "core/engine/VinylCheck.h"
+#include "core/grading/DamagePlan.h"
+#include "core/tuning/AnalyzerSettings.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+namespace vantrel::session
+{
+/** What an engine is set up for besides its plan: the source it renders, the master it renders
+    it as and the bound tuning it reads its progress weights from. The session fills it and
+    keeps it alive while the engine runs; the engine only reads it. */
+struct EngineJob
+{
+    const float* source = nullptr;            ///< planar: channel i at source + i x sourceFrames
+    std::int32_t channels = 0;
+    std::uint32_t sourceRate = 0;             ///< Hz
+    std::int64_t sourceFrames = 0;
+    std::uint64_t currentMaster = 0;          ///< the master being set up, an index into keepPcm
+    const std::uint8_t* keepPcm = nullptr;    ///< per master record: its PCM is kept for deliveries
+    std::uint64_t masterCount = 0;
+    const config::TuningSections* tuning = nullptr; ///< null keeps the weights at 0
+};
+
+/** A smoothing slot of the engine header. */
+struct EngineSmoothing
+{
+    double coefficient = 0.01;
+    double state = 0.0;
+};
+
+/** The engine's own header: its status and working rate, three smoothing slots and a scratch
+    region. The pass state reads the rate where it lives. */
+struct EngineHeader
+{
+    std::uint8_t status = 0;
+    double sampleRate = 48000.0;
+    std::array<EngineSmoothing, 3> smoothing {};
+    std::array<double, 16> scratch {};
+};
+
+/** A gain pair of the step machine's work area, unity at construction. */
+struct EngineGainPair
+{
+    double first = 1.0;
+    double second = 1.0;
+};
+
+/** A pair of counts of the step machine, one at construction. */
+struct EngineCountPair
+{
+    std::int64_t first = 1;
+    std::int64_t second = 1;
+};
+
+/** The step machine's work area: eight pairs of unity gains, three pairs of counts that start at
+    1, and counters that start at 0. */
+struct EngineWorkArea
+{
+    std::array<EngineGainPair, 8> gains {};
+    std::array<EngineCountPair, 3> countPairs {};
+    std::array<std::int64_t, 8> counters {};
+    std::int64_t copiedFrames = 0;            ///< the copy of an as-is master
+    std::int64_t finishingFrames = 0;         ///< the measured frames of the last phase
+    std::uint8_t secondPhase = 0;             ///< a corrective second conversion runs
+};
+
+/** A slot of the engine's bookkeeping: a kind with two values. */
+struct EngineSlot
+{
+    std::int32_t kind = 8;
+    std::int64_t first = 0;
+    std::int64_t second = 0;
+};
+
+/** An outcome pair of the run summary. */
+struct OutcomePair
+{
+    std::uint8_t first = 0;
+    std::uint8_t second = 0;
+};
+
+/** The run's bookkeeping as the step machine keeps it, with the run summary's two outcome
+    pairs. */
+struct RunBookkeeping
+{
+    std::uint8_t open = 1;
+    std::array<std::int32_t, 4> values { 2, 8, 1542, 8 };
+    std::array<std::int64_t, 4> counts {};
+    std::array<OutcomePair, 2> outcomes {};
+};
+
+/** The engine's analysis part: the crest settings the plan gives, with four slots. */
+struct EngineAnalysis
+{
+    CrestSettings crest;
+    std::array<EngineSlot, 4> slots {};
+};
+
+/** One of the two parameter blocks of the engine's plan copy: stage settings with the search
+    settings that go with them. */
+struct EnginePlanBlock
+{
+    StageSettings stages;
+    SearchSettings search;
+};
+
+/** The values of the plan the engine, its step machine and its reports read, copied at set-up. */
+struct EnginePlan
+{
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+    ChainSettings chain;
+    VinylCheck vinyl;
+    DamagePlan damage;
+    std::uint64_t damageWorkBytes = 0;
+    std::uint8_t asIsKind = 0;                ///< 0 a gain search, 1 keep the source, 2 adjust it with one render
+    double asIsGainDb = 0.0;
+    double asIsCeilingDbTp = 0.0;
+    std::uint8_t asIsDither = 0;
+    std::uint8_t landingDecided = 0;
+    double asIsAtLufs = 0.0;
+    double asIsPushDb = 0.0;
+    std::uint8_t overLimit = 0;
+    double asIsRemainderDb = 0.0;
+    std::uint8_t approach = 0;
+    std::uint8_t approachKeep = 0;
+    double approachLimit = 0.0;
+    double approachGainDb = 0.0;
+    double approachRemainderDb = 0.0;
+    std::uint8_t meterWanted = 0;             ///< an adjust render measures its loudness
+    std::uint8_t mode = 0;
+    std::uint8_t rule4Mode = 0;
+    double floorLufs = nan;
+    std::uint8_t counterByte = 0;
+    std::uint32_t counterWord = 0;
+    double counterValue = 0.0;
+    SearchSettings search;                    ///< the step machine's copy, with the aim at the floor
+    std::uint8_t handSharesSet = 0;
+    std::array<std::uint8_t, 3> cleared {};
+    StageSettings stages;
+    double glueShareHand = nan;
+    double saturationShareHand = nan;
+    double cutShareHand = nan;
+    double driveRatio = nan;
+    double steeredDriveDb = nan;
+    double manualClipMaxDb = 0.0;
+    double sourceLufs = 0.0;
+    double aim = nan;                         ///< the target loudness
+    double ceiling = nan;
+    std::uint64_t blockFrames = 0;
+    std::uint8_t altStagesPresent = 0;
+    std::array<std::uint8_t, 2> altCleared {};
+    EnginePlanBlock alternate;                ///< the plan's altStages with its search once more
+    std::array<double, 3> furtherCleared {};
+};
+
+/** The state of a delivery render. */
+struct DeliveryState
+{
+    std::uint64_t writtenFrames = 0;
+    GrowBuffer<double> items;
+    std::uint64_t itemCount = 0;
+    std::uint64_t doneFrames = 0;
+    std::uint64_t totalFrames = 0;
+    std::uint8_t keep = 0;                    ///< the session hands in the rendered master
+    double share = 0.0;                       ///< of the first part of the delivery's progress
+    std::uint64_t size = 0;
+};
+
+/** The working context of one master run: everything rendering one master of one source for one
+    target needs, sized once by `setUp` before the first block. Constructed with every member at
+    its default (state 0, no buffers); owned by the session, which sets it up once, steps it and
+    frees it. */
+struct MasterEngine
+{
+    /** Builds every member at its default. Never fails. */
+    MasterEngine() noexcept;
+    MasterEngine (const MasterEngine&) = delete;
+    MasterEngine& operator= (const MasterEngine&) = delete;
+
+    ProcessingChain chain;
+    EngineHeader header;
+    BlockFeeder feeder;
+    ReductionTraces traces;
+    EngineWorkArea work;
+    RateConverter converter;
+    TraceTaps taps;
+    GainSearch search;
+    PassState pass;
+    PassMeters passMeters;
+    EngineMeasures measures;                  ///< crest analyser, true-peak and loudness meters, trace accumulator, cost settings
+    std::int32_t traceChannels = 0;
+    std::array<double, 2> traceCoefficients {}; ///< one-pole smoothing at 250 Hz and 2500 Hz
+    std::uint64_t traceCount = 0;
+    std::int32_t traceStep = 1;               ///< frames per trace value
+    std::uint8_t traceOn = 0;
+    RunBookkeeping run;
+    std::array<EngineSlot, 12> slots {};
+    EngineAnalysis analysis;
+    ChainHeader planHeader;
+    EnginePlanBlock planBlocks[2];
+
+    std::unique_ptr<float[]> output;          ///< the rendered master, planar channels x outFrames
+    std::unique_ptr<float[]> block;           ///< channels x 1024
+    std::array<const float*, 16> inputs {};   ///< each source channel in the job's planar source
+    std::array<float*, 16> outputs {};        ///< each channel in output
+    std::int32_t outFrames = 0;
+    std::int32_t channels = 0;
+    std::uint32_t chainRate = 0;
+    std::uint32_t sourceRate = 0;
+    std::int64_t sourceFrames = 0;
+    DeliveryState delivery;
+    std::unique_ptr<float[]> keptPcm;         ///< the master kept for a delivery
+    std::uint64_t keptFloats = 0;
+    EnginePlan plan;
+    std::uint8_t meterOn = 0;
+    std::uint8_t state = 0;                   ///< the step machine's state
+    std::uint64_t masterIndex = 0;
+    const EngineJob* job = nullptr;           ///< not owned
+    std::unique_ptr<RenderSearch> renderSearch;
+    ProgressSmoother progress;
+    Rule4ProgressWeights progressWeights;
+
+    /** Sets the engine up for one master: copies the plan's values, then prepares what the plan's
+        route needs (the output for a kept source; the chain, meters and converter and the start
+        of the one render for an adjusted one; the chain, trace store, meters, converter, output
+        and the gain search or the render search of a searched master). False when a step fails
+        or memory runs out; it never throws and does not undo what it prepared. */
+    bool setUp (const EngineJob& job, const MasterPlan& plan) noexcept;
+
+    /** Starts the one render of an adjusted source: through the converter first (state 2) when
+        the rates differ, else straight through the feeder (state 3). False, state unchanged,
+        when the start is refused. */
+    bool startAsIsRender() noexcept;
+
+    /** Moves a finished master (state 18) to its delivery render (state 5). False elsewhere, and
+        with `keep` when no PCM was kept. */
+    bool beginDelivery (bool keep) noexcept;
+
+    /** Keeps the finished master's PCM for deliveries, taking the gain search's staging buffer
+        over when it can. False, with nothing kept, unless the master is finished with equal
+        rates and lengths and its record asks for it. */
+    bool keepMasterPcm() noexcept;
+
+    /** The progress of the kept or adjusted source's render, 0..1. */
+    double asIsProgress() const noexcept;
+
+    /** The progress of an as-is render, never below `floor` and never falling. */
+    double renderProgress (double floor) noexcept;
+
+    /** The progress of a delivery render, 0..1. */
+    double deliveryProgress() const noexcept;
+
+    /** True while a render search runs its renders. */
+    bool searchRunning() const noexcept;
+
+    /** The progress of a gain search within its current phase: its share done while scanning
+        (1) and in the phases 4 and 7, -1 in every other phase. */
+    static double phaseProgress (const GainSearch& search) noexcept;
+};
+} // namespace vantrel::session

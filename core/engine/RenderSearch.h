@@ -1,0 +1,157 @@
+#pragma once
+
+#include "core/chain/LandingRules.h"
+#include "core/chain/ModeProfile.h"
+#include "core/chain/SaturationDrive.h"
+#include "core/chain/StageSettings.h"
+#include "core/engine/EngineStages.h"
+#include "core/engine/Histogram.h"
+#include "core/engine/PassMeters.h"
+#include "core/engine/ProbeRow.h"
+#include "core/engine/SearchSettings.h"
+#include "core/engine/WaveShaper.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+namespace vantrel::session
+{
+/** One render of a render search: the knob it ran at and what it measured. */
+struct RenderRow
+{
+    double knob = 0.0;                   ///< the saturation knob, 0 .. knob max
+    double share = 0.0;                  ///< the glue share
+    double plannedCut = 0.0;
+    double cutReference = 0.0;
+    double wantedValue = 0.0;            ///< the drive reading or knob the search asked for
+    double cutReading = 0.0;
+    double measuredCut = 0.0;            ///< cut reading - (cut reference - planned cut)
+    double limiterReduction = 0.0;
+    double limiterReading = 0.0;         ///< compared with the aim, not below 0
+    double extraReading = 0.0;
+    double driveReading = 0.0;           ///< the saturation's level ratio at the drive quantile, dB
+    double glueReduction = 0.0;
+    double mixedGlueReduction = 0.0;
+    double landedGainDb = 0.0;
+    double landedOffsetDb = 0.0;
+    double landingSlope = 0.0;
+    std::uint8_t landed = 0;
+    std::uint8_t withinTolerance = 0;
+    std::uint8_t cutWithinTolerance = 0;
+    double predictedLimiter = 0.0;
+    double allowedLimiter = 0.0;
+    double miss = 0.0;
+    double probeTraceMaximum = 0.0;
+    double lowBinShare = 0.0;
+    double saturationHeadroom = 0.0;
+    double loudnessMiss = 0.0;
+    std::int32_t probeCount = 0;
+    std::int32_t replayCount = 0;
+    std::uint64_t stepCount = 0;
+};
+
+/** A histogram with no bins yet, at the bin width it will be prepared with. */
+inline Histogram steppedHistogram (double step) noexcept
+{
+    Histogram h;
+    h.width = step;
+    return h;
+}
+
+/** The best render's output and everything needed to restore it: its channels, its landing
+    summary's rows and histograms, its stage settings and trace values. */
+struct SavedOutput
+{
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+    std::uint8_t state = 7;              ///< 7 nothing saved
+    std::array<double, 8> readings { nan, nan, nan, nan, nan, nan, nan, nan };
+    std::array<double, 4> limits { -1.0, -1.0, -1.0, -1.0 };
+    double tolerance = 0.1;
+    std::array<ProbeRow, 32> rows {};    ///< each zero but its statistic, which is NaN
+    std::array<Histogram, 3> histograms { steppedHistogram (0.01), steppedHistogram (0.01), steppedHistogram (0.01) };
+    std::array<double, 3> traceValues { nan, nan, nan };
+    StageSettings stages;
+    std::array<double, 3> gains { 0.0, 1.0, 0.0 };
+    std::unique_ptr<float[]> samples;    ///< channels x frames
+    std::uint64_t capacity = 0;
+};
+
+/** The render search of a curve master: the renders at several saturation knobs, each a whole
+    gain search, the cut planned from the source's block peaks, the arrays of the curve-3 cut
+    analysis and the rule-4 stages, and the best render saved. Created and filled by the engine's
+    set-up; a new record holds the defaults below. */
+struct RenderSearch
+{
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    static constexpr int mostRenders = 5;
+
+    ModeProfile profile;
+    double glueBudgetDb = 0.0;
+    double limiterShareDb = 0.0;
+    double glueDepthDb = 0.0;
+    std::int64_t bucketFrames = 0;
+    std::uint64_t bucketCount = 0;
+    std::unique_ptr<float[]> bucketPeaks;       ///< one per 10 ms of the source
+    std::int64_t scanPosition = 0;
+    double peakCrest = nan;
+    double plannedCut = 0.0;
+    double steerStartGainDb = 0.0;
+    double preRollPeak = 0.0;
+    double glueMix = 0.0;
+    std::uint8_t curveGlueOn = 0;
+    double knobMax = 0.0;                       ///< the saturation share
+    std::uint8_t knobSet = 0;                   ///< knob max is above 0
+    SaturationDrive drive;
+    double driveQuantile = 0.0;
+    double presetKnob = 0.0;
+    double needDb = 0.0;
+    StageSettings fallbackStages;               ///< a plain master's, when no render qualifies
+    SearchSettings fallbackSearch;
+    StageSettings stages;                       ///< the steered stages every render starts from
+    SearchSettings search;
+    std::array<RenderRow, mostRenders> rows {};
+    std::array<StageSettings, mostRenders> rowStages {};
+    std::int32_t renderCount = 0;
+    std::int32_t chosenRender = -1;
+    std::int32_t savedRender = -1;
+    std::uint32_t probeTotal = 0;
+    std::uint64_t stepTotal = 0;
+    std::uint8_t endCode = 0;
+    std::uint8_t fallback = 0;
+    std::uint8_t curveRulesPresent = 0;
+    LandingRules curveRules;
+    double curveRulesValue = 0.0;
+    double needOffsetDb = 0.0;
+    SavedOutput saved;
+    double cutReading = nan;
+    double limiterReading = nan;
+    double driveReading = nan;
+    WaveShaper shaper;
+    MeterSettings meter;
+
+    // The curve-3 cut analysis, sized at set-up.
+    double columnSeconds = 0.0;
+    std::uint64_t columns = 0;
+    std::int64_t columnFrames = 0;
+    std::unique_ptr<float[]> columnMaxima;      ///< columns values
+    std::unique_ptr<float[]> columnScratch;     ///< 65,536 values
+    std::unique_ptr<float[]> columnTraces;      ///< four arrays of columns values in one allocation
+    std::unique_ptr<std::uint64_t[]> columnBits; ///< two bit sets of columns bits in one allocation, whole words
+    std::uint64_t columnWords = 0;              ///< 64-bit words of one bit set
+
+    // The rule-4 output stages.
+    EngineStages outputStages;
+
+    // The progress baseline `MasterEngine::progress` keeps.
+    std::uint8_t progressKept = 0;
+    double progressBase = 0.0;
+    std::uint32_t progressCount = 0;
+    std::uint8_t progressPreRoll = 0;
+    double progressStart = 0.0;
+    std::int64_t preRollFrames = 0;
+    std::uint8_t conversionPending = 0;
+};
+} // namespace vantrel::session

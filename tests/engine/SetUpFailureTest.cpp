@@ -1,0 +1,125 @@
+// Set-up meets an allocation failure at every allocation in turn: this binary replaces the global
+// operator new so that the n-th allocation after arming throws, and a set-up must then answer
+// false or true without throwing, and leave nothing behind once the engine is destroyed (the
+// sanitized build runs it under LeakSanitizer).
+#include "core/engine/MasterEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace
+{
+std::atomic<long> countdown { 0 }; ///< above 0: allocations left before the failing one
+std::atomic<bool> failed { false };
+} // namespace
+
+[[gnu::noinline]] void* operator new (std::size_t size)
+{
+    if (countdown.load (std::memory_order_relaxed) > 0 && countdown.fetch_sub (1, std::memory_order_relaxed) == 1)
+    {
+        failed = true;
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+// Every other form goes through the one above, so that the sanitizer sees one allocator pair.
+[[gnu::noinline]] void* operator new[] (std::size_t size) { return ::operator new (size); }
+
+[[gnu::noinline]] void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return ::operator new (size);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+[[gnu::noinline]] void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new (size, tag); }
+
+[[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete[] (void* p) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+
+using namespace vantrel::session;
+
+namespace
+{
+MasterPlan plan (bool curve)
+{
+    MasterPlan p;
+    masterPlanDefaults (p);
+    p.status = 0;
+    p.runRate = 48000;
+    p.runFrames = 4800;
+    p.hopPlanOk = 1;
+    p.search.aim = -14.0;
+    p.search.ceiling = -1.0;
+    p.search.ceilingMarginDb = 0.2;
+    p.preLimiterCacheGrant = 1u << 30;
+    p.curveModeRun = curve ? 1 : 0;
+    p.profile.curve3 = curve ? 1 : 0;
+    p.profile.cutColumnMs = 0.5;
+    return p;
+}
+
+/** Fails the n-th allocation of a set-up for n = 1, 2, ... until a set-up runs without meeting
+    the failure; returns how many allocations that set-up made. */
+long sweep (const MasterPlan& p)
+{
+    std::vector<float> source (9600, 0.1f);
+    EngineJob job;
+    job.source = source.data();
+    job.channels = 2;
+    job.sourceRate = 48000;
+    job.sourceFrames = 4800;
+    {
+        auto warm = std::make_unique<MasterEngine>(); // the first set-up fills the built-in tuning's caches
+        EXPECT_TRUE (warm->setUp (job, p));
+    }
+    for (long n = 1; n < 100000; ++n)
+    {
+        auto engine = std::make_unique<MasterEngine>();
+        failed = false;
+        countdown = n;
+        const bool ok = engine->setUp (job, p);
+        countdown = 0;
+        engine.reset();
+        if (! failed)
+        {
+            EXPECT_TRUE (ok);
+            return n - 1;
+        }
+    }
+    ADD_FAILURE() << "the sweep did not end";
+    return -1;
+}
+} // namespace
+
+TEST (EngineSetUpFailure, AGainSearchSetUpSurvivesEveryFailedAllocation)
+{
+    const long made = sweep (plan (false));
+    RecordProperty ("allocations", static_cast<int> (made));
+    EXPECT_GT (made, 5);
+}
+
+TEST (EngineSetUpFailure, ACurveSetUpSurvivesEveryFailedAllocation)
+{
+    const long made = sweep (plan (true));
+    RecordProperty ("allocations", static_cast<int> (made));
+    EXPECT_GT (made, 5);
+}
