@@ -64,8 +64,10 @@ bool GainSearch::validatePass (const ReductionTraces& traces, const ProcessingCh
     if (frameCount <= 0 || ! (std::isfinite (rate) && rate > 0.0)
         || (channelCount > 0 && static_cast<std::uint64_t> (frameCount) > UINT64_MAX / (static_cast<std::uint64_t> (channelCount) * 4u)))
         return refuse();
+    // frames <= 2^63 - 127 - 2 outFrames - latency, without overflowing on the way.
     const std::int64_t latency = chain.prepared != 0 ? chain.latency : 0;
-    if (outputFrames > (INT64_MAX - 127 - latency) / 2 || frameCount > INT64_MAX - 127 - 2 * outputFrames - latency)
+    constexpr std::int64_t top = INT64_MAX - 126;
+    if (outputFrames < 0 || latency < 0 || outputFrames > (top - latency) / 2 || frameCount > top - 2 * outputFrames - latency)
         return refuse();
     const double chainRate = chainRateOf (chain);
     if (link != nullptr)

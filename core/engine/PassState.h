@@ -8,7 +8,8 @@
 
 namespace vantrel::session
 {
-/** What every pass of a master's gain search starts from: its tolerances, bounds and counts. */
+/** What every pass of a master's gain search starts from: its tolerances, bounds and counts, in
+    the order and with the defaults of the search settings they shadow. */
 struct PassParams
 {
     static constexpr double inf = std::numeric_limits<double>::infinity();
@@ -21,13 +22,13 @@ struct PassParams
     double secondQuantile = 0.95;
     double lowestGainDb = -inf;
     double highestGainDb = inf;
-    double stepDb = 0.1;
-    std::int32_t probeCount = 4;
-    std::int32_t maxSteps = 1000;
-    double floorDb = -60.0;
-    double half = 0.5;
-    double quarter = 0.25;
-    double spanDb = 6.0;
+    double stepDb = 0.1;             ///< the pass totals' step
+    std::int32_t probeCount = 4;     ///< the most passes of a search
+    std::int32_t maxSteps = 1000;    ///< buckets of each gain-reduction trace
+    double floorDb = -60.0;          ///< the input level from which the limiter counts as active
+    double leastStatisticChange = 0.5; ///< the smallest change of the probe statistic a slope may use
+    double step = 0.25;              ///< the search's gain step (dB)
+    double manualClipMaxDb = 6.0;    ///< the most a hand-set clipper may cut
     std::uint8_t enabled = 1;
     std::int32_t kind = 7;
 };

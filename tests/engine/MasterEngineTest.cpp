@@ -262,6 +262,36 @@ TEST (MasterEngine, DeliveryBeginsOnlyFromAFinishedMaster)
     EXPECT_EQ (engine->delivery.keep, 1);
 }
 
+TEST (MasterEngine, WithAConverterTheOutputIsTheConvertedLength)
+{
+    const std::int64_t frames = 4410;
+    const std::int64_t converted = resampledFrames (44100, 48000, frames);
+    Source source (2, 44100, frames);
+    bool ok = false;
+    auto engine = setUpEngine (source, searchPlan (48000, static_cast<std::int32_t> (converted)), ok);
+    ASSERT_TRUE (ok);
+    EXPECT_EQ (engine->search.converter, &engine->converter);
+    EXPECT_EQ (engine->traces.converter, &engine->converter);
+    const MasterPlan plan = searchPlan (48000, static_cast<std::int32_t> (converted));
+    for (const std::int64_t out : { converted - 1, converted, converted + 1 })
+    {
+        std::int32_t code = -1;
+        const bool admitted = GainSearch::validatePass (engine->traces, engine->chain, engine->feeder, plan.chain.stages,
+                                                        engine->inputs.data(), frames, 44100.0, engine->outputs.data(), 2, out,
+                                                        plan.search, &engine->converter, code, 12);
+        EXPECT_EQ (admitted, out == converted) << out;
+    }
+
+    // A refused set-up forgets its converter.
+    engine->search.state = 12;
+    SearchSettings refused = plan.search;
+    refused.outputBits = 18;
+    EXPECT_FALSE (engine->search.setUp (*engine, engine->feeder, plan.chain.stages, engine->inputs.data(), frames, 44100.0,
+                                        engine->outputs.data(), 2, converted, refused, {}, &engine->converter));
+    EXPECT_EQ (engine->search.converter, nullptr);
+    EXPECT_EQ (engine->traces.converter, nullptr);
+}
+
 TEST (MasterEngine, NoPcmIsKeptAfterDifferingRates)
 {
     const std::int64_t frames = 4410;
@@ -561,4 +591,49 @@ TEST (MasterEngine, TheRule4OutputStagesMeterTheRenderInFrames)
     ASSERT_TRUE (prepareEngineStages (stages, 48000.0, 1, 64, plain, 1000.0));
     EXPECT_EQ (stages.factor, 1);
     EXPECT_EQ (stages.oversampledScratch.length(), 64u);
+}
+
+TEST (MasterEngine, TheSearchStartsFromTheAimAndTheCeiling)
+{
+    struct Case
+    {
+        double aimOverReference;
+        double gain;
+        std::uint64_t momentaryStep;
+        std::uint64_t numerator, denominator;
+    };
+    const Case cases[] { { std::nan (""), 4.0, 4800, 1, 1 }, { 70.0, 60.0, 2400, 2, 1 }, { -3.5, -3.5, 0, 0, 0 } };
+    const double momentary[4] { -20.0, -21.0, -19.0, -20.5 };
+    for (const auto& c : cases)
+    {
+        Source source (2, 48000, 4800);
+        MasterPlan plan = searchPlan (48000, 4800);
+        plan.search.aimOverReferenceDb = c.aimOverReference;
+        plan.search.momentaryPresent = c.momentaryStep != 0 ? 1 : 0;
+        plan.search.momentaryValues = momentary;
+        plan.search.momentaryCount = 4;
+        plan.search.momentaryStep = c.momentaryStep;
+        plan.search.statisticCap = 3.0;
+        plan.search.firstStepOvershoot = 0.5;
+        bool ok = false;
+        auto engine = setUpEngine (source, plan, ok);
+        ASSERT_TRUE (ok);
+        const GainSearch& s = engine->search;
+        EXPECT_EQ (s.gainDb, c.gain);
+        EXPECT_NEAR (s.offsetDb, -1.2, 1e-12);      // the ceiling less its 0.2 dB margin, under the limiter's -1
+        EXPECT_EQ (s.momentaryRatioSet, c.momentaryStep != 0 ? 1 : 0);
+        EXPECT_EQ (s.momentaryNumerator, c.numerator);
+        EXPECT_EQ (s.momentaryDenominator, c.denominator);
+        EXPECT_EQ (s.capped, 1);
+        EXPECT_EQ (s.firstStep, 1);
+        EXPECT_EQ (s.bestDistance, GainSearch::inf);
+        EXPECT_TRUE (std::isnan (s.excess[31]));
+        const double w = 628.3185307179587 / 48000.0;
+        EXPECT_EQ (s.scanCoefficients[0], w / (w + 1.0));
+        EXPECT_EQ (s.frames, 4800);
+        EXPECT_EQ (s.feeder, &engine->feeder);
+        EXPECT_EQ (s.engine, engine.get());
+        EXPECT_GT (s.workBytes, 0u);
+        EXPECT_GE (s.stagingCapacity, 9600u);
+    }
 }
