@@ -100,8 +100,10 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
         plan.blockFrames = p.blockFrames;
         header.sampleRate = static_cast<double> (chainRate);
 
-        // Nothing below may index or size past these.
-        if (channels < 1 || channels > 16 || outFrames < 0 || sourceFrames < 0)
+        // Nothing below may index or size past these, a source of frames must be there, and a kept
+        // source is copied whole into each output channel.
+        if (channels < 1 || channels > 16 || outFrames < 0 || sourceFrames < 0 || (theJob.source == nullptr && sourceFrames > 0)
+            || (p.asIsKind == 1 && outFrames < sourceFrames))
             return false;
         const auto bindChannels = [this] {
             for (std::int32_t i = 0; i < 16; ++i)

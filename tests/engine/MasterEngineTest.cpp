@@ -637,3 +637,80 @@ TEST (MasterEngine, TheSearchStartsFromTheAimAndTheCeiling)
         EXPECT_GE (s.stagingCapacity, 9600u);
     }
 }
+
+TEST (MasterEngine, SetUpRefusesAJobItCannotServe)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t channels;
+        bool nullSource;
+        std::int32_t runFrames;
+        std::uint8_t asIsKind;
+    };
+    const Case cases[] {
+        { "no channels", 0, false, 4800, 1 },
+        { "17 channels", 17, false, 4800, 1 },
+        { "no source", 2, true, 4800, 1 },
+        { "a keep shorter than its source", 2, false, 4799, 1 },
+        { "negative frames", 2, false, -1, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        Source source (2, 48000, 4800);
+        source.job.channels = c.channels;
+        if (c.nullSource)
+            source.job.source = nullptr;
+        MasterPlan plan = searchPlan (48000, c.runFrames);
+        plan.asIsKind = c.asIsKind;
+        bool ok = true;
+        auto engine = setUpEngine (source, plan, ok);
+        EXPECT_FALSE (ok) << c.name;
+        EXPECT_EQ (engine->output, nullptr) << c.name;
+    }
+}
+
+TEST (MasterEngine, DeliveryAndRenderProgressFollowTheirStates)
+{
+    Source source (2, 48000, 4800);
+    bool ok = false;
+    auto engine = setUpEngine (source, searchPlan (48000, 4800), ok);
+    ASSERT_TRUE (ok);
+    engine->delivery.share = 0.5;
+    engine->delivery.doneFrames = 2400;
+    engine->delivery.totalFrames = 4800;
+    engine->delivery.size = 100;
+    engine->delivery.writtenFrames = 50;
+    const struct
+    {
+        std::uint8_t state;
+        double progress;
+    } cases[] { { 5, 0.0 }, { 6, 0.5 * 2400.0 / 9600.0 }, { 7, 0.5 }, { 8, 0.75 }, { 19, 1.0 } };
+    for (const auto& c : cases)
+    {
+        engine->state = c.state;
+        EXPECT_NEAR (engine->deliveryProgress(), c.progress, 1e-12) << int (c.state);
+    }
+
+    // An approach render is weighted: convert 0, render 0.8, check 0.2, with a reserve of 0.05.
+    engine->plan.approach = 1;
+    engine->progressWeights.deliveryRenderWeight = 0.8;
+    engine->progressWeights.deliveryCheckWeight = 0.2;
+    engine->progressWeights.deliveryReserve = 0.05;
+    engine->state = 3;
+    engine->feeder.readPosition = 2400;
+    const double first = engine->renderProgress (0.0);
+    EXPECT_NEAR (first, 0.4 / 1.05, 1e-12);
+    engine->feeder.readPosition = 1200;
+    EXPECT_EQ (engine->renderProgress (0.0), first);
+
+    // A render search runs while it scans, or while its gain search runs.
+    EXPECT_FALSE (engine->searchRunning());
+    engine->renderSearch = std::make_unique<RenderSearch>();
+    engine->state = 21;
+    EXPECT_TRUE (engine->searchRunning());
+    engine->state = 0;
+    EXPECT_TRUE (engine->searchRunning());
+    engine->search.state = 11;
+    EXPECT_FALSE (engine->searchRunning());
+}
