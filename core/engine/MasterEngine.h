@@ -219,7 +219,7 @@ struct MasterEngine
     std::array<EngineSlot, 12> slots {};
     EngineAnalysis analysis;
     ChainHeader planHeader;
-    EnginePlanBlock planBlocks[2];
+    std::array<EnginePlanBlock, 2> planBlocks {};
 
     std::unique_ptr<float[]> output;          ///< the rendered master, planar channels x outFrames
     std::unique_ptr<float[]> block;           ///< channels x 1024

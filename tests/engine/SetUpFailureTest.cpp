@@ -79,14 +79,14 @@ MasterPlan plan (bool curve)
 
 /** Fails the n-th allocation of a set-up for n = 1, 2, ... until a set-up runs without meeting
     the failure; returns how many allocations that set-up made. */
-long sweep (const MasterPlan& p)
+long sweep (const MasterPlan& p, std::uint32_t sourceRate = 48000, std::int64_t sourceFrames = 4800)
 {
-    std::vector<float> source (9600, 0.1f);
+    std::vector<float> source (static_cast<std::size_t> (2 * sourceFrames), 0.1f);
     EngineJob job;
     job.source = source.data();
     job.channels = 2;
-    job.sourceRate = 48000;
-    job.sourceFrames = 4800;
+    job.sourceRate = sourceRate;
+    job.sourceFrames = sourceFrames;
     {
         auto warm = std::make_unique<MasterEngine>(); // the first set-up fills the built-in tuning's caches
         EXPECT_TRUE (warm->setUp (job, p));
@@ -120,6 +120,16 @@ TEST (EngineSetUpFailure, AGainSearchSetUpSurvivesEveryFailedAllocation)
 TEST (EngineSetUpFailure, ACurveSetUpSurvivesEveryFailedAllocation)
 {
     const long made = sweep (plan (true));
+    RecordProperty ("allocations", static_cast<int> (made));
+    EXPECT_GT (made, 5);
+}
+
+TEST (EngineSetUpFailure, AConvertingAdjustSetUpSurvivesEveryFailedAllocation)
+{
+    MasterPlan p = plan (false);
+    p.asIsKind = 2;
+    p.runFrames = 4800;
+    const long made = sweep (p, 44100, 4410);
     RecordProperty ("allocations", static_cast<int> (made));
     EXPECT_GT (made, 5);
 }
