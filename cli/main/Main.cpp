@@ -3,6 +3,7 @@
 #include "cli/MeasureCommand.h"
 #include "cli/PictureCommand.h"
 #include "cli/TargetsCommand.h"
+#include "cli/TempoCommand.h"
 #include "cli/clients/McpClientsCommand.h"
 #include "cli/clients/McpRegisterCommand.h"
 #include "core/measure/CoreTargets.h"
@@ -37,6 +38,7 @@ int main (int argc, char* argv[])
         app.add (std::make_unique<cli::CurveCommand> (factory, services));
         app.add (std::make_unique<cli::PictureCommand> (factory, services));
         app.add (std::make_unique<cli::TargetsCommand> (services));
+        app.add (std::make_unique<cli::TempoCommand> (factory));
         app.add (std::make_unique<mcp::McpCommand> (std::cin, factory, services, programVersion));
 
         app.add (std::make_unique<cli::McpClientsCommand> (registry));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -133,4 +134,46 @@ TEST (Program, APictureTooLargeForTheMemoryIsAnErrorNotACrash)
         names.push_back (entry.path().filename().string());
     std::sort (names.begin(), names.end());
     EXPECT_EQ (names, (std::vector<std::string> { "stderr.txt", "stdout.txt", "tone.png", "tone.wav" }));
+}
+
+TEST (Program, TempoOfAClickTrackAndOfSilence)
+{
+    testsignals::TempFolder folder;
+    juce::WavAudioFormat wav;
+    // A 5 ms click every half second for a minute: 120 BPM.
+    const double rate = 44100.0;
+    std::vector<float> one (static_cast<std::size_t> (60.0 * rate), 0.0f);
+    for (std::size_t beat = 0; beat < one.size(); beat += static_cast<std::size_t> (rate / 2.0))
+        for (std::size_t i = 0; i < 220 && beat + i < one.size(); ++i)
+            one[beat + i] = static_cast<float> (0.8 * std::exp (-static_cast<double> (i) / 44.1)
+                                                * std::sin (2.0 * testsignals::pi * 2000.0 * static_cast<double> (i) / rate));
+    const auto clicks = folder.file ("clicks.wav");
+    ASSERT_TRUE (testsignals::writeWithJuce (wav, clicks, rate, { one, one }, 16));
+    const auto silence = folder.file ("silence.wav");
+    ASSERT_TRUE (testsignals::writeWithJuce (wav, silence, rate, { std::vector<float> (441000, 0.0f) }, 16));
+
+    const auto run = runProgram (folder, { "tempo", clicks });
+    EXPECT_EQ (run.code, 0) << run.err;
+    ASSERT_TRUE (run.out.starts_with (clicks + "\n  Tempo       ")) << run.out;
+    EXPECT_NEAR (std::stod (run.out.substr (clicks.size() + 15)), 120.0, 0.5) << run.out;
+    EXPECT_NE (run.out.find (" BPM, confidence "), std::string::npos);
+    EXPECT_NE (run.out.find ("\n  Or          60 BPM (half or double time)\n  Beat        every 0.500 s, "), std::string::npos)
+        << run.out;
+
+    const auto quiet = runProgram (folder, { "tempo", silence });
+    EXPECT_EQ (quiet.code, 0) << quiet.err;
+    EXPECT_EQ (quiet.out, silence + "\n  Tempo       no steady beat found, confidence 0.00 (undetermined)\n");
+
+    const auto gone = runProgram (folder, { "tempo", folder.file ("gone.wav") });
+    EXPECT_EQ (gone.code, 1);
+    EXPECT_EQ (gone.out, folder.file ("gone.wav") + "\n  Failed      no such file\n");
+    EXPECT_EQ (gone.err, "brimvale-cli tempo: " + folder.file ("gone.wav") + ": no such file\n");
+
+    const auto usage = runProgram (folder, { "--help" });
+    EXPECT_NE (usage.out.find ("  targets         List each streaming service's loudness target.\n"), std::string::npos)
+        << usage.out;
+    EXPECT_NE (usage.out.find ("  tempo           Detect each file's tempo.\n"
+                               "  mcp             Let an AI assistant use these tools through MCP.\n"),
+               std::string::npos)
+        << usage.out;
 }
