@@ -1,4 +1,5 @@
 #include "cli/App.h"
+#include "cli/CheckCommand.h"
 #include "cli/CurveCommand.h"
 #include "cli/MeasureCommand.h"
 #include "cli/PictureCommand.h"
@@ -38,6 +39,7 @@ int main (int argc, char* argv[])
         app.add (std::make_unique<cli::CurveCommand> (factory, services));
         app.add (std::make_unique<cli::PictureCommand> (factory, services));
         app.add (std::make_unique<cli::TargetsCommand> (services));
+        app.add (std::make_unique<cli::check::CheckCommand>());
         app.add (std::make_unique<cli::TempoCommand> (factory));
         app.add (std::make_unique<mcp::McpCommand> (std::cin, factory, services, programVersion));
 

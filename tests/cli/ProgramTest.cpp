@@ -94,6 +94,8 @@ TEST (Program, AFullStdoutExitsOneWithTheReason)
         { { "curve", path }, "curve" },
         { { "curve", "--format", "json", path }, "curve" },
         { { "targets" }, "targets" },
+        { { "check", path }, "check" },
+        { { "tempo", path }, "tempo" },
         { { "picture", path, folder.file ("tone.png") }, "picture" },
         { { "--version" }, "" },
     };
@@ -174,6 +176,125 @@ TEST (Program, TempoOfAClickTrackAndOfSilence)
         << usage.out;
     EXPECT_NE (usage.out.find ("  tempo           Detect each file's tempo.\n"
                                "  mcp             Let an AI assistant use these tools through MCP.\n"),
+               std::string::npos)
+        << usage.out;
+}
+
+namespace
+{
+/** A 1 kHz tone at -6 dBFS for 50 ms every 2 s and at -26 dBFS between, so that its PLR is far
+    from a limited mix's; `offsets` are added to its channels. */
+testsignals::Channels burstTone (double seconds, std::vector<float> offsets)
+{
+    const double rate = 48000.0;
+    std::vector<float> one (static_cast<std::size_t> (seconds * rate));
+    for (std::size_t i = 0; i < one.size(); ++i)
+    {
+        const double t = static_cast<double> (i) / rate;
+        one[i] = static_cast<float> ((std::fmod (t, 2.0) < 0.05 ? 0.5 : 0.05) * std::sin (2.0 * testsignals::pi * 1000.0 * t));
+    }
+    testsignals::Channels channels;
+    for (const float offset : offsets)
+    {
+        channels.push_back (one);
+        for (auto& x : channels.back())
+            x += offset;
+    }
+    return channels;
+}
+
+/** The value after a label in the measure command's table. */
+std::string tableValue (const std::string& table, const std::string& label)
+{
+    const auto at = table.find ("  " + label + " ");
+    if (at == std::string::npos)
+        return "?";
+    std::istringstream rest (table.substr (at + 2 + label.size()));
+    std::string number, unit;
+    rest >> number >> unit;
+    return number + " " + unit;
+}
+} // namespace
+
+TEST (Program, ChecksMixesAsANewUserWould)
+{
+    testsignals::TempFolder folder;
+    juce::WavAudioFormat wav;
+    const std::string inFolder = "cd '" + folder.path.string() + "' && ";
+    ASSERT_TRUE (testsignals::writeWithJuce (wav, folder.file ("a.wav"), 48000.0, burstTone (20.0, { 0.0f }), 24));
+    ASSERT_TRUE (testsignals::writeWithJuce (wav, folder.file ("dc.wav"), 48000.0, burstTone (20.0, { 0.02f, -0.15f }), 24));
+    auto clipped = burstTone (80.0, { 0.0f });
+    const auto clipAt = static_cast<std::size_t> (75.4 * 48000.0);
+    std::fill_n (clipped[0].begin() + static_cast<std::ptrdiff_t> (clipAt), 10, 1.0f);
+    ASSERT_TRUE (testsignals::writeWithJuce (wav, folder.file ("b.wav"), 48000.0, clipped, 24));
+
+    const auto clean = runProgram (folder, { "check", "a.wav" }, {}, inFolder);
+    EXPECT_EQ (clean.code, 0) << clean.err;
+    EXPECT_EQ (clean.err, "");
+    const auto table = runProgram (folder, { "measure", "a.wav" }, {}, inFolder).out;
+    const std::string loudness = tableValue (table, "Integrated") + ", true peak " + tableValue (table, "True peak") + ", LRA "
+                                 + tableValue (table, "LRA") + ", PLR " + tableValue (table, "PLR");
+    ASSERT_TRUE (clean.out.starts_with ("a.wav\n  Loudness        " + loudness + "\n")) << clean.out << table;
+    // Nothing is wrong with it: its only found lines are the low end's readings, which are facts
+    // of every signal with energy in the bass band; every other kind was checked and not found.
+    for (const char* word : { "  Error ", "  Warning ", "  Note ", "  Not measured ", "  Failed " })
+        EXPECT_EQ (clean.out.find (word), std::string::npos) << word << "\n" << clean.out;
+    EXPECT_NE (clean.out.find ("\n  Not found       Clipping, DC offset, Unused bits, Dual mono, Silence at the edges, "
+                               "Too quiet, Too short, Already limited, Spectral cutoff, Infra-low, Wide bass, Polarity, "
+                               "Sibilance, Hum, Wandering hum\n"),
+               std::string::npos)
+        << clean.out;
+    EXPECT_TRUE (clean.out.ends_with ("Wandering hum\n"));
+
+    const auto dc = runProgram (folder, { "check", "dc.wav" }, {}, inFolder);
+    EXPECT_EQ (dc.code, 0) << dc.err;
+    std::vector<std::string> lines;
+    std::istringstream dcLines (dc.out);
+    for (std::string line; std::getline (dcLines, line);)
+        if (! line.starts_with ("  Loudness ") && ! line.starts_with ("  Hint "))
+            lines.push_back (line);
+    ASSERT_GE (lines.size(), 3u) << dc.out;
+    EXPECT_EQ (lines[0], "dc.wav");
+    EXPECT_TRUE (lines[1].starts_with ("  Error           ")) << dc.out;
+    EXPECT_TRUE (lines[2].starts_with ("                  largest offset 0.1500 of full scale, left 0.0200 of full scale, "
+                                       "right -0.1500 of full scale; severity 1.00, confidence "))
+        << dc.out;
+
+    // Three files, the second missing: three reports one empty line apart, one line on stderr.
+    const auto three = runProgram (folder, { "check", "a.wav", "gone.wav", "b.wav" }, {}, inFolder);
+    EXPECT_EQ (three.code, 1);
+    EXPECT_EQ (three.err, "brimvale-cli check: gone.wav: cannot read gone.wav\n");
+    EXPECT_NE (three.out.find ("\n\ngone.wav\n  Failed          cannot read gone.wav\n\nb.wav\n  Loudness        "),
+               std::string::npos)
+        << three.out;
+    EXPECT_TRUE (three.out.starts_with (clean.out)) << three.out;
+    const auto clipping = three.out.find ("\n  ", three.out.find ("b.wav\n  Loudness"));
+    EXPECT_NE (three.out.find ("  Error           Clips in the source", clipping), std::string::npos) << three.out;
+    EXPECT_NE (three.out.find ("; at 1:15; severity ", clipping), std::string::npos) << three.out;
+
+    const struct { std::vector<std::string> words; std::string err; } wrong[] = {
+        { { "check" }, "brimvale-cli check: no file named\n" },
+        { { "check", "a.wav", "-" }, "brimvale-cli check: unknown option -\n" },
+    };
+    for (const auto& w : wrong)
+    {
+        const auto refused = runProgram (folder, w.words, {}, inFolder);
+        EXPECT_EQ (refused.code, 2);
+        EXPECT_EQ (refused.out, "");
+        EXPECT_EQ (refused.err, w.err + "usage: brimvale-cli check <file>...\nbrimvale-cli check --help for details\n");
+    }
+
+    const auto help = runProgram (folder, { "check", "--help" });
+    EXPECT_EQ (help.code, 0);
+    EXPECT_TRUE (help.out.starts_with ("brimvale-cli 1.0.0, check: Check mixes for clipping, DC offset, hum and other problems.\n"
+                                       "\nUsage:\n  brimvale-cli check <file>...\n\nFor each file: what the mastering engine"))
+        << help.out;
+    EXPECT_NE (help.out.find ("Examples:\n  brimvale-cli check mix.wav\n  brimvale-cli check *.wav\n"), std::string::npos);
+    EXPECT_NE (help.out.find ("  1  a file could not be read; the other files were checked\n"), std::string::npos);
+    const auto usage = runProgram (folder, { "--help" });
+    EXPECT_NE (usage.out.find ("  targets         List each streaming service's loudness target.\n"
+                               "  check           Check mixes for clipping, DC offset, hum and other problems.\n"
+                               "  tempo           Detect each file's tempo.\n"),
                std::string::npos)
         << usage.out;
 }

@@ -1,0 +1,68 @@
+#include "cli/CheckCommand.h"
+
+#include "cli/CheckReport.h"
+#include "cli/LineEscape.h"
+#include "cli/MixCheck.h"
+
+#include <atomic>
+
+namespace tamblet::cli::check
+{
+std::string CheckCommand::name() const
+{
+    return "check";
+}
+
+std::string CheckCommand::summary() const
+{
+    return "Check mixes for clipping, DC offset, hum and other problems.";
+}
+
+HelpPage CheckCommand::help() const
+{
+    HelpPage page;
+    page.usage = { "<file>..." };
+    page.notes = { "For each file: what the mastering engine finds in the mix before a master (clipping, DC offset, a "
+                   "spectral wall, sibilance, hum and more), errors first, then warnings, notes and readings, and the "
+                   "mix's loudness." };
+    page.examples = { "check mix.wav", "check *.wav" };
+    page.output = "The findings go to stdout, a blank line between files. A file that cannot be read is said on stdout "
+                  "and on stderr.";
+    page.exitOne = "a file could not be read; the other files were checked";
+    return page;
+}
+
+int CheckCommand::run (const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+{
+    if (arguments.empty())
+    {
+        err << "no file named\n";
+        return 2;
+    }
+    for (const auto& argument : arguments)
+    {
+        if (! argument.empty() && argument[0] == '-')
+        {
+            err << "unknown option " << escapeForLine (argument) << '\n';
+            return 2;
+        }
+    }
+
+    bool anyFailed = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+    {
+        // The command never cancels; the flag is there for the callers that can.
+        const std::atomic<bool> cancel { false };
+        const CheckedMix mix = checkFile (arguments[i], cancel, {});
+        if (i > 0)
+            out << '\n';
+        printCheckedMix (out, mix);
+        if (! mix.failure.empty())
+        {
+            err << escapeForLine (arguments[i]) << ": " << mix.failure << '\n';
+            anyFailed = true;
+        }
+    }
+    return anyFailed ? 1 : 0;
+}
+} // namespace tamblet::cli::check

@@ -1,0 +1,144 @@
+#include "cli/MixCheck.h"
+
+#include "cli/SourceReading.h"
+#include "core/measure/MeasureSource.h"
+#include "core/measure/PcmSource.h"
+#include "core/session/CreateSession.h"
+#include "core/session/SessionReport.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+
+namespace tamblet::cli::check
+{
+namespace
+{
+using namespace vantrel::session;
+
+/** Frees a session report however the check ends. */
+struct ReportHolder
+{
+    SessionReport report;
+    ~ReportHolder() { destroySessionReport (report); }
+};
+} // namespace
+
+MixCheckResult runMixCheck (const brimvale::SourceAudio& audio, const std::atomic<bool>& cancel,
+                            const CheckProgress& progress)
+{
+    MixCheckResult result;
+    // The core works in the default environment, whatever a host thread may have set.
+    std::fesetenv (FE_DFL_ENV);
+
+    CreateSessionResult created = createSession();
+    if (created.status != 0 || created.session == nullptr)
+    {
+        result.failure = "the mastering session could not be made";
+        return result;
+    }
+    Session& session = *created.session;
+
+    std::vector<const float*> pointers;
+    for (const auto& channel : audio.channels)
+        pointers.push_back (channel.data());
+    SessionRequest load;
+    load.tag = 1;
+    load.kind = static_cast<std::uint8_t> (RequestKind::loadSource);
+    load.load.channelData = pointers.data();
+    load.load.channels = static_cast<std::uint32_t> (pointers.size());
+    load.load.frames = audio.channels.empty() ? 0 : audio.channels[0].size();
+    // A rate that is no whole number of hertz in range is left to the session to refuse.
+    const double hz = std::nearbyint (audio.sampleRate);
+    load.load.sampleRate = hz >= 0.0 && hz <= 4294967295.0 ? static_cast<std::uint32_t> (hz) : 0;
+    load.load.reservedRate = load.load.sampleRate;
+    load.load.reservedFlag = 1;
+    load.load.name = reinterpret_cast<const std::uint8_t*> (audio.name.data());
+    load.load.nameLength = audio.name.size();
+    load.load.bitDepth = audio.bits;
+    if (session.apply (load).code != 0)
+    {
+        result.failure = "the mastering session refused the file";
+        return result;
+    }
+
+    double last = 0.0;
+    while (session.state != 3)
+    {
+        if (cancel.load())
+        {
+            result.failure = "cancelled";
+            return result;
+        }
+        const RunResult run = session.run (16);
+        const double base = session.state == 1 ? 0.0 : 0.5;
+        for (std::uint32_t i = 0; i < session.eventCount(); ++i)
+        {
+            const SessionEvent& event = session.events()[i];
+            if (event.kind != EventKind::progress || std::isnan (event.status.fraction))
+                continue;
+            const double p = std::clamp (event.status.fraction, 0.0, 1.0) * 0.5 + base;
+            if (progress && p > last)
+            {
+                progress (p);
+                last = p;
+            }
+        }
+        if (run.idle != 0 && session.state != 3)
+        {
+            result.failure = "the measurement stopped before its end";
+            return result;
+        }
+    }
+    if (progress && last < 1.0)
+        progress (1.0);
+
+    ReportHolder holder { session.report() };
+    for (std::size_t kind = 0; kind < findingKindCount; ++kind)
+    {
+        const auto k = static_cast<FindingKind> (kind);
+        result.findings.push_back (makeCheckedFinding (k, findingSlot (holder.report.findings, k)));
+    }
+    return result;
+}
+
+CheckedMix checkFile (const std::string& path, const std::atomic<bool>& cancel, const CheckProgress& progress)
+{
+    CheckedMix mix;
+    mix.file = path;
+    std::string error;
+    const std::shared_ptr<const brimvale::SourceAudio> audio = readSource (path, error);
+    if (audio == nullptr)
+    {
+        mix.failure = error.empty() ? std::string ("the file could not be read") : error;
+        return mix;
+    }
+    if (cancel.load())
+    {
+        mix.failure = "cancelled";
+        return mix;
+    }
+
+    std::vector<const float*> pointers;
+    for (const auto& channel : audio->channels)
+        pointers.push_back (channel.data());
+    PcmSource source (audio->sampleRate, pointers,
+                      audio->channels.empty() ? 0 : static_cast<std::int64_t> (audio->channels[0].size()));
+    // The meters are not cancelled: a measurement of audio in memory is short beside the analysis.
+    std::atomic<bool> meterCancel { false };
+    MeterRun measured = measureSource (meterCancel, source, nullptr);
+    if (measured.kind == MeterRun::done)
+        mix.loudness = std::move (measured.report);
+    if (progress)
+        progress (0.1);
+
+    MixCheckResult checked = runMixCheck (*audio, cancel, progress ? CheckProgress ([&progress] (double p) {
+        progress (0.1 + 0.9 * p);
+    }) : CheckProgress {});
+    mix.findings = std::move (checked.findings);
+    mix.engineFailure = std::move (checked.failure);
+    if (! mix.engineFailure.empty())
+        mix.failure = mix.engineFailure;
+    return mix;
+}
+} // namespace tamblet::cli::check

@@ -1,0 +1,107 @@
+#include "cli/MixCheck.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+using namespace tamblet;
+using namespace tamblet::cli::check;
+
+namespace
+{
+brimvale::SourceAudio tone (double seconds, int channels = 2, double rate = 48000.0)
+{
+    brimvale::SourceAudio audio;
+    audio.channels = testsignals::sine (rate, channels, seconds, 1000.0, -12.0);
+    audio.sampleRate = rate;
+    audio.bits = 24;
+    audio.name = "tone.wav";
+    return audio;
+}
+} // namespace
+
+TEST (MixCheck, SeventeenFindingsInKindOrderWithGrowingProgress)
+{
+    const std::atomic<bool> cancel { false };
+    std::vector<double> seen;
+    const MixCheckResult result = runMixCheck (tone (5.0), cancel, [&] (double p) { seen.push_back (p); });
+    EXPECT_EQ (result.failure, "");
+    ASSERT_EQ (result.findings.size(), vantrel::session::findingKindCount);
+    for (std::size_t k = 0; k < result.findings.size(); ++k)
+        EXPECT_EQ (result.findings[k].kind, vantrel::session::findingKindNames[k]);
+    ASSERT_FALSE (seen.empty());
+    EXPECT_TRUE (std::is_sorted (seen.begin(), seen.end()));
+    EXPECT_EQ (std::adjacent_find (seen.begin(), seen.end()), seen.end()) << "reported only when it grows";
+    EXPECT_GT (seen.front(), 0.0);
+    EXPECT_EQ (seen.back(), 1.0);
+}
+
+TEST (MixCheck, RefusalsAndCancels)
+{
+    brimvale::SourceAudio empty;
+    empty.sampleRate = 48000.0;
+    brimvale::SourceAudio noRate = tone (1.0);
+    noRate.sampleRate = 0.0;
+    brimvale::SourceAudio nanRate = tone (1.0);
+    nanRate.sampleRate = std::nan ("");
+
+    const std::atomic<bool> never { false };
+    for (const auto* audio : { &empty, &noRate, &nanRate })
+    {
+        const MixCheckResult refused = runMixCheck (*audio, never, {});
+        EXPECT_EQ (refused.failure, "the mastering session refused the file");
+        EXPECT_TRUE (refused.findings.empty());
+    }
+
+    const std::atomic<bool> set { true };
+    const MixCheckResult cancelled = runMixCheck (tone (1.0), set, {});
+    EXPECT_EQ (cancelled.failure, "cancelled");
+    EXPECT_TRUE (cancelled.findings.empty());
+
+    // Set by another thread while the session runs: seen before the next batch.
+    std::atomic<bool> later { false };
+    int reports = 0;
+    const MixCheckResult stopped = runMixCheck (tone (5.0), later, [&] (double) {
+        if (++reports == 2)
+            later.store (true);
+    });
+    EXPECT_EQ (stopped.failure, "cancelled");
+    EXPECT_TRUE (stopped.findings.empty());
+    EXPECT_EQ (reports, 2);
+}
+
+TEST (CheckFile, ReadsMeasuresAndChecksAFile)
+{
+    testsignals::TempFolder folder;
+    juce::WavAudioFormat wav;
+    const auto path = folder.file ("tone.wav");
+    ASSERT_TRUE (testsignals::writeWithJuce (wav, path, 48000.0, testsignals::sine (48000.0, 2, 5.0, 1000.0, -12.0), 24));
+
+    const std::atomic<bool> never { false };
+    std::vector<double> seen;
+    const CheckedMix mix = checkFile (path, never, [&] (double p) { seen.push_back (p); });
+    EXPECT_EQ (mix.file, path);
+    EXPECT_EQ (mix.failure, "");
+    EXPECT_EQ (mix.engineFailure, "");
+    ASSERT_TRUE (mix.loudness.has_value());
+    EXPECT_NEAR (*mix.loudness->truePeakDbtp, -12.0, 0.1);
+    EXPECT_EQ (mix.findings.size(), vantrel::session::findingKindCount);
+    ASSERT_GE (seen.size(), 2u);
+    EXPECT_EQ (seen.front(), 0.1);
+    EXPECT_TRUE (std::is_sorted (seen.begin(), seen.end()));
+    EXPECT_EQ (seen.back(), 1.0);
+
+    const std::atomic<bool> set { true };
+    const CheckedMix cancelled = checkFile (path, set, {});
+    EXPECT_EQ (cancelled.failure, "cancelled");
+    EXPECT_FALSE (cancelled.loudness.has_value());
+    EXPECT_TRUE (cancelled.findings.empty());
+
+    const CheckedMix missing = checkFile (folder.file ("gone.wav"), never, {});
+    EXPECT_EQ (missing.failure, "cannot read " + folder.file ("gone.wav"));
+    EXPECT_FALSE (missing.loudness.has_value());
+    EXPECT_TRUE (missing.findings.empty());
+}
