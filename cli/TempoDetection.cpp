@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace tamblet::cli
 {
@@ -35,6 +36,13 @@ TempoDetection detectTempo (std::atomic<bool>& cancel, AudioSource& source, cons
     if (format.channels <= 0 || ! (format.sampleRate > 0.0))
         return withStatus (TempoStatus::refused);
     const auto channels = static_cast<std::size_t> (format.channels);
+    // The analyser's own planner refuses a rate, channel count or length before any buffer is
+    // made, so a header that claims thousands of channels costs no block buffers.
+    const vantrel::session::TempoSettings settings {};   // 60 to 180 BPM, windows of 6 s every 1.5 s
+    if (! vantrel::session::tempoFootprint (format.sampleRate, format.channels,
+                                            format.frames < 0 ? 0 : static_cast<std::uint64_t> (format.frames), settings)
+              .valid)
+        return withStatus (TempoStatus::refused);
 
     std::vector<std::vector<float>> blocks (channels, std::vector<float> (blockFrames, 0.0f));
     std::vector<float*> blockPointers;
@@ -57,14 +65,22 @@ TempoDetection detectTempo (std::atomic<bool>& cancel, AudioSource& source, cons
                 return withStatus (TempoStatus::readFailed);
             if (n == 0)
                 break;
-            for (std::size_t c = 0; c < channels; ++c)
-                whole[c].insert (whole[c].end(), blocks[c].begin(), blocks[c].begin() + n);
+            try
+            {
+                for (std::size_t c = 0; c < channels; ++c)
+                    whole[c].insert (whole[c].end(), blocks[c].begin(), blocks[c].begin() + n);
+            }
+            catch (const std::bad_alloc&)
+            {
+                // Longer than this computer can hold: too long for the detector.
+                return withStatus (TempoStatus::refused);
+            }
         }
         length = whole[0].size();
     }
 
     TempoAnalyzer analyser;
-    analyser.requested = {};   // 60 to 180 BPM, windows of 6 s every 1.5 s
+    analyser.requested = settings;
     if (! analyser.prepare (format.sampleRate, format.channels, length))
         return withStatus (TempoStatus::refused);
 

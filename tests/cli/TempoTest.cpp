@@ -176,6 +176,8 @@ TEST (TempoDetection, FailuresRefusalsAndCancels)
         { "a failing first read", [] (FakeSource& s) { s.failAt = 0; }, TempoStatus::readFailed },
         { "no channel", [] (FakeSource& s) { s.channelCount = 0; }, TempoStatus::refused },
         { "no sample rate", [] (FakeSource& s) { s.sampleRate = 0.0; }, TempoStatus::refused },
+        { "more channels than the detector takes", [] (FakeSource& s) { s.channelCount = 4000; }, TempoStatus::refused },
+        { "a rate the detector does not take", [] (FakeSource& s) { s.sampleRate = 10.0; }, TempoStatus::refused },
         { "a rate that is not a number", [] (FakeSource& s) { s.sampleRate = std::nan (""); }, TempoStatus::refused },
         { "a cancel while fed", [] (FakeSource& s) { s.cancelAt = 50000; }, TempoStatus::cancelled },
         { "a cancel while read whole", [] (FakeSource& s) { s.cancelAt = 50000; s.knownLength = false; },
