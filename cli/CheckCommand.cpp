@@ -59,7 +59,7 @@ int CheckCommand::run (const std::vector<std::string>& arguments, std::ostream& 
         printCheckedMix (out, mix);
         if (! mix.failure.empty())
         {
-            err << escapeForLine (arguments[i]) << ": " << mix.failure << '\n';
+            err << escapeForLine (arguments[i]) << ": " << escapeForLine (mix.failure) << '\n';
             anyFailed = true;
         }
     }

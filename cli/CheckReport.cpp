@@ -98,7 +98,8 @@ void printCheckedMix (std::ostream& out, const CheckedMix& mix)
     }
     if (! mix.failure.empty())
     {
-        labelLine (out, "Failed", mix.failure);
+        // A reader's text may hold the path as typed, which must not break the line.
+        labelLine (out, "Failed", escapeForLine (mix.failure));
         return;
     }
 

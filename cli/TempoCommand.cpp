@@ -14,7 +14,7 @@ void printTempoReport (std::ostream& out, const TempoReport& report)
     out << escapeForLine (report.file) << '\n';
     if (! report.failure.empty())
     {
-        out << "  Failed      " << report.failure << '\n';
+        out << "  Failed      " << escapeForLine (report.failure) << '\n';
         return;
     }
 
@@ -97,7 +97,7 @@ int TempoCommand::run (const std::vector<std::string>& arguments, std::ostream& 
         printTempoReport (out, report);
         if (! report.failure.empty())
         {
-            err << escapeForLine (arguments[i]) << ": " << report.failure << '\n';
+            err << escapeForLine (arguments[i]) << ": " << escapeForLine (report.failure) << '\n';
             anyFailed = true;
         }
     }

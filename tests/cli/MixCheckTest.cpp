@@ -1,4 +1,7 @@
+#include "cli/App.h"
+#include "cli/CheckCommand.h"
 #include "cli/MixCheck.h"
+#include "RunResult.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -104,4 +107,14 @@ TEST (CheckFile, ReadsMeasuresAndChecksAFile)
     EXPECT_EQ (missing.failure, "cannot read " + folder.file ("gone.wav"));
     EXPECT_FALSE (missing.loudness.has_value());
     EXPECT_TRUE (missing.findings.empty());
+}
+
+TEST (CheckCommand, APathIsWrittenOnOneLineWhateverItHolds)
+{
+    tamblet::cli::App app ("brimvale-cli", "1.0.0");
+    app.add (std::make_unique<CheckCommand>());
+    const auto run = clitests::runApp (app, { "check", "new\nline.wav" });
+    EXPECT_EQ (run.code, 1);
+    EXPECT_EQ (run.out, "new\\nline.wav\n  Failed          cannot read new\\nline.wav\n");
+    EXPECT_EQ (run.err, "brimvale-cli check: new\\nline.wav: cannot read new\\nline.wav\n");
 }
