@@ -343,3 +343,62 @@ TEST (TempoCommand, OnFilesAsANewUserWouldTryIt)
     EXPECT_NE (notes.find ("whether the tempo varies. Reads " + factory.formatNotes() + "."), std::string::npos) << help.out;
     EXPECT_NE (help.out.find ("  1  a file could not be read; the other files were read\n"), std::string::npos);
 }
+
+namespace
+{
+/** A factory that opens every path as a copy of its one source, or fails with its text. */
+class FakeFactory final : public SourceFactory
+{
+public:
+    OpenedSource open (const std::string&) override
+    {
+        OpenedSource opened;
+        if (source.has_value())
+            opened.source = std::make_unique<FakeSource> (*source);
+        else
+            opened.error = error;
+        return opened;
+    }
+    std::string readableFormats() override { return "fake"; }
+    std::string formatNotes() override { return "fake files"; }
+
+    std::optional<FakeSource> source;
+    std::string error;
+};
+} // namespace
+
+TEST (TempoDetection, EachStatusHasItsWordsForTheFile)
+{
+    const auto track = clicks (10.0, 120.0);
+    const struct
+    {
+        const char* name;
+        std::function<void (FakeFactory&)> setUp;
+        std::string failure;
+    } cases[] = {
+        { "opened", [&] (FakeFactory& f) { f.source.emplace (track); }, "" },
+        { "not opened", [] (FakeFactory& f) { f.error = "no such file"; }, "no such file" },
+        { "a failing read", [&] (FakeFactory& f) { f.source.emplace (track); f.source->failAt = 8192; },
+          "the file could not be read to its end" },
+        { "no channel", [&] (FakeFactory& f) { f.source.emplace (track); f.source->channelCount = 0; },
+          "the tempo detector does not take this file's rate or length" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FakeFactory factory;
+        c.setUp (factory);
+        std::atomic<bool> cancel { true };   // set before the start: forgotten
+        const TempoReport report = detectFileTempo (factory, "x.wav", cancel, {});
+        EXPECT_EQ (report.file, "x.wav");
+        EXPECT_EQ (report.failure, c.failure);
+        EXPECT_EQ (report.result.determined, c.failure.empty());
+    }
+
+    FakeFactory factory;
+    factory.source.emplace (track);
+    std::atomic<bool> cancel { false };
+    const TempoReport cancelled = detectFileTempo (factory, "x.wav", cancel, [&] (double) { cancel.store (true); });
+    EXPECT_EQ (cancelled.failure, "cancelled");
+    EXPECT_TRUE (std::isnan (cancelled.result.tempo));
+}
