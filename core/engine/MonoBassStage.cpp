@@ -2,6 +2,7 @@
 
 #include "core/engine/CrossoverTuning.h"
 #include "core/engine/FilterDesign.h"
+#include "core/numeric/SampleClean.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,16 +12,6 @@ namespace vantrel::session
 {
 namespace
 {
-/** NaN and infinities become silence; the rest is held to ±1e6. */
-float sanitise (float x) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    if ((bits & 0x7f800000u) == 0x7f800000u)
-        return 0.0f;
-    return std::clamp (x, -1000000.0f, 1000000.0f);
-}
-
 void prepareChainCrossover (LinkwitzRileyCrossover& x, double rate) noexcept
 {
     x.low1.prepare (rate, 1);
@@ -288,8 +279,8 @@ bool MonoBassStage::process (float* const* channels, int channelCount, int frame
         }
 
         const float w = lowWidthRamp.advance();
-        const float l = sanitise (left[i]);
-        const float r = sanitise (right[i]);
+        const float l = cleanSample (left[i]);
+        const float r = cleanSample (right[i]);
         const float S = (l - r) * 0.5f;
         const float M = (l + r) * 0.5f;
         float side = S;

@@ -3,6 +3,7 @@
 #include "core/chain/ConverterStages.h"
 #include "core/engine/KaiserPolyphase.h"
 #include "core/numeric/ResamplerPlan.h"
+#include "core/numeric/SampleClean.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,15 +34,6 @@ double phaseDot (const double* history, const double* row, std::int32_t taps) no
     for (; k < taps; ++k)
         s0 += history[k] * row[k];
     return (s3 + s2) + (s1 + s0);
-}
-
-/** A sample as the converter's stages take it: non-finite values become 0, the rest is limited
-    to ±1e6 so that one wild sample cannot swamp the histories. */
-double cleanSample (float x) noexcept
-{
-    if (! std::isfinite (x))
-        return 0.0;
-    return std::clamp (static_cast<double> (x), -1e6, 1e6);
 }
 
 bool overlaps (const float* a, std::int64_t na, const float* b, std::int64_t nb) noexcept

@@ -3,6 +3,7 @@
 #include "core/measure/PeakLimiter.h"
 #include "core/numeric/PortableMath.h"
 #include "core/tuning/FootprintPlanners.h"
+#include "core/numeric/SampleClean.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,16 +27,6 @@ float finiteOr (float v, float fallback) noexcept
 float dcBlockCorner (const SaturationBlock& s) noexcept
 {
     return finiteOr (s.dcBlockHz, 10.0f);
-}
-
-/** NaN and infinities (all exponent bits set) become silence; the rest is held to ±1e6. */
-float sanitise (float x) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    if ((bits & 0x7f800000u) == 0x7f800000u)
-        return 0.0f;
-    return std::clamp (x, -1000000.0f, 1000000.0f);
 }
 
 float flushed (float v) noexcept
@@ -446,7 +437,7 @@ void WaveShaper::processOversampled (float* const* channels, int count, int offs
         base[static_cast<std::size_t> (c)] = channels[c] + offset;
         float* x = base[static_cast<std::size_t> (c)];
         for (int i = 0; i < n; ++i)
-            x[i] = sanitise (x[i]);
+            x[i] = cleanSample (x[i]);
     }
 
     float* const* up = oversampledChannels.get();

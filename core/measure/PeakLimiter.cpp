@@ -2,6 +2,7 @@
 
 #include "core/numeric/FirKernels.h"
 #include "core/numeric/PortableMath.h"
+#include "core/numeric/SampleClean.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,15 +13,6 @@ namespace vantrel::session
 {
 namespace
 {
-/** NaN and infinities (all exponent bits set) become silence; the rest is held to ±1e6. */
-float sanitise (float x) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    if ((bits & 0x7f800000u) == 0x7f800000u)
-        return 0.0f;
-    return std::clamp (x, -1000000.0f, 1000000.0f);
-}
 } // namespace
 
 bool PeakLimiter::setup (PeakDetector& detector, int cascade, double fs, int factor, int channelCount, int taps)
@@ -207,7 +199,7 @@ void PeakLimiter::computeGain (float* const* channelData, int C, int F, const Li
 {
     for (int c = 0; c < C; ++c)
         for (int i = 0; i < F; ++i)
-            channelData[c][i] = sanitise (channelData[c][i]);
+            channelData[c][i] = cleanSample (channelData[c][i]);
     if (oversampler.mode != 0 && oversampler.cascade != nullptr)
         oversampler.cascade->upsample (channelData, C, F, oversampledPointers.data());
     else
