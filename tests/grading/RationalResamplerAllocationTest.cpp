@@ -1,66 +1,17 @@
-// The resampler allocates nothing after its preparation. This binary replaces the global operator
-// new to count every allocation while a test says so.
+// The resampler allocates nothing after its preparation. This binary counts every allocation
+// while a test says so.
 #include "core/grading/RationalResampler.h"
 
 #include "GradingSignals.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <memory>
 
 using namespace vantrel::session;
 using namespace gradingsignals;
-
-namespace
-{
-std::atomic<bool> counting { false };
-std::atomic<long> allocations { 0 };
-
-struct CountAllocations
-{
-    CountAllocations()
-    {
-        allocations = 0;
-        counting = true;
-    }
-    ~CountAllocations() { counting = false; }
-    long count() const { return allocations.load(); }
-};
-} // namespace
-
-// Not inlined: GCC would otherwise see malloc's pointer reach operator delete and warn.
-[[gnu::noinline]] void* operator new (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-[[gnu::noinline]] void* operator new[] (std::size_t size)
-{
-    return operator new (size);
-}
-
-[[gnu::noinline]] void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    return std::malloc (size == 0 ? 1 : size);
-}
-
-[[gnu::noinline]] void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new (size, tag);
-}
-
-[[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete[] (void* p) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+using allocationcounter::CountAllocations;
 
 namespace
 {

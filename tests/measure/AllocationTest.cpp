@@ -26,6 +26,7 @@
 #include "core/session/Session.h"
 
 #include "AnalyzerPassRun.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -37,20 +38,10 @@
 #include <new>
 #include <vector>
 
+using allocationcounter::CountAllocations;
+
 namespace
 {
-std::atomic<bool> counting { false };
-std::atomic<long> allocations { 0 };
-std::atomic<std::uint64_t> allocatedBytes { 0 };
-
-struct CountAllocations
-{
-    CountAllocations() { allocations = 0; allocatedBytes = 0; counting = true; }
-    ~CountAllocations() { counting = false; }
-    long count() const { return allocations.load(); }
-    std::uint64_t bytes() const { return allocatedBytes.load(); }
-};
-
 std::vector<float> tone (int frames, double step)
 {
     std::vector<float> v (static_cast<size_t> (frames));
@@ -76,23 +67,6 @@ private:
     long n = 0;
 };
 } // namespace
-
-// None of the three is inlined: GCC would otherwise see malloc's pointer reach operator delete, or
-// operator new's reach free, and warn of a mismatch.
-[[gnu::noinline]] void* operator new (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-    {
-        allocations.fetch_add (1, std::memory_order_relaxed);
-        allocatedBytes.fetch_add (size, std::memory_order_relaxed);
-    }
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-[[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 TEST (Allocation, TheCounterSeesAnAllocation)
 {

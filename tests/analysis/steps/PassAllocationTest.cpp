@@ -1,37 +1,18 @@
-// Between an analyser's set-up and its finish the pass allocates nothing. This binary replaces
-// the global operator new to see every allocation a step makes.
+// Between an analyser's set-up and its finish the pass allocates nothing. This binary counts
+// every allocation a step makes.
 #include "WorkSources.h"
 
 #include "core/analysis/plan/AnalysisPassState.h"
 #include "core/measure/EnvelopeIndex.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 
 using namespace vantrel::session;
 using namespace worksources;
-
-namespace
-{
-std::atomic<bool> recording { false };
-std::atomic<int> allocationCount { 0 };
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    if (recording.load (std::memory_order_relaxed))
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+using allocationcounter::CountAllocations;
 
 TEST (PassAllocation, FeedingAndFinishingTheAnalysersAllocateNothing)
 {
@@ -47,15 +28,15 @@ TEST (PassAllocation, FeedingAndFinishingTheAnalysersAllocateNothing)
         const bool fed = pass != nullptr && measured && s.excursionId == 0 && pass->orderIndex < analysisOrderEnd
                          && (pass->phase == AnalysisPassState::feed || pass->phase == AnalysisPassState::finish);
         const std::uint8_t kind = fed ? analysisOrder[pass->orderIndex] : 0;
-        allocationCount = 0;
-        recording = fed;
-        s.run (1);
-        recording = false;
-        if (fed)
+        if (! fed)
         {
-            EXPECT_EQ (allocationCount.load(), 0) << "kind " << int (kind);
-            ++watched[kind];
+            s.run (1);
+            continue;
         }
+        CountAllocations guard;
+        s.run (1);
+        EXPECT_EQ (guard.count(), 0) << "kind " << int (kind);
+        ++watched[kind];
     }
     EXPECT_EQ (s.state, 3);
     for (const std::uint8_t kind : { 3, 5, 6, 8, 9, 10, 11 })
