@@ -64,6 +64,21 @@ void CoreLoudnessMeter::reset() noexcept
     shortTermCount = shortTermDropped = 0;
     for (auto& v : history.values)
         v = 0.0;
+    resetIntegration();
+}
+
+void CoreLoudnessMeter::resetIntegration() noexcept
+{
+    readPosition = 0;
+    pass = absoluteGatePass;
+    counted = 0;
+    sum = 0.0;
+    relativeGate = 0.0;
+    histogramCount = 0;
+    cumulative = 0;
+    lowRank = 0;
+    highRank = 0;
+    lowBin = -1;
 }
 
 bool CoreLoudnessMeter::prepare (double rate, std::int32_t channelCount, double expectedFrames) noexcept

@@ -8,6 +8,16 @@
 
 namespace vantrel::session
 {
+/** The passes of a stepped walk over a meter's stored powers, one encoding for both walks: the
+    integrated loudness runs 0 then 1; the loudness range runs 0, 2, 1, 3. */
+enum GatingPass : std::int32_t
+{
+    absoluteGatePass = 0,   ///< every value against the absolute gate
+    relativeGatePass = 1,   ///< every value against the absolute and the relative gate
+    clearingBins = 2,       ///< the range clears its histogram, one bin a unit
+    percentileWalk = 3,     ///< the range walks its bins to the 10th and 95th percentiles
+};
+
 /** The mastering core's own ITU-R BS.1770 meter, bit-identical on every machine: K-weights up to
     16 channels, closes a weighted mean square every 10 ms hop into a 300-hop ring, and at every
     100 ms mark stores the mean square of the last 400 ms (momentary, a gating block) and of the
@@ -37,7 +47,7 @@ struct CoreLoudnessMeter
     void endBlock (std::int32_t channelCount) noexcept;
 
     /** Starts a new programme with the same preparation: filter states, sums, ring, counters and
-        store counts cleared, the store blocks kept. */
+        store counts cleared and the walk state reset, the store blocks kept. */
     void reset() noexcept;
 
     double sampleRate = 48000.0;
@@ -58,11 +68,25 @@ struct CoreLoudnessMeter
     std::uint64_t nonFiniteHops = 0;   ///< hops with a non-finite sum; saturates
     DoubleStore shortTerm;
     std::int32_t shortTermCount = 0;
-    /** Kept for the meter's other users; none of its own operations reads or writes them. */
-    std::uint32_t histogram[1000] {};
-    std::int64_t spareA = 0;
-    std::int64_t spareB = 0;
-    std::int32_t spareC = -1;
+    /** Where a stepped walk over the stored powers stands: the integrated loudness over the
+        momentary store and the loudness range over the short-term store both keep their
+        progress here, one after the other. `resetIntegration` starts a walk. */
+    std::int32_t readPosition = 0;         ///< next stored value (in the range's bin states, next bin)
+    std::int32_t pass = 0;                 ///< a `GatingPass`
+    std::int32_t counted = 0;              ///< values taken in this pass
+    double sum = 0.0;                      ///< of the powers taken in this pass
+    double relativeGate = 0.0;             ///< the relative gate as a power; 0 in the absolute-gate pass
+    std::uint32_t histogram[1000] {};      ///< the range's 0.1 LU bins from −70 LUFS
+    std::int32_t histogramCount = 0;       ///< values in the histogram
+    std::int32_t cumulative = 0;           ///< running count of the percentile walk
+    std::int32_t lowRank = 0;              ///< rank of the 10th percentile
+    std::int32_t highRank = 0;             ///< rank of the 95th percentile
+    std::int32_t lowBin = -1;              ///< the 10th percentile's bin, −1 until found
+
+    /** Readies the walk state for a new integrated loudness or loudness range: position, pass,
+        counts and sums 0, the histogram count 0 and the low bin −1. The stored powers and the
+        bins themselves are left (the range clears its bins as it goes). */
+    void resetIntegration() noexcept;
 };
 
 /** The mean of the meter's newest min(n, fill) hop values: n = 40 is the momentary mean square,

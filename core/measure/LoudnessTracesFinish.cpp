@@ -1,5 +1,6 @@
 #include "core/measure/LoudnessTraces.h"
 
+#include "core/measure/LoudnessGating.h"
 #include "core/numeric/KWeightingDesign.h"
 #include "core/numeric/PortableMath.h"
 
@@ -9,21 +10,7 @@ namespace vantrel::session
 {
 namespace
 {
-// −70 LUFS as a mean square, the absolute gate of BS.1770 and EBU Tech 3342.
-constexpr double absoluteGate = 1.1724653045822981e-7;
-
-double lufsOf (double meanSquare) noexcept
-{
-    return 10.0 * portableLog10 (meanSquare) - 0.691;
-}
-
-std::int32_t binOf (double meanSquare) noexcept
-{
-    const double b = std::trunc ((lufsOf (meanSquare) + 70.0) / 0.1);
-    if (! (b >= 0.0))
-        return 0;
-    return b > 999.0 ? 999 : static_cast<std::int32_t> (b);
-}
+using namespace gating;
 
 void beginPhase (LoudnessTraces& t, std::uint8_t next) noexcept
 {
@@ -78,8 +65,7 @@ double histogramQuantile (const std::uint32_t* h, std::int32_t n, double q) noex
 {
     if (h == nullptr)
         return 29.9;
-    const auto last = static_cast<std::int64_t> (n) - 1;
-    const double rank = std::trunc (static_cast<double> (last) * q + 0.5);
+    const double rank = quantileRank (n, q);
     std::int32_t bin = 1000;
     std::uint64_t running = 0;
     for (std::int32_t k = 0; k < 1000; ++k)
@@ -91,7 +77,7 @@ double histogramQuantile (const std::uint32_t* h, std::int32_t n, double q) noex
             break;
         }
     }
-    return (bin < 999 ? bin : 999) * 0.1 - 70.0;
+    return binLufs (bin);
 }
 
 bool gatedLoudness (LoudnessTraces& t, std::int32_t budget) noexcept
@@ -99,7 +85,6 @@ bool gatedLoudness (LoudnessTraces& t, std::int32_t budget) noexcept
     if (t.ready == 0 || t.finished != 0)
         return true;
 
-    const double gate = portableExp10 (-6.930899999999999);
     for (std::int32_t left = budget; left > 0; --left)
     {
         switch (t.phase)
@@ -129,7 +114,7 @@ bool gatedLoudness (LoudnessTraces& t, std::int32_t budget) noexcept
                 if (t.position < static_cast<std::uint64_t> (t.meter.momentaryCount))
                 {
                     const double x = t.meter.momentary.data[t.position++];
-                    if (std::isfinite (x) && x > gate)
+                    if (blockTaken (x, 0.0))
                     {
                         ++t.items;
                         t.total += x;
@@ -141,7 +126,7 @@ bool gatedLoudness (LoudnessTraces& t, std::int32_t budget) noexcept
                 }
                 else
                 {
-                    t.relativeThreshold = (t.total / t.items) * 0.1;
+                    t.relativeThreshold = relativeGateOf (t.total, t.items, 0.1);
                     beginPhase (t, 3);
                 }
                 break;
@@ -150,7 +135,7 @@ bool gatedLoudness (LoudnessTraces& t, std::int32_t budget) noexcept
                 if (t.position < static_cast<std::uint64_t> (t.meter.momentaryCount))
                 {
                     const double x = t.meter.momentary.data[t.position++];
-                    if (std::isfinite (x) && x > gate && x > t.relativeThreshold)
+                    if (blockTaken (x, t.relativeThreshold))
                     {
                         ++t.items;
                         t.total += x;
@@ -159,10 +144,7 @@ bool gatedLoudness (LoudnessTraces& t, std::int32_t budget) noexcept
                 else
                 {
                     if (t.items > 0)
-                    {
-                        const double mean = t.total / t.items;
-                        t.integrated = mean > 1e-12 ? lufsOf (mean) : -120.0;
-                    }
+                        t.integrated = gatedLufs (t.total, t.items);
                     beginPhase (t, 4);
                 }
                 break;
@@ -171,11 +153,11 @@ bool gatedLoudness (LoudnessTraces& t, std::int32_t budget) noexcept
                 if (t.position < t.shortTermStored)
                 {
                     const double y = t.shortTermStore[static_cast<std::size_t> (t.position++)];
-                    if (std::isfinite (y) && y >= absoluteGate)
+                    if (rangeValueTaken (y, 0.0))
                     {
                         t.total += y;
                         ++t.items;
-                        ++t.histogram[binOf (y)];
+                        ++t.histogram[loudnessBin (y)];
                     }
                 }
                 else
@@ -186,7 +168,7 @@ bool gatedLoudness (LoudnessTraces& t, std::int32_t budget) noexcept
                         t.p10 = histogramQuantile (t.histogram, t.items, 0.1);
                         t.p50 = histogramQuantile (t.histogram, t.items, 0.5);
                         t.p95 = histogramQuantile (t.histogram, t.items, 0.95);
-                        t.relativeThreshold = (t.total / t.items) * 0.01;
+                        t.relativeThreshold = relativeGateOf (t.total, t.items, 0.01);
                         for (auto& h : t.histogram)
                             h = 0;
                         beginPhase (t, 5);
@@ -202,10 +184,10 @@ bool gatedLoudness (LoudnessTraces& t, std::int32_t budget) noexcept
                 if (t.position < t.shortTermStored)
                 {
                     const double y = t.shortTermStore[static_cast<std::size_t> (t.position++)];
-                    if (std::isfinite (y) && y >= absoluteGate && y >= t.relativeThreshold)
+                    if (rangeValueTaken (y, t.relativeThreshold))
                     {
                         ++t.items;
-                        ++t.histogram[binOf (y)];
+                        ++t.histogram[loudnessBin (y)];
                     }
                 }
                 else

@@ -60,7 +60,8 @@ TEST (CoreLoudnessMeter, PreparesRatesAndChannels)
     EXPECT_EQ (fresh.channels, 2);
     EXPECT_EQ (fresh.hopFrames, 480);
     EXPECT_EQ (fresh.ready, 0);
-    EXPECT_EQ (fresh.spareC, -1);
+    EXPECT_EQ (fresh.lowBin, -1);
+    EXPECT_EQ (fresh.pass, absoluteGatePass);
     EXPECT_EQ (fresh.momentary.data, nullptr);
 }
 
