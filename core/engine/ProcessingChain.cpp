@@ -195,6 +195,7 @@ void ProcessingChain::rollPassTotals() noexcept
     if (traceStatistics != nullptr)
         traceStatistics->reset();
     std::fill (mainBuffer.begin(), mainBuffer.end(), 0.0f);
+    position = 0;
     blockValue = 0.0f;
 
     // Only a chain that is fresh, or whose last pass ran nothing, restarts the stages before the
@@ -239,5 +240,13 @@ void ProcessingChain::rollPassTotals() noexcept
     rampsAtOnce = 1;
     settingsApplied = 1;
     appliedOnce = 0;
+
+    // A staged capture is replayed by the pass that starts now, and only by it.
+    replayCache = stagedFrames > 0 ? 1 : 0;
+    cacheChannels = replayCache != 0 ? stagedChannels : std::array<const float*, 16> {};
+    cacheFrames = replayCache != 0 ? stagedFrames : 0;
+    cacheReadPos = 0;
+    stagedChannels = {};
+    stagedFrames = 0;
 }
 } // namespace vantrel::session

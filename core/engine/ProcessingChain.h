@@ -138,6 +138,15 @@ struct ProcessingChain
     std::int32_t limiterWindow = 1;             ///< the same for the limiter
     std::uint8_t switchAtOnce = 0;              ///< stage switches land without a crossfade in the next block
     std::uint8_t rampsAtOnce = 0;               ///< gain targets are taken at once instead of ramping
+    std::int32_t position = 0;                  ///< frames waiting in the main buffer, 0 .. block - 1; emptied by a roll
+    std::uint8_t error = 0;                     ///< a stage failed in the current call of `process`
+    std::uint64_t nonFiniteCount = 0;           ///< input samples that were NaN or infinite, made 0 by the clean-up
+    std::uint8_t replayCache = 0;               ///< this pass replays its pre-limiter signal from the cache
+    std::array<const float*, 16> cacheChannels {}; ///< the cached pre-limiter signal, one array per channel (not owned)
+    std::int64_t cacheFrames = 0;               ///< frames held in the cache
+    std::int64_t cacheReadPos = 0;              ///< next frame to replay
+    std::array<const float*, 16> stagedChannels {}; ///< a capture waiting for the next roll (not owned)
+    std::int64_t stagedFrames = 0;
     SaturationHistogram saturationHistogram;
     GrowBuffer<float> mainBuffer;               ///< channels x block
     GrowBuffer<float> hpfBuffer;                ///< the filtered key, channels x block when the key high-pass runs
@@ -159,7 +168,9 @@ struct ProcessingChain
     /** Closes a pass: the running sums and frame count become the last pass's, the buffers are
         cleared, the limiter and its delay restart, the dither is seeded again, the ramps settle
         and both crossfades return to on. When the pass processed no frames (a fresh chain) the
-        stages before the limiter restart too, the band bank among them. The next update applies every setting at once. */
+        stages before the limiter restart too, the band bank among them. A staged pre-limiter
+        capture becomes the cache the next pass replays. The next update applies every setting
+        at once. */
     void rollPassTotals() noexcept;
 
     /** Takes the pending settings over and pushes what changed into the stages the layout runs:
@@ -173,6 +184,45 @@ struct ProcessingChain
         channels by the glue mix ramp: a settled share of exactly 1 leaves the block, exactly 0
         copies the dry copy. */
     void mixGlue (float* const* blockChannels) noexcept;
+
+    /** Runs `frames` frames of `channelCount` channels through the whole chain in place: they
+        change places with the block buffer, so each frame returns processed exactly one block
+        later (the chain's latency counts that block), and a block runs whenever the buffer is
+        full; frames short of a block wait for the next call. False, changing nothing, for
+        negative counts, an unprepared chain, a missing channel table or channel, or another
+        channel count than prepared; true at once for 0 frames. False after taking every frame
+        when a stage failed in this call. */
+    bool process (float* const* channels, int channelCount, int frames) noexcept;
+
+    /** One block of the main buffer through the chain in place: the pending settings first, then
+        the stages before the limiter, the glue, the saturation, the output gain, the limiter with
+        its bypass switch and the dither. A stage that fails sets `error`; the rest still run. */
+    void processBlock() noexcept;
+
+    /** Clean-up (non-finite samples become 0 and are counted, all held to ±1e6), the input gain,
+        the bands, the stereo stage and the peak cut over one block of the chain's channels. */
+    void preLimiterStages (float* const* blockChannels) noexcept;
+
+    /** The glue over one block: its dry copy, the key high-pass, the compressor and the parallel
+        mix. `trace`, when given, takes the glue's gain in dB per frame (zeros while it is off). */
+    void glueStage (float* const* blockChannels, float* trace) noexcept;
+
+    /** The saturation over one block with its bypass switch. `trace`, when given, takes the
+        reduction per frame while the stage runs on, zeros otherwise. */
+    void saturationStage (float* const* blockChannels, float* trace) noexcept;
+
+    /** The limiter over one block with its bypass switch; the delayed dry signal while it is off. */
+    void limiterStage (float* const* blockChannels) noexcept;
+
+    /** The next `block` frames of the pre-limiter cache into the block; a cache that runs short
+        gives zeros and sets `error`. */
+    void replayBlock (float* const* blockChannels) noexcept;
+
+    /** Stages an earlier pass's pre-limiter capture (one array per chain channel, `frames` long)
+        for the next pass: the next roll makes that pass replay it instead of running the stages
+        before the limiter. Null arrays or 0 frames clear the staging. The arrays stay the
+        caller's and must outlive the pass. */
+    void stagePreLimiterCache (const float* const* capture, std::int64_t frames) noexcept;
 
     /** Records a block the saturation ran on in state on: its delayed input (the saturation
         delay's rows) against its output. The trace, when given, receives a value per frame. */

@@ -168,3 +168,35 @@ TEST (EngineAllocation, GlueCrossfadesUpdatesAndRollsAllocateNothing)
     }
     EXPECT_EQ (guard.count(), 0);
 }
+
+// A whole pass over 10 s of stereo through every stage the chain runs, with a bypass switched in
+// the middle and a roll into a second pass, allocates nothing after the preparation.
+TEST (EngineAllocation, AWholePassThroughTheChainAllocatesNothing)
+{
+    ChainLayout layout;
+    layout.bands = 0;
+    layout.monoBassA = layout.monoBassB = layout.glue = layout.saturation = layout.limiter = layout.dither = layout.truePeak = 1;
+    layout.hpfHz = 80.0;
+    auto chain = std::make_unique<ProcessingChain>();
+    chainStateDefaults (*chain);
+    ASSERT_TRUE (prepareChain (*chain, 48000.0, 2, layout));
+    std::vector<float> left = tone (48000 * 10, 0.03), right = tone (48000 * 10, 0.07);
+
+    CountAllocations guard;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (int at = 0; at < 48000 * 10; at += 1000)
+        {
+            float* ch[] { left.data() + at, right.data() + at };
+            if (at == 48000 * 5)
+            {
+                chain->targetStages.saturationBypassed = 1;
+                chain->targetStages.limiterBypassed = 1;
+                chain->settingsApplied = 1;
+            }
+            EXPECT_TRUE (chain->process (ch, 2, 1000));
+        }
+        chain->rollPassTotals();
+    }
+    EXPECT_EQ (guard.count(), 0);
+}

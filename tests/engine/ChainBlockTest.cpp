@@ -1,0 +1,299 @@
+#include "core/engine/ProcessingChain.h"
+#include "core/measure/TruePeakMeter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using namespace vantrel::session;
+
+namespace
+{
+ChainLayout only (std::function<void (ChainLayout&)> switchOn = {}, int block = 256)
+{
+    ChainLayout l;
+    l.block = block;
+    l.bands = l.monoBassA = l.monoBassB = l.glue = l.saturation = l.limiter = l.dither = l.truePeak = 0;
+    l.hpfHz = 0.0;
+    if (switchOn)
+        switchOn (l);
+    return l;
+}
+
+std::unique_ptr<ProcessingChain> preparedChain (const ChainLayout& layout, double rate = 48000.0, int channels = 2,
+                                                const std::function<void (StageSettings&)>& pending = {})
+{
+    auto chain = std::make_unique<ProcessingChain>();
+    chainStateDefaults (*chain);
+    if (pending)
+        pending (chain->targetStages);
+    EXPECT_TRUE (prepareChain (*chain, rate, channels, layout));
+    return chain;
+}
+
+/** Planar channels over one vector. */
+struct Signal
+{
+    int frames;
+    std::vector<float> data;
+    std::vector<float*> rows;
+    Signal (int channels, int n, const std::function<float (int, int)>& f = {})
+        : frames (n), data ((size_t) channels * (size_t) n), rows ((size_t) channels)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            rows[(size_t) c] = data.data() + (size_t) c * (size_t) n;
+            for (int i = 0; i < n; ++i)
+                rows[(size_t) c][i] = f ? f (c, i) : 0.0f;
+        }
+    }
+    Signal (const Signal& other) : frames (other.frames), data (other.data), rows (other.rows.size())
+    {
+        for (size_t c = 0; c < rows.size(); ++c)
+            rows[c] = data.data() + c * (size_t) frames;
+    }
+    float at (int c, int i) const { return data[(size_t) c * (size_t) frames + (size_t) i]; }
+};
+
+// Runs a whole signal through the chain in chunks of `chunk` frames, in place.
+void run (ProcessingChain& chain, Signal& s, int chunk)
+{
+    for (int at = 0; at < s.frames; at += chunk)
+    {
+        const int n = std::min (chunk, s.frames - at);
+        std::vector<float*> rows;
+        for (float* r : s.rows)
+            rows.push_back (r + at);
+        ASSERT_TRUE (chain.process (rows.data(), (int) rows.size(), n)) << at;
+    }
+}
+
+std::function<float (int, int)> sine (double dbfs, double hz = 1000.0, double rate = 48000.0)
+{
+    const double a = std::pow (10.0, dbfs / 20.0);
+    return [=] (int, int i) { return static_cast<float> (a * std::sin (2.0 * M_PI * hz * i / rate)); };
+}
+} // namespace
+
+// With a block of 256 and calls of 100 frames the first block runs during the third call, and the
+// first 256 frames handed back are the buffer's initial zeros; every frame returns one block late.
+TEST (ChainBlock, CallsShorterThanABlockWaitForIt)
+{
+    auto chain = preparedChain (only());
+    EXPECT_EQ (chain->latency, 256);
+    Signal s (2, 1000, [] (int c, int i) { return static_cast<float> (i + 1 + 10000 * c) * 1e-4f; });
+    const Signal in = s;
+    std::int64_t ranAfter[3] {};
+    for (int call = 0; call < 10; ++call)
+    {
+        const int n = std::min (100, 1000 - call * 100);
+        float* rows[] = { s.rows[0] + call * 100, s.rows[1] + call * 100 };
+        ASSERT_TRUE (chain->process (rows, 2, n));
+        if (call < 3)
+            ranAfter[call] = chain->framesThisPass;
+    }
+    EXPECT_EQ (ranAfter[0], 0);
+    EXPECT_EQ (ranAfter[1], 0);
+    EXPECT_EQ (ranAfter[2], 256);
+    EXPECT_EQ (chain->position, 1000 % 256);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ (s.at (c, i), i < 256 ? 0.0f : in.at (c, i - 256)) << c << " " << i;
+}
+
+// Refusals change nothing; zero frames are taken at once.
+TEST (ChainBlock, ProcessRefusesBadCalls)
+{
+    auto chain = preparedChain (only());
+    Signal s (2, 300);
+    float* rows[] = { s.rows[0], s.rows[1] };
+    float* oneMissing[] = { s.rows[0], nullptr };
+    ASSERT_TRUE (chain->process (rows, 2, 100));
+    EXPECT_FALSE (chain->process (rows, 2, -1));
+    EXPECT_FALSE (chain->process (nullptr, 2, 10));
+    EXPECT_FALSE (chain->process (oneMissing, 2, 10));
+    EXPECT_FALSE (chain->process (rows, 1, 10));
+    EXPECT_FALSE (chain->process (rows, -2, 10));
+    EXPECT_EQ (chain->position, 100);
+    EXPECT_TRUE (chain->process (rows, 2, 0));
+    EXPECT_EQ (chain->position, 100);
+
+    ProcessingChain unprepared;
+    EXPECT_FALSE (unprepared.process (rows, 2, 10));
+
+    chain->rollPassTotals();
+    EXPECT_EQ (chain->position, 0);
+}
+
+// The clean-up: non-finite samples become 0 and are counted, everything else is held to ±1e6.
+TEST (ChainBlock, CleanUpZeroesAndCountsNonFiniteAndHoldsTheLevel)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float in;
+        float out;
+        std::uint64_t counted;
+    } cases[] {
+        { std::numeric_limits<float>::quiet_NaN(), 0.0f, 1 }, { inf, 0.0f, 1 }, { -inf, 0.0f, 1 },
+        { 3000000.0f, 1000000.0f, 0 }, { -3000000.0f, -1000000.0f, 0 }, { 0.25f, 0.25f, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto chain = preparedChain (only(), 48000.0, 1);
+        Signal s (1, 512, [&] (int, int i) { return i == 7 ? c.in : 0.0f; });
+        run (*chain, s, 512);
+        EXPECT_EQ (s.at (0, 256 + 7), c.out) << c.in;
+        EXPECT_EQ (chain->nonFiniteCount, c.counted) << c.in;
+    }
+}
+
+// A gain change ramps over round(0.03 × rate) frames: 1323 at 44.1 kHz, landing on the target
+// exactly on the ramp's 1323rd frame, across 512-frame blocks.
+TEST (ChainBlock, GainRampLandsOnItsTargetOnFrame1323)
+{
+    auto chain = preparedChain (only ({}, 512), 44100.0, 1);
+    EXPECT_EQ (chain->thirtyMs, 1323);
+    Signal first (1, 512, [] (int, int) { return 1.0f; });
+    run (*chain, first, 512);
+    chain->targetStages.inputGainDb = -6.0;
+    chain->settingsApplied = 1;
+    Signal s (1, 512 * 6, [] (int, int) { return 1.0f; });
+    run (*chain, s, 512);
+    const float target = gainFromDb (-6.0);
+    // The output lags one block: the ramp's first frame comes out at frame 512.
+    EXPECT_EQ (s.at (0, 511), 1.0f);
+    EXPECT_LT (s.at (0, 512), 1.0f);
+    EXPECT_NE (s.at (0, 512 + 1321), target);
+    for (int i = 512 + 1322; i < s.frames; ++i)
+        ASSERT_EQ (s.at (0, i), target) << i;
+}
+
+// With the switch at once (the first block after a preparation) a bypassed limiter lands off at
+// once: that block already is the dry signal delayed by the limiter's latency.
+TEST (ChainBlock, ABypassAtOnceIsTheDelayedDrySignalInThatBlock)
+{
+    auto chain = preparedChain (only ([] (ChainLayout& l) { l.limiter = 1; }), 48000.0, 2,
+                                [] (StageSettings& s) { s.limiterBypassed = 1; });
+    Signal s (2, 4096, sine (3.0));
+    const Signal in = s;
+    run (*chain, s, 256);
+    EXPECT_EQ (chain->limiterFade.state, CrossfadeState::off);
+    const int latency = chain->latency;
+    EXPECT_GT (latency, 256);
+    for (int i = latency; i < s.frames; ++i)
+        ASSERT_EQ (s.at (1, i), in.at (1, i - latency)) << i;
+}
+
+// Through the whole chain with only the limiter on at a −1 dBTP ceiling: a −20 dBFS sine keeps its
+// level and comes out delayed by exactly the reported latency; a sine 6 dB over the ceiling comes
+// out at or under the ceiling in true peak.
+TEST (ChainBlock, LimiterOnlyKeepsAQuietSineAndHoldsALoudOne)
+{
+    const auto layout = only ([] (ChainLayout& l) { l.limiter = 1; });
+    const auto ceiling = [] (StageSettings& s) { s.limiter.ceilingDb = -1.0; };
+    const int frames = 48000;
+
+    // A burst, so that the correlation of the periodic tone has one peak.
+    auto quiet = preparedChain (layout, 48000.0, 2, ceiling);
+    const auto tone = sine (-20.0);
+    Signal s (2, frames, [&] (int c, int i) { return i < 30000 ? tone (c, i) : 0.0f; });
+    const Signal in = s;
+    run (*quiet, s, 1000);
+    const int latency = quiet->latency;
+    int bestLag = -1;
+    double best = -1e300;
+    for (int lag = 0; lag < 2000; ++lag)
+    {
+        double sum = 0.0;
+        for (int j = 0; j + lag < frames; ++j)
+            sum += (double) in.at (0, j) * s.at (0, j + lag);
+        if (sum > best)
+            best = sum, bestLag = lag;
+    }
+    EXPECT_EQ (bestLag, latency);
+    double inSquares = 0.0, outSquares = 0.0;
+    for (int j = 5000; j < 25000; ++j)
+    {
+        inSquares += (double) in.at (0, j) * in.at (0, j);
+        outSquares += (double) s.at (0, j + latency) * s.at (0, j + latency);
+    }
+    EXPECT_NEAR (10.0 * std::log10 (outSquares / inSquares), 0.0, 0.01);
+
+    // 997 Hz, so that the peaks fall between the samples; the meter runs over the whole output
+    // and its block peaks count from 100 ms on, past the onset.
+    for (double hz : { 997.0, 1000.0 })
+    {
+        auto loud = preparedChain (layout, 48000.0, 2, ceiling);
+        Signal hot (2, frames, sine (-1.0 + 6.0, hz));
+        run (*loud, hot, 1000);
+        TruePeakMeter meter;
+        ASSERT_TRUE (meter.prepare (48000.0, 480, 2));
+        double highest = 0.0;
+        for (int at = 0; at + 480 <= frames; at += 480)
+        {
+            const float* rows[] = { hot.rows[0] + at, hot.rows[1] + at };
+            ASSERT_TRUE (meter.process (rows, 2, 480));
+            if (at >= latency + 4800)
+                highest = std::max (highest, meter.lastBlockPeak());
+        }
+        EXPECT_LE (20.0 * std::log10 (highest), -1.0 + 0.05) << hz;
+        EXPECT_GT (20.0 * std::log10 (highest), -1.5) << hz;
+    }
+}
+
+// A peak cut without a ceiling cuts and counts nothing but still records the highest peak.
+TEST (ChainBlock, APeakCutWithoutACeilingOnlyRecordsThePeak)
+{
+    auto chain = preparedChain (only ([] (ChainLayout& l) { l.truePeak = 1; }), 48000.0, 2, [] (StageSettings& s) {
+        s.peakClipper.expectedInputTruePeakDbTp = std::numeric_limits<double>::quiet_NaN();
+    });
+    Signal s (2, 4096, sine (-6.0));
+    run (*chain, s, 512);
+    EXPECT_EQ (chain->peakCut.cutOn, 0);
+    EXPECT_EQ (chain->peakCut.framesExamined, 0u);
+    EXPECT_EQ (chain->peakCut.framesCut, 0u);
+    EXPECT_NEAR (chain->peakCut.highestPeak, std::pow (10.0, -6.0 / 20.0), 0.01);
+}
+
+// A replayed pass takes its pre-limiter signal from the staged capture: a capture of 1000 frames
+// with 512-frame blocks gives one full block, then a block of zeros and the block's failure; the
+// pass after it runs the stages again.
+TEST (ChainBlock, AShortReplayCacheGivesOneBlockThenZerosAndFails)
+{
+    auto chain = preparedChain (only ({}, 512), 48000.0, 2);
+    std::vector<float> left (1000), right (1000);
+    for (int i = 0; i < 1000; ++i)
+        left[(size_t) i] = 0.001f * (float) (i + 1), right[(size_t) i] = -0.001f * (float) (i + 1);
+    const float* capture[] = { left.data(), right.data() };
+    chain->stagePreLimiterCache (capture, 1000);
+    EXPECT_EQ (chain->replayCache, 0);
+    chain->rollPassTotals();
+    EXPECT_EQ (chain->replayCache, 1);
+    EXPECT_EQ (chain->cacheFrames, 1000);
+
+    Signal s (2, 1536, [] (int, int) { return 0.75f; }); // the replay ignores the input
+    float* rows[] = { s.rows[0], s.rows[1] };
+    EXPECT_TRUE (chain->process (rows, 2, 512)); // the first block fits the cache
+    float* rest[] = { s.rows[0] + 512, s.rows[1] + 512 };
+    EXPECT_FALSE (chain->process (rest, 2, 1024)); // the second and third run short
+    for (int i = 0; i < 1536; ++i)
+    {
+        const float expected = i >= 512 && i < 1024 ? left[(size_t) (i - 512)] : 0.0f;
+        ASSERT_EQ (s.at (0, i), expected) << i;
+        ASSERT_EQ (s.at (1, i), -expected) << i;
+    }
+    EXPECT_EQ (chain->cacheReadPos, 1536);
+
+    chain->rollPassTotals();
+    EXPECT_EQ (chain->replayCache, 0);
+    chain->stagePreLimiterCache (nullptr, 1000);
+    EXPECT_EQ (chain->stagedFrames, 0);
+    const float* halfMissing[] = { left.data(), nullptr };
+    chain->stagePreLimiterCache (halfMissing, 1000);
+    EXPECT_EQ (chain->stagedFrames, 0);
+}
