@@ -1,5 +1,5 @@
 // The chain's block step and the entry that gathers runs of any length into blocks: one block
-// through clean-up, input gain, the bands, the stereo stage, the peak cut, the glue, the
+// through clean-up, input gain, the 24 equaliser bands, the stereo stage, the peak cut, the glue, the
 // saturation, the output gain, the limiter with its bypass switch and the dither, in that order.
 #include "core/engine/ProcessingChain.h"
 
@@ -167,8 +167,23 @@ void ProcessingChain::preLimiterStages (float* const* rows) noexcept
 
     gainRamp (rows, channels, block, inputGainRamp);
 
-    // The 24 equaliser bands run here, between the input gain and the stereo stage, once the
-    // chain carries its band bank.
+    // The 24 equaliser bands. A bypassed equaliser is skipped; on the block its bypass arrives
+    // the bank restarts once, so that releasing it later resumes from cleared states.
+    if (bandBank != nullptr)
+    {
+        if (on (stages.bandsBypassed))
+        {
+            if (on (changed[(size_t) ChainStage::bands]))
+            {
+                bandBank->reset();
+                bandBank->apply (stages.bands);
+            }
+        }
+        else if (! bandBank->process (rows, channels, block))
+        {
+            error = 1;
+        }
+    }
 
     if (on (layout.monoBassA) || on (layout.monoBassB))
         if (! monoBass.process (rows, channels, block))

@@ -174,11 +174,12 @@ TEST (EngineAllocation, GlueCrossfadesUpdatesAndRollsAllocateNothing)
 TEST (EngineAllocation, AWholePassThroughTheChainAllocatesNothing)
 {
     ChainLayout layout;
-    layout.bands = 0;
+    layout.bands = 1;
     layout.monoBassA = layout.monoBassB = layout.glue = layout.saturation = layout.limiter = layout.dither = layout.truePeak = 1;
     layout.hpfHz = 80.0;
     auto chain = std::make_unique<ProcessingChain>();
     chainStateDefaults (*chain);
+    chain->targetStages.bands[2] = BandSettings { .on = 1, .dynamic = 1, .depthDb = -6.0, .autoThreshold = 0 };
     ASSERT_TRUE (prepareChain (*chain, 48000.0, 2, layout));
     std::vector<float> left = tone (48000 * 10, 0.03), right = tone (48000 * 10, 0.07);
 
@@ -192,6 +193,7 @@ TEST (EngineAllocation, AWholePassThroughTheChainAllocatesNothing)
             {
                 chain->targetStages.saturationBypassed = 1;
                 chain->targetStages.limiterBypassed = 1;
+                chain->targetStages.bandsBypassed = 1;
                 chain->settingsApplied = 1;
             }
             EXPECT_TRUE (chain->process (ch, 2, 1000));

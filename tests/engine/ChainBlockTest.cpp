@@ -297,3 +297,47 @@ TEST (ChainBlock, AShortReplayCacheGivesOneBlockThenZerosAndFails)
     chain->stagePreLimiterCache (halfMissing, 1000);
     EXPECT_EQ (chain->stagedFrames, 0);
 }
+
+// An equaliser bypass skips the 24 bands from the block it arrives on and restarts the bank once;
+// releasing it runs the bands again from cleared states.
+TEST (ChainBlock, AnEqualiserBypassSkipsTheBandsAndRestartsThemOnce)
+{
+    auto chain = preparedChain (only ([] (ChainLayout& l) { l.bands = 1; }), 48000.0, 1, [] (StageSettings& s) {
+        s.bands[0] = BandSettings { .on = 1, .dynamic = 1, .depthDb = -6.0, .autoThreshold = 0 };
+    });
+    ASSERT_NE (chain->bandBank, nullptr);
+    const auto tone = [] (int, int i) { return 0.5f * static_cast<float> (std::sin (0.13 * i)); };
+    const auto detectorGain = [&] { return chain->bandBank->processors[0].detectors[0].lastGainDb; };
+
+    // Runs one block of the tone and hands back what the block before it became.
+    const auto block = [&] (int start) {
+        Signal s (1, 256, [&] (int c, int i) { return tone (c, start + i); });
+        run (*chain, s, 256);
+        return s;
+    };
+    const auto sameAsTone = [&] (const Signal& out, int start) {
+        for (int i = 0; i < 256; ++i)
+            if (out.at (0, i) != tone (0, start + i))
+                return false;
+        return true;
+    };
+
+    for (int b = 0; b < 8; ++b)
+        block (b * 256);
+    EXPECT_NE (detectorGain(), 0.0);
+    EXPECT_FALSE (sameAsTone (block (8 * 256), 7 * 256)); // the bands shape the block
+
+    chain->targetStages.bandsBypassed = 1;
+    chain->settingsApplied = 1;
+    block (9 * 256);                                       // the bypass arrives: skipped and restarted
+    EXPECT_EQ (detectorGain(), 0.0);
+    EXPECT_TRUE (sameAsTone (block (10 * 256), 9 * 256));  // that block passed untouched
+    EXPECT_TRUE (sameAsTone (block (11 * 256), 10 * 256));
+    EXPECT_EQ (detectorGain(), 0.0);
+
+    chain->targetStages.bandsBypassed = 0;
+    chain->settingsApplied = 1;
+    block (12 * 256);
+    EXPECT_NE (detectorGain(), 0.0);                       // running again, from cleared states
+    EXPECT_FALSE (sameAsTone (block (13 * 256), 12 * 256));
+}
