@@ -69,6 +69,62 @@ bool ProcessingChain::process (float* const* io, int channelCount, int frames) n
     return error == 0;
 }
 
+bool ProcessingChain::feedPreLimiter (const float* const* in, int channelCount, int frames) noexcept
+{
+    // The recorded blocks of a replayed pass stand in for these stages, so they cannot be fed.
+    if (channelCount < 0 || frames < 0 || prepared == 0 || channelCount != channels || block <= 0 || on (replayCache))
+        return false;
+    if (in != nullptr)
+        for (int c = 0; c < channelCount; ++c)
+            if (in[c] == nullptr)
+                return false;
+    error = 0;
+    if (frames == 0)
+        return true;
+
+    std::array<float*, 16> table {};
+    float* buffer = mainBuffer.data();
+    for (int c = 0; c < channels && c < 16; ++c)
+        table[(size_t) c] = buffer + (size_t) c * (size_t) block;
+    for (int taken = 0; taken < frames;)
+    {
+        const int n = std::min (frames - taken, block - position);
+        for (int c = 0; c < channelCount; ++c)
+        {
+            float* to = table[(size_t) c] + position;
+            if (in != nullptr)
+                std::copy (in[c] + taken, in[c] + taken + n, to);
+            else
+                std::fill (to, to + n, 0.0f);
+        }
+        position += n;
+        taken += n;
+        if (position < block)
+            continue;
+
+        if (on (settingsApplied))
+        {
+            updateStages();
+            settingsApplied = 0;
+        }
+        rampsAtOnce = 0;
+        preLimiterStages (table.data());
+        if (on (feedGlue))
+            glueStage (table.data(), nullptr);
+        if (blockSink != nullptr)
+        {
+            std::array<const float*, 16> rows {};
+            std::copy (table.begin(), table.end(), rows.begin());
+            if (! blockSink (sinkContext, rows.data(), channels, block))
+                error = 1;
+        }
+        changed.fill (0);
+        switchAtOnce = 0;
+        position = 0;
+    }
+    return error == 0;
+}
+
 void ProcessingChain::processBlock() noexcept
 {
     std::array<float*, 16> table {};

@@ -147,6 +147,12 @@ struct ProcessingChain
     std::int64_t cacheReadPos = 0;              ///< next frame to replay
     std::array<const float*, 16> stagedChannels {}; ///< a capture waiting for the next roll (not owned)
     std::int64_t stagedFrames = 0;
+    /** Where `feedPreLimiter` hands each finished block: (context, the block's channels, channel
+        count, frames); false from it marks the call failed. */
+    using BlockSink = bool (*) (void* context, const float* const* blockChannels, int channelCount, int frames);
+    BlockSink blockSink = nullptr;              ///< null: the blocks go nowhere
+    void* sinkContext = nullptr;
+    std::uint8_t feedGlue = 0;                  ///< the pre-limiter feed runs the glue too
     SaturationHistogram saturationHistogram;
     GrowBuffer<float> mainBuffer;               ///< channels x block
     GrowBuffer<float> hpfBuffer;                ///< the filtered key, channels x block when the key high-pass runs
@@ -193,6 +199,14 @@ struct ProcessingChain
         channel count than prepared; true at once for 0 frames. False after taking every frame
         when a stage failed in this call. */
     bool process (float* const* channels, int channelCount, int frames) noexcept;
+
+    /** Runs `frames` frames (zeros for a null channel table) through the stages before the
+        limiter only, and the glue with `feedGlue`, handing every finished block to the block
+        sink; frames short of a block wait for the next call. False, changing nothing, for the
+        refusals of `process`, a null channel in a given table, or while the pass replays a
+        cache; true at once for 0 frames; false after taking every frame when a stage or the
+        sink failed in this call. */
+    bool feedPreLimiter (const float* const* channels, int channelCount, int frames) noexcept;
 
     /** One block of the main buffer through the chain in place: the pending settings first, then
         the stages before the limiter, the glue, the saturation, the output gain, the limiter with

@@ -341,3 +341,68 @@ TEST (ChainBlock, AnEqualiserBypassSkipsTheBandsAndRestartsThemOnce)
     EXPECT_NE (detectorGain(), 0.0);                       // running again, from cleared states
     EXPECT_FALSE (sameAsTone (block (13 * 256), 12 * 256));
 }
+
+namespace
+{
+struct Sink
+{
+    int calls = 0;
+    bool answer = true;
+    std::vector<float> received;
+    static bool take (void* context, const float* const* rows, int channels, int frames)
+    {
+        auto& sink = *static_cast<Sink*> (context);
+        ++sink.calls;
+        for (int c = 0; c < channels; ++c)
+            sink.received.insert (sink.received.end(), rows[c], rows[c] + frames);
+        return sink.answer;
+    }
+};
+} // namespace
+
+// The pre-limiter feed runs the stages before the limiter and hands every full block to the sink:
+// a null table feeds silence and still calls it once a block; the limiter does not run.
+TEST (ChainBlock, ThePreLimiterFeedHandsEveryBlockToTheSink)
+{
+    auto chain = preparedChain (only ([] (ChainLayout& l) { l.limiter = 1; }), 48000.0, 2, [] (StageSettings& s) {
+        s.inputGainDb = -6.0;
+        s.limiter.ceilingDb = -20.0;
+    });
+    Sink sink;
+    chain->blockSink = &Sink::take;
+    chain->sinkContext = &sink;
+
+    EXPECT_TRUE (chain->feedPreLimiter (nullptr, 2, 600));
+    EXPECT_EQ (sink.calls, 2);
+    EXPECT_EQ (chain->position, 600 - 2 * 256);
+    for (float x : sink.received)
+        ASSERT_EQ (x, 0.0f);
+
+    Signal s (2, 424, [] (int, int) { return 0.8f; });
+    const float* rows[] = { s.rows[0], s.rows[1] };
+    EXPECT_TRUE (chain->feedPreLimiter (rows, 2, 424)); // completes the third and fourth blocks
+    EXPECT_EQ (sink.calls, 4);
+    EXPECT_EQ (chain->position, 0);
+    const float scaled = 0.8f * gainFromDb (-6.0);
+    // Each call hands both channels of a 256-frame block.
+    EXPECT_EQ (sink.received[2 * 512 + 255], scaled);  // the input gain ran, the limiter did not
+    EXPECT_EQ (sink.received[2 * 512 + 87], 0.0f);     // the null table's frames of that block
+    EXPECT_EQ (sink.received[3 * 512 + 256 + 100], scaled);
+    EXPECT_EQ (s.at (0, 0), 0.8f);                       // the caller's frames are left alone
+
+    sink.answer = false;
+    EXPECT_FALSE (chain->feedPreLimiter (nullptr, 2, 256));
+    EXPECT_EQ (sink.calls, 5);
+
+    const float* oneMissing[] = { s.rows[0], nullptr };
+    EXPECT_FALSE (chain->feedPreLimiter (oneMissing, 2, 10));
+    EXPECT_FALSE (chain->feedPreLimiter (nullptr, 1, 10));
+    EXPECT_FALSE (chain->feedPreLimiter (nullptr, 2, -1));
+    EXPECT_TRUE (chain->feedPreLimiter (nullptr, 2, 0));
+
+    const float* capture[] = { s.rows[0], s.rows[1] };
+    chain->stagePreLimiterCache (capture, 424);
+    chain->rollPassTotals();
+    EXPECT_FALSE (chain->feedPreLimiter (nullptr, 2, 10)); // a replayed pass has no stages to feed
+    EXPECT_EQ (sink.calls, 5);
+}
