@@ -341,9 +341,19 @@ void ProcessingChain::limiterStage (float* const* rows) noexcept
         copyDry (rows, dry, channels, block);
         return;
     }
+    // The level statistics, when attached, take the limiter's peak trace in their own buffer.
     LimiterTraces traces;
+    const std::int64_t traceValues = (std::int64_t) limiterFactor * block;
+    const bool statistics = traceStatistics != nullptr && traceValues > 0 && (std::int64_t) traceStatistics->side.size() >= traceValues;
+    if (statistics)
+    {
+        traces.peak = traceStatistics->side.data();
+        traces.capacity = traceValues;
+    }
     if (! limiter.process (rows, channels, block, traces))
         error = 1;
+    else if (statistics)
+        traceStatistics->add (traces.peak, traceValues);
     if (limiterFade.state != CrossfadeState::on)
         limiterFade.advance (rows, dry.data(), channels, block, tenMs, limiterWindow);
 }

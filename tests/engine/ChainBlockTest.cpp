@@ -406,3 +406,22 @@ TEST (ChainBlock, ThePreLimiterFeedHandsEveryBlockToTheSink)
     EXPECT_FALSE (chain->feedPreLimiter (nullptr, 2, 10)); // a replayed pass has no stages to feed
     EXPECT_EQ (sink.calls, 5);
 }
+
+// Attached level statistics take the limiter's peak trace, one value per oversampled frame: their
+// column maxima hold the loud input's oversampled peak before the limiter cut it.
+TEST (ChainBlock, TheLevelStatisticsTakeTheLimitersPeakTrace)
+{
+    auto chain = preparedChain (only ([] (ChainLayout& l) { l.limiter = 1; }), 48000.0, 2,
+                                [] (StageSettings& s) { s.limiter.ceilingDb = -1.0; });
+    ASSERT_EQ (chain->limiterFactor, 4);
+    GrTraceStats statistics;
+    ASSERT_TRUE (statistics.prepare (64, 4 * 256));
+    chain->traceStatistics = &statistics;
+    Signal s (2, 256 * 20, sine (5.0, 997.0));
+    run (*chain, s, 1000);
+    EXPECT_EQ (statistics.usedColumns(), 20); // a column per block
+    float highest = 0.0f;
+    for (std::int64_t c = 2; c < statistics.usedColumns(); ++c)
+        highest = std::max (highest, statistics.columns[(size_t) c]);
+    EXPECT_NEAR (highest, std::pow (10.0, 5.0 / 20.0), 0.02);
+}
