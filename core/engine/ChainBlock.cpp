@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 namespace vantrel::session
 {
@@ -67,6 +68,38 @@ bool ProcessingChain::process (float* const* io, int channelCount, int frames) n
         }
     }
     return error == 0;
+}
+
+bool ProcessingChain::processWithTraces (float* const* io, int channelCount, int frames, TraceTaps& taps) noexcept
+{
+    taps.position = 0;
+    taps.oversampledPosition = 0;
+    taps.blocks = 0;
+    if (channelCount < 0 || frames < 0 || prepared == 0 || io == nullptr || channelCount != channels || block <= 0)
+        return false;
+
+    // Only the blocks that complete in this call write traces.
+    const std::int64_t end = (std::int64_t) position + frames;
+    const std::int64_t completed = end - end % block;
+    const bool frameTrace = taps.glueTrace != nullptr || taps.preLimiterCapture != nullptr || taps.saturationTrace != nullptr;
+    const bool limiterTrace = taps.limiterTraceA != nullptr || taps.limiterTraceB != nullptr || taps.limiterTraceC != nullptr;
+    if (frameTrace && taps.frameCapacity < completed)
+        return false;
+    if (limiterTrace && taps.oversampledCapacity < completed * limiterFactor)
+        return false;
+    if (taps.bandTrace != nullptr && taps.blockCapacity < end / block)
+        return false;
+    if (on (replayCache) && (taps.glueTrace != nullptr || taps.saturationTrace != nullptr || taps.bandTrace != nullptr))
+        return false;
+    if (taps.preLimiterCapture != nullptr)
+        for (int c = 0; c < channelCount; ++c)
+            if (taps.preLimiterCapture[c] == nullptr)
+                return false;
+
+    traceTaps = frameTrace || limiterTrace || taps.bandTrace != nullptr ? &taps : nullptr;
+    const bool ok = process (io, channelCount, frames);
+    traceTaps = nullptr;
+    return ok;
 }
 
 bool ProcessingChain::feedPreLimiter (const float* const* in, int channelCount, int frames) noexcept
@@ -142,6 +175,8 @@ void ProcessingChain::processBlock() noexcept
 
     // A replayed pass takes the recorded pre-limiter signal and skips every stage before the
     // limiter; only the output gain, the limiter and the dither follow the cache.
+    TraceTaps* taps = traceTaps;
+    const auto at = [&] (float* trace) { return trace != nullptr ? trace + taps->position : nullptr; };
     if (on (replayCache))
     {
         replayBlock (rows);
@@ -149,15 +184,25 @@ void ProcessingChain::processBlock() noexcept
     else
     {
         preLimiterStages (rows);
-        glueStage (rows, nullptr);
-        saturationStage (rows, nullptr);
+        glueStage (rows, taps != nullptr ? at (taps->glueTrace) : nullptr);
+        saturationStage (rows, taps != nullptr ? at (taps->saturationTrace) : nullptr);
     }
+    if (taps != nullptr && taps->preLimiterCapture != nullptr)
+        for (int c = 0; c < channels; ++c)
+            std::copy (rows[c], rows[c] + block, taps->preLimiterCapture[c] + taps->position);
+
     gainRamp (rows, channels, block, secondGainRamp);
     limiterStage (rows);
     if (on (layout.dither) && ! on (stages.ditherBypassed))
         if (! ditherBlock (dither, rows, channels, block))
             error = 1;
 
+    if (taps != nullptr)
+    {
+        taps->position += block;
+        taps->oversampledPosition += block * limiterFactor;
+        taps->blocks += 1;
+    }
     framesThisPass += block;
     changed.fill (0);
     switchAtOnce = 0;
@@ -235,9 +280,13 @@ void ProcessingChain::preLimiterStages (float* const* rows) noexcept
                 bandBank->apply (stages.bands);
             }
         }
-        else if (! bandBank->process (rows, channels, block))
+        else
         {
-            error = 1;
+            if (! bandBank->process (rows, channels, block))
+                error = 1;
+            if (traceTaps != nullptr && traceTaps->bandTrace != nullptr)
+                bandBank->dynamicGains (std::span<float, bandCount * bandSlotCount> (traceTaps->bandTrace + (size_t) traceTaps->blocks * bandCount * bandSlotCount,
+                                                                                     bandCount * bandSlotCount));
         }
     }
 
@@ -328,8 +377,25 @@ void ProcessingChain::saturationStage (float* const* rows, float* trace) noexcep
 
 void ProcessingChain::limiterStage (float* const* rows) noexcept
 {
+    // The limiter's three traces of this block, when the pass asks for them: gain in dB, peak
+    // before the cut and cut depth in dB, one value per oversampled frame.
+    const std::int64_t traceValues = (std::int64_t) limiterFactor * block;
+    std::array<float*, 3> linked {};
+    if (traceTaps != nullptr)
+    {
+        const auto at = [&] (float* trace) { return trace != nullptr ? trace + traceTaps->oversampledPosition : nullptr; };
+        linked = { at (traceTaps->limiterTraceA), at (traceTaps->limiterTraceB), at (traceTaps->limiterTraceC) };
+    }
+    const auto clearLinked = [&] {
+        for (float* trace : linked)
+            if (trace != nullptr)
+                std::fill (trace, trace + traceValues, 0.0f);
+    };
     if (! on (layout.limiter))
+    {
+        clearLinked();
         return;
+    }
     limiterDelay.process (rows, channels, block, limiterLatency);
     if (on (changed[(size_t) ChainStage::limiter]))
         if (limiterFade.change (on (stages.limiterBypassed), on (switchAtOnce), tenMs))
@@ -339,17 +405,16 @@ void ProcessingChain::limiterStage (float* const* rows) noexcept
     if (limiterFade.state == CrossfadeState::off)
     {
         copyDry (rows, dry, channels, block);
+        clearLinked();
         return;
     }
-    // The level statistics, when attached, take the limiter's peak trace in their own buffer.
-    LimiterTraces traces;
-    const std::int64_t traceValues = (std::int64_t) limiterFactor * block;
-    const bool statistics = traceStatistics != nullptr && traceValues > 0 && (std::int64_t) traceStatistics->side.size() >= traceValues;
-    if (statistics)
-    {
+    // The level statistics, when attached, take the peak trace: the pass's own, or else their
+    // side buffer's.
+    LimiterTraces traces { linked[0], linked[1], traceValues, linked[2] };
+    const bool statistics = traceStatistics != nullptr && traceValues > 0
+                            && (traces.peak != nullptr || (std::int64_t) traceStatistics->side.size() >= traceValues);
+    if (statistics && traces.peak == nullptr)
         traces.peak = traceStatistics->side.data();
-        traces.capacity = traceValues;
-    }
     if (! limiter.process (rows, channels, block, traces))
         error = 1;
     else if (statistics)

@@ -15,6 +15,7 @@
 #include "core/engine/MonoBassStage.h"
 #include "core/engine/PeakCutStage.h"
 #include "core/engine/SaturationHistogram.h"
+#include "core/engine/TraceTaps.h"
 #include "core/engine/WaveShaper.h"
 #include "core/measure/PeakLimiter.h"
 #include "core/numeric/GrowBuffer.h"
@@ -153,6 +154,7 @@ struct ProcessingChain
     BlockSink blockSink = nullptr;              ///< null: the blocks go nowhere
     void* sinkContext = nullptr;
     std::uint8_t feedGlue = 0;                  ///< the pre-limiter feed runs the glue too
+    TraceTaps* traceTaps = nullptr;             ///< the pass's trace buffers during `processWithTraces`, else null
     SaturationHistogram saturationHistogram;
     GrowBuffer<float> mainBuffer;               ///< channels x block
     GrowBuffer<float> hpfBuffer;                ///< the filtered key, channels x block when the key high-pass runs
@@ -199,6 +201,15 @@ struct ProcessingChain
         channel count than prepared; true at once for 0 frames. False after taking every frame
         when a stage failed in this call. */
     bool process (float* const* channels, int channelCount, int frames) noexcept;
+
+    /** `process` with the pass's trace buffers: each block the chain runs writes its traces at the
+        taps' positions and advances them (frames, oversampled frames, blocks), which start from
+        0 in every call. False, changing nothing but those counters, for the refusals of
+        `process`, a frame trace shorter than the frames of the blocks that will complete, a
+        limiter trace shorter than those frames at the limiter's rate, a band trace with fewer
+        blocks, or glue, saturation or band traces asked of a pass that replays its cache. Taps
+        without a buffer are dropped. */
+    bool processWithTraces (float* const* channels, int channelCount, int frames, TraceTaps& taps) noexcept;
 
     /** Runs `frames` frames (zeros for a null channel table) through the stages before the
         limiter only, and the glue with `feedGlue`, handing every finished block to the block

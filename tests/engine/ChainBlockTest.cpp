@@ -425,3 +425,98 @@ TEST (ChainBlock, TheLevelStatisticsTakeTheLimitersPeakTrace)
         highest = std::max (highest, statistics.columns[(size_t) c]);
     EXPECT_NEAR (highest, std::pow (10.0, 5.0 / 20.0), 0.02);
 }
+
+// The traces' capacities are checked against the blocks that will complete in the call: 600
+// frames at position 0 with a block of 256 need 512 frames and 2 blocks.
+TEST (ChainBlock, TracedCallsNeedRoomForTheBlocksTheyComplete)
+{
+    auto chain = preparedChain (only ([] (ChainLayout& l) { l.bands = 1; l.limiter = 1; }), 48000.0, 2);
+    const int factor = chain->limiterFactor;
+    std::vector<float> glue (512), bands (2 * 120), gain (512 * (size_t) factor), peak (512 * (size_t) factor);
+    const auto taps = [&] (std::int64_t frameCapacity, std::int64_t blockCapacity, std::int64_t oversampledCapacity) {
+        TraceTaps t;
+        t.glueTrace = glue.data();
+        t.frameCapacity = frameCapacity;
+        t.bandTrace = bands.data();
+        t.blockCapacity = blockCapacity;
+        t.limiterTraceA = gain.data();
+        t.limiterTraceB = peak.data();
+        t.oversampledCapacity = oversampledCapacity;
+        t.position = 9;
+        return t;
+    };
+    Signal s (2, 600, sine (-10.0));
+    float* rows[] = { s.rows[0], s.rows[1] };
+    const struct
+    {
+        std::int64_t frames, blocks, oversampled;
+        bool ok;
+    } cases[] { { 511, 2, 512 * factor, false }, { 512, 1, 512 * factor, false }, { 512, 2, 512 * factor - 1, false }, { 512, 2, 512 * factor, true } };
+    for (const auto& c : cases)
+    {
+        auto t = taps (c.frames, c.blocks, c.oversampled);
+        EXPECT_EQ (chain->processWithTraces (rows, 2, 600, t), c.ok) << c.frames << " " << c.blocks;
+        EXPECT_EQ (t.position, c.ok ? 512 : 0);
+        EXPECT_EQ (t.oversampledPosition, c.ok ? 512 * factor : 0);
+        EXPECT_EQ (t.blocks, c.ok ? 2 : 0);
+        EXPECT_EQ (chain->position, c.ok ? 600 - 512 : 0);
+    }
+    EXPECT_EQ (chain->traceTaps, nullptr);
+    EXPECT_NE (peak[100], 0.0f);
+}
+
+// With the limiter off, linked limiter traces read 0 for every block; a glue that is off writes
+// zeros into its trace too.
+TEST (ChainBlock, AnAbsentLimiterWritesZeroTraces)
+{
+    auto chain = preparedChain (only(), 48000.0, 1);
+    std::vector<float> a (512, 7.0f), b (512, 7.0f), c (512, 7.0f), g (512, 7.0f);
+    TraceTaps t;
+    t.limiterTraceA = a.data();
+    t.limiterTraceB = b.data();
+    t.limiterTraceC = c.data();
+    t.oversampledCapacity = 512;
+    t.glueTrace = g.data();
+    t.frameCapacity = 512;
+    Signal s (1, 512, sine (-3.0));
+    float* rows[] = { s.rows[0] };
+    ASSERT_TRUE (chain->processWithTraces (rows, 1, 512, t));
+    for (const auto* v : { &a, &b, &c, &g })
+        for (float x : *v)
+            ASSERT_EQ (x, 0.0f);
+}
+
+// A pass replayed from the pre-limiter capture of the pass that recorded it gives the same output
+// bits, and asks no trace of the stages it skips.
+TEST (ChainBlock, AReplayedPassGivesTheRecordingPassesBits)
+{
+    auto chain = preparedChain (only ([] (ChainLayout& l) { l.glue = 1; l.saturation = 1; l.limiter = 1; l.dither = 1; }), 48000.0, 2,
+                                [] (StageSettings& s) {
+                                    s.inputGainDb = 6.0;
+                                    s.limiter.ceilingDb = -1.0;
+                                });
+    const int frames = 256 * 40;
+    std::vector<float> left (frames), right (frames), glue (frames);
+    float* capture[] = { left.data(), right.data() };
+    TraceTaps recording;
+    recording.preLimiterCapture = capture;
+    recording.glueTrace = glue.data();
+    recording.frameCapacity = frames;
+    Signal first (2, frames, sine (-3.0, 997.0));
+    ASSERT_TRUE (chain->processWithTraces (first.rows.data(), 2, frames, recording));
+    EXPECT_EQ (recording.position, frames);
+    EXPECT_LT (*std::min_element (glue.begin(), glue.end()), -0.5f); // the glue worked and traced
+
+    const float* staged[] = { left.data(), right.data() };
+    chain->stagePreLimiterCache (staged, frames);
+    chain->rollPassTotals();
+    TraceTaps glueAgain;
+    glueAgain.glueTrace = glue.data();
+    glueAgain.frameCapacity = frames;
+    Signal second (2, frames, [] (int, int) { return 0.0f; });
+    EXPECT_FALSE (chain->processWithTraces (second.rows.data(), 2, frames, glueAgain));
+    ASSERT_TRUE (chain->process (second.rows.data(), 2, frames));
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+            ASSERT_EQ (second.at (c, i), first.at (c, i)) << c << " " << i;
+}
