@@ -1,7 +1,10 @@
 #include "core/engine/BlockFeeder.h"
 
+#include "core/chain/ProgressReporter.h"
 #include "core/engine/MasterEngine.h"
 #include "core/engine/TraceTaps.h"
+
+#include <algorithm>
 
 namespace vantrel::session
 {
@@ -32,5 +35,61 @@ bool BlockFeeder::begin (MasterEngine& owner, const float* const* inputChannels,
     finished = latency + frames == 0 ? 1 : 0;
     running = 1;
     return true;
+}
+
+std::int32_t BlockFeeder::feed (MasterEngine& owner, ProcessingChain& chain, std::int64_t budget, std::int64_t available,
+                                ProgressReporter* reporter) noexcept
+{
+    if (running == 0 || engine != &owner || budget < 0 || available < 0 || available > frames)
+        return 2;
+    if (finished != 0)
+        return 1;
+    if (budget == 0)
+        return 0;
+
+    std::array<float*, 16> rows {};
+    for (int c = 0; c < channels && c < 16; ++c)
+        rows[(size_t) c] = buffer.data() + (std::size_t) c * (std::size_t) blockFrames;
+    const std::int64_t end = frames + latency;
+    std::int64_t left = budget;
+    while (readPosition < end && left > 0)
+    {
+        const bool inside = readPosition < frames;
+        // Wait for the caller's input: inside the signal for the next frames, past it until the
+        // whole signal has been made available.
+        if ((inside && readPosition >= available) || (! inside && available < frames))
+            break;
+        std::int64_t chunk = std::min ({ end - readPosition, left, (std::int64_t) blockFrames });
+        if (reporter != nullptr && reporter->callback != nullptr && reporter->interval > 0)
+            chunk = std::min (chunk, reporter->interval);
+        if (inside)
+            chunk = std::min (chunk, available - readPosition);
+
+        const auto n = (int) chunk;
+        for (int c = 0; c < channels; ++c)
+        {
+            const std::int64_t fromSignal = inside ? std::min (chunk, frames - readPosition) : 0;
+            if (fromSignal > 0)
+                std::copy (inputs[c] + readPosition, inputs[c] + readPosition + fromSignal, rows[(size_t) c]);
+            std::fill (rows[(size_t) c] + fromSignal, rows[(size_t) c] + n, 0.0f);
+        }
+        if (! chain.processWithTraces (rows.data(), channels, n, owner.taps))
+            return 2;
+        // Frame i of the chunk left the chain `latency` frames after it entered.
+        for (std::int64_t i = 0; i < chunk; ++i)
+        {
+            const std::int64_t out = readPosition + i - latency;
+            if (out >= 0 && out < frames)
+                for (int c = 0; c < channels; ++c)
+                    outputs[c][out] = rows[(size_t) c][i];
+        }
+        written += (std::uint64_t) owner.taps.position;
+        readPosition += chunk;
+        left -= chunk;
+        if (reporter != nullptr && ! reporter->advance (chunk))
+            return 2;
+    }
+    finished = readPosition == end ? 1 : 0;
+    return finished != 0 ? 1 : 0;
 }
 } // namespace vantrel::session

@@ -7,6 +7,8 @@
 namespace vantrel::session
 {
 struct MasterEngine;
+struct ProcessingChain;
+struct ProgressReporter;
 struct TraceTaps;
 
 /** Feeds a whole signal through an engine's chain in blocks of 1024 frames, skipping the chain's
@@ -33,5 +35,16 @@ struct BlockFeeder
         capacities cannot take a block step. */
     bool begin (MasterEngine& engine, const float* const* inputs, float* const* outputs, std::int32_t channels,
                 std::int32_t frames, const TraceTaps& taps) noexcept;
+
+    /** Moves up to `budget` frames of the signal through `chain` with the engine's trace taps, of
+        which the caller has made `available` frames so far: each chunk (at most the feeder's
+        block, the reporter's interval and the input there is) runs the whole chain, and the
+        frames past the chain's latency go to the output; after the signal, silence flushes the
+        latency. Answers 1 once the signal and its latency are through (and from then on), 0 to
+        be called again (at once for a budget of 0, without moving), 2 for a feeder that is not
+        running or serves another engine, a negative budget, an available count outside 0..the
+        signal, a chain failure, or a cancelled or refused report. */
+    std::int32_t feed (MasterEngine& engine, ProcessingChain& chain, std::int64_t budget, std::int64_t available,
+                       ProgressReporter* reporter) noexcept;
 };
 } // namespace vantrel::session

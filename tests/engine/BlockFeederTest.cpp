@@ -1,0 +1,94 @@
+#include "core/chain/ProgressReporter.h"
+#include "core/engine/MasterEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace vantrel::session;
+
+namespace
+{
+// An engine whose chain runs no stage, so that the feeder's output is its input, and whose feeder
+// is ready for two channels.
+std::unique_ptr<MasterEngine> plainEngine()
+{
+    auto engine = std::make_unique<MasterEngine>();
+    ChainLayout l;
+    l.block = 256;
+    l.bands = l.monoBassA = l.monoBassB = l.glue = l.saturation = l.limiter = l.dither = l.truePeak = 0;
+    l.hpfHz = 0.0;
+    EXPECT_TRUE (prepareChain (engine->chain, 48000.0, 2, l));
+    engine->feeder.channelCapacity = 2;
+    engine->feeder.buffer.assign (2 * 1024, 0.0f);
+    return engine;
+}
+
+struct Planar
+{
+    std::vector<float> left, right;
+    std::array<float*, 2> rows;
+    explicit Planar (int frames, float scale = 0.0f) : left ((size_t) frames), right ((size_t) frames), rows { left.data(), right.data() }
+    {
+        for (int i = 0; i < frames; ++i)
+            left[(size_t) i] = scale * (float) std::sin (0.01 * i), right[(size_t) i] = -left[(size_t) i];
+    }
+};
+} // namespace
+
+// The signal and the chain's latency go through in chunks; the output is the input with the
+// latency removed, and a finished feeder keeps answering 1.
+TEST (BlockFeeder, FeedsTheSignalAndItsLatency)
+{
+    auto engine = plainEngine();
+    Planar in (3000, 0.5f), out (3000);
+    const float* inputs[] = { in.left.data(), in.right.data() };
+    ASSERT_TRUE (engine->feeder.begin (*engine, inputs, out.rows.data(), 2, 3000, engine->taps));
+    BlockFeeder& f = engine->feeder;
+
+    EXPECT_EQ (f.feed (*engine, engine->chain, 0, 3000, nullptr), 0); // no budget: nothing moves
+    EXPECT_EQ (f.readPosition, 0);
+
+    int calls = 0, answer = 0;
+    while ((answer = f.feed (*engine, engine->chain, 700, 3000, nullptr)) == 0)
+        ++calls;
+    EXPECT_EQ (answer, 1);
+    EXPECT_EQ (calls, (3000 + 256 + 699) / 700 - 1);
+    EXPECT_EQ (f.readPosition, 3000 + 256);
+    EXPECT_EQ (in.left, out.left);
+    EXPECT_EQ (in.right, out.right);
+    EXPECT_EQ (f.feed (*engine, engine->chain, 700, 3000, nullptr), 1);
+    EXPECT_EQ (f.feed (*engine, engine->chain, 0, 3000, nullptr), 1);
+}
+
+// The feeder waits for the input the caller has made available, and past the signal for all of it.
+TEST (BlockFeeder, WaitsForTheInputAndRefusesBadCalls)
+{
+    auto engine = plainEngine();
+    Planar in (2000, 0.25f), out (2000);
+    const float* inputs[] = { in.left.data(), in.right.data() };
+    BlockFeeder& f = engine->feeder;
+    EXPECT_EQ (f.feed (*engine, engine->chain, 100, 0, nullptr), 2); // not running
+    ASSERT_TRUE (f.begin (*engine, inputs, out.rows.data(), 2, 2000, engine->taps));
+
+    EXPECT_EQ (f.feed (*engine, engine->chain, 5000, 500, nullptr), 0);
+    EXPECT_EQ (f.readPosition, 500);
+    EXPECT_EQ (f.feed (*engine, engine->chain, 5000, 500, nullptr), 0);
+    EXPECT_EQ (f.readPosition, 500);
+    EXPECT_EQ (f.feed (*engine, engine->chain, -1, 500, nullptr), 2);
+    EXPECT_EQ (f.feed (*engine, engine->chain, 10, 2001, nullptr), 2);
+    auto other = plainEngine();
+    EXPECT_EQ (f.feed (*other, engine->chain, 10, 500, nullptr), 2);
+
+    // A cancelled reporter stops the feed.
+    ProgressReporter cancelled;
+    cancelled.callback = [] (std::uint64_t, const ProgressPhase&, std::uint32_t, std::uint32_t) { return false; };
+    cancelled.total = 100000;
+    cancelled.interval = 64;
+    EXPECT_EQ (f.feed (*engine, engine->chain, 5000, 2000, &cancelled), 2);
+
+    EXPECT_EQ (f.feed (*engine, engine->chain, 100000, 2000, nullptr), 1);
+    EXPECT_EQ (in.left, out.left);
+}
