@@ -1,7 +1,16 @@
 #include "core/messages/HelpNote.h"
 
+#include "core/messages/ReadingLabels.h"
+
+#include <utility>
+
 namespace vantrel::session
 {
+HelpNote makeHelpNote (std::int32_t kind, std::string value, const std::vector<std::string>& lines)
+{
+    return { std::string (readingLabel (kind)), std::move (value), joinLines (lines), kind };
+}
+
 std::string joinLines (std::span<const std::string> lines)
 {
     std::string text;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vantrel::session
 {
@@ -15,6 +16,9 @@ struct HelpNote
     std::string detail;     ///< the note's lines joined by `joinLines`
     std::int32_t kind = 0;  ///< the reading index the note explains
 };
+
+/** A note of reading `kind`: its label (`readingLabel`), the value, and the lines joined. */
+HelpNote makeHelpNote (std::int32_t kind, std::string value, const std::vector<std::string>& lines);
 
 /** The lines joined by "\n", each line feed put before a line once the text so far is not empty,
     so a first empty line leaves no trace and a later one gives two line feeds in a row. */

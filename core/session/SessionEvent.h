@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/analysis/AnalysisItem.h"
-#include "core/messages/EngineMessage.h"
+#include "core/messages/EventMessage.h"
 
 #include <array>
 #include <cstdint>
@@ -54,21 +54,6 @@ struct WorkStatus
     std::uint8_t phaseMark = 0;
     ItemProgress items[3] {};          ///< the analysis items being worked on, in use from the first
     std::uint8_t itemCount = 0;
-};
-
-/** Bytes of text argument the event's message slots can carry. */
-inline constexpr std::size_t eventTextCapacity = 256;
-
-/** An `EngineMessage` made copyable as plain bytes: the texts of its text arguments are packed
-    into the record's own area and the message's text views are cleared. */
-struct EventMessage
-{
-    EngineMessage message = emptyMessage();
-    std::array<char, eventTextCapacity> texts {};
-    std::array<std::uint64_t, messageArgCapacity> textLengths {};
-
-    /** The empty message: id 1, no arguments. */
-    static EngineMessage emptyMessage() noexcept;
 };
 
 /** One 100 ms mark of the whole-signal measurement as a partial event carries it. */
@@ -150,8 +135,4 @@ struct SessionEvent
     static bool setMessage (EventMessage& slot, const EngineMessage& message) noexcept;
 };
 
-/** Rebuilds the message `setMessage` stored into `out` and returns `out`: the message as it was
-    given, its text arguments pointing into the stored texts. They are borrowed, valid while
-    `stored` lives unchanged; readers of events call this before they render a message. */
-EngineMessage& unpackEventMessage (const EventMessage& stored, EngineMessage& out) noexcept;
 } // namespace vantrel::session

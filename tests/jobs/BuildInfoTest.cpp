@@ -1,4 +1,5 @@
 #include "core/jobs/BuildInfo.h"
+#include "core/messages/HelpNotes.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -73,4 +74,19 @@ TEST (BuildInfo, ComponentsByExactName)
                                                   + std::to_string (JUCE_BUILDNUMBER));
     EXPECT_EQ (b.component ("JUCE")->commit, "");
     EXPECT_EQ (b.component ("SQLite")->version, SQLITE_VERSION);
+}
+
+TEST (BuildInfo, TheCoresVersionTextOfTheHelpNotes)
+{
+    const BuildComponent* core = buildInfo().component ("vantrel-mastering-core");
+    ASSERT_NE (core, nullptr);
+    EXPECT_EQ (coreVersionText (core->version), "vantrel-mastering-core 0.25.0");
+
+    HelpNotes notes;
+    notes.coreVersion = std::string (core->version);
+    notes.master.passDataPresent = true;
+    notes.master.passCount = 12;
+    notes.master.block.checkPasses = 1;
+    notes.elapsed = 3.0;
+    EXPECT_EQ (notes.passesNote().detail, "Passes: 12 + 1\nvantrel-mastering-core 0.25.0 \xC2\xB7 3.0\xC2\xA0s");
 }

@@ -1,4 +1,4 @@
-#include "core/jobs/ReadingLabels.h"
+#include "core/messages/ReadingLabels.h"
 
 #include <gtest/gtest.h>
 
