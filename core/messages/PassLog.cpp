@@ -18,10 +18,11 @@ bool counts (const std::optional<double>& v) noexcept
     return v.has_value() && std::isfinite (*v);
 }
 
-// 100 × x to the nearest whole number, halves away from zero, in plain decimal digits.
+// 100 × x to the nearest whole number, halves away from zero, in plain decimal digits. Rounded
+// as a double, so a fraction far beyond any integer type still prints its digits.
 std::string wholePercent (double fraction)
 {
-    return std::to_string (std::llround (100.0 * fraction));
+    return formatFixed (std::round (100.0 * fraction), 0);
 }
 
 std::optional<double> atLeastZero (const std::optional<double>& v)

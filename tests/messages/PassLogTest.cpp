@@ -50,7 +50,7 @@ TEST (PassLog, SharePercentagesRoundHalvesAwayFromZero)
         std::string text;
     } cases[] = {
         { 0.354, "35 %" }, { 0.356, "36 %" }, { -0.004, "0 %" }, { -0.006, "-1 %" }, { 0.125, "13 %" },
-        { -0.125, "-13 %" }, { 1.0, "100 %" }, { std::nullopt, dash }, { notANumber, dash },
+        { -0.125, "-13 %" }, { 1.0, "100 %" }, { 1e30, "100000000000000005366162204393472 %" }, { std::nullopt, dash }, { notANumber, dash },
     };
     for (const auto& c : cases)
         EXPECT_EQ (sharePercent (c.fraction), c.text);
