@@ -112,3 +112,20 @@ TEST (ChainSummary, TheSharePlanOverridesMixDriveAndCut)
     EXPECT_EQ (chainSummaryDetailed (c, p).lines[3], "Glue: up to 2.0" + nb + "dB, mix 50" + "%");
     EXPECT_EQ (chainSummaryDetailed (c, p).lines[4], "Saturation: 3.0" + nb + "dB");
 }
+
+TEST (ChainSummary, ThreeOfSevenDevices)
+{
+    ChainFacts c;
+    c.bandEqOn = true;
+    c.limiterOn = true;
+    c.ceilingDbtp = -1.0;
+    c.needlesOn = true;
+    c.needlesDb = 0.5;
+    c.ditherOn = true;
+    c.ditherBits = 16;
+    c.noiseShaping = true;
+    EXPECT_EQ (devicesLine (chainSummaryDetailed (c, {})), (std::vector<std::string> {
+        "Devices: 3/7", "  HPF: off", "  EQ: on", "  Mono bass: off", "  Glue: off", "  Saturation: off",
+        "  Limiter: ceiling " + minus + "1.0" + nb + "dBTP, peak cut up to 0.5" + nb + "dB",
+        "  Dither: 16-bit TPDF, noise-shaped" }));
+}
