@@ -1,5 +1,6 @@
 #include "mcp/McpTools.h"
 
+#include "mcp/DetectTempoTool.h"
 #include "mcp/LoudnessCurveTool.h"
 #include "mcp/LoudnessPictureTool.h"
 #include "mcp/MeasureLoudnessTool.h"
@@ -14,6 +15,7 @@ std::vector<std::unique_ptr<Tool>> makeTools (SourceFactory& factory, const std:
     tools.push_back (std::make_unique<StreamingTargetsTool> (services));
     tools.push_back (std::make_unique<LoudnessCurveTool> (factory, services));
     tools.push_back (std::make_unique<LoudnessPictureTool> (factory, services));
+    tools.push_back (std::make_unique<DetectTempoTool> (factory));
     return tools;
 }
 } // namespace tamblet::mcp

@@ -87,6 +87,15 @@ Json readOnlyAnnotations (std::string_view title)
                          { "openWorldHint", false } });
 }
 
+Json singleFileSchema()
+{
+    const auto path = typedSchema ("string", "absolute path of the audio file; ~ is the home folder");
+    return jsonObject ({ { "type", "object" },
+                         { "properties", jsonObject ({ { "path", path } }) },
+                         { "required", Json::array ({ "path" }) },
+                         { "additionalProperties", false } });
+}
+
 Json problemJson (std::string_view file, std::string_view problem)
 {
     return jsonObject ({ { "file", file }, { "problem", problem } });

@@ -31,6 +31,10 @@ Json objectSchema (JsonMembers properties);
     false, idempotent true and open-world false. */
 Json readOnlyAnnotations (std::string_view title);
 
+/** The input schema of a tool that takes one audio file: {"type": "object", "properties": {"path":
+    a string, its description}, "required": ["path"], "additionalProperties": false}. */
+Json singleFileSchema();
+
 /** {"file": file, "problem": problem}: one file that was not measured. */
 Json problemJson (std::string_view file, std::string_view problem);
 
