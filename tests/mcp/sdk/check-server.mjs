@@ -5,9 +5,11 @@
 // Usage: node check-server.mjs <path of brimvale-cli>
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
-import { spawn } from "node:child_process";
+import Ajv from "ajv";
+import { deepStrictEqual } from "node:assert/strict";
+import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { homedir, tmpdir } from "node:os";
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
 
@@ -46,6 +48,43 @@ function writeMinus23Wav(path, seconds) {
   header.write("data", 36);
   header.writeUInt32LE(data.length, 40);
   writeFileSync(path, Buffer.concat([header, data]));
+}
+
+// A 16-bit stereo WAV of one channel's samples (-1..1) on both channels.
+function writeStereoWav(path, rate, samples) {
+  const data = Buffer.alloc(samples.length * 4);
+  for (let i = 0; i < samples.length; ++i) {
+    const v = Math.round(Math.max(-1, Math.min(1, samples[i])) * 32767);
+    data.writeInt16LE(v, i * 4);
+    data.writeInt16LE(v, i * 4 + 2);
+  }
+  const header = Buffer.alloc(44);
+  header.write("RIFF", 0);
+  header.writeUInt32LE(36 + data.length, 4);
+  header.write("WAVEfmt ", 8);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(2, 22);
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate * 4, 28);
+  header.writeUInt16LE(4, 32);
+  header.writeUInt16LE(16, 34);
+  header.write("data", 36);
+  header.writeUInt32LE(data.length, 40);
+  writeFileSync(path, Buffer.concat([header, data]));
+}
+
+// A click every 60 / bpm seconds at 44.1 kHz: 5 ms of a decaying 2 kHz tone, then silence.
+function clickTrack(seconds, bpm) {
+  const rate = 44100;
+  const samples = new Float64Array(Math.round(rate * seconds));
+  const burst = Math.floor(0.005 * rate);
+  for (let start = 0; start < samples.length; start += (60 / bpm) * rate) {
+    const first = Math.round(start);
+    for (let i = 0; i < burst && first + i < samples.length; ++i)
+      samples[first + i] = 0.8 * Math.exp(-i / (0.001 * rate)) * Math.sin((2 * Math.PI * 2000 * i) / rate);
+  }
+  return samples;
 }
 
 function crc8(bytes) {
@@ -135,6 +174,206 @@ class LineServer {
   }
 }
 
+// The tools in the order the server lists them; the ones not built yet are simply missing.
+const toolOrder = ["measure_loudness", "streaming_targets", "loudness_curve", "loudness_picture", "master_audio",
+                   "master_targets", "check_mix", "detect_tempo", "match_reference"];
+
+const onePathSchema = {
+  type: "object",
+  properties: { path: { type: "string", description: "absolute path of the audio file; ~ is the home folder" } },
+  required: ["path"],
+  additionalProperties: false,
+};
+
+const readOnly = (title) => ({ title, readOnlyHint: true, destructiveHint: false, idempotentHint: true, openWorldHint: false });
+const nullable = (description) => ({ type: ["number", "null"], description });
+const typed = (type, description) => (description === undefined ? { type } : { type, description });
+
+const tempoSchema = {
+  type: "object",
+  properties: {
+    file: typed("string"),
+    seconds: typed("number"),
+    determined: typed("boolean", "false: too short, silent, or no beat to lock on"),
+    tempo: typed("string", '"128.0 BPM", or "no steady beat found"'),
+    bpm: nullable("the tempo, 0.1 BPM"),
+    confidence: nullable("0..1"),
+    confidence_label: typed("string", "high (>= 0.5), medium (>= 0.28), low or undetermined"),
+    alternatives_bpm: { type: "array", items: typed("number"), description: "half and double time, within 60..180 BPM" },
+    beat_period_seconds: nullable("seconds between beats"),
+    first_beat_seconds: nullable("the first beat's place"),
+    varies: typed("boolean", "the tempo's 10-90 % span is over 6 % and 5 BPM"),
+    range_low_bpm: nullable("that span's low end"),
+    range_high_bpm: nullable("that span's high end"),
+    whole_track_bpm: nullable("the whole track's own tempo, before the tempo over time"),
+    candidates: {
+      type: "array",
+      items: { type: "object", properties: { bpm: typed("number"), score: typed("number") }, required: ["bpm", "score"] },
+    },
+  },
+  required: ["file", "determined", "tempo", "bpm", "confidence", "confidence_label"],
+};
+
+const objectOf = (properties, required) => ({ type: "object", properties, required });
+const numberOrNull = { type: ["number", "null"] };
+const checkSchema = objectOf(
+  {
+    file: typed("string"),
+    loudness: typed("string", "the readings in one line"),
+    readings: objectOf({ integrated_lufs: numberOrNull, true_peak_dbtp: numberOrNull, lra_lu: numberOrNull, plr_db: numberOrNull },
+                       ["integrated_lufs", "true_peak_dbtp"]),
+    unmastered: typed("string", "none, quiet, peaks_over or clipped"),
+    unmastered_hint: typed("string", '"Looks like an unmastered mix: ...", empty when it does not'),
+    found: {
+      type: "array",
+      items: objectOf(
+        {
+          kind: typed("string"),
+          name: typed("string"),
+          words: typed("string", "the engine's sentence: relay it"),
+          style: typed("string", "error, warning, note or reading"),
+          severity: typed("number", "0..1, how much it matters for the master"),
+          confidence: typed("number", "0..1, how firmly it is measured"),
+          handled_by: typed("string", "hpf, monoBass: the mastering chain's device that deals with it; person: a new mix or export does; nothing: it describes the file"),
+          handled: typed("boolean"),
+          numbers: { type: "array", items: objectOf({ name: typed("string"), value: typed("number"), unit: typed("string") }, ["name", "value", "unit"]) },
+          places: { type: "array", items: typed("string") },
+          places_seconds: { type: "array", items: typed("number") },
+        },
+        ["kind", "name", "words", "style", "severity", "confidence", "numbers", "places"]),
+    },
+    not_measured: { type: "array", items: objectOf({ kind: typed("string"), name: typed("string"), reason: typed("string"), words: typed("string") }, ["kind", "name", "reason"]) },
+    not_found: { type: "array", items: objectOf({ kind: typed("string"), name: typed("string") }, ["kind", "name"]) },
+  },
+  ["file", "found", "not_measured", "not_found"]);
+
+// What the command prints for a file, less its final line break.
+function commandText(command, path) {
+  const run = spawnSync(program, [command, path], { encoding: "utf8" });
+  return run.stdout.replace(/\n$/, "");
+}
+
+const ajv = new Ajv({ strict: false });
+function checkValid(schema, value, what) {
+  const validate = ajv.compile(schema);
+  check(validate(value), `${what} does not fit its output schema: ${JSON.stringify(validate.errors)}`);
+}
+
+function checkListed(tools, name, title, outputSchema) {
+  const tool = tools.find((t) => t.name === name);
+  check(tool !== undefined, `tools/list lacks ${name}`);
+  deepStrictEqual(tool.inputSchema, onePathSchema, `${name}'s input schema`);
+  deepStrictEqual(tool.annotations, readOnly(title), `${name}'s annotations`);
+  deepStrictEqual(tool.outputSchema, outputSchema, `${name}'s output schema`);
+  check(tool.title === title, `${name}'s title ${tool.title}`);
+  return tool;
+}
+
+async function checkRefusals(client, name, example) {
+  const givePath = `give path, an absolute path of an audio file, e.g. {"path": "/Users/me/Music/${example}"}`;
+  const cases = [
+    [{}, givePath],
+    [{ path: "" }, givePath],
+    [{ path: 3 }, givePath],
+    [{ path: example }, "path: not an absolute path (this program cannot know which folder you mean)"],
+  ];
+  for (const [args, text] of cases) {
+    const answer = await client.callTool({ name, arguments: args });
+    check(answer.isError === true, `${name} ${JSON.stringify(args)} was not refused`);
+    check(answer.content[0].text === text, `${name} ${JSON.stringify(args)}: ${answer.content[0].text}`);
+    check(answer.structuredContent === undefined, `${name} ${JSON.stringify(args)} gave structured content`);
+  }
+}
+
+async function checkTempo(client, tools, folder) {
+  const listed = checkListed(tools, "detect_tempo", "Detect tempo", tempoSchema);
+  const measure = tools.find((t) => t.name === "measure_loudness").description;
+  const notes = measure.slice(measure.indexOf("Reads ") + 6, measure.indexOf(". The files are read here"));
+  check(notes.length > 0 && listed.description.includes(`Reads ${notes}; nothing is uploaded.`),
+        `detect_tempo's description lacks the format notes "${notes}"`);
+
+  const clicks = join(folder, "clicks.wav");
+  writeStereoWav(clicks, 44100, clickTrack(60, 120));
+  const found = await client.callTool({ name: "detect_tempo", arguments: { path: clicks } });
+  check(!found.isError, `detect_tempo failed: ${found.content[0].text}`);
+  const tempo = found.structuredContent;
+  checkValid(tempoSchema, tempo, "detect_tempo's answer");
+  check(tempo.determined === true && Math.abs(tempo.bpm - 120) <= 0.5, `tempo of the click track: ${JSON.stringify(tempo)}`);
+  check(tempo.tempo === `${tempo.bpm.toFixed(1)} BPM`, `tempo headline ${tempo.tempo}`);
+  deepStrictEqual(tempo.alternatives_bpm, [60], "half time of 120 BPM");
+  check(Math.abs(tempo.beat_period_seconds - 0.5) <= 0.005, `beat period ${tempo.beat_period_seconds}`);
+  check(found.content[0].text === commandText("tempo", clicks), `detect_tempo's text: ${found.content[0].text}`);
+
+  const silence = join(folder, "silence.wav");
+  writeStereoWav(silence, 44100, new Float64Array(441000));
+  const none = await client.callTool({ name: "detect_tempo", arguments: { path: silence } });
+  check(!none.isError, `detect_tempo on silence failed: ${none.content[0].text}`);
+  const nothing = none.structuredContent;
+  checkValid(tempoSchema, nothing, "detect_tempo's answer on silence");
+  check(nothing.determined === false && nothing.tempo === "no steady beat found" && nothing.bpm === null,
+        `tempo of silence: ${JSON.stringify(nothing)}`);
+  check("range_low_bpm" in nothing && nothing.range_low_bpm === null, "range_low_bpm of silence is not null");
+  check(none.content[0].text === commandText("tempo", silence), `detect_tempo's text on silence: ${none.content[0].text}`);
+
+  await checkRefusals(client, "detect_tempo", "song.wav");
+  const missing = join(folder, "missing.wav");
+  const lost = await client.callTool({ name: "detect_tempo", arguments: { path: missing } });
+  check(lost.isError === true && lost.content[0].text === `${missing}\n  Failed      no such file`,
+        `detect_tempo of a missing file: ${lost.content[0].text}`);
+  const home = await client.callTool({ name: "detect_tempo", arguments: { path: "~/brimvale-no-such-song.wav" } });
+  check(home.content[0].text === `${join(homedir(), "brimvale-no-such-song.wav")}\n  Failed      no such file`,
+        `detect_tempo of a file in the home folder: ${home.content[0].text}`);
+}
+
+// A long call's progress on bare lines: its first message, then "<prefix>N%" at most once a second
+// with N never falling; a second call is cancelled after its first paced report, is never answered,
+// and the worker is free for a call sent right after.
+async function checkPacedAndCancelled(tool, file, opening, prefix) {
+  const server = new LineServer(program);
+  try {
+    server.send({ jsonrpc: "2.0", id: 1, method: "initialize", params: { protocolVersion: "2025-06-18", capabilities: {}, clientInfo: { name: "lines", version: "1" } } });
+    await server.take((m) => m.id === 1, 10, "answer to initialize");
+    server.send({ jsonrpc: "2.0", method: "notifications/initialized" });
+    const call = (id) => ({ jsonrpc: "2.0", id, method: "tools/call", params: { name: tool, arguments: { path: file }, _meta: { progressToken: `p${id}` } } });
+    const progressOf = (id) => (m) => m.method === "notifications/progress" && m.params?.progressToken === `p${id}`;
+
+    server.send(call(2));
+    const first = await server.take(progressOf(2), 10, `${tool}'s first progress`);
+    deepStrictEqual([first.params.progress, first.params.total, first.params.message], [0, 1000, opening], `${tool}'s first progress`);
+    const reports = [];
+    for (;;) {
+      const i = server.messages.findIndex((m) => progressOf(2)(m) || m.id === 2);
+      if (i < 0) { await sleep(0.005); continue; }
+      const m = server.messages.splice(i, 1)[0];
+      if (m.id === 2) { check(!m.result.isError, `${tool} on the long file failed: ${m.result.content[0].text}`); break; }
+      reports.push({ at: performance.now(), progress: m.params.progress, message: m.params.message });
+    }
+    check(reports.length >= 1, `${tool} sent no paced progress`);
+    for (let i = 0; i < reports.length; ++i) {
+      const r = reports[i];
+      check(r.message === `${prefix}${Math.floor(r.progress / 10)}%` && r.progress > 0 && r.progress <= 1000, `progress ${JSON.stringify(r)}`);
+      if (i > 0) {
+        check(r.progress > reports[i - 1].progress, `progress fell: ${JSON.stringify(reports)}`);
+        // The server waits a second between reports; what the pipe adds is far below 0.2 s.
+        check(r.at - reports[i - 1].at >= 800, `two progress reports ${(r.at - reports[i - 1].at).toFixed(0)} ms apart`);
+      }
+    }
+
+    server.send(call(3));
+    await server.take((m) => progressOf(3)(m) && m.params.message.startsWith(prefix), 10, `${tool}'s paced progress`);
+    server.send({ jsonrpc: "2.0", method: "notifications/cancelled", params: { requestId: 3, reason: "check" } });
+    const sentAt = performance.now();
+    server.send({ jsonrpc: "2.0", id: 4, method: "tools/call", params: { name: "streaming_targets", arguments: {} } });
+    await server.take((m) => m.id === 4, 1, "an answer to streaming_targets after the cancel");
+    const seconds = (performance.now() - sentAt) / 1000;
+    await sleep(0.5);
+    check(!server.messages.some((m) => m.id === 3), `the cancelled ${tool} was answered`);
+    console.log(`${tool}: ${reports.length} paced reports; after a cancel the next call was answered in ${seconds.toFixed(3)} s`);
+  } finally {
+    if (server.child.exitCode === null) server.child.kill();
+  }
+}
+
 const sleep = (seconds) => new Promise((resolve) => setTimeout(resolve, seconds * 1000));
 
 async function checkLineProtocol(long) {
@@ -191,8 +430,10 @@ try {
 
   const { tools } = await client.listTools();
   const names = tools.map((t) => t.name);
-  for (const name of ["measure_loudness", "streaming_targets", "loudness_curve", "loudness_picture"])
+  for (const name of ["measure_loudness", "streaming_targets", "loudness_curve", "loudness_picture", "detect_tempo"])
     check(names.includes(name), `tools/list lacks ${name}: ${names.join(", ")}`);
+  deepStrictEqual(names, toolOrder.filter((name) => names.includes(name)), `tools/list's order: ${names.join(", ")}`);
+  check(names.length === new Set(names).size && names.every((name) => toolOrder.includes(name)), `tools/list: ${names.join(", ")}`);
 
   const measured = await client.callTool({ name: "measure_loudness", arguments: { paths: [wav] } });
   check(!measured.isError, `measure_loudness failed: ${JSON.stringify(measured.content)}`);
@@ -222,11 +463,14 @@ try {
   check(services.length === 9, `streaming_targets gave ${services.length} services`);
   check(services[0].key === "spotify" && services[0].quieter_track === "within_headroom", "spotify entry");
 
+  await checkTempo(client, tools, folder);
+
   console.log("brimvale-cli mcp answered the MCP SDK client as expected");
 
   const long = join(folder, "silent-half-hour.flac");
   writeSilentFlac(long, 30);
   await checkLineProtocol(long);
+  await checkPacedAndCancelled("detect_tempo", long, "Detecting the tempo", "Tempo: ");
 } catch (error) {
   console.error(`MCP SDK check failed: ${error.message}`);
   failed = true;
