@@ -124,6 +124,11 @@ Json checkedMixJson (const cli::check::CheckedMix& mix)
     return jsonObject (std::move (members));
 }
 
+CheckMixTool::CheckMixTool()
+    : checker (cli::check::checkFile)
+{
+}
+
 CheckMixTool::CheckMixTool (Checker c)
     : checker (std::move (c))
 {
@@ -190,7 +195,7 @@ ToolResult CheckMixTool::call (const Json& arguments, CallContext& context)
     // The call's own stop flag: the checker sees a cancel at its next progress report.
     std::atomic<bool> stop { false };
     ProgressPacer pacer (context, "Checking the mix", "Checking: ");
-    const std::function<void (double)> progress = [&] (double fraction)
+    const cli::check::CheckProgress progress = [&] (double fraction)
     {
         if (cancelFlag || context.cancelled())
             stop = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CheckedMix.h"
+#include "cli/MixCheck.h"
 #include "mcp/Tool.h"
 
 #include <atomic>
@@ -17,7 +18,10 @@ class CheckMixTool final : public Tool
 public:
     /** Checks one file: its path, a stop flag the checker polls, and the share done 0..1. */
     using Checker = std::function<cli::check::CheckedMix (const std::string&, const std::atomic<bool>&,
-                                                          const std::function<void (double)>&)>;
+                                                          const cli::check::CheckProgress&)>;
+
+    /** A tool that checks as the "check" command does (`cli::check::checkFile`). */
+    CheckMixTool();
 
     /** A tool that checks with the given checker. */
     explicit CheckMixTool (Checker checker);

@@ -1,5 +1,6 @@
 #include "mcp/McpTools.h"
 
+#include "mcp/CheckMixTool.h"
 #include "mcp/DetectTempoTool.h"
 #include "mcp/LoudnessCurveTool.h"
 #include "mcp/LoudnessPictureTool.h"
@@ -15,6 +16,7 @@ std::vector<std::unique_ptr<Tool>> makeTools (SourceFactory& factory, const std:
     tools.push_back (std::make_unique<StreamingTargetsTool> (services));
     tools.push_back (std::make_unique<LoudnessCurveTool> (factory, services));
     tools.push_back (std::make_unique<LoudnessPictureTool> (factory, services));
+    tools.push_back (std::make_unique<CheckMixTool>());
     tools.push_back (std::make_unique<DetectTempoTool> (factory));
     return tools;
 }

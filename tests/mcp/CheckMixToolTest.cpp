@@ -2,6 +2,7 @@
 #include "mcp/CheckMixTool.h"
 #include "mcp/JsonLine.h"
 #include "RecordingContext.h"
+#include "TestSignals.h"
 
 #include <juce_core/juce_core.h>
 
@@ -271,4 +272,38 @@ TEST_F (CheckMixCall, ACancelReachesTheCheckerAtItsNextReport)
     context.isCancelled = true;
     EXPECT_TRUE (callWith ("/music/mix.wav").isError);
     EXPECT_EQ (fake.stopAfterReport, std::vector<bool> { true });
+}
+
+TEST (CheckMixTool, ChecksAFileAsTheCheckCommandDoes)
+{
+    testsignals::TempFolder folder;
+    const auto path = folder.file ("offset.wav");
+    auto channels = testsignals::sine (48000.0, 2, 5.0, 1000.0, -12.0);
+    for (float& v : channels[0])
+        v += 0.02f;
+    for (float& v : channels[1])
+        v -= 0.15f;
+    juce::WavAudioFormat wav;
+    ASSERT_TRUE (testsignals::writeWithJuce (wav, path, 48000.0, channels, 24));
+
+    CheckMixTool tool;
+    test::RecordingContext context;
+    const ToolResult result = tool.call (jsonObject ({ { "path", path } }), context);
+    ASSERT_FALSE (result.isError) << result.text;
+    const Json& first = result.structured["found"][std::size_t { 0 }];
+    EXPECT_EQ (first["kind"].asString(), "dcOffset");
+    EXPECT_EQ (first["style"].asString(), "error");
+    const Json& numbers = first["numbers"];
+    ASSERT_EQ (numbers.size(), 3u) << jsonLine (first);
+    const char* names[] = { "largest offset", "left", "right" };
+    const double values[] = { 0.15, 0.02, -0.15 };
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (numbers[i]["name"].asString(), names[i]);
+        EXPECT_NEAR (numbers[i]["value"].asDouble(), values[i], 0.0005);
+        EXPECT_EQ (numbers[i]["unit"].asString(), "of full scale");
+    }
+    EXPECT_EQ (result.text.rfind (path + "\n  Loudness        " + result.structured["loudness"].asString() + "\n", 0), 0u) << result.text;
+    ASSERT_EQ (context.reports.size(), 1u);
+    EXPECT_EQ (context.reports[0].message, "Checking the mix");
 }

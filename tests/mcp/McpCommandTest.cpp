@@ -95,6 +95,6 @@ TEST (McpCommand, IntroducesItselfAndListsItsTools)
     std::vector<std::string> names;
     for (const auto& tool : (*list)["result"]["tools"].items())
         names.push_back (tool["name"].asString());
-    const std::vector<std::string> expected { "measure_loudness", "streaming_targets", "loudness_curve", "loudness_picture", "detect_tempo" };
+    const std::vector<std::string> expected { "measure_loudness", "streaming_targets", "loudness_curve", "loudness_picture", "check_mix", "detect_tempo" };
     EXPECT_EQ (names, expected);
 }

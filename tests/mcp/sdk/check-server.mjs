@@ -1,7 +1,8 @@
 // Drives "brimvale-cli mcp" with the official MCP TypeScript SDK, as an AI client would:
 // initializes, lists the tools, and calls each of them. Then speaks the bare line protocol for
-// what the SDK never sends: a batch whose call is cancelled while it runs, and the end of input
-// with long calls still queued. Exits non-zero on the first mismatch.
+// what the SDK never sends: a batch whose call is cancelled while it runs, the end of input with
+// long calls still queued, and a long check or tempo detection cancelled after its first paced
+// progress report. Exits non-zero on the first mismatch.
 // Usage: node check-server.mjs <path of brimvale-cli>
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
@@ -50,13 +51,15 @@ function writeMinus23Wav(path, seconds) {
   writeFileSync(path, Buffer.concat([header, data]));
 }
 
-// A 16-bit stereo WAV of one channel's samples (-1..1) on both channels.
-function writeStereoWav(path, rate, samples) {
-  const data = Buffer.alloc(samples.length * 4);
-  for (let i = 0; i < samples.length; ++i) {
-    const v = Math.round(Math.max(-1, Math.min(1, samples[i])) * 32767);
-    data.writeInt16LE(v, i * 4);
-    data.writeInt16LE(v, i * 4 + 2);
+// A stereo WAV of 16 or 24 bits of two channels' samples (-1..1; the right one defaults to the left).
+function writeStereoWav(path, rate, left, right = left, bits = 16) {
+  const bytes = bits / 8, top = 2 ** (bits - 1) - 1;
+  const data = Buffer.alloc(left.length * 2 * bytes);
+  for (let i = 0; i < left.length; ++i) {
+    for (const [c, channel] of [left, right].entries()) {
+      const v = Math.round(Math.max(-1, Math.min(1, channel[i])) * top);
+      data.writeIntLE(v, (i * 2 + c) * bytes, bytes);
+    }
   }
   const header = Buffer.alloc(44);
   header.write("RIFF", 0);
@@ -66,9 +69,9 @@ function writeStereoWav(path, rate, samples) {
   header.writeUInt16LE(1, 20);
   header.writeUInt16LE(2, 22);
   header.writeUInt32LE(rate, 24);
-  header.writeUInt32LE(rate * 4, 28);
-  header.writeUInt16LE(4, 32);
-  header.writeUInt16LE(16, 34);
+  header.writeUInt32LE(rate * 2 * bytes, 28);
+  header.writeUInt16LE(2 * bytes, 32);
+  header.writeUInt16LE(bits, 34);
   header.write("data", 36);
   header.writeUInt32LE(data.length, 40);
   writeFileSync(path, Buffer.concat([header, data]));
@@ -325,6 +328,84 @@ async function checkTempo(client, tools, folder) {
         `detect_tempo of a file in the home folder: ${home.content[0].text}`);
 }
 
+// A 1 kHz sine at a quarter of full scale, that many seconds at 48 kHz.
+function tone(seconds, offset = 0) {
+  const samples = new Float64Array(48000 * seconds);
+  for (let i = 0; i < samples.length; ++i) samples[i] = 0.25 * Math.sin((2 * Math.PI * 1000 * i) / 48000) + offset;
+  return samples;
+}
+
+const severityOrder = ["error", "warning", "note"];
+const styleRank = (style) => (severityOrder.includes(style) ? severityOrder.indexOf(style) : 3);
+
+async function checkMix(client, tools, folder, long) {
+  checkListed(tools, "check_mix", "Check a mix", checkSchema);
+
+  const offset = join(folder, "offset.wav");
+  writeStereoWav(offset, 48000, tone(10, 0.02), tone(10, -0.15), 24);
+  const checked = await client.callTool({ name: "check_mix", arguments: { path: offset } });
+  check(!checked.isError, `check_mix failed: ${checked.content[0].text}`);
+  const mix = checked.structuredContent;
+  checkValid(checkSchema, mix, "check_mix's answer");
+  check(checked.content[0].text === commandText("check", offset), `check_mix's text: ${checked.content[0].text}`);
+  const dc = mix.found[0];
+  check(dc?.kind === "dcOffset" && dc.style === "error" && typeof dc.name === "string" && typeof dc.words === "string",
+        `the first finding: ${JSON.stringify(dc)}`);
+  const numbers = dc.numbers.map((n) => [n.name, Math.round(n.value * 1000) / 1000, n.unit]);
+  deepStrictEqual(numbers, [["largest offset", 0.15, "of full scale"], ["left", 0.02, "of full scale"], ["right", -0.15, "of full scale"]],
+                  "the DC offset's numbers");
+  for (let i = 1; i < mix.found.length; ++i) {
+    const [a, b] = [mix.found[i - 1], mix.found[i]];
+    check(styleRank(a.style) < styleRank(b.style) || (a.style === b.style && a.severity >= b.severity) ||
+          (styleRank(a.style) === 3 && styleRank(b.style) === 3 && a.severity >= b.severity),
+          `found out of order: ${a.kind} ${a.style} ${a.severity} before ${b.kind} ${b.style} ${b.severity}`);
+  }
+  const line = checked.content[0].text.split("\n").find((l) => l.startsWith("  Loudness        "));
+  check(mix.loudness === line.slice(18), `check_mix's loudness ${mix.loudness} against ${line}`);
+  const shown = mix.loudness.split(", ").map((part) => part.match(/(-?[0-9.]+|\u2014)/)[0]);
+  const numbersOf = [mix.readings.integrated_lufs, mix.readings.true_peak_dbtp, mix.readings.lra_lu, mix.readings.plr_db];
+  deepStrictEqual(numbersOf.map((v) => (v === null ? "\u2014" : v.toFixed(1))), shown, "readings against the loudness line");
+
+  // The long file clips once at 75.4 s; its check reports its progress, paced, as it goes.
+  const reports = [];
+  const started = performance.now();
+  const clipped = await client.callTool({ name: "check_mix", arguments: { path: long } }, undefined, {
+    onprogress: (p) => reports.push({ at: performance.now(), ...p }),
+    timeout: 100000,
+  });
+  check(!clipped.isError, `check_mix on the long file failed: ${clipped.content[0].text}`);
+  checkValid(checkSchema, clipped.structuredContent, "check_mix's answer on the long file");
+  const clip = clipped.structuredContent.found.find((f) => f.kind === "clipping");
+  check(clip !== undefined && clip.places[0] === "1:15" && Math.abs(clip.places_seconds[0] - 75.4) < 0.01,
+        `the clip's place: ${JSON.stringify(clip)}`);
+  checkPaced(reports, "Checking the mix", "Checking: ", "check_mix");
+  console.log(`check_mix: a 3-minute file in ${((performance.now() - started) / 1000).toFixed(1)} s with ${reports.length - 1} paced reports`);
+
+  await checkRefusals(client, "check_mix", "mix.wav");
+  const notes = join(folder, "notes.txt");
+  writeFileSync(notes, "not audio\n");
+  const unread = await client.callTool({ name: "check_mix", arguments: { path: notes } });
+  check(unread.isError === true && unread.content[0].text.endsWith(`  Failed          cannot read ${notes}`) &&
+        unread.structuredContent === undefined, `check_mix of a text file: ${unread.content[0].text}`);
+  const home = await client.callTool({ name: "check_mix", arguments: { path: "~/brimvale-no-such-mix.wav" } });
+  check(home.content[0].text.startsWith(`${join(homedir(), "brimvale-no-such-mix.wav")}\n`),
+        `check_mix of a file in the home folder: ${home.content[0].text}`);
+}
+
+// Progress notifications as the client got them: the opening one at 0 of 1000, then the prefix
+// and a whole per cent, growing, at most one a second.
+function checkPaced(reports, opening, prefix, tool) {
+  check(reports.length >= 2, `${tool} sent ${reports.length} progress reports`);
+  deepStrictEqual([reports[0].progress, reports[0].total, reports[0].message], [0, 1000, opening], `${tool}'s first progress`);
+  for (let i = 1; i < reports.length; ++i) {
+    const r = reports[i];
+    check(r.message === `${prefix}${Math.floor(r.progress / 10)}%` && r.total === 1000 && r.progress <= 1000, `progress ${JSON.stringify(r)}`);
+    check(r.progress > reports[i - 1].progress, `progress fell: ${JSON.stringify(reports)}`);
+    // The server waits a second between reports; what the pipe adds is far below 0.2 s.
+    check(r.at - reports[i - 1].at >= 800, `two progress reports ${(r.at - reports[i - 1].at).toFixed(0)} ms apart`);
+  }
+}
+
 // A long call's progress on bare lines: its first message, then "<prefix>N%" at most once a second
 // with N never falling; a second call is cancelled after its first paced report, is never answered,
 // and the worker is free for a call sent right after.
@@ -340,24 +421,15 @@ async function checkPacedAndCancelled(tool, file, opening, prefix) {
     server.send(call(2));
     const first = await server.take(progressOf(2), 10, `${tool}'s first progress`);
     deepStrictEqual([first.params.progress, first.params.total, first.params.message], [0, 1000, opening], `${tool}'s first progress`);
-    const reports = [];
+    const reports = [{ at: performance.now(), ...first.params }];
     for (;;) {
       const i = server.messages.findIndex((m) => progressOf(2)(m) || m.id === 2);
       if (i < 0) { await sleep(0.005); continue; }
       const m = server.messages.splice(i, 1)[0];
       if (m.id === 2) { check(!m.result.isError, `${tool} on the long file failed: ${m.result.content[0].text}`); break; }
-      reports.push({ at: performance.now(), progress: m.params.progress, message: m.params.message });
+      reports.push({ at: performance.now(), ...m.params });
     }
-    check(reports.length >= 1, `${tool} sent no paced progress`);
-    for (let i = 0; i < reports.length; ++i) {
-      const r = reports[i];
-      check(r.message === `${prefix}${Math.floor(r.progress / 10)}%` && r.progress > 0 && r.progress <= 1000, `progress ${JSON.stringify(r)}`);
-      if (i > 0) {
-        check(r.progress > reports[i - 1].progress, `progress fell: ${JSON.stringify(reports)}`);
-        // The server waits a second between reports; what the pipe adds is far below 0.2 s.
-        check(r.at - reports[i - 1].at >= 800, `two progress reports ${(r.at - reports[i - 1].at).toFixed(0)} ms apart`);
-      }
-    }
+    checkPaced(reports, opening, prefix, tool);
 
     server.send(call(3));
     await server.take((m) => progressOf(3)(m) && m.params.message.startsWith(prefix), 10, `${tool}'s paced progress`);
@@ -368,7 +440,7 @@ async function checkPacedAndCancelled(tool, file, opening, prefix) {
     const seconds = (performance.now() - sentAt) / 1000;
     await sleep(0.5);
     check(!server.messages.some((m) => m.id === 3), `the cancelled ${tool} was answered`);
-    console.log(`${tool}: ${reports.length} paced reports; after a cancel the next call was answered in ${seconds.toFixed(3)} s`);
+    console.log(`${tool}: ${reports.length - 1} paced reports; after a cancel the next call was answered in ${seconds.toFixed(3)} s`);
   } finally {
     if (server.child.exitCode === null) server.child.kill();
   }
@@ -430,7 +502,7 @@ try {
 
   const { tools } = await client.listTools();
   const names = tools.map((t) => t.name);
-  for (const name of ["measure_loudness", "streaming_targets", "loudness_curve", "loudness_picture", "detect_tempo"])
+  for (const name of ["measure_loudness", "streaming_targets", "loudness_curve", "loudness_picture", "check_mix", "detect_tempo"])
     check(names.includes(name), `tools/list lacks ${name}: ${names.join(", ")}`);
   deepStrictEqual(names, toolOrder.filter((name) => names.includes(name)), `tools/list's order: ${names.join(", ")}`);
   check(names.length === new Set(names).size && names.every((name) => toolOrder.includes(name)), `tools/list: ${names.join(", ")}`);
@@ -464,6 +536,12 @@ try {
   check(services[0].key === "spotify" && services[0].quieter_track === "within_headroom", "spotify entry");
 
   await checkTempo(client, tools, folder);
+  // Three minutes of tone that clips once, at 75.4 s, for 40 samples.
+  const clipping = join(folder, "clips-once.wav");
+  const song = tone(180);
+  song.fill(1, Math.round(75.4 * 48000), Math.round(75.4 * 48000) + 40);
+  writeStereoWav(clipping, 48000, song, song, 24);
+  await checkMix(client, tools, folder, clipping);
 
   console.log("brimvale-cli mcp answered the MCP SDK client as expected");
 
@@ -471,6 +549,7 @@ try {
   writeSilentFlac(long, 30);
   await checkLineProtocol(long);
   await checkPacedAndCancelled("detect_tempo", long, "Detecting the tempo", "Tempo: ");
+  await checkPacedAndCancelled("check_mix", clipping, "Checking the mix", "Checking: ");
 } catch (error) {
   console.error(`MCP SDK check failed: ${error.message}`);
   failed = true;
