@@ -45,7 +45,9 @@ Json objectOf (JsonMembers properties, std::vector<Json> required)
 
 Json findingSchema()
 {
-    const auto number = objectOf ({ { "name", typeOnly ("string") }, { "value", typeOnly ("number") }, { "unit", typeOnly ("string") } },
+    const auto number = objectOf ({ { "name", typeOnly ("string") },
+                                    { "value", typeOnly ("number") },
+                                    { "unit", typeOnly ("string") } },
                                   { "name", "value", "unit" });
     return objectOf (
         {
@@ -101,7 +103,10 @@ Json checkedMixJson (const cli::check::CheckedMix& mix)
         found.push (findingJson (finding));
     auto notMeasured = Json::array();
     for (const CheckedFinding& finding : lists.notMeasured)
-        notMeasured.push (jsonObject ({ { "kind", finding.kind }, { "name", finding.name }, { "reason", finding.reason }, { "words", finding.words } }));
+        notMeasured.push (jsonObject ({ { "kind", finding.kind },
+                                        { "name", finding.name },
+                                        { "reason", finding.reason },
+                                        { "words", finding.words } }));
     auto notFound = Json::array();
     for (const CheckedFinding& finding : lists.notFound)
         notFound.push (jsonObject ({ { "kind", finding.kind }, { "name", finding.name } }));
