@@ -39,6 +39,17 @@ private:
     mutable bool sent = false;
 };
 
+/** A factory that opens nothing and whose format notes can be changed. */
+class NotesFactory final : public SourceFactory
+{
+public:
+    OpenedSource open (const std::string&) override { return {}; }
+    std::string readableFormats() override { return "WAV"; }
+    std::string formatNotes() override { return notes; }
+
+    std::string notes = "WAV";
+};
+
 struct DetectTempoCall : ::testing::Test
 {
     JuceSourceFactory factory;
@@ -97,6 +108,15 @@ TEST_F (DetectTempoCall, DescribesItself)
                R"({"type":"array","items":{"type":"object","properties":{"bpm":{"type":"number"},"score":{"type":"number"}},)"
                R"("required":["bpm","score"]}})");
     EXPECT_EQ (jsonLine (schema["properties"]["file"]), R"({"type":"string"})");
+}
+
+TEST (DetectTempoTool, SaysTheFormatsReadableNow)
+{
+    NotesFactory notes;
+    DetectTempoTool tool (notes);
+    EXPECT_NE (tool.description().find ("Reads WAV; nothing is uploaded."), std::string::npos);
+    notes.notes = "WAV, FLAC and MP3 (on Linux)";
+    EXPECT_NE (tool.description().find ("Reads WAV, FLAC and MP3 (on Linux); nothing is uploaded."), std::string::npos);
 }
 
 TEST_F (DetectTempoCall, FindsTheTempoOfAClickTrack)
