@@ -8,28 +8,16 @@
 #include "core/engine/RateConverter.h"
 #include "core/engine/SourceResampler.h"
 #include "core/numeric/ResamplerPlan.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 namespace
 {
-std::atomic<bool> counting { false };
-std::atomic<long> allocations { 0 };
-
-struct CountAllocations
-{
-    CountAllocations() { allocations = 0; counting = true; }
-    ~CountAllocations() { counting = false; }
-    long count() const { return allocations.load(); }
-};
-
 std::vector<float> tone (std::int64_t frames, double step)
 {
     std::vector<float> v (static_cast<size_t> (frames));
@@ -39,21 +27,8 @@ std::vector<float> tone (std::int64_t frames, double step)
 }
 } // namespace
 
-// None of the three is inlined: GCC would otherwise see malloc's pointer reach operator delete, or
-// operator new's reach free, and warn of a mismatch.
-[[gnu::noinline]] void* operator new (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-[[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-
 using namespace vantrel::session;
+using allocationcounter::CountAllocations;
 
 TEST (EngineAllocation, TheCounterSeesAnAllocation)
 {

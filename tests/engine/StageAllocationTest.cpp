@@ -1,6 +1,6 @@
 // Once prepared, the chain's stages (the equaliser's band bank among them) process without
-// allocating. This binary counts every operator
-// new while a test says so, around the processing calls only.
+// allocating. The allocation counter counts every operator new while a test says so, around the
+// processing calls only.
 #include "core/engine/BandBank.h"
 #include "core/engine/ChainDelayLine.h"
 #include "core/engine/Dither.h"
@@ -9,30 +9,19 @@
 #include "core/engine/ProcessingChain.h"
 #include "core/engine/SaturationHistogram.h"
 #include "core/engine/WaveShaper.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 using namespace vantrel::session;
+using allocationcounter::CountAllocations;
 
 namespace
 {
-std::atomic<bool> counting { false };
-std::atomic<long> allocations { 0 };
-
-struct CountAllocations
-{
-    CountAllocations() { allocations = 0; counting = true; }
-    ~CountAllocations() { counting = false; }
-    long count() const { return allocations.load(); }
-};
-
 std::vector<float> tone (int frames, double step)
 {
     std::vector<float> v (static_cast<size_t> (frames));
@@ -41,20 +30,6 @@ std::vector<float> tone (int frames, double step)
     return v;
 }
 } // namespace
-
-// None of the three is inlined: GCC would otherwise see malloc's pointer reach operator delete, or
-// operator new's reach free, and warn of a mismatch.
-[[gnu::noinline]] void* operator new (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-[[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 TEST (StageAllocation, TheCounterSeesAnAllocation)
 {
