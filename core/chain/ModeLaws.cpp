@@ -112,10 +112,12 @@ double lawOffsetValue (const ModeProfile& p, double plrDb, double ceilingDbTp, d
     return std::isfinite (need) ? std::max (0.0, need) : 0.0;
 }
 
-double wetReductionOrZero (double depthDb, double mix, double capDb) noexcept
+namespace
 {
-    if (depthDb <= 0.0 || mix <= 0.0)
-        return 0.0;
+/** The wet reduction that gives the mixed reduction depthDb at `mix`, for a mix above 0: capDb when
+    the dry part alone is louder than the aim, never above capDb (capDb also when not a number). */
+double wetReductionAtMix (double depthDb, double mix, double capDb) noexcept
+{
     double v = (portableExp10 (-depthDb / 20.0) - (1.0 - mix)) / mix;
     if (v <= 0.0)
         return capDb;
@@ -123,6 +125,37 @@ double wetReductionOrZero (double depthDb, double mix, double capDb) noexcept
         v = 1.0;
     const double reduction = std::min (capDb, -20.0 * portableLog10 (std::min (1.0, v)));
     return std::isnan (reduction) ? capDb : reduction;
+}
+} // namespace
+
+double wetReductionOrZero (double depthDb, double mix, double capDb) noexcept
+{
+    if (depthDb <= 0.0 || mix <= 0.0)
+        return 0.0;
+    return wetReductionAtMix (depthDb, mix, capDb);
+}
+
+double wetReductionFor (double wantedDb, double mix, double capDb) noexcept
+{
+    if (! (mix > 0.0))
+        return capDb;
+    return wetReductionAtMix (wantedDb, mix, capDb);
+}
+
+double mixedReductionDb (double wetDb, double mix) noexcept
+{
+    const double a = mix * portableExp10 (-wetDb / 20.0) + 1.0 - mix;
+    return a > 0.0 ? -20.0 * portableLog10 (a) : 0.0;
+}
+
+double mixShareFor (double wetDb, double wantedDb) noexcept
+{
+    if (! (wantedDb > 0.0))
+        return 0.0;
+    if (! (wetDb > wantedDb))
+        return 1.0;
+    const double share = (1.0 - portableExp10 (-wantedDb / 20.0)) / (1.0 - portableExp10 (-wetDb / 20.0));
+    return std::isnan (share) ? 0.0 : std::clamp (share, 0.0, 1.0);
 }
 
 double logKneeCurve (const ModeProfile& p, double x) noexcept

@@ -48,6 +48,19 @@ double lawOffsetValue (const ModeProfile& profile, double plrDb, double ceilingD
     there is nothing to reduce. */
 double wetReductionOrZero (double depthDb, double mix, double capDb) noexcept;
 
+/** The wet reduction that makes the mixed signal lose wantedDb at `mix`, at most capDb: capDb
+    when the mix is not above 0 or the dry part alone is louder than the aim. Unlike
+    `wetReductionOrZero`, a wanted reduction of 0 or less is worked out, not taken as nothing. */
+double wetReductionFor (double wantedDb, double mix, double capDb) noexcept;
+
+/** The reduction of a signal whose wet path, reduced by wetDb, is mixed in at `mix`:
+    -20 log10(mix 10^(-wetDb/20) + 1 - mix), 0 when that argument is not above 0. */
+double mixedReductionDb (double wetDb, double mix) noexcept;
+
+/** The mix at which a wet path reduced by wetDb reduces the mixed signal by wantedDb: 0 when
+    nothing is wanted, 1 when the wet path cannot give more than is wanted, else within 0..1. */
+double mixShareFor (double wetDb, double wantedDb) noexcept;
+
 /** The soft knee of a curve master's limiter: limiterA × ln(1 + x / limiterB), never above x;
     0 for x not above 0. */
 double logKneeCurve (const ModeProfile& profile, double x) noexcept;

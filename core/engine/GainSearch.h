@@ -175,6 +175,56 @@ struct GainSearch
                 std::int64_t outFrames, const SearchSettings& settings, const std::array<std::uint64_t, 2>& start,
                 RateConverter* converter) noexcept;
 
+    /** The key of a probe row: how hard it drives the limiter, its gain less its offset. */
+    static double keyOf (const ProbeRow& row) noexcept { return row.gainDb - row.offsetDb; }
+
+    /** The statistic of the limiter's reduction the cap limits, read from `totals` by the capped
+        statistic's selector (0 mean, 1 95th percentile, 3 the quantile at the settings' level,
+        any other the maximum); NaN when the totals hold no statistics. */
+    double statistic (const PassTotals& totals) const noexcept;
+
+    /** The landing summary's capped statistic when the search landed through its alternative
+        acceptance rather than on its own accepted best; NaN otherwise. */
+    double settledStatistic() const noexcept;
+
+    /** The limiter ceiling for the next probe after one whose true peak was `truePeak`: the true
+        peak placed at the ceiling less the peak margin, moved by at most 24 dB, never above the
+        ceiling, and over the ceiling always at least 0.05 dB further down than the excess. */
+    double nextCeiling (double truePeak) const noexcept;
+
+    /** Sets gain, offset and the next probe's kind from the newest row: the slope model with the
+        peak-following offset, the release model, the first-step overshoot, the aim bracket and
+        the cap. An invalid probe only raises the gain by the output level's distance to -20 dB. */
+    void nextGain (bool valid) noexcept;
+
+    /** `nextGain` after the stage levers were changed: the slope is measured anew, the key stays
+        half a step under the last over-cap key, and the gain is moved by `gainShiftDb`. */
+    void nextGainAfterRebalance (bool valid, double lastExcess, double gainShiftDb) noexcept;
+
+    /** The proposed key kept under the probes over the cap: the plain limit, or with cap
+        extrapolation a regula-falsi crossing or an extrapolation towards the cap. */
+    double capLimitedGain (double proposedKey) noexcept;
+
+    /** The key below `proposedKey` that the rows over the cap allow when the cap is not
+        extrapolated: between the last row under the cap and the first over it, or a margin under
+        the first over it. Sets the next kind (3 or 2) when it lowers the key. */
+    double plainLimit (double proposedKey) noexcept;
+
+    /** The highest key the rows under the cap allow; +infinity when there is none or no positive
+        cap. */
+    double capCeilingKey() const noexcept;
+
+    /** Whether the accepted best already sits within a step under the lowest row over the cap. */
+    bool bestAtCap() const noexcept;
+
+    /** Stores the newest row's excess of the capped statistic (of the running totals) over the
+        cap; false, with the row's over-cap bit set, when it lies above the cap. */
+    bool statisticExcess (std::int32_t row) noexcept;
+
+    /** Forgets the selection, the brackets and the excesses and starts a new epoch at the
+        current row; the previous-probe flag stays. */
+    void resetSelection() noexcept;
+
     /** Checks every input of a pass against the chain, the trace store and the converter.
         `code` is 0 on success, 7 when the trace store is not prepared, 8 otherwise. */
     static bool validatePass (const ReductionTraces& traces, const ProcessingChain& chain, const BlockFeeder& feeder,

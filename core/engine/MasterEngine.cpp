@@ -375,6 +375,14 @@ double MasterEngine::deliveryProgress() const noexcept
     }
 }
 
+std::int64_t MasterEngine::alignedLatency (std::int64_t frames) const noexcept
+{
+    if (chain.latency <= 0 || chain.block <= 0 || frames < 0 || frames > INT64_MAX - chain.latency)
+        return 0;
+    const std::int64_t all = frames + chain.latency;
+    return all - all % chain.block;
+}
+
 bool MasterEngine::searchRunning() const noexcept
 {
     if (renderSearch == nullptr)

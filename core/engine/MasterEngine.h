@@ -272,6 +272,11 @@ struct MasterEngine
     /** The progress of a delivery render, 0..1. */
     double deliveryProgress() const noexcept;
 
+    /** `frames` plus the chain's latency, rounded down to whole chain blocks: what the pre-limiter
+        cache must hold for a pass of `frames` output frames. 0 when the chain has no latency,
+        its block is not positive or `frames` is negative. */
+    std::int64_t alignedLatency (std::int64_t frames) const noexcept;
+
     /** True while a render search runs its renders. */
     bool searchRunning() const noexcept;
 

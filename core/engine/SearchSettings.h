@@ -56,6 +56,12 @@ struct SearchSettings
 
     /** True unless none of the three hand-set shares is a finite number. */
     bool check() const noexcept;
+
+    /** True unless all three stage shares are unset (NaN). */
+    bool hasShares() const noexcept
+    {
+        return ! (std::isnan (glueShareHand) && std::isnan (saturationShareHand) && std::isnan (cutShareHand));
+    }
 };
 inline bool SearchSettings::check() const noexcept
 {

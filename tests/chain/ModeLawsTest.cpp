@@ -112,6 +112,35 @@ TEST (ModeLaws, WetReductionOrZero)
     EXPECT_NEAR (wetReductionOrZero (1.0, 0.4, 6.0), 2.756, 5e-4);
 }
 
+TEST (ModeLaws, MixLaws)
+{
+    // Independent truth: the mixed gain m 10^(-w/20) + 1 - m, in amplitude.
+    const auto mixed = [] (double wet, double mix) { return -20.0 * std::log10 (mix * std::pow (10.0, -wet / 20.0) + 1.0 - mix); };
+    EXPECT_NEAR (mixedReductionDb (6.0, 0.5), 2.49, 5e-3);
+    EXPECT_NEAR (mixedReductionDb (6.0, 0.5), mixed (6.0, 0.5), 1e-12);
+    EXPECT_EQ (mixedReductionDb (6.0, 0.0), 0.0);
+    EXPECT_EQ (mixedReductionDb (400.0, 1.0), 0.0);      // the argument underflows to 0: nothing to take the log of
+
+    EXPECT_NEAR (mixShareFor (6.0, 3.0), 0.5855, 5e-5);
+    EXPECT_NEAR (mixedReductionDb (6.0, mixShareFor (6.0, 3.0)), 3.0, 1e-9);
+    struct Share { double wet, wanted, expected; };
+    for (const Share c : { Share { 6.0, 0.0, 0.0 }, Share { 6.0, -1.0, 0.0 }, Share { 6.0, unset, 0.0 },
+                           Share { 3.0, 3.0, 1.0 }, Share { 2.0, 3.0, 1.0 }, Share { unset, 3.0, 1.0 } })
+        EXPECT_EQ (mixShareFor (c.wet, c.wanted), c.expected) << c.wet << " " << c.wanted;
+
+    // wetReductionFor undoes mixedReductionDb; a share of 0 or less gives its cap, and unlike
+    // wetReductionOrZero a wanted 0 dB is worked out rather than taken as nothing.
+    EXPECT_NEAR (wetReductionFor (mixedReductionDb (4.0, 0.6), 0.6, 12.0), 4.0, 1e-9);
+    EXPECT_EQ (wetReductionFor (3.0, 0.0, 9.0), 9.0);
+    EXPECT_EQ (wetReductionFor (3.0, -0.5, 9.0), 9.0);
+    EXPECT_EQ (wetReductionFor (3.0, unset, 9.0), 9.0);
+    EXPECT_EQ (wetReductionFor (12.0, 0.2, 9.0), 9.0);    // the dry part alone is louder than the aim
+    EXPECT_EQ (wetReductionFor (3.0, 0.5, 2.0), 2.0);
+    EXPECT_EQ (wetReductionFor (0.0, 0.5, 9.0), 0.0);
+    EXPECT_EQ (wetReductionOrZero (0.0, 0.5, 9.0), 0.0);
+    EXPECT_EQ (wetReductionFor (-1.0, 0.5, 9.0), 0.0);    // louder than the input cannot be asked of a reducer
+}
+
 TEST (ModeLaws, FrameAndBlockCounts)
 {
     EXPECT_EQ (msToFrames (48000.0, 0.5), 24);
