@@ -17,6 +17,7 @@ namespace vantrel::session
 {
 struct BlockFeeder;
 struct MasterEngine;
+struct ProgressReporter;
 struct ProcessingChain;
 struct RateConverter;
 struct ReductionTraces;
@@ -214,6 +215,12 @@ struct GainSearch
         cap. */
     double capCeilingKey() const noexcept;
 
+    /** The true peak of the best row; NaN without one. */
+    double bestTruePeak() const noexcept
+    {
+        return bestRow >= 1 && bestRow <= rowCount ? rows[static_cast<std::size_t> (bestRow - 1)].truePeak : nan;
+    }
+
     /** Whether the accepted best already sits within a step under the lowest row over the cap. */
     bool bestAtCap() const noexcept;
 
@@ -224,6 +231,21 @@ struct GainSearch
     /** Forgets the selection, the brackets and the excesses and starts a new epoch at the
         current row; the previous-probe flag stays. */
     void resetSelection() noexcept;
+
+    /** Completes the newest probe row from the running totals' measurement and decides what
+        follows: 0 with the next probe's gain and offset set (state 3), the result of `finish`,
+        or 2 after `end` (9 when `reporter` cancels, 10 when the search cannot go on). The
+        stage-share rebalancing and the cut calibration are not asked here. */
+    std::int32_t afterPass (ProgressReporter& reporter) noexcept;
+
+    /** Writes the landing summary of a search that found a best and starts the final checks
+        (state 6), or asks for a re-run of the best row (state 3): 0. 2 after `end` with 10 when
+        there is no best or its output cannot be had again, with 9 when `reporter` cancels. */
+    std::int32_t finish (ProgressReporter& reporter) noexcept;
+
+    /** Ends the search with `code` (9 cancelled, 10 failed, 6 a failed pass): the code and every
+        row go into the landing summary, the state becomes 12. Returns 2. */
+    std::int32_t end (std::int32_t code) noexcept;
 
     /** Checks every input of a pass against the chain, the trace store and the converter.
         `code` is 0 on success, 7 when the trace store is not prepared, 8 otherwise. */
