@@ -215,6 +215,10 @@ struct GainSearch
         cap. */
     double capCeilingKey() const noexcept;
 
+    /** Whether the stage shares may be rebalanced once more: fewer than 4 rebalances so far and
+        at least 4 probes still left within the maximum passes. */
+    bool mayRebalance() const noexcept { return rebalanceCount < 4 && rowCount <= settings.maxPasses - 4; }
+
     /** The true peak of the best row; NaN without one. */
     double bestTruePeak() const noexcept
     {

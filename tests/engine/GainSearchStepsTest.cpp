@@ -1,4 +1,5 @@
 #include "core/engine/GainSearch.h"
+#include "core/engine/LandingCauses.h"
 #include "core/engine/LandingFigure.h"
 #include "core/engine/MasterEngine.h"
 #include "core/engine/PassRecord.h"
@@ -478,4 +479,38 @@ TEST (LandingRecords, SharesAndTheAlignedLatency)
     EXPECT_EQ (engine->alignedLatency (std::numeric_limits<std::int64_t>::max()), 0);
     engine->chain.block = 0;
     EXPECT_EQ (engine->alignedLatency (1000), 0);
+}
+
+TEST (LandingRecords, TheCausesOfALanding)
+{
+    // A source of 1000 frames in 2 channels whose squares sum to 2000 x 0.01: an RMS of 0.1.
+    struct Case { double low, band, mean, largest, peak; std::uint8_t cause, second; };
+    for (const Case c : { Case { 0.35, 0.1, 0.5, 0.0, 0.2, 1, 0 },      // exactly at the low-end bounds
+                          Case { 0.349, 0.1, 0.5, 0.0, 0.2, 4, 0 },
+                          Case { 0.35, 0.1, 0.49, 0.0, 0.2, 4, 0 },
+                          Case { 0.5, 0.1, 1.0, 1.5, 0.4, 1, 2 },
+                          Case { 0.5, 0.01, 1.0, 1.5, 0.3, 1, 3 },
+                          Case { 0.1, 0.01, 1.0, 1.5, 0.4, 2, 3 },
+                          Case { 0.1, 0.1, 1.0, 1.49, 0.4, 4, 0 },
+                          Case { 0.1, 0.029, 0.0, 0.0, 0.4, 3, 0 } })
+    {
+        const LandingCauses r = landingCauses (c.low, c.band, c.mean, c.largest, 20.0, c.peak, 1000, 2);
+        EXPECT_EQ (r.cause, c.cause) << c.low << " " << c.mean << " " << c.peak;
+        EXPECT_EQ (r.second, c.second) << c.low << " " << c.mean << " " << c.peak;
+    }
+    EXPECT_EQ (landingCauses (0.1, 0.1, 1.0, 9.0, 0.0, 1.0, 1000, 2).cause, 4);   // silence has no crest
+    EXPECT_EQ (landingCauses (0.1, 0.1, 1.0, 9.0, 20.0, 1.0, 0, 2).cause, 4);
+}
+
+TEST (GainSearchSteps, ARebalanceNeedsFourProbesLeft)
+{
+    auto s = searchAtRest();
+    s->settings.maxPasses = 12;
+    struct Case { std::int32_t made, rebalances; bool allowed; };
+    for (const Case c : { Case { 8, 0, true }, Case { 9, 0, false }, Case { 0, 3, true }, Case { 0, 4, false } })
+    {
+        s->rowCount = c.made;
+        s->rebalanceCount = c.rebalances;
+        EXPECT_EQ (s->mayRebalance(), c.allowed) << c.made << " " << c.rebalances;
+    }
 }
