@@ -247,7 +247,7 @@ TEST (GainSearchSelection, EndsKeepEveryRow)
 
 TEST (GainSearchSelection, AReRunMustReproduceTheBestRowExactly)
 {
-    for (const double drift : { 0.0, 1e-12 })
+    for (const bool drift : { false, true })
     {
         auto s = freshSearch (8);
         s->rowCount = 2;
@@ -258,11 +258,11 @@ TEST (GainSearchSelection, AReRunMustReproduceTheBestRowExactly)
         s->bestDistance = 0.05;
         s->rerun = 1;
         s->running.measurement = linearChain (1.0, 0.0, 0.0) (0.0, -1.05);
-        s->running.measurement.loudness = -14.05 + drift;
+        s->running.measurement.loudness = drift ? std::nextafter (-14.05, 0.0) : -14.05;   // one bit apart
         ProgressReporter reporter;
         const std::int32_t decision = s->afterPass (reporter);
-        EXPECT_EQ (decision, drift == 0.0 ? 0 : 2);
-        EXPECT_EQ (s->last.status, drift == 0.0 ? 0 : 10);
-        EXPECT_EQ (s->bestRow, drift == 0.0 ? 2 : 1);
+        EXPECT_EQ (decision, ! drift ? 0 : 2);
+        EXPECT_EQ (s->last.status, ! drift ? 0 : 10);
+        EXPECT_EQ (s->bestRow, ! drift ? 2 : 1);
     }
 }
