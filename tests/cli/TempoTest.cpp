@@ -21,21 +21,10 @@ namespace
 {
 constexpr double rate = 44100.0;
 
-/** A click every `60 / bpm` seconds: a 5 ms burst of a decaying 2 kHz tone, the rest silence. */
+/** The click track at this file's rate. */
 testsignals::Channels clicks (double seconds, double bpm, int channels = 2)
 {
-    const auto frames = static_cast<std::size_t> (std::llround (rate * seconds));
-    std::vector<float> one (frames, 0.0f);
-    const double period = 60.0 / bpm * rate;
-    const auto burst = static_cast<std::size_t> (0.005 * rate);
-    for (double start = 0.0; start < static_cast<double> (frames); start += period)
-    {
-        const auto first = static_cast<std::size_t> (std::llround (start));
-        for (std::size_t i = 0; i < burst && first + i < frames; ++i)
-            one[first + i] = static_cast<float> (0.8 * std::exp (-static_cast<double> (i) / (0.001 * rate))
-                                                 * std::sin (2.0 * testsignals::pi * 2000.0 * static_cast<double> (i) / rate));
-    }
-    return testsignals::Channels (static_cast<std::size_t> (channels), one);
+    return testsignals::clicks (rate, channels, seconds, bpm);
 }
 
 /** A source over channels in memory whose reader can be made to read in small pieces, hide its

@@ -2,7 +2,6 @@
 #include "core/measure/JuceSourceFactory.h"
 #include "mcp/DetectTempoTool.h"
 #include "mcp/JsonLine.h"
-#include "ClickTrack.h"
 #include "RecordingContext.h"
 #include "TestSignals.h"
 
@@ -121,7 +120,7 @@ TEST (DetectTempoTool, SaysTheFormatsReadableNow)
 
 TEST_F (DetectTempoCall, FindsTheTempoOfAClickTrack)
 {
-    const std::string path = write ("clicks.wav", test::clickTrack (60.0, 120.0));
+    const std::string path = write ("clicks.wav", testsignals::clicks (44100.0, 2, 60.0, 120.0));
     const ToolResult result = callWith (path);
     ASSERT_FALSE (result.isError) << result.text;
     EXPECT_EQ (result.text, commandText (path));
@@ -209,7 +208,7 @@ TEST_F (DetectTempoCall, ReadsAPathInTheHomeFolder)
 
 TEST_F (DetectTempoCall, StopsWhenCancelled)
 {
-    const std::string path = write ("clicks.wav", test::clickTrack (20.0, 120.0));
+    const std::string path = write ("clicks.wav", testsignals::clicks (44100.0, 2, 20.0, 120.0));
 
     // Cancelled before the detector starts, which clears its flag: the first block's progress
     // sets it again.

@@ -49,6 +49,24 @@ inline Channels join (Channels a, const Channels& b)
     return a;
 }
 
+/** A click track: a click every `60 / bpm` seconds, each a 5 ms burst of a decaying 2 kHz tone,
+    the rest silence; the tempo detector's plainest beat. */
+inline Channels clicks (double rate, int channels, double seconds, double bpm)
+{
+    const auto frames = static_cast<std::size_t> (std::llround (rate * seconds));
+    std::vector<float> one (frames, 0.0f);
+    const double period = 60.0 / bpm * rate;
+    const auto burst = static_cast<std::size_t> (0.005 * rate);
+    for (double start = 0.0; start < static_cast<double> (frames); start += period)
+    {
+        const auto first = static_cast<std::size_t> (std::llround (start));
+        for (std::size_t i = 0; i < burst && first + i < frames; ++i)
+            one[first + i] = static_cast<float> (0.8 * std::exp (-static_cast<double> (i) / (0.001 * rate))
+                                                 * std::sin (2.0 * pi * 2000.0 * static_cast<double> (i) / rate));
+    }
+    return Channels (static_cast<std::size_t> (channels), one);
+}
+
 /** A fresh temporary folder, removed with the object. */
 struct TempFolder
 {
