@@ -34,19 +34,8 @@ HelpPage CheckCommand::help() const
 
 int CheckCommand::run (const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
-    if (arguments.empty())
-    {
-        err << "no file named\n";
-        return 2;
-    }
-    for (const auto& argument : arguments)
-    {
-        if (! argument.empty() && argument[0] == '-')
-        {
-            err << "unknown option " << escapeForLine (argument) << '\n';
-            return 2;
-        }
-    }
+    if (const int wrong = checkFileWords (arguments, err); wrong != 0)
+        return wrong;
 
     bool anyFailed = false;
     for (std::size_t i = 0; i < arguments.size(); ++i)

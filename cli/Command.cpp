@@ -1,5 +1,7 @@
 #include "cli/Command.h"
 
+#include "cli/LineEscape.h"
+
 #include <algorithm>
 
 namespace tamblet::cli
@@ -64,5 +66,23 @@ int Command::execute (const std::vector<std::string>& arguments, std::ostream& o
         }
     }
     return run (normalised, out, err);
+}
+
+int checkFileWords (const std::vector<std::string>& arguments, std::ostream& err)
+{
+    if (arguments.empty())
+    {
+        err << "no file named\n";
+        return 2;
+    }
+    for (const auto& argument : arguments)
+    {
+        if (! argument.empty() && argument[0] == '-')
+        {
+            err << "unknown option " << escapeForLine (argument) << '\n';
+            return 2;
+        }
+    }
+    return 0;
 }
 } // namespace tamblet::cli

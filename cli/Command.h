@@ -33,4 +33,9 @@ public:
         written to err and gives 2 without running the command. */
     int execute (const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 };
+
+/** The words of a command that takes only files: at least one, and none that looks like an option
+    (a lone "-" included, which `execute` passes on as a file). A wrong list is written to err and
+    gives 2; a good one gives 0. */
+int checkFileWords (const std::vector<std::string>& arguments, std::ostream& err);
 } // namespace tamblet::cli
