@@ -2,6 +2,7 @@
 
 #include "core/chain/ProgressReporter.h"
 #include "core/engine/MasterEngine.h"
+#include "core/engine/PassStatistics.h"
 #include "core/engine/TraceTaps.h"
 
 #include <algorithm>
@@ -37,8 +38,45 @@ bool BlockFeeder::begin (MasterEngine& owner, const float* const* inputChannels,
     return true;
 }
 
+namespace
+{
+/** The block of statistics one chunk's traces make: whatever the chain wrote into the taps in
+    this call, from their starts. */
+PassBlock tracedBlock (const TraceTaps& taps, const ProcessingChain& chain) noexcept
+{
+    PassBlock b;
+    b.frames = taps.position;
+    b.hopFrames = chain.block;
+    b.rows = taps.bandTrace != nullptr ? taps.blocks : 0;
+    b.bandValues = taps.bandTrace;
+    b.blockTrace = taps.glueTrace;
+    b.lateTrace = taps.saturationTrace;
+    // One limiter value per oversampled frame: frame u holds the factor's values from
+    // u x factor on, which is the layout of one value per frame and "channel".
+    const bool limiterValues = chain.limiterFactor >= 1 && chain.limiterFactor <= 16
+                               && (std::int64_t) taps.oversampledPosition == (std::int64_t) taps.position * chain.limiterFactor;
+    b.channels = limiterValues ? chain.limiterFactor : 0;
+    b.channelTrace = limiterValues ? taps.limiterTraceA : nullptr;
+    b.companionTrace = limiterValues ? taps.limiterTraceB : nullptr;
+    b.combineTrace = limiterValues ? taps.limiterTraceC : nullptr;
+    return b;
+}
+} // namespace
+
 std::int32_t BlockFeeder::feed (MasterEngine& owner, ProcessingChain& chain, std::int64_t budget, std::int64_t available,
                                 ProgressReporter* reporter) noexcept
+{
+    return run (owner, chain, nullptr, budget, available, reporter);
+}
+
+std::int32_t BlockFeeder::feedWithTraces (MasterEngine& owner, ProcessingChain& chain, PassStatistics& statistics,
+                                          std::int64_t budget, std::int64_t available, ProgressReporter* reporter) noexcept
+{
+    return run (owner, chain, &statistics, budget, available, reporter);
+}
+
+std::int32_t BlockFeeder::run (MasterEngine& owner, ProcessingChain& chain, PassStatistics* statistics, std::int64_t budget,
+                               std::int64_t available, ProgressReporter* reporter) noexcept
 {
     if (running == 0 || engine != &owner || budget < 0 || available < 0 || available > frames)
         return 2;
@@ -83,6 +121,8 @@ std::int32_t BlockFeeder::feed (MasterEngine& owner, ProcessingChain& chain, std
                 for (int c = 0; c < channels; ++c)
                     outputs[c][out] = rows[(size_t) c][i];
         }
+        if (statistics != nullptr && owner.taps.position > 0)
+            accumulatePassBlock (*statistics, tracedBlock (owner.taps, chain), (std::int64_t) written);
         written += (std::uint64_t) owner.taps.position;
         readPosition += chunk;
         left -= chunk;

@@ -7,6 +7,7 @@
 namespace vantrel::session
 {
 struct MasterEngine;
+struct PassStatistics;
 struct ProcessingChain;
 struct ProgressReporter;
 struct TraceTaps;
@@ -46,5 +47,17 @@ struct BlockFeeder
         signal, a chain failure, or a cancelled or refused report. */
     std::int32_t feed (MasterEngine& engine, ProcessingChain& chain, std::int64_t budget, std::int64_t available,
                        ProgressReporter* reporter) noexcept;
+
+    /** As `feed`, and each chunk's traces then go to the pass's `statistics`: the glue trace as
+        the block trace, the saturation trace as the late trace, the band trace as the block
+        value table (one row per chain block) and the limiter's three traces as the channel,
+        companion and combine traces, with the limiter's oversampling factor as their values per
+        frame. Their frames are numbered by the written count. Nothing allocates. */
+    std::int32_t feedWithTraces (MasterEngine& engine, ProcessingChain& chain, PassStatistics& statistics, std::int64_t budget,
+                                 std::int64_t available, ProgressReporter* reporter) noexcept;
+
+private:
+    std::int32_t run (MasterEngine& engine, ProcessingChain& chain, PassStatistics* statistics, std::int64_t budget,
+                      std::int64_t available, ProgressReporter* reporter) noexcept;
 };
 } // namespace vantrel::session

@@ -1,5 +1,7 @@
 #include "core/engine/MasterEngine.h"
 
+#include "core/engine/PassNumerics.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -123,6 +125,15 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
             feeder.buffer.assign (static_cast<std::uint64_t> (channels) * feederBlock, 0.0f);
             return true;
         };
+        // The analysis render's staging and its latency, sized here so that it never allocates.
+        const auto prepareAnalysis = [this, &p] {
+            staging.reset();
+            staging = floats (2 * static_cast<std::uint64_t> (stagingFrames));
+            readPosition = 0;
+            latencyEnd = chain.latency;
+            outputBits = p.chain.bitDepth;
+            return staging != nullptr;
+        };
         const auto samples = static_cast<std::uint64_t> (channels) * static_cast<std::uint64_t> (outFrames);
         const bool convert = sourceRate != chainRate;
 
@@ -140,7 +151,7 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
                 state = 1;
                 return true;
             }
-            if (! prepareChain (chain, chainRate, channels, p.chain.layout) || ! prepareFeeder()
+            if (! prepareChain (chain, chainRate, channels, p.chain.layout) || ! prepareFeeder() || ! prepareAnalysis()
                 || ! measures.truePeak.prepare (chainRate, feederBlock, channels)
                 || (plan.meterWanted != 0 && ! measures.loudness.prepare (chainRate, channels, outFrames))
                 || (convert && ! converter.prepare (sourceRate, chainRate, channels, feederBlock)))
@@ -149,7 +160,7 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
         }
 
         // 3. A master with a gain search or a render search.
-        if (! prepareChain (chain, chainRate, channels, p.chain.layout) || ! prepareFeeder()
+        if (! prepareChain (chain, chainRate, channels, p.chain.layout) || ! prepareFeeder() || ! prepareAnalysis()
             || ! traces.prepare (chainRate, channels, feederBlock, p.chain.layout.block, p.chain.layout.oversamplingFactor, 0.01))
             return false;
         search.cacheBudget = p.preLimiterCacheGrant;
@@ -320,6 +331,43 @@ bool MasterEngine::keepMasterPcm() noexcept
     if (need > 0)
         std::memcpy (keptPcm.get(), output.get(), need * sizeof (float));
     return true;
+}
+
+bool MasterEngine::renderForAnalysis (std::int32_t frames, std::int64_t end) noexcept
+{
+    // The staging holds two channels: the session's sources have one or two.
+    if (frames < 0 || frames > stagingFrames || staging == nullptr || chain.prepared == 0 || channels < 1 || channels > 2
+        || channels != chain.channels)
+        return false;
+    std::array<float*, 2> rows { staging.get(), staging.get() + stagingFrames };
+    for (std::int32_t c = 0; c < channels; ++c)
+    {
+        const float* source = inputs[static_cast<std::size_t> (c)];
+        float* row = rows[static_cast<std::size_t> (c)];
+        const std::int64_t fromSource = source != nullptr ? std::clamp<std::int64_t> (sourceFrames - readPosition, 0, frames) : 0;
+        if (fromSource > 0)
+            std::copy (source + readPosition, source + readPosition + fromSource, row);
+        std::fill (row + fromSource, row + frames, 0.0f);
+    }
+    if (frames == 0)
+        return true;
+
+    const bool processed = chain.process (rows.data(), channels, frames);
+    const std::int64_t skip = std::clamp<std::int64_t> (latencyEnd - readPosition, 0, frames);
+    const std::int64_t deliver = std::max<std::int64_t> (std::min<std::int64_t> (end - readPosition, frames) - skip, 0);
+    readPosition += frames;
+    if (! processed)
+        return false;
+
+    // Without a rate conversion after it, the render is what the master's samples will be.
+    if (chainRate == sourceRate)
+        for (std::int32_t c = 0; c < channels; ++c)
+            for (std::int64_t i = skip; i < skip + deliver; ++i)
+                rows[static_cast<std::size_t> (c)][i] = quantiseToBits (rows[static_cast<std::size_t> (c)][i], outputBits);
+    if (deliver == 0)
+        return true;
+    const std::array<const float*, 2> delivered { rows[0] + skip, rows[1] + skip };
+    return measures.crest.feed (delivered.data(), channels, deliver);
 }
 
 double MasterEngine::asIsProgress() const noexcept

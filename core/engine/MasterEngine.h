@@ -242,6 +242,12 @@ struct MasterEngine
     ProgressSmoother progress;
     Rule4ProgressWeights progressWeights;
 
+    static constexpr std::int32_t stagingFrames = 1024; ///< the most frames one analysis render takes
+    std::unique_ptr<float[]> staging;         ///< the analysis render's two channels of stagingFrames, channel c at c x stagingFrames
+    std::int64_t readPosition = 0;            ///< the next source frame the analysis render stages
+    std::int64_t latencyEnd = 0;              ///< the analysis render drops its output before this source frame: the chain's latency
+    std::int32_t outputBits = 0;              ///< the master's bit depth; 16, 20 or 24 put the analysis render on that grid
+
     /** Sets the engine up for one master: copies the plan's values, then prepares what the plan's
         route needs (the output for a kept source; the chain, meters and converter and the start
         of the one render for an adjusted one; the chain, trace store, meters, converter, output
@@ -276,6 +282,15 @@ struct MasterEngine
         cache must hold for a pass of `frames` output frames. 0 when the chain has no latency,
         its block is not positive or `frames` is negative. */
     std::int64_t alignedLatency (std::int64_t frames) const noexcept;
+
+    /** Renders the next `frames` source frames (at most `stagingFrames`, from `readPosition`,
+        silence past the source) through the whole chain in place, drops the chain's latency,
+        puts what is left up to source frame `end` on the output bit depth's grid when the chain
+        runs at the source's rate, and feeds it to the crest analyser; `readPosition` then
+        moves on by `frames`. False, changing nothing, for a frame count outside 0..stagingFrames,
+        an engine not set up for it, or more than two channels; false also when a stage fails or
+        the analyser refuses the frames. Nothing allocates. */
+    bool renderForAnalysis (std::int32_t frames, std::int64_t end) noexcept;
 
     /** True while a render search runs its renders. */
     bool searchRunning() const noexcept;

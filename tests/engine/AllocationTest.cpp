@@ -4,6 +4,8 @@
 // operator new while a test says so, around those calls only.
 #include "core/engine/FilterDesign.h"
 #include "core/engine/GainRamp.h"
+#include "core/engine/MasterEngine.h"
+#include "core/engine/PassStatistics.h"
 #include "core/engine/ProcessingChain.h"
 #include "core/engine/RateConverter.h"
 #include "core/engine/SourceResampler.h"
@@ -176,4 +178,77 @@ TEST (EngineAllocation, AWholePassThroughTheChainAllocatesNothing)
         chain->rollPassTotals();
     }
     EXPECT_EQ (guard.count(), 0);
+}
+
+// Once set up, an engine renders 10 s of stereo for analysis and feeds a traced pass over it
+// through every stage without allocating.
+TEST (EngineAllocation, TheAnalysisRenderAndTheTracedFeedAllocateNothing)
+{
+    constexpr std::int64_t frames = 48000 * 10;
+    std::vector<float> source = tone (frames, 0.03), second = tone (frames, 0.07);
+    source.insert (source.end(), second.begin(), second.end());
+    std::vector<std::uint8_t> keep { 1 };
+    EngineJob job;
+    job.source = source.data();
+    job.channels = 2;
+    job.sourceRate = 48000;
+    job.sourceFrames = frames;
+    job.keepPcm = keep.data();
+    job.masterCount = 1;
+    MasterPlan plan;
+    masterPlanDefaults (plan);
+    plan.status = 0;
+    plan.runRate = 48000;
+    plan.runFrames = (std::int32_t) frames;
+    plan.hopPlanOk = 1;
+    plan.search.aim = -14.0;
+    plan.search.ceiling = -1.0;
+    plan.search.ceilingMarginDb = 0.2;
+    plan.blockFrames = 4800;
+    plan.chain.bitDepth = 24;
+    plan.chain.layout.bands = plan.chain.layout.monoBassA = plan.chain.layout.glue = plan.chain.layout.saturation = 1;
+    plan.chain.layout.limiter = plan.chain.layout.dither = plan.chain.layout.truePeak = 1;
+    auto engine = std::make_unique<MasterEngine>();
+    ASSERT_TRUE (engine->setUp (job, plan));
+    ASSERT_TRUE (engine->measures.crest.prepare (48000.0, 2, frames));
+
+    const std::int64_t factor = std::max (1, engine->chain.limiterFactor);
+    std::vector<float> glue (4096), saturation (4096), limiterA (4096 * (size_t) factor), limiterB (limiterA.size()),
+        limiterC (limiterA.size()), bands (8 * 120);
+    TraceTaps& taps = engine->taps;
+    taps.glueTrace = glue.data();
+    taps.saturationTrace = saturation.data();
+    taps.frameCapacity = 4096;
+    taps.bandTrace = bands.data();
+    taps.blockCapacity = 8;
+    taps.limiterTraceA = limiterA.data();
+    taps.limiterTraceB = limiterB.data();
+    taps.limiterTraceC = limiterC.data();
+    taps.oversampledCapacity = (std::int64_t) limiterA.size();
+    std::vector<float> outLeft ((size_t) frames), outRight ((size_t) frames);
+    float* outputs[] { outLeft.data(), outRight.data() };
+    const float* inputs[] { source.data(), source.data() + frames };
+    Histogram h1, h2;
+    ASSERT_TRUE (h1.prepare (0.0, 100.0, 0.1));
+    ASSERT_TRUE (h2.prepare (0.0, 100.0, 0.1));
+    TraceStatistic blockTrace (h1, 64, 1.0), channelTrace (h2, 64, 1.0);
+    PassStatistics statistics;
+    statistics.measuredFrames = frames;
+    statistics.blockTrace = &blockTrace;
+    statistics.channelTrace = &channelTrace;
+
+    CountAllocations guard;
+    const std::int64_t end = frames + engine->latencyEnd;
+    while (engine->readPosition < end)
+        ASSERT_TRUE (engine->renderForAnalysis (MasterEngine::stagingFrames, end));
+    ASSERT_TRUE (engine->feeder.begin (*engine, inputs, outputs, 2, (std::int32_t) frames, taps));
+    std::int32_t answer = 0;
+    while ((answer = engine->feeder.feedWithTraces (*engine, engine->chain, statistics, 48000, frames, nullptr)) == 0)
+    {
+    }
+    EXPECT_EQ (answer, 1);
+    EXPECT_EQ (guard.count(), 0);
+    EXPECT_EQ (engine->measures.crest.framesFed, frames);
+    EXPECT_GT (blockTrace.count, 0u);
+    EXPECT_GT (channelTrace.count, 0u);
 }

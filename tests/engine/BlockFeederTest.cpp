@@ -1,5 +1,6 @@
 #include "core/chain/ProgressReporter.h"
 #include "core/engine/MasterEngine.h"
+#include "core/engine/PassStatistics.h"
 
 #include <gtest/gtest.h>
 
@@ -91,4 +92,51 @@ TEST (BlockFeeder, WaitsForTheInputAndRefusesBadCalls)
 
     EXPECT_EQ (f.feed (*engine, engine->chain, 100000, 2000, nullptr), 1);
     EXPECT_EQ (in.left, out.left);
+}
+
+// The traced feed gives the plain feed's output, and each chunk's taps reach the pass
+// statistics: the glue trace frame by frame inside its region, the band table once per block.
+TEST (BlockFeeder, TheTracedFeedHandsItsTracesToTheStatistics)
+{
+    constexpr int frames = 3000;
+    auto engine = plainEngine();
+    Planar in (frames, 0.5f), out (frames);
+    const float* inputs[] = { in.left.data(), in.right.data() };
+    std::vector<float> glue (2048, 1.0f), bands (8 * 120, 0.5f);
+    engine->taps.glueTrace = glue.data();
+    engine->taps.frameCapacity = (std::int64_t) glue.size();
+    engine->taps.bandTrace = bands.data();
+    engine->taps.blockCapacity = 8;
+    ASSERT_TRUE (engine->feeder.begin (*engine, inputs, out.rows.data(), 2, frames, engine->taps));
+
+    Histogram blockHistogram, tapHistogram;
+    ASSERT_TRUE (blockHistogram.prepare (0.0, 10.0, 0.1));
+    ASSERT_TRUE (tapHistogram.prepare (0.0, 10.0, 0.1));
+    TraceStatistic blockTrace (blockHistogram, 1, 5.0), tapTrace (tapHistogram, 1, 5.0);
+    std::array<PassTapStatistics, 1> taps { PassTapStatistics { .band = 3, .valueIndex = 2, .trace = &tapTrace } };
+    PassStatistics statistics;
+    statistics.measuredFrames = 1000;
+    statistics.blockStart = 500;
+    statistics.blockTrace = &blockTrace;
+    statistics.taps = taps;
+
+    int answer = 0;
+    while ((answer = engine->feeder.feedWithTraces (*engine, engine->chain, statistics, 700, frames, nullptr)) == 0)
+    {
+    }
+    EXPECT_EQ (answer, 1);
+    EXPECT_EQ (in.left, out.left);
+    EXPECT_EQ (in.right, out.right);
+    // 3256 frames went in: 12 whole blocks of 256 came out with traces.
+    EXPECT_EQ (engine->feeder.written, 12u * 256u);
+    // The glue is off, so its trace is all zeros: 1000 values in its region.
+    EXPECT_EQ (blockTrace.count, 1000u);
+    EXPECT_EQ (blockTrace.sum, 0.0);
+    // Band values come from the table the chain left as it was: one row per block.
+    EXPECT_EQ (tapTrace.count, 12u);
+    EXPECT_DOUBLE_EQ (tapTrace.sum, 6.0);
+
+    // A feeder that is not running refuses, as the plain feed does.
+    BlockFeeder idle;
+    EXPECT_EQ (idle.feedWithTraces (*engine, engine->chain, statistics, 100, 0, nullptr), 2);
 }
