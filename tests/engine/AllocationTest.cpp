@@ -249,6 +249,8 @@ TEST (EngineAllocation, TheAnalysisRenderAndTheTracedFeedAllocateNothing)
     EXPECT_EQ (answer, 1);
     EXPECT_EQ (guard.count(), 0);
     EXPECT_EQ (engine->measures.crest.framesFed, frames);
-    EXPECT_GT (blockTrace.count, 0u);
-    EXPECT_GT (channelTrace.count, 0u);
+    // The latency's flush traces at least the signal's frames: every frame of the region counts
+    // once in the glue trace and once per oversampled value in the limiter's first trace.
+    EXPECT_EQ (blockTrace.count, (std::uint64_t) frames);
+    EXPECT_EQ (channelTrace.count, (std::uint64_t) (frames * factor));
 }
