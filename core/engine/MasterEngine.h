@@ -283,6 +283,10 @@ struct MasterEngine
         its block is not positive or `frames` is negative. */
     std::int64_t alignedLatency (std::int64_t frames) const noexcept;
 
+    /** The block step: one block of the chain's main buffer through the whole chain. The step
+        belongs to the chain, which the damage grading also runs without an engine. */
+    void processBlock() noexcept { chain.processBlock(); }
+
     /** Renders the next `frames` source frames (at most `stagingFrames`, from `readPosition`,
         silence past the source) through the whole chain in place, drops the chain's latency,
         puts what is left up to source frame `end` on the output bit depth's grid when the chain
