@@ -1,6 +1,8 @@
 #include "core/engine/ProcessingChain.h"
 #include "core/measure/TruePeakMeter.h"
 
+#include "ChainFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,31 +12,11 @@
 #include <vector>
 
 using namespace vantrel::session;
+using chainfixtures::only;
+using chainfixtures::preparedChain;
 
 namespace
 {
-ChainLayout only (std::function<void (ChainLayout&)> switchOn = {}, int block = 256)
-{
-    ChainLayout l;
-    l.block = block;
-    l.bands = l.monoBassA = l.monoBassB = l.glue = l.saturation = l.limiter = l.dither = l.truePeak = 0;
-    l.hpfHz = 0.0;
-    if (switchOn)
-        switchOn (l);
-    return l;
-}
-
-std::unique_ptr<ProcessingChain> preparedChain (const ChainLayout& layout, double rate = 48000.0, int channels = 2,
-                                                const std::function<void (StageSettings&)>& pending = {})
-{
-    auto chain = std::make_unique<ProcessingChain>();
-    chainStateDefaults (*chain);
-    if (pending)
-        pending (chain->targetStages);
-    EXPECT_TRUE (prepareChain (*chain, rate, channels, layout));
-    return chain;
-}
-
 /** Planar channels over one vector. */
 struct Signal
 {

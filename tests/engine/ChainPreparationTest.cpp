@@ -1,6 +1,8 @@
 #include "core/engine/ProcessingChain.h"
 #include "core/tuning/FootprintPlanners.h"
 
+#include "ChainFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,29 +11,11 @@
 #include <vector>
 
 using namespace vantrel::session;
+using chainfixtures::allOff;
+using chainfixtures::preparedChain;
 
 namespace
 {
-ChainLayout allOff (int block = 256)
-{
-    ChainLayout l;
-    l.block = block;
-    l.bands = l.monoBassA = l.monoBassB = l.glue = l.saturation = l.limiter = l.dither = l.truePeak = 0;
-    l.hpfHz = 0.0;
-    return l;
-}
-
-std::unique_ptr<ProcessingChain> preparedChain (const ChainLayout& layout, double rate = 48000.0, int channels = 2,
-                                                const std::function<void (StageSettings&)>& pending = {})
-{
-    auto chain = std::make_unique<ProcessingChain>();
-    chainStateDefaults (*chain);
-    if (pending)
-        pending (chain->targetStages);
-    EXPECT_TRUE (prepareChain (*chain, rate, channels, layout));
-    return chain;
-}
-
 /** A block of channels over a vector, filled by a function of channel and frame. */
 struct Block
 {
