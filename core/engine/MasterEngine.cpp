@@ -431,6 +431,19 @@ std::int64_t MasterEngine::alignedLatency (std::int64_t frames) const noexcept
     return all - all % chain.block;
 }
 
+std::int32_t MasterEngine::endGainSearch (std::int32_t code) noexcept
+{
+    const std::int32_t answer = search.end (code);
+    dropCacheLink();
+    return answer;
+}
+
+void MasterEngine::dropCacheLink() noexcept
+{
+    if (cacheLink.held())
+        cacheLink = {};
+}
+
 bool MasterEngine::searchRunning() const noexcept
 {
     if (renderSearch == nullptr)

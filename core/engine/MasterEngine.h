@@ -8,6 +8,7 @@
 #include "core/engine/MasterPlan.h"
 #include "core/engine/PassMeters.h"
 #include "core/engine/PassState.h"
+#include "core/engine/ProbeCacheLink.h"
 #include "core/engine/ProcessingChain.h"
 #include "core/engine/ProgressSmoother.h"
 #include "core/engine/RateConverter.h"
@@ -241,6 +242,7 @@ struct MasterEngine
     std::unique_ptr<RenderSearch> renderSearch;
     ProgressSmoother progress;
     Rule4ProgressWeights progressWeights;
+    ProbeCacheLink cacheLink;                 ///< the probe pass's link to the pre-limiter cache
 
     static constexpr std::int32_t stagingFrames = 1024; ///< the most frames one analysis render takes
     std::unique_ptr<float[]> staging;         ///< the analysis render's two channels of stagingFrames, channel c at c x stagingFrames
@@ -295,6 +297,15 @@ struct MasterEngine
         an engine not set up for it, or more than two channels; false also when a stage fails or
         the analyser refuses the frames. Nothing allocates. */
     bool renderForAnalysis (std::int32_t frames, std::int64_t end) noexcept;
+
+    /** Ends the gain search with `code` (6 a probe pass that could not be set up or failed,
+        9 cancelled, 10 failed), keeping every probe row in its summary, and drops the cache
+        link. Returns 2, the failed answer of a step. */
+    std::int32_t endGainSearch (std::int32_t code) noexcept;
+
+    /** Releases the probe pass's link to the pre-limiter cache when it is held; the cache
+        itself stays with the gain search. */
+    void dropCacheLink() noexcept;
 
     /** True while a render search runs its renders. */
     bool searchRunning() const noexcept;

@@ -156,3 +156,33 @@ TEST (ProbeResult, ACacheOneFrameShortOfTheAlignedRenderFails)
     EXPECT_FALSE (cacheHoldsPass (*engine, -1, 0));
     EXPECT_FALSE (cacheHoldsPass (*engine, 1 << 20, -1));
 }
+
+TEST (ProbeResult, EndingTheGainSearchKeepsEveryRowAndDropsTheCacheLink)
+{
+    for (const bool linked : { true, false })
+    {
+        for (const std::int32_t code : { 6, 9, 10 })
+        {
+            auto engine = std::make_unique<MasterEngine>();
+            float row[4] {};
+            const float* const rows[] = { row };
+            if (linked)
+                engine->cacheLink = { &engine->search.cache, rows, 4 };
+            engine->search.state = 4;
+            engine->search.rowCount = 2;
+            engine->search.rows[0].gainDb = -3.0;
+            engine->search.rows[1].gainDb = 1.5;
+            engine->search.stepsRun = 17;
+
+            EXPECT_EQ (engine->endGainSearch (code), 2);
+            EXPECT_EQ (engine->search.state, 12);
+            EXPECT_EQ (engine->search.last.status, code);
+            EXPECT_EQ (engine->search.last.rowCount, 2);
+            EXPECT_EQ (engine->search.last.probeRows[0].gainDb, -3.0);
+            EXPECT_EQ (engine->search.last.probeRows[1].gainDb, 1.5);
+            EXPECT_EQ (engine->search.last.stepCount, 17u);
+            EXPECT_FALSE (engine->cacheLink.held());
+            EXPECT_EQ (engine->cacheLink.capacity, 0);
+        }
+    }
+}
