@@ -1,5 +1,6 @@
 #include "core/engine/ProbeResult.h"
 
+#include "core/engine/BandSlotStatus.h"
 #include "core/engine/MasterEngine.h"
 #include "core/engine/PassNumerics.h"
 
@@ -185,4 +186,49 @@ TEST (ProbeResult, EndingTheGainSearchKeepsEveryRowAndDropsTheCacheLink)
             EXPECT_EQ (engine->cacheLink.capacity, 0);
         }
     }
+}
+
+TEST (ProbeResult, BandSlotsAreSortedIntoMeasuredPairsAndReasons)
+{
+    BandList bands {};
+    initBandStageSettings (bands);
+    // All bands not dynamic: no active pair.
+    {
+        const auto s = bandSlotStatus (bands);
+        EXPECT_EQ (s.activeCount, 0);
+        for (const auto& row : s.status)
+            for (const auto v : row)
+                EXPECT_EQ (v, BandSlotStatus::notDynamic);
+    }
+
+    bands[2].dynamic = 1;
+    bands[2].depthDb = 0.0;
+    bands[3].dynamic = 1;
+    bands[3].depthDb = std::numeric_limits<double>::quiet_NaN();
+    bands[5].dynamic = 1;
+    bands[5].depthDb = -3.0;
+    bands[5].slots[0].on = 1;
+    bands[5].slots[3].on = 1;
+    bands[7].dynamic = 1;
+    bands[7].depthDb = 2.0;
+    bands[7].slots[0].on = 0;
+    bands[7].slots[4].on = 1;
+
+    const auto s = bandSlotStatus (bands);
+    ASSERT_EQ (s.activeCount, 3);
+    EXPECT_EQ (s.activeCount, activeBandSlots (bands));
+    const BandSlotStatus::Pair want[] = { { 5, 0 }, { 5, 3 }, { 7, 4 } };
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (s.active[(size_t) i].band, want[i].band);
+        EXPECT_EQ (s.active[(size_t) i].slot, want[i].slot);
+    }
+    EXPECT_EQ (s.status[2][0], BandSlotStatus::noDepth);
+    EXPECT_EQ (s.status[3][4], BandSlotStatus::noDepth);
+    EXPECT_EQ (s.status[5][0], BandSlotStatus::measured);
+    EXPECT_EQ (s.status[5][1], BandSlotStatus::slotOff);
+    EXPECT_EQ (s.status[5][3], BandSlotStatus::measured);
+    EXPECT_EQ (s.status[7][0], BandSlotStatus::slotOff);
+    EXPECT_EQ (s.status[7][4], BandSlotStatus::measured);
+    EXPECT_EQ (s.status[8][0], BandSlotStatus::notDynamic);
 }
