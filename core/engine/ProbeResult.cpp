@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vantrel::session
 {
@@ -66,6 +67,15 @@ void roundForMeasuring (float* const* channels, std::int32_t channelCount, std::
         for (std::int64_t i = first; i < first + frames; ++i)
             row[i] = quantiseToBits (row[i], bits);
     }
+}
+
+double levelThreshold (double db) noexcept
+{
+    if (std::isnan (db) || db == std::numeric_limits<double>::infinity())
+        return std::numeric_limits<double>::infinity();
+    if (db == -std::numeric_limits<double>::infinity())
+        return 0.0;
+    return std::pow (10.0, db / 20.0);
 }
 
 bool cacheHoldsPass (const MasterEngine& engine, std::int64_t capacity, std::int64_t frames) noexcept

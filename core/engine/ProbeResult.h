@@ -56,6 +56,10 @@ void settleValidity (ProbeResult& result, std::int64_t frames, double rate) noex
 void roundForMeasuring (float* const* channels, std::int32_t channelCount, std::int64_t first, std::int64_t frames,
                         std::int32_t bits) noexcept;
 
+/** The limiter total's level threshold for a threshold of `db` dB: 10^(db / 20); 0 for -infinity
+    and +infinity for +infinity or NaN, so that an unset threshold lets no level through. */
+double levelThreshold (double db) noexcept;
+
 /** True when a pre-limiter cache of `capacity` frames holds a pass of `frames` output frames:
     at least `MasterEngine::alignedLatency (frames)`. Checked before the first block. */
 bool cacheHoldsPass (const MasterEngine& engine, std::int64_t capacity, std::int64_t frames) noexcept;

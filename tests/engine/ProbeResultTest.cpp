@@ -232,3 +232,28 @@ TEST (ProbeResult, BandSlotsAreSortedIntoMeasuredPairsAndReasons)
     EXPECT_EQ (s.status[7][4], BandSlotStatus::measured);
     EXPECT_EQ (s.status[8][0], BandSlotStatus::notDynamic);
 }
+
+TEST (ProbeResult, LevelThresholdsFromDecibels)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        double db;
+        double level;
+    };
+    const Case cases[] = {
+        { 0.0, 1.0 },
+        { -20.0, 0.1 },
+        { 20.0, 10.0 },
+        { -inf, 0.0 },
+        { inf, inf },
+        { std::numeric_limits<double>::quiet_NaN(), inf },
+    };
+    for (const auto& c : cases)
+    {
+        if (std::isinf (c.level))
+            EXPECT_EQ (levelThreshold (c.db), c.level) << c.db;
+        else
+            EXPECT_NEAR (levelThreshold (c.db), c.level, 1e-15) << c.db;
+    }
+}
