@@ -55,6 +55,7 @@ TEST (DamageGrader, ANeutralChainGradesFiveWithAnOdgOfZero)
     EXPECT_EQ (r.grade, 5u);
     ASSERT_TRUE (r.worstOdg.present);
     EXPECT_NEAR (r.worstOdg.value, 0.0, 0.1);
+    EXPECT_EQ (r.windowStatus, 2) << "the renders are the same but for rounding";
     EXPECT_EQ (r.gradedWindows, 1u);
     EXPECT_EQ (r.ungradedWindows, 0u);
     ASSERT_TRUE (r.loudnessDifferenceLu.present);
@@ -329,19 +330,58 @@ TEST (DamageGrader, AShortSourceWhoseWindowGivesNoFiniteValuesIsTooShort)
     EXPECT_EQ (r.ungradedWindows, 1u);
 }
 
-TEST (DamageGrader, ANaNInTheMasterIsNonFinite)
+TEST (DamageGrader, ANaNInTheMasterIsNonFiniteAndASampleBeyondEightUnsupported)
 {
-    Grading g (musicAt (threeSeconds, 2, -1.0), 48000, neutralLayout(), paramsWithGain (0.0), true);
+    struct Case
+    {
+        float sample;
+        std::uint8_t reason;
+        WindowStatus status;
+    };
+    const Case cases[] = { { std::numeric_limits<float>::quiet_NaN(), nonFinite, WindowStatus::nonFiniteInput },
+                           { std::numeric_limits<float>::infinity(), nonFinite, WindowStatus::nonFiniteInput },
+                           { 10.0f, unsupported, WindowStatus::overRange } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.sample);
+        Grading g (musicAt (threeSeconds, 2, -1.0), 48000, neutralLayout(), paramsWithGain (0.0), true);
+        ASSERT_TRUE (g.prepared);
+        while (g.grader->state != DamageGrader::grading)
+            ASSERT_FALSE (g.grader->step (1024));
+        g.grader->keptMaster[70000] = c.sample;
+        g.run();
+        const GradeResult r = g.grader->result();
+        EXPECT_EQ (r.status, GradeResult::notGraded);
+        EXPECT_EQ (r.reason, c.reason);
+        EXPECT_EQ (r.windowStatus, std::uint8_t (c.status));
+        EXPECT_EQ (r.ungradedWindows, 1u);
+        EXPECT_EQ (r.grade, 0u);
+    }
+}
+
+TEST (DamageGrader, ANaNInTheSourceIsCleanedByTheChainsAndGraded)
+{
+    Channels x = musicAt (threeSeconds, 2, -1.0);
+    x[1][5000] = std::numeric_limits<float>::quiet_NaN();
+    const GradeResult r = gradeOf (x, neutralLayout(), 0.0, false);
+    EXPECT_EQ (r.status, GradeResult::graded);
+    EXPECT_EQ (r.grade, 5u);
+}
+
+TEST (DamageGrader, AChainThatRefusesABlockEndsTheGradingAsNonFinite)
+{
+    Grading g (musicAt (threeSeconds, 2, -1.0), 48000, neutralLayout(), paramsWithGain (0.0), false);
     ASSERT_TRUE (g.prepared);
-    while (g.grader->state != DamageGrader::grading)
-        ASSERT_FALSE (g.grader->step (1024));
-    g.grader->keptMaster[70000] = std::numeric_limits<float>::quiet_NaN();
-    g.run();
+    ASSERT_FALSE (g.grader->step (1024));
+    // The lent chain, prepared again behind the grader's back for one channel, refuses two.
+    ASSERT_TRUE (prepareChain (*g.chain, 48000.0, 1, neutralLayout()));
+    EXPECT_TRUE (g.grader->step (1024));
+    EXPECT_EQ (g.grader->state, DamageGrader::done);
     const GradeResult r = g.grader->result();
     EXPECT_EQ (r.status, GradeResult::notGraded);
     EXPECT_EQ (r.reason, nonFinite);
-    EXPECT_EQ (r.windowStatus, std::uint8_t (WindowStatus::nonFiniteInput));
-    EXPECT_EQ (r.ungradedWindows, 1u);
+    EXPECT_EQ (r.windowStatus, 0);
+    EXPECT_TRUE (g.grader->step (1024));
 }
 
 TEST (DamageGrader, ABudgetOfZeroChangesNothingAndProgressRunsTwice)
