@@ -273,7 +273,7 @@ TEST (DamageGrader, TheReferenceRunsReferenceBelowDbLowerAndIsRaisedAgain)
 
 TEST (DamageGrader, AQuietOrSilentRenderHasNoSignal)
 {
-    // About -75 LUFS, and silence.
+    // Peaks at -60 dBFS, well under -70 LUFS, and silence.
     for (const double peakDb : { -60.0, -400.0 })
     {
         SCOPED_TRACE (peakDb);
