@@ -4,6 +4,7 @@
 #include "core/engine/Histogram.h"
 #include "core/engine/PassTotals.h"
 #include "core/engine/PlanarBuffer.h"
+#include "core/engine/ProbePass.h"
 #include "core/engine/ProbeResult.h"
 #include "core/engine/ProbeRow.h"
 #include "core/engine/RebalanceState.h"
@@ -190,6 +191,7 @@ struct GainSearch
     SaturationReading keptSaturation;          ///< the saturation of the kept render, when `keptSaturationOk`
     std::uint8_t keptSaturationOk = 0;
     std::array<SearchTrace, 4> reductionTraces {}; ///< the landed pass's traces for the views: glue, limiter gain, peak cut, saturation
+    ProbePass probe;                           ///< the runner of each probe's pass
 
     /** A pass the search is running or about to run: any state but fresh, finished or ended. */
     bool isRunning() const noexcept { return state != 0 && state != 11 && state != 12; }
