@@ -7,6 +7,7 @@
 #include "core/measure/MeasureSignal.h"
 #include "core/session/AnalysisTables.h"
 #include "core/session/BuildIdentity.h"
+#include "core/session/EngineHolder.h"
 #include "core/tuning/sections/EngineTuning.h"
 
 #include <algorithm>

@@ -55,6 +55,11 @@ void cancelWork (Session& s, std::uint32_t id) noexcept
 {
     if (id == 0)
         return;
+    if (s.masterActive != 0 && id == s.activeMasterId)
+    {
+        s.cancelMaster();
+        return;
+    }
     if (id == s.excursionId)
     {
         clearExcursions (s);
@@ -92,13 +97,6 @@ void failWork (Session& s, std::uint32_t id) noexcept
 
 void clearMasters (Session& s) noexcept
 {
-    s.masterActive = 0;
-    s.activeMasterId = 0;
-    s.engineStepCount = 0;
-    s.masterStatus = WorkStatus {};
-    s.queuedMasterCount = 0;
-    std::fill (std::begin (s.statusSlots), std::end (s.statusSlots), MasterStatusSlot {});
-    s.statusSlotCount = 0;
-    s.deliveryCount = 0;
+    s.clearMasters();
 }
 } // namespace vantrel::session

@@ -9,6 +9,7 @@
 #include "core/messages/EngineMessage.h"
 #include "core/messages/MessageIds.h"
 #include "core/session/FloatEnvironment.h"
+#include "core/session/work/MasterPlanBuilder.h"
 #include "core/session/work/SessionWork.h"
 
 #include <algorithm>
@@ -50,10 +51,35 @@ void analysisStep (Session& s) noexcept
     analysisPass (s);
 }
 
+// The active master's step: a master waiting for analyses starts its run once they are in,
+// with its plan built again from what they found.
+void masterStep (Session& s) noexcept
+{
+    if (s.masterWaiting != 0)
+    {
+        if ((s.chainStageBits & ~std::uint32_t { 0x1000 }) != 0 && s.analysisId != 0)
+            return;
+        SessionSettings settings = s.activeRequest.settings;
+        if (s.activeDocumentFlag == 0 && s.chainReady != 0)
+            resolveChainStages (s, settings);
+        const MasterPlan plan = planForMaster (s, s.activePayload, settings);
+        if (plan.status != 0)
+        {
+            failWork (s, s.activeMasterId);
+            return;
+        }
+        s.activeRequest.settings = settings;
+        s.startMasterRun (plan);
+    }
+    ++s.engineStepCount;
+}
+
 // The first pending work in the fixed order, one bounded step of it.
 void workStep (Session& s) noexcept
 {
-    if (s.excursionId != 0)
+    if (s.canStartNextMaster())
+        s.startNextMaster();
+    else if (s.excursionId != 0)
     {
         // A run whose item is no longer pending would be stepped for ever without moving.
         if (s.item (AnalysisKind::excursions).state != static_cast<std::uint8_t> (ItemState::pending))
@@ -67,12 +93,14 @@ void workStep (Session& s) noexcept
         buildEnvelopeIndex (s);
     else if (s.analysisId != 0)
         analysisStep (s);
+    else if (s.masterActive != 0)
+        masterStep (s);
 }
 } // namespace
 
 bool Session::hasWork() const noexcept
 {
-    return analysisId != 0 || masterActive != 0 || excursionId != 0;
+    return analysisId != 0 || masterActive != 0 || excursionId != 0 || canStartNextMaster();
 }
 
 RunResult Session::run (std::uint32_t n) noexcept
