@@ -3,6 +3,7 @@
 #include "core/chain/ChainSettings.h"
 #include "core/chain/StageSettings.h"
 #include "core/engine/BlockFeeder.h"
+#include "core/engine/ChainSummary.h"
 #include "core/engine/EngineMeasures.h"
 #include "core/engine/GainSearch.h"
 #include "core/engine/MasterPlan.h"
@@ -15,6 +16,7 @@
 #include "core/engine/ReductionTraces.h"
 #include "core/engine/RenderSearch.h"
 #include "core/engine/Rule4ProgressWeights.h"
+#include "core/engine/SearchEndResults.h"
 #include "core/engine/SearchSettings.h"
 #include "core/engine/TraceTaps.h"
 #include "core/engine/VinylCheck.h"
@@ -41,6 +43,10 @@ struct EngineJob
     const std::uint8_t* keepPcm = nullptr;    ///< per master record: its PCM is kept for deliveries
     std::uint64_t masterCount = 0;
     const config::TuningSections* tuning = nullptr; ///< null keeps the weights at 0
+    const Observation* sourceReadings = nullptr; ///< the source analysis' readings, borrowed
+    std::uint64_t sourceReadingCount = 0;
+    std::uint8_t sourceReadingsPresent = 0;   ///< the analysis left readings
+    std::uint8_t sourceReadingsStatus = 3;    ///< their overall status when they are not present
 };
 
 /** A smoothing slot of the engine header. */
@@ -243,6 +249,10 @@ struct MasterEngine
     ProgressSmoother progress;
     Rule4ProgressWeights progressWeights;
     ProbeCacheLink cacheLink;                 ///< the probe pass's link to the pre-limiter cache
+    SearchEndResults results;                 ///< the kept master's headline results, written when the search ends
+    double cutP95Db = std::numeric_limits<double>::quiet_NaN(); ///< the clipper's 0.95 cut; NaN when it is off or bypassed
+    SaturationReading saturationDetail;       ///< the kept master's saturation, when `saturationDetailPresent`
+    std::uint8_t saturationDetailPresent = 0;
 
     static constexpr std::int32_t stagingFrames = 1024; ///< the most frames one analysis render takes
     std::unique_ptr<float[]> staging;         ///< the analysis render's two channels of stagingFrames, channel c at c x stagingFrames
@@ -306,6 +316,26 @@ struct MasterEngine
     /** Releases the probe pass's link to the pre-limiter cache when it is held; the cache
         itself stays with the gain search. */
     void dropCacheLink() noexcept;
+
+    /** Writes the kept master's headline results once its gain search has ended with `outcome`
+        (1 landed, 2 not) and chooses what follows: the trace pass (state 9, returns 0) when the
+        search landed, else the run finishes (state 19) with the loudness-range change recorded
+        and `outcome` is returned. */
+    std::int32_t finishGainSearch (std::int32_t outcome) noexcept;
+
+    /** Records the change of loudness range from the source's analysis to the kept master. */
+    void recordLraChange() noexcept;
+
+    /** The peak clipper's largest peak in dB; -200 when it is off or saw no signal. */
+    double clipperPeakDb() const noexcept;
+
+    /** The 95th percentile of the clipper's cut depth in dB, in 0.1 dB steps (12.8 past the last
+        bin); -1 when it is off or cut no frame. */
+    double clipperCutP95Db() const noexcept;
+
+    /** The chain's latencies and the settings of its limiter, glue, mono bass and high band, as
+        the chain holds them now. */
+    ChainSummary chainSummary() const noexcept;
 
     /** True while a render search runs its renders. */
     bool searchRunning() const noexcept;
