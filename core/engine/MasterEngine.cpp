@@ -26,6 +26,27 @@ std::unique_ptr<float[]> floats (std::uint64_t count) noexcept
 }
 
 /** Whether the master's wave trace can be kept at this rate and channel count. */
+/** Gives the pre-limiter snapshot room for what it keeps of a pass (the first histogram, two
+    section lists and the band rows), as large as the pass totals were made, so that taking a
+    snapshot between passes allocates nothing. False when memory runs out. */
+bool reserveSnapshot (GainSearch& search) noexcept
+{
+    try
+    {
+        PreLimiterSnapshot& snapshot = search.snapshot;
+        const PassTotals& totals = search.running;
+        snapshot.histogram = totals.histograms[0];
+        for (std::size_t i = 0; i < snapshot.sections.size(); ++i)
+            snapshot.sections[i].sections.reserve (totals.sectionLists[i].sections.capacity());
+        snapshot.bandRows.reserve (totals.bandRows.capacity());
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
 bool waveTraceAllowed (std::uint32_t rate, std::int32_t channels) noexcept
 {
     return rate >= 8000 && rate <= 768000 && (channels == 1 || channels == 2);
@@ -152,6 +173,8 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
             if (output == nullptr)
                 return false;
             bindChannels();
+            if (! prepareRunStore())
+                return false;
             if (p.asIsKind == 1)
             {
                 state = 1;
@@ -192,6 +215,8 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
         if (block == nullptr || output == nullptr)
             return false;
         bindChannels();
+        if (! prepareRunStore())
+            return false;
 
         plan.altStagesPresent = p.altStagesPresent;
         plan.altCleared = {};
@@ -206,7 +231,8 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
             chain.settingsApplied = 1;
             return search.setUp (*this, feeder, p.altStages, inputs.data(), sourceFrames, sourceRate, outputs.data(), channels,
                                  outFrames, p.search, start, link)
-                   && search.probe.prepare (*this, p.altStages, p.search, search.running);
+                   && search.probe.prepare (*this, p.altStages, p.search, search.running)
+                   && search.probe.prepare (*this, p.altStages, p.search, search.last) && reserveSnapshot (search);
         }
         if (p.curveModeRun != 0)
         {
@@ -274,10 +300,12 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
         }
         chain.targetStages = p.chain.stages;
         chain.settingsApplied = 1;
-        // The probe passes' stores are sized here, so that no pass allocates.
+        // The probe passes' stores are sized here, so that no pass allocates; the landing summary
+        // and the pre-limiter snapshot are sized the same, since they take a probe's statistics.
         return search.setUp (*this, feeder, p.chain.stages, inputs.data(), sourceFrames, sourceRate, outputs.data(), channels,
                              outFrames, p.search, start, link)
-               && search.probe.prepare (*this, p.chain.stages, p.search, search.running);
+               && search.probe.prepare (*this, p.chain.stages, p.search, search.running)
+               && search.probe.prepare (*this, p.chain.stages, p.search, search.last) && reserveSnapshot (search);
     }
     catch (...)
     {
