@@ -355,6 +355,11 @@ struct Session
         run record back at its defaults and its status slot stopped (3). Posts nothing. */
     void cancelMaster() noexcept;
 
+    /** Turns the active master `id` into a master record (status 2, its engine freed); false,
+        changing nothing, for another id, in an unusable floating-point environment or in a phase
+        where no master runs. */
+    bool completeMaster (std::uint32_t id) noexcept;
+
     /** The bytes of the finished master records' spare array. */
     std::uint64_t spareMasterBytes() const noexcept { return masterCapacity * sizeof (MasterRecord); }
 
@@ -383,6 +388,19 @@ struct Session
     std::uint64_t masterEngineBytes = 0;   ///< held by the active master's engine
     std::uint64_t deliveryEngineBytes = 0; ///< held by the delivery render's engine
     bool deliveredOutputHeld = false;   ///< a delivered output waits for its caller to take it
+
+    /** The last finished master's rendered output, planar (channel c from c × `deliveredFrames`),
+        kept until the caller takes it; null when none is held. */
+    std::unique_ptr<float[]> deliveredPcm;
+    std::uint32_t deliveredChannels = 0;
+    std::int64_t deliveredFrames = 0;
+    std::uint32_t deliveredRate = 0;
+    /** Whose output it is: the source key, the generation it was kept at, and the master's id twice. */
+    std::uint64_t deliveredKey[4] {};
+
+    /** Hands the delivered output over to the caller (null when none is held); the session then
+        holds none, so that waiting masters may begin. */
+    std::unique_ptr<float[]> takeDeliveredPcm() noexcept;
     bool resolvedStagePending = false;  ///< a stage decision of the chain resolution still waits for an analysis
 
 private:

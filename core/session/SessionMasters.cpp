@@ -47,6 +47,7 @@ void Session::clearMasters() noexcept
     masterCount = 0;
     masterCapacity = 0;
     masterStatus = {};
+    takeDeliveredPcm();
     deliveryCount = 0;
 }
 
@@ -148,6 +149,14 @@ bool Session::canStartNextMaster() const noexcept
         return false;
     const std::uint8_t p = phase();
     return refusalCode (static_cast<std::uint8_t> (RequestKind::master), p) == 0 || loudnessMissing() || p == 6;
+}
+
+std::unique_ptr<float[]> Session::takeDeliveredPcm() noexcept
+{
+    deliveredOutputHeld = false;
+    for (std::uint64_t& word : deliveredKey)
+        word = 0;
+    return std::move (deliveredPcm);
 }
 
 WorkStatus deliveryStatusStart (const Session& session) noexcept

@@ -286,6 +286,29 @@ void Session::cancelMaster() noexcept
     clearActiveMaster (*this);
 }
 
+bool Session::completeMaster (std::uint32_t id) noexcept
+{
+    const std::uint8_t p = phase();
+    const bool running = p == 4 || p == 5 || p == 8 || p == 11 || p == 12 || p == 14;
+    if (id == 0 || id != activeMasterId || masterActive == 0 || ! running || checkFloatEnvironment()
+        || masters == nullptr || masterCount >= masterCapacity)
+        return false;
+    MasterRecord& record = masters[masterCount];
+    record = MasterRecord {};
+    record.id = id;
+    record.request = activeRequest;
+    if (engineHolder != nullptr)
+        engineHolder->engine.finalSettings (runs[masterCount].chain);
+    ++masterCount;
+    setMasterStatus (id, 2);
+    engineHolder.reset();
+    masterEngineBytes = 0;
+    clearActiveMaster (*this);
+    resolveChain (*this);
+    ++generation;
+    return true;
+}
+
 void Session::startNextMaster() noexcept
 {
     if (queuedMasterCount == 0)

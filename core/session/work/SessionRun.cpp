@@ -8,6 +8,7 @@
 #include "core/measure/steps/MeasureSteps.h"
 #include "core/messages/EngineMessage.h"
 #include "core/messages/MessageIds.h"
+#include "core/session/EngineHolder.h"
 #include "core/session/FloatEnvironment.h"
 #include "core/session/work/MasterPlanBuilder.h"
 #include "core/session/work/SessionWork.h"
@@ -70,8 +71,61 @@ void masterStep (Session& s) noexcept
         }
         s.activeRequest.settings = settings;
         s.startMasterRun (plan);
+        return;
+    }
+    if (s.engineHolder == nullptr)
+    {
+        failWork (s, s.activeMasterId);
+        return;
     }
     ++s.engineStepCount;
+    MasterEngine& engine = s.engineHolder->engine;
+    const std::int32_t r = engine.step (1024);
+    const std::uint32_t id = s.activeMasterId;
+    if (r == 2)
+    {
+        failWork (s, id);
+        return;
+    }
+    SessionEvent progress;
+    progress.itemId = id;
+    progress.kind = EventKind::progress;
+    if (r == 0)
+    {
+        s.masterStatus.fraction = std::min (engine.phaseFraction().value_or (s.masterStatus.fraction), 0.999999);
+        progress.status = s.masterStatus;
+        s.postEvent (progress);
+        return;
+    }
+    WorkStatus last = s.masterStatus;
+    // The rendered output becomes the delivered output before the engine goes.
+    if (engine.output != nullptr)
+    {
+        s.deliveredPcm = std::move (engine.output);
+        s.deliveredChannels = static_cast<std::uint32_t> (engine.channels);
+        s.deliveredFrames = engine.outFrames;
+        s.deliveredRate = engine.chainRate;
+        s.deliveredKey[0] = s.sourceKey;
+        s.deliveredKey[1] = s.generation;
+        s.deliveredKey[2] = id;
+        s.deliveredKey[3] = id;
+        s.deliveredOutputHeld = true;
+    }
+    if (! s.completeMaster (id))
+    {
+        failWork (s, id);
+        return;
+    }
+    last.phase = 7;
+    last.fraction = 1.0;
+    last.hasDetail = 0;
+    progress.status = last;
+    s.postEvent (progress);
+    SessionEvent finished;
+    finished.itemId = id;
+    finished.kind = EventKind::masterFinished;
+    finished.masterId = id;
+    s.appendEvent (finished, last);
 }
 
 // The first pending work in the fixed order, one bounded step of it.

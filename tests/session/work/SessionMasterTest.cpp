@@ -1,3 +1,5 @@
+#include "core/measure/MeasureSource.h"
+#include "core/measure/PcmSource.h"
 #include "core/messages/MessageIds.h"
 #include "core/session/EngineHolder.h"
 
@@ -5,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace worksources;
@@ -224,4 +227,103 @@ TEST (SessionMaster, ANewSourceForgetsTheActiveAndQueuedMasters)
     EXPECT_EQ (s->queuedMasterCount, 0u);
     EXPECT_EQ (s->masterCapacity, 0u);
     EXPECT_EQ (s->runs, nullptr);
+}
+
+namespace
+{
+/** 30 s of stereo "music": a few partials with slow level swells and a little stereo spread,
+    about -24 LUFS. */
+Source musicLike (double seconds = 30.0)
+{
+    Source s;
+    const auto frames = static_cast<std::size_t> (seconds * s.rate);
+    s.channels.assign (2, std::vector<float> (frames));
+    const double partials[] = { 110.0, 220.0, 331.0, 587.0, 1244.0, 3150.0 };
+    for (std::size_t i = 0; i < frames; ++i)
+    {
+        const double t = static_cast<double> (i) / s.rate;
+        const double swell = 0.6 + 0.4 * std::sin (2.0 * 3.141592653589793 * 0.23 * t);
+        double left = 0.0;
+        double right = 0.0;
+        for (std::size_t k = 0; k < std::size (partials); ++k)
+        {
+            const double a = 0.05 / static_cast<double> (k + 1);
+            left += a * std::sin (2.0 * 3.141592653589793 * partials[k] * t);
+            right += a * std::sin (2.0 * 3.141592653589793 * partials[k] * t + 0.3 * static_cast<double> (k));
+        }
+        s.channels[0][i] = static_cast<float> (swell * left);
+        s.channels[1][i] = static_cast<float> (swell * right);
+    }
+    return s;
+}
+} // namespace
+
+TEST (SessionMaster, AMasterRunsFromItsRequestToMasterFinished)
+{
+    auto s = std::make_unique<Session>();
+    Source source = musicLike();
+    ASSERT_EQ (s->apply (loadRequest (source)).code, 0);
+    SessionRequest target;
+    target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
+    target.targetKey = "spotify";
+    ASSERT_EQ (s->apply (target).code, 0);
+    runToEnd (*s);
+    ASSERT_EQ (s->state, 3);
+
+    const SessionResult r = s->apply (masterRequest (3));
+    ASSERT_EQ (r.code, 0);
+    bool finished = false;
+    bool sawDone = false;
+    double highestRunning = 0.0;
+    for (int call = 0; call < 200000 && ! finished; ++call)
+    {
+        s->run (16);
+        for (const SessionEvent& e : eventsOf (*s))
+        {
+            if (e.itemId != r.id)
+                continue;
+            if (e.kind == EventKind::progress && e.status.phase == 3)
+                highestRunning = std::max (highestRunning, e.status.fraction);
+            if (e.kind == EventKind::progress && e.status.phase == 7)
+            {
+                EXPECT_EQ (e.status.fraction, 1.0);
+                sawDone = true;
+            }
+            if (e.kind == EventKind::masterFinished)
+            {
+                EXPECT_TRUE (sawDone);
+                EXPECT_EQ (e.masterId, r.id);
+                finished = true;
+            }
+        }
+    }
+    ASSERT_TRUE (finished);
+    EXPECT_LE (highestRunning, 0.999999);
+    EXPECT_EQ (s->masterActive, 0);
+    EXPECT_EQ (s->engineHolder, nullptr);
+    ASSERT_EQ (s->masterCount, 1u);
+    EXPECT_EQ (s->masters[0].id, r.id);
+    EXPECT_EQ (s->masters[0].request.sourceKey, s->sourceKey);
+    EXPECT_EQ (slotStatus (*s, r.id), 2);
+    ASSERT_NE (s->masterRun (0), nullptr);
+    EXPECT_EQ (s->masterRun (0)->identity.masterId, r.id);
+
+    // The delivered output, measured by the application's meter, sits at the target.
+    ASSERT_TRUE (s->deliveredOutputHeld);
+    EXPECT_EQ (s->deliveredKey[2], r.id);
+    const std::int64_t frames = s->deliveredFrames;
+    const std::uint32_t channels = s->deliveredChannels;
+    const double rate = s->deliveredRate;
+    ASSERT_EQ (channels, 2u);
+    std::unique_ptr<float[]> pcm = s->takeDeliveredPcm();
+    ASSERT_NE (pcm, nullptr);
+    EXPECT_FALSE (s->deliveredOutputHeld);
+    tamblet::PcmSource delivered (rate, { pcm.get(), pcm.get() + frames }, frames);
+    std::atomic<bool> flag { false };
+    const tamblet::MeterRun run = tamblet::measureSource (flag, delivered, nullptr);
+    ASSERT_EQ (run.kind, tamblet::MeterRun::done);
+    ASSERT_TRUE (run.report.integratedLufs.has_value());
+    EXPECT_NEAR (*run.report.integratedLufs, -14.0, 0.1);
+    ASSERT_TRUE (run.report.truePeakDbtp.has_value());
+    EXPECT_LE (*run.report.truePeakDbtp, -1.0);
 }
