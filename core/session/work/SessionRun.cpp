@@ -98,6 +98,9 @@ void masterStep (Session& s) noexcept
         return;
     }
     WorkStatus last = s.masterStatus;
+    const std::uint8_t asIsKind = engine.plan.asIsKind;
+    const double asIsGain = engine.plan.asIsGainDb;
+    const double asIsCeiling = engine.plan.asIsCeilingDbTp;
     // The rendered output becomes the delivered output before the engine goes.
     if (engine.output != nullptr)
     {
@@ -121,6 +124,23 @@ void masterStep (Session& s) noexcept
     last.hasDetail = 0;
     progress.status = last;
     s.postEvent (progress);
+    SessionEvent note;
+    note.itemId = id;
+    note.kind = EventKind::note;
+    if (asIsKind != 0)
+    {
+        // A source delivered as it is says how: unchanged, or with its gain and peak ceiling.
+        SessionEvent::setMessage (note.note, asIsKind == 1 ? makeMessage (messageId::sourceDeliveryAsIs)
+                                                           : makeMessage2 (messageId::sourceDeliveryPeaksOnly,
+                                                                           numberArg (asIsGain, MessageUnit::db, 1),
+                                                                           numberArg (asIsCeiling, MessageUnit::dbtp, 1)));
+        s.appendEvent (note, last);
+    }
+    if (s.deliveredOutputHeld)
+    {
+        SessionEvent::setMessage (note.note, makeMessage (messageId::masterReady));
+        s.appendEvent (note, last);
+    }
     SessionEvent finished;
     finished.itemId = id;
     finished.kind = EventKind::masterFinished;

@@ -274,6 +274,7 @@ TEST (SessionMaster, AMasterRunsFromItsRequestToMasterFinished)
     ASSERT_EQ (r.code, 0);
     bool finished = false;
     bool sawDone = false;
+    bool sawReady = false;
     double highestRunning = 0.0;
     for (int call = 0; call < 200000 && ! finished; ++call)
     {
@@ -289,9 +290,12 @@ TEST (SessionMaster, AMasterRunsFromItsRequestToMasterFinished)
                 EXPECT_EQ (e.status.fraction, 1.0);
                 sawDone = true;
             }
+            if (e.kind == EventKind::note && e.note.message.id == messageId::masterReady)
+                sawReady = true;
             if (e.kind == EventKind::masterFinished)
             {
                 EXPECT_TRUE (sawDone);
+                EXPECT_TRUE (sawReady);
                 EXPECT_EQ (e.masterId, r.id);
                 finished = true;
             }
@@ -326,4 +330,35 @@ TEST (SessionMaster, AMasterRunsFromItsRequestToMasterFinished)
     EXPECT_NEAR (*run.report.integratedLufs, -14.0, 0.1);
     ASSERT_TRUE (run.report.truePeakDbtp.has_value());
     EXPECT_LE (*run.report.truePeakDbtp, -1.0);
+}
+
+TEST (SessionMaster, RaisingAnAlreadyMasteredSourceNeedsTheClippedConsent)
+{
+    struct Case
+    {
+        std::uint8_t consent;
+        std::uint8_t code;
+    };
+    for (const Case c : { Case { 0, 39 }, Case { 1, 0 } })
+    {
+        auto s = std::make_unique<Session>();
+        Source hot = sine (1, 3.0, 1000.0, -1.2); // about -4.2 LUFS with its peaks at -1.2 dBTP
+        ASSERT_EQ (s->apply (loadRequest (hot)).code, 0);
+        runToEnd (*s);
+        SessionRequest levels;
+        levels.kind = static_cast<std::uint8_t> (RequestKind::setLevels);
+        levels.levels.lufs = -2.0;
+        levels.levels.setLufs = 1;
+        levels.levels.loudnessMode = 0; // aimed at the level set, not at a max mode's ceiling
+        levels.levels.setMode = 1;
+        ASSERT_EQ (s->apply (levels).code, 0);
+
+        SessionRequest r = masterRequest();
+        r.master.forceChain = 1;
+        r.master.clippedConsent = c.consent;
+        const std::uint64_t generation = s->generation;
+        EXPECT_EQ (s->apply (r).code, c.code) << int (c.consent);
+        EXPECT_EQ (s->generation, generation + (c.code == 0 ? 1 : 0));
+        EXPECT_EQ (s->masterActive, c.code == 0 ? 1 : 0);
+    }
 }
