@@ -362,3 +362,29 @@ TEST (SessionMaster, RaisingAnAlreadyMasteredSourceNeedsTheClippedConsent)
         EXPECT_EQ (s->masterActive, c.code == 0 ? 1 : 0);
     }
 }
+
+TEST (SessionMaster, AMasterBeyondTheMemoryLimitIsRefusedWithOneMemoryFailure)
+{
+    auto s = analysedSession();
+    const double before = s->memoryInUse();
+    s->limits.memoryLimitBytes = static_cast<std::uint64_t> (before) + 1000;
+    const SessionResult r = s->apply (masterRequest (4));
+    EXPECT_EQ (r.code, 30);
+    EXPECT_GT (r.memoryNeeded, before + 1000);
+    EXPECT_EQ (s->masterActive, 0);
+    EXPECT_EQ (s->masterCapacity, 0u);
+    int failures = 0;
+    int answers = 0;
+    for (const SessionEvent& e : eventsOf (*s))
+    {
+        failures += e.kind == EventKind::failed && e.failureClass == 3 ? 1 : 0;
+        answers += e.kind == EventKind::answered ? 1 : 0;
+    }
+    EXPECT_EQ (failures, 1);
+    EXPECT_EQ (answers, 1);
+
+    // A begun master is counted in what the session holds.
+    s->limits.memoryLimitBytes = (std::uint64_t { 1 } << 53) - 1;
+    ASSERT_EQ (s->apply (masterRequest (5)).code, 0);
+    EXPECT_GE (s->memoryInUse(), before + static_cast<double> (s->masterEngineBytes));
+}
