@@ -79,6 +79,18 @@ void cancelWork (Session& s, std::uint32_t id) noexcept
                 s.items[k].state = stoppedState;
                 s.items[k].reason = static_cast<std::uint8_t> (MeasureReason::cancelled);
             }
+        // A master still waiting for more than the excursions cannot begin without the analysis.
+        if (s.masterActive != 0 && s.masterWaiting != 0 && (s.chainStageBits & ~std::uint32_t { 0x1000 }) != 0)
+        {
+            const std::uint32_t master = s.activeMasterId;
+            SessionEvent note;
+            note.itemId = master;
+            note.kind = EventKind::note;
+            SessionEvent::setMessage (note.note, makeMessage (messageId::cancelled));
+            s.appendEvent (note, s.masterStatus);
+            s.cancelMaster();
+            s.setMasterStatus (master, 4);
+        }
     }
 }
 

@@ -388,3 +388,38 @@ TEST (SessionMaster, AMasterBeyondTheMemoryLimitIsRefusedWithOneMemoryFailure)
     ASSERT_EQ (s->apply (masterRequest (5)).code, 0);
     EXPECT_GE (s->memoryInUse(), before + static_cast<double> (s->masterEngineBytes));
 }
+
+TEST (SessionMaster, CancellingTheAnalysisAWaitingMasterNeedsCancelsTheMaster)
+{
+    struct Case
+    {
+        std::uint32_t bits; // what the waiting master still needs when the analysis stops
+        bool cancelled;
+    };
+    for (const Case c : { Case { 1u << 3, true }, Case { 0x1000, false } })
+    {
+        auto s = std::make_unique<Session>();
+        Source source = sine (2, 6.0, 440.0, -20.0);
+        ASSERT_EQ (s->apply (loadRequest (source)).code, 0);
+        for (int i = 0; i < 100000 && s->state < 2; ++i)
+            s->run (1);
+        ASSERT_EQ (s->state, 2);
+        ASSERT_NE (s->analysisId, 0u);
+        s->chainStageBits = 1u << 3;
+        const SessionResult r = s->apply (masterRequest());
+        ASSERT_EQ (r.code, 0);
+        ASSERT_EQ (s->masterWaiting, 1);
+        EXPECT_EQ (s->masterStatus.phase, 2);
+        EXPECT_EQ (s->engineHolder, nullptr);
+
+        s->chainStageBits = c.bits;
+        ASSERT_EQ (s->apply (idRequest (RequestKind::cancel, s->analysisId)).code, 0);
+        const auto events = eventsOf (*s);
+        int masterNotes = 0;
+        for (const SessionEvent& e : events)
+            masterNotes += e.kind == EventKind::note && e.itemId == r.id && e.note.message.id == messageId::cancelled ? 1 : 0;
+        EXPECT_EQ (masterNotes, c.cancelled ? 1 : 0) << c.bits;
+        EXPECT_EQ (s->masterActive, c.cancelled ? 0 : 1) << c.bits;
+        EXPECT_EQ (slotStatus (*s, r.id), c.cancelled ? 4 : 1) << c.bits;
+    }
+}
