@@ -98,6 +98,7 @@ bool GainSearch::setUp (MasterEngine& owner, BlockFeeder& passFeeder, const Stag
                                      outputChannels, channelCount, outputFrames, s, link, code, passesAllowed);
     running = PassTotals {};
     last = PassTotals {};
+    clearSearchTraces (reductionTraces);
     if (! valid)
     {
         last.status = code;
