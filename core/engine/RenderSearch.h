@@ -4,10 +4,15 @@
 #include "core/chain/ModeProfile.h"
 #include "core/chain/SaturationDrive.h"
 #include "core/chain/StageSettings.h"
+#include "core/engine/CutState.h"
 #include "core/engine/EngineStages.h"
+#include "core/engine/GrTraceStats.h"
 #include "core/engine/Histogram.h"
 #include "core/engine/PassMeters.h"
 #include "core/engine/ProbeRow.h"
+#include "core/engine/ReductionAnalysis.h"
+#include "core/engine/Rule4Push.h"
+#include "core/engine/RunWorkStore.h"
 #include "core/engine/SearchSettings.h"
 #include "core/engine/WaveShaper.h"
 
@@ -18,6 +23,8 @@
 
 namespace vantrel::session
 {
+struct MasterEngine;
+
 /** One render of a render search: the knob it ran at and what it measured. */
 struct RenderRow
 {
@@ -136,14 +143,18 @@ struct RenderSearch
     double columnSeconds = 0.0;
     std::uint64_t columns = 0;
     std::int64_t columnFrames = 0;
-    std::unique_ptr<float[]> columnMaxima;      ///< columns values
-    std::unique_ptr<float[]> columnScratch;     ///< 65,536 values
-    std::unique_ptr<float[]> columnTraces;      ///< four arrays of columns values in one allocation
-    std::unique_ptr<std::uint64_t[]> columnBits; ///< two bit sets of columns bits in one allocation, whole words
-    std::uint64_t columnWords = 0;              ///< 64-bit words of one bit set
+    GrTraceStats cutTrace;                      ///< the limiter's cut trace of the running render, as column maxima
+    RunWorkStore cutWork;                       ///< the analysis' heap, run sets and bit sets, one entry per column
+    ReductionAnalysis cutAnalysis;              ///< the latest analysis of the cut trace
+    CutState cut;                               ///< the cut the running render was last set to
+    double cutOffsetDb = nan;                   ///< the cut's offset under the trace peak, kept by the cut callback
+    double cutDepthDb = nan;
+    std::uint32_t cutUpdates = 0;               ///< times the cut callback changed the cut
+    std::uint8_t rule4FirstDone = 0;            ///< rule 4's first render has set the cut
 
-    // The rule-4 output stages.
+    // The rule-4 output stages and the push search they feed.
     EngineStages outputStages;
+    Rule4Push push;
 
     // The progress baseline `MasterEngine::progress` keeps.
     std::uint8_t progressKept = 0;
@@ -151,7 +162,15 @@ struct RenderSearch
     std::uint32_t progressCount = 0;
     std::uint8_t progressPreRoll = 0;
     double progressStart = 0.0;
+    double progressLast = 0.0;                  ///< the figure last reported, which the next never falls below
     std::int64_t preRollFrames = 0;
     std::uint8_t conversionPending = 0;
+
+    /** Starts the next render at knob `x` (clamped to 0 .. knob max): a new row with its share,
+        cut and knob, its stage settings made the engine's, and the engine's gain search set up
+        from the latest landed render (with the cut callback of a curve-3 render or the push
+        search of a rule-4 one as its hooks). False when five renders were made, a curve-3
+        render has no room for its cut trace, or the gain search refuses. */
+    bool startRender (MasterEngine& engine, double x) noexcept;
 };
 } // namespace vantrel::session

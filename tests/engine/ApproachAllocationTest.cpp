@@ -1,0 +1,60 @@
+// A curve-4 approach sized at set-up steps its renders, lowers its kept master under the ceiling
+// and reports its progress without allocating.
+#include "core/chain/ModeProfile.h"
+#include "core/engine/EngineProgress.h"
+#include "core/engine/MasterEngine.h"
+#include "core/tuning/sections/EngineTuning.h"
+#include "tests/engine/support/EngineFixtures.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantrel::session;
+using namespace enginefixtures;
+using allocationcounter::CountAllocations;
+
+namespace
+{
+double rising (void* context, ApproachRun& run)
+{
+    return run.rows.started < 3 ? static_cast<double> (run.rows.started) : *static_cast<double*> (context);
+}
+} // namespace
+
+TEST (ApproachAllocation, StepsCeilingAndProgressAllocateNothing)
+{
+    Source source (2, 48000, 9600);
+    MasterPlan plan = searchPlan (48000, 9600);
+    plan.curveModeRun = 1;
+    plan.mode = 15;
+    plan.profile = modeProfile (engineTuning()->tuning, 15);
+    plan.curveRulesPresent = 1;
+    plan.curveRules.ceilingLufs = -9.0;
+    plan.secondStages = plan.chain.stages;
+    plan.secondSearch = plan.search;
+    bool ok = false;
+    auto engine = setUpEngine (source, plan, ok);
+    ASSERT_TRUE (ok);
+    MasterEngine& e = *engine;
+    double end = 1.0;
+    e.approach->planner = rising;
+    e.approach->plannerContext = &end;
+    e.state = 24;
+    e.search.last.finished = 1;
+    e.search.last.measurement.valid = 1;
+    e.search.last.finalLoudness = -8.0;
+    e.outputBits = 24;
+
+    CountAllocations counter;
+    std::int32_t answer = 0;
+    for (int i = 0; i < 1000 && answer == 0 && e.approach->rows.finished < 3; ++i)
+    {
+        answer = e.approachStep (1024);
+        masterProgress (e, 0.0, 0.3);
+    }
+    EXPECT_EQ (answer, 0);
+    EXPECT_EQ (e.approach->rows.finished, 3);
+    EXPECT_TRUE (e.enforceLoudnessCeiling());
+    EXPECT_EQ (e.approach->rows.ceilingCorrected, 1);
+    EXPECT_EQ (counter.count(), 0);
+}
