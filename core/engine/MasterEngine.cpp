@@ -259,6 +259,11 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
             r.search = p.secondSearch;
             r.fallbackStages = p.chain.stages;
             r.fallbackSearch = p.search;
+            // The best render is kept in a store sized here, so that keeping it never allocates.
+            r.saved.samples = floats (samples);
+            if (r.saved.samples == nullptr)
+                return false;
+            r.saved.capacity = samples;
             const double rate = static_cast<double> (chainRate);
             if (r.profile.curve3 != 0)
             {

@@ -34,9 +34,6 @@ struct RenderStep
     double wanted = nan;                ///< the drive reading the next render should give
 };
 
-/** The drive reading a knob gives (NaN when it cannot be had), asked by the knob search. */
-using DriveReading = double (*) (void* context, double knob);
-
 /** The limiter reduction a curve-3 render may make at a saturation drive: the base under the
     soft knee, the predicted limiter clamped to base .. soft inside it, and above it a line of
     the profile's saturation slope from the soft value. A NaN drive counts as 0. */

@@ -24,6 +24,10 @@
 namespace vantrel::session
 {
 struct MasterEngine;
+struct RenderStep;
+
+/** The drive reading a knob gives (NaN when it cannot be had), asked by the knob search. */
+using DriveReading = double (*) (void* context, double knob);
 
 /** One render of a render search: the knob it ran at and what it measured. */
 struct RenderRow
@@ -164,6 +168,7 @@ struct RenderSearch
     double progressStart = 0.0;
     double progressLast = 0.0;                  ///< the figure last reported, which the next never falls below
     std::int64_t preRollFrames = 0;
+    double preRollLevel = 0.0;                  ///< the largest |sample| of the pre-roll so far
     std::uint8_t conversionPending = 0;
 
     /** Starts the next render at knob `x` (clamped to 0 .. knob max): a new row with its share,
@@ -172,5 +177,34 @@ struct RenderSearch
         search of a rule-4 one as its hooks). False when five renders were made, a curve-3
         render has no room for its cut trace, or the gain search refuses. */
     bool startRender (MasterEngine& engine, double x) noexcept;
+
+    /** The knob of the first render: a curve-3 preset knob, else the profile's prior knob, not
+        above the knob maximum. */
+    double firstKnob() const noexcept;
+
+    /** Takes the block peaks of the next `budget` frames of the source (curve variant); once the
+        whole source is scanned, the peak crest and the planned cut follow and the answer is true. */
+    bool scanStep (const float* const* channels, std::int32_t channelCount, std::int64_t frames, std::int64_t budget) noexcept;
+
+    /** The decision after the running render, whose row the engine has completed: its cut
+        checked, the totals and the render count raised, the variant's step with the knob found
+        from the wanted reading, the best render picked and, when the search stops, the end code
+        kept. A preset knob stops after one render. */
+    RenderStep decide (DriveReading reading, void* context) noexcept;
+
+    /** Keeps the engine's output, its stage settings and its landing summary's rows and
+        readings as the best render. False, keeping nothing, unless the gain search has landed,
+        the output exists and the store sized at set-up holds channels x frames values. */
+    bool saveBestRender (MasterEngine& engine) noexcept;
+
+    /** Puts the saved render back into the engine. False, changing nothing, unless the gain
+        search has landed and a render of channels x frames values is saved. */
+    bool restoreBestRender (MasterEngine& engine) noexcept;
+
+    /** After the gain search of the running render: 0 when the next render (or a plain fallback
+        master) has started, 1 when the search has ended with the chosen render restored and its
+        stage settings the engine's, 2 when the run fails (a cancelled search, a render that
+        cannot start, a best render that cannot be kept or had again). */
+    std::int32_t afterRender (MasterEngine& engine, DriveReading reading, void* context) noexcept;
 };
 } // namespace vantrel::session

@@ -351,3 +351,125 @@ TEST (RenderSearch, AKnobOverTheMaximumIsClamped)
     EXPECT_EQ (r.rowStages[0].saturation.liftDb, atMaximum.liftDb);
     EXPECT_EQ (engine->chain.targetStages.saturation.liftDb, atMaximum.liftDb);
 }
+
+namespace
+{
+/** A curve (curveDense) master set up for its render search, its limiter aim at 1.5 dB. */
+std::unique_ptr<MasterEngine> curveEngine (const Source& source)
+{
+    MasterPlan plan = searchPlan (48000, static_cast<std::int32_t> (source.job.sourceFrames));
+    plan.curveModeRun = 1;
+    plan.mode = 6;
+    plan.profile = modeProfile (engineTuning()->tuning, 6);
+    plan.share = 5.0;
+    plan.presetKnob = none;
+    plan.glueBudgetDb = 4.0;
+    plan.limiterShareDb = 1.5;
+    plan.secondStages = plan.chain.stages;
+    plan.secondSearch = plan.search;
+    bool ok = false;
+    auto engine = setUpEngine (source, plan, ok);
+    EXPECT_TRUE (ok);
+    return engine;
+}
+
+/** Completes the running render's row as landed within tolerance, its limiter `d` over the aim. */
+void landRender (RenderSearch& r, double drive, double d)
+{
+    RenderRow& row = r.rows[static_cast<std::size_t> (r.renderCount)];
+    row.landed = 1;
+    row.withinTolerance = 1;
+    row.driveReading = drive;
+    row.limiterReading = r.limiterShareDb + d;
+    row.probeCount = 4;
+}
+} // namespace
+
+TEST (RenderSearch, AFirstRenderOnTheAimIsChosenAfterOneRender)
+{
+    Source source (2, 48000, 4800);
+    auto engine = curveEngine (source);
+    RenderSearch& r = *engine->renderSearch;
+    EXPECT_EQ (r.firstKnob(), 0.0);                        // curveDense's prior knob
+    ASSERT_TRUE (r.startRender (*engine, r.firstKnob()));
+    landRender (r, 1.0, 0.1);
+    engine->search.state = 11;
+    EXPECT_EQ (r.afterRender (*engine, twiceTheKnob, nullptr), 1);
+    EXPECT_EQ (r.renderCount, 1);
+    EXPECT_EQ (r.endCode, RenderStep::aimMet);
+    EXPECT_EQ (r.chosenRender, 0);
+    EXPECT_EQ (r.probeTotal, 4u);
+    EXPECT_EQ (r.rows[0].cutWithinTolerance, 1);
+}
+
+TEST (RenderSearch, AMissedAimKeepsTheBestAndRendersAgain)
+{
+    Source source (2, 48000, 4800);
+    auto engine = curveEngine (source);
+    RenderSearch& r = *engine->renderSearch;
+    ASSERT_TRUE (r.startRender (*engine, 1.0));
+    landRender (r, 2.0, -0.8);
+    engine->search.state = 11;
+    for (std::int32_t i = 0; i < 2 * 4800; ++i)
+        engine->output[static_cast<std::size_t> (i)] = 0.001f * static_cast<float> (i % 100);
+    EXPECT_EQ (r.afterRender (*engine, twiceTheKnob, nullptr), 0);
+    EXPECT_EQ (r.renderCount, 1);
+    EXPECT_EQ (r.savedRender, 0);
+    EXPECT_EQ (r.saved.state, 0);
+    EXPECT_EQ (r.saved.samples[57], engine->output[57]);
+    // The wanted drive reading by the lever, and the knob whose reading gives it.
+    const double wanted = 2.0 + 0.8 / r.profile.lever;
+    EXPECT_NEAR (r.rows[1].wantedValue, wanted, 1e-12);
+    EXPECT_NEAR (r.rows[1].knob, wanted / 2.0, 1e-9);
+    EXPECT_EQ (engine->search.state, 1);
+
+    // The saved render comes back whole.
+    engine->search.state = 11;
+    std::fill (engine->output.get(), engine->output.get() + 2 * 4800, 0.5f);
+    ASSERT_TRUE (r.restoreBestRender (*engine));
+    EXPECT_EQ (engine->output[57], 0.001f * 57.0f);
+    engine->search.state = 3;
+    EXPECT_FALSE (r.restoreBestRender (*engine)) << "not while a pass runs";
+    EXPECT_FALSE (r.saveBestRender (*engine));
+}
+
+TEST (RenderSearch, NoRenderThatLandedFallsBackToAPlainMaster)
+{
+    Source source (2, 48000, 4800);
+    auto engine = curveEngine (source);
+    RenderSearch& r = *engine->renderSearch;
+    ASSERT_TRUE (r.startRender (*engine, 1.0));
+    r.rows[0].probeCount = 3;
+    engine->search.state = 12;
+    EXPECT_EQ (r.afterRender (*engine, twiceTheKnob, nullptr), 0);
+    EXPECT_EQ (r.endCode, RenderStep::notLanded);
+    EXPECT_EQ (r.fallback, 1);
+    EXPECT_EQ (r.probeTotal, 0u);
+    EXPECT_EQ (engine->search.state, 1);
+    EXPECT_EQ (engine->search.acceptHook, nullptr);
+    EXPECT_EQ (r.afterRender (*engine, twiceTheKnob, nullptr), 1);
+    EXPECT_EQ (r.endCode, RenderStep::fallbackRendered);
+
+    // A cancelled gain search fails the run.
+    auto other = curveEngine (source);
+    other->search.state = 12;
+    other->search.last.status = 9;
+    EXPECT_EQ (other->renderSearch->afterRender (*other, twiceTheKnob, nullptr), 2);
+}
+
+TEST (RenderSearch, TheScanPlansTheCutFromTheBlockPeaks)
+{
+    Source source (2, 48000, 4800);
+    auto engine = curveEngine (source);
+    RenderSearch& r = *engine->renderSearch;
+    ASSERT_EQ (r.bucketCount, 10u);
+    const float* channels[] { source.samples.data(), source.samples.data() + 4800 };
+    EXPECT_FALSE (r.scanStep (channels, 2, 4800, 1024));
+    EXPECT_EQ (r.scanPosition, 1024);
+    while (! r.scanStep (channels, 2, 4800, 1024))
+        ;
+    EXPECT_EQ (r.scanPosition, 4800);
+    std::vector<float> peaks (r.bucketPeaks.get(), r.bucketPeaks.get() + r.bucketCount);
+    EXPECT_EQ (r.peakCrest, percentile99 (peaks.data(), peaks.size()));
+    EXPECT_EQ (r.plannedCut, minOfThree (r.profile, r.peakCrest, 4.0, 1.5, r.glueDepthDb));
+}

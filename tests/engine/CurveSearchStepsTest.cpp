@@ -1,0 +1,126 @@
+#include "core/engine/CurveSearchSteps.h"
+
+#include "core/chain/ModeProfile.h"
+#include "core/engine/MasterEngine.h"
+#include "core/engine/RenderDecisions.h"
+#include "core/tuning/sections/EngineTuning.h"
+#include "tests/engine/support/EngineFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace vantrel::session;
+using namespace enginefixtures;
+
+namespace
+{
+/** A curve master of `mode` over the source, planned for a limiter aim of 1.5 dB in a 4 dB budget. */
+std::unique_ptr<MasterEngine> curveEngine (const Source& source, std::uint8_t mode, bool rules = false)
+{
+    MasterPlan plan = searchPlan (48000, static_cast<std::int32_t> (source.job.sourceFrames));
+    plan.curveModeRun = 1;
+    plan.mode = mode;
+    plan.profile = modeProfile (engineTuning()->tuning, mode);
+    plan.share = 5.0;
+    plan.presetKnob = std::nan ("");
+    plan.glueBudgetDb = 4.0;
+    plan.limiterShareDb = 1.5;
+    plan.secondStages = plan.chain.stages;
+    plan.secondSearch = plan.search;
+    plan.curveRulesPresent = rules ? 1 : 0;
+    plan.curveRules.ceilingLufs = -9.0;
+    bool ok = false;
+    auto engine = setUpEngine (source, plan, ok);
+    EXPECT_TRUE (ok);
+    return engine;
+}
+
+std::int32_t stepWhile (MasterEngine& e, std::uint8_t state, std::int32_t (*step) (MasterEngine&, std::int64_t))
+{
+    std::int32_t answer = 0;
+    for (int i = 0; i < 10000 && answer == 0 && e.state == state; ++i)
+        answer = step (e, 1024);
+    return answer;
+}
+} // namespace
+
+TEST (CurveSearchSteps, EachVariantStartsItsFirstRender)
+{
+    Source source (2, 48000, 4800);
+    auto curve3 = curveEngine (source, 10);
+    ASSERT_EQ (curve3->state, 21);
+    EXPECT_EQ (curveMeasureStep (*curve3, 1024), 0);
+    EXPECT_EQ (curve3->state, 0);
+    EXPECT_EQ (curve3->search.state, 1);
+    EXPECT_EQ (curve3->renderSearch->rows[0].knob, 0.0);
+
+    auto curve4 = curveEngine (source, 14, true);
+    EXPECT_EQ (curveMeasureStep (*curve4, 1024), 0);
+    EXPECT_EQ (curve4->state, 24) << "the approach runs first";
+
+    // A steady tone has no peak crest: no cut, no pre-roll.
+    auto curve = curveEngine (source, 6);
+    EXPECT_EQ (stepWhile (*curve, 21, curveMeasureStep), 0);
+    EXPECT_EQ (curve->state, 0);
+    EXPECT_EQ (curve->renderSearch->scanPosition, 4800);
+    EXPECT_EQ (curve->renderSearch->plannedCut, 0.0);
+    EXPECT_EQ (curve->search.state, 1);
+}
+
+TEST (CurveSearchSteps, APlannedCutPreRollsForItsReference)
+{
+    // Two seconds at 0.25 with two loud blocks: the crest of the block peaks is 12 dB, so the
+    // cut is the profile's largest, 1 dB.
+    Source source (2, 48000, 96000);
+    std::fill (source.samples.begin(), source.samples.end(), 0.0f);
+    for (std::int64_t f = 0; f < 96000; f += 40)
+        source.samples[static_cast<std::size_t> (f)] = 0.25f;
+    source.samples[1000] = 1.0f;
+    source.samples[50000] = 1.0f;
+    auto e = curveEngine (source, 6);
+    EXPECT_EQ (stepWhile (*e, 21, curveMeasureStep), 0);
+    RenderSearch& r = *e->renderSearch;
+    EXPECT_NEAR (r.peakCrest, 12.041199826559248, 1e-9);
+    EXPECT_EQ (r.plannedCut, 1.0);
+    ASSERT_EQ (e->state, 22);
+    EXPECT_EQ (stepWhile (*e, 22, curveRenderStep), 0);
+    EXPECT_EQ (e->state, 0);
+    EXPECT_EQ (r.preRollFrames, 96000 + e->chain.latency);
+    ASSERT_FALSE (std::isnan (r.preRollPeak));
+    EXPECT_GT (r.preRollPeak, -180.0);
+    EXPECT_EQ (r.rows[0].cutReference, r.preRollPeak);
+    EXPECT_EQ (r.rows[0].plannedCut, 1.0);
+    EXPECT_EQ (r.rowStages[0].peakClipper.cutDb, 1.0);
+}
+
+TEST (CurveSearchSteps, TheEndOfATryChoosesOrRendersAgain)
+{
+    Source source (2, 48000, 4800);
+    auto e = curveEngine (source, 6);
+    EXPECT_EQ (stepWhile (*e, 21, curveMeasureStep), 0);
+    RenderSearch& r = *e->renderSearch;
+    RenderRow& row = r.rows[0];
+    row.landed = 1;
+    row.withinTolerance = 1;
+    row.limiterReading = 1.6;
+    e->search.state = 11;
+    EXPECT_EQ (curveTryEnd (*e), 1);
+    EXPECT_EQ (r.endCode, RenderStep::aimMet);
+
+    // Not landed: a plain master follows in state 0.
+    auto f = curveEngine (source, 6);
+    EXPECT_EQ (stepWhile (*f, 21, curveMeasureStep), 0);
+    f->search.state = 12;
+    EXPECT_EQ (curveTryEnd (*f), 0);
+    EXPECT_EQ (f->state, 0);
+    EXPECT_EQ (f->renderSearch->fallback, 1);
+
+    // With nothing recorded the saturation cannot tell a drive reading.
+    EXPECT_TRUE (std::isnan (knobDriveReading (f.get(), 1.0)));
+    EXPECT_TRUE (std::isnan (knobDriveReading (nullptr, 1.0)));
+    MasterEngine plain;
+    EXPECT_EQ (curveTryEnd (plain), 2);
+    EXPECT_EQ (plain.state, 20);
+}
