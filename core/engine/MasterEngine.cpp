@@ -181,6 +181,8 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
             if (output == nullptr)
                 return false;
             bindChannels();
+            if (! prepareRunStore())
+                return false;
             if (p.asIsKind == 1)
             {
                 state = 1;
@@ -221,6 +223,8 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
         if (block == nullptr || output == nullptr)
             return false;
         bindChannels();
+        if (! prepareRunStore())
+            return false;
 
         plan.altStagesPresent = p.altStagesPresent;
         plan.altCleared = {};

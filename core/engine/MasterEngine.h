@@ -5,6 +5,7 @@
 #include "core/engine/ApproachRun.h"
 #include "core/engine/BlockFeeder.h"
 #include "core/engine/EngineMeasures.h"
+#include "core/engine/EngineRunStore.h"
 #include "core/engine/GainSearch.h"
 #include "core/engine/MasterPlan.h"
 #include "core/engine/PassMeters.h"
@@ -17,6 +18,7 @@
 #include "core/engine/RenderSearch.h"
 #include "core/engine/Rule4ProgressWeights.h"
 #include "core/engine/SearchSettings.h"
+#include "core/engine/SourceResampler.h"
 #include "core/engine/TraceTaps.h"
 #include "core/engine/VinylCheck.h"
 #include "core/grading/DamagePlan.h"
@@ -26,6 +28,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace vantrel::session
 {
@@ -42,6 +45,7 @@ struct EngineJob
     const std::uint8_t* keepPcm = nullptr;    ///< per master record: its PCM is kept for deliveries
     std::uint64_t masterCount = 0;
     const config::TuningSections* tuning = nullptr; ///< null keeps the weights at 0
+    SourceReadings readings;                  ///< the source analysis the finishing states read
 };
 
 /** A smoothing slot of the engine header. */
@@ -245,6 +249,8 @@ struct MasterEngine
     ProgressSmoother progress;
     Rule4ProgressWeights progressWeights;
     ProbeCacheLink cacheLink;                 ///< the probe pass's link to the pre-limiter cache
+    SourceResampler resampler;                ///< steps `converter` through a conversion of the source
+    EngineRunStore store;                     ///< the finishing and delivery states' stores
 
     static constexpr std::int32_t stagingFrames = 1024; ///< the most frames one analysis render takes
     std::unique_ptr<float[]> staging;         ///< the analysis render's two channels of stagingFrames, channel c at c x stagingFrames
@@ -308,6 +314,40 @@ struct MasterEngine
     /** Releases the probe pass's link to the pre-limiter cache when it is held; the cache
         itself stays with the gain search. */
     void dropCacheLink() noexcept;
+
+    /** Does the work of the current state within `budget` frames (or items of bookkeeping) and
+        answers 0 to be called again, 1 done, 2 failed. A negative budget answers 2 and changes
+        nothing; a failed engine (state 20) answers 2 and a mastered or finished one (18, 19) 1,
+        without work; a budget of 0 answers 0. Nothing allocates. */
+    std::int32_t step (std::int64_t budget) noexcept;
+
+    /** The progress of the current state as a fraction, when the state has one: the gain
+        search's phase, the delivery render, the trace pass, and the copy and convert states when
+        the plan lets them report. */
+    std::optional<double> phaseFraction() const noexcept;
+
+    /** The chain settings the master landed with: the plan's, and for a searched master with the
+        landed gain and limiter ceiling in place of the planned ones and the landing's input-gain
+        offset added. */
+    void finalSettings (ChainSettings& out) const noexcept;
+
+    /** The check after a conversion's measurement: retries once with the gain lowered under the
+        ceiling or raised towards the aim, else records the headline result and finishes (19, 1).
+        A retry that cannot start fails the engine (20, 2); a started retry answers 0. */
+    std::int32_t finishConversion() noexcept;
+
+    /** The bookkeeping after the gain search ended with `outcome` (1 landed, 2 not): records the
+        headline result of the kept render and starts the trace pass (state 9, answering 0) when
+        it landed, else finishes (19) and answers `outcome`. */
+    std::int32_t finishGainSearch (std::int32_t outcome) noexcept;
+
+    /** Starts the trace pass over the output (state 9): clears the trace rows and the loudness
+        traces, resets the loudness meter and the readings. */
+    void beginTracePass() noexcept;
+
+    /** Sizes the finishing and delivery states' stores for the set-up's output. False when
+        memory runs out. */
+    bool prepareRunStore() noexcept;
 
     /** True while a render search runs its renders. */
     bool searchRunning() const noexcept;

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/analysis/SectionCompare.h"
+#include "core/chain/LevelStatistics.h"
+#include "core/engine/CostReadings.h"
+#include "core/engine/DeliveryStats.h"
+#include "core/engine/LoudnessTraceSet.h"
+#include "core/engine/TraceRow.h"
+#include "core/numeric/GrowBuffer.h"
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+namespace vantrel::session
+{
+/** What the session's analysis of the source hands the finishing states: the momentary series
+    with its reasons, the short-term series (all borrowed, one value per 100 ms block) and the
+    source's true peak and loudness range when they were found. */
+struct SourceReadings
+{
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+    const double* momentary = nullptr;
+    std::uint64_t momentaryCount = 0;
+    std::uint8_t momentaryPresent = 0;    ///< the analysis holds the series (it may be empty)
+    const std::uint8_t* momentaryReasons = nullptr; ///< per block: 0 measured, 7 silent, else why not
+    std::uint64_t momentaryReasonCount = 0;
+    std::uint8_t momentaryReasonsPresent = 0;
+    const double* shortTerm = nullptr;
+    std::uint64_t shortTermCount = 0;
+    std::uint8_t shortTermPresent = 0;
+    double truePeakDb = nan;              ///< the reading "truePeakDb"
+    std::uint8_t truePeakValid = 0;
+    double lraLu = nan;                   ///< the reading "lraLu"
+    std::uint8_t lraValid = 0;
+};
+
+/** The headline result of the kept master, as the step machine records it at the end of a route:
+    aim and ceiling in force and the master's readings, each with its valid flag. */
+struct EngineHeadline
+{
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+    std::uint8_t recorded = 0;
+    double aim = nan;                     ///< LUFS
+    double ceiling = nan;                 ///< dBTP
+    double loudness = nan;                ///< integrated, LUFS
+    std::uint8_t loudnessValid = 0;
+    double truePeak = nan;                ///< dBTP
+    std::uint8_t truePeakValid = 0;
+    double loudnessRange = nan;           ///< LU
+    std::uint8_t loudnessRangeValid = 0;
+    double peakToLoudness = nan;          ///< dB
+    std::uint8_t peakToLoudnessValid = 0;
+    double gainApplied = nan;             ///< dB: the master's loudness less the source's
+    std::uint8_t gainAppliedValid = 0;
+    std::uint8_t withinCeiling = 0;       ///< the true peak is at or under the ceiling
+    std::uint8_t delivered = 0;           ///< the master may be delivered as it is
+};
+
+/** The stores and positions of the step machine's finishing and delivery states, sized when the
+    engine is set up so that stepping allocates nothing: the trace rows and loudness traces of the
+    output, the cost readings with their published copy, the compared sections of the source,
+    the delivery statistics with their level statistics and rows, and the headline result. */
+struct EngineRunStore
+{
+    static constexpr std::int64_t traceRowsPerChannel = 1000;
+
+    // The trace pass (state 9).
+    GrowBuffer<TraceRow> traceRows;       ///< traceRowsPerChannel rows per traced channel, channel c at c x traceRowsPerChannel
+    std::int32_t tracedChannels = 0;      ///< at most 2
+    std::int64_t tracePosition = 0;       ///< output frames traced
+    std::int64_t lastTraceRow = -1;       ///< the newest row reached
+    std::int32_t hopFrames = 0;           ///< frames between two loudness-trace values; 0 keeps no trace
+    std::uint8_t loudnessTraceOn = 0;     ///< the loudness meter feeds the trace; a meter failure clears it
+    std::uint8_t keepMomentary = 1;       ///< the momentary array is kept beside the short-term one
+    GrowBuffer<double> shortTerm;         ///< one value per hop, LUFS
+    GrowBuffer<double> momentary;
+    std::uint64_t loudnessCapacity = 0;   ///< values each array holds
+    LoudnessTraceSet loudness;            ///< what the pass wrote
+
+    // The readings (states 10 to 17).
+    CostReadings costs;
+    CostReadings published;
+    std::uint8_t publishedPresent = 0;
+    std::int64_t itemPosition = 0;        ///< rows, blocks or sections a slicing state has done
+    std::uint64_t counted = 0;            ///< activity: blocks counted, worst section: flagged sections
+    std::uint64_t active = 0;             ///< activity: active blocks
+    std::int64_t worst = -1;              ///< worst section: the index kept so far
+    SectionCompare compare;
+    std::uint8_t compareBegun = 0;
+    GrowBuffer<Section> sectionStore;     ///< one per source short-term value
+    GrowBuffer<double> sectionHeap;
+    std::uint64_t comparedSections = 0;
+    std::uint8_t gradingPending = 0;
+
+    // The delivery render (states 5 to 8).
+    DeliveryStats statistics;
+    std::unique_ptr<LevelStatistics> levels; ///< what the delivery render renders into
+    std::int64_t renderLength = 0;        ///< frames the delivery render gives the statistics
+    std::int64_t rendered = 0;
+    std::uint64_t rowCapacity = 0;        ///< statistics rows the store holds
+    std::uint64_t rowCount = 0;           ///< W, the rows the flushed statistics make
+    std::uint64_t rowPosition = 0;
+    GrowBuffer<double> rows;              ///< 10 per row: peak and mean square of bands 1 to 4 and the whole signal
+    GrowBuffer<double> floorRows;         ///< 5 per row
+    std::uint8_t floorApplied = 0;
+
+    // The convert route's check.
+    double convertLoudness = std::numeric_limits<double>::quiet_NaN(); ///< the converted output's integrated loudness
+    double convertGainShiftDb = 0.0;      ///< added to the input gain by the corrective retry
+
+    EngineHeadline headline;
+};
+} // namespace vantrel::session

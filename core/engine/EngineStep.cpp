@@ -1,0 +1,705 @@
+#include "core/engine/MasterEngine.h"
+
+#include "core/engine/LoudnessSteps.h"
+#include "core/engine/PassNumerics.h"
+#include "core/engine/ProbeResult.h"
+#include "core/numeric/PortableMath.h"
+#include "core/tuning/FootprintPlanners.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace vantrel::session
+{
+namespace
+{
+constexpr std::int32_t goOn = 0;
+constexpr std::int32_t done = 1;
+constexpr std::int32_t failed = 2;
+constexpr std::int64_t mostFrames = 1024;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+/** The states of the step machine. */
+enum EngineState : std::uint8_t
+{
+    gainSearch = 0,
+    copyAsIs = 1,
+    resampleSource = 2,
+    convertPass = 3,
+    convertMeasure = 4,
+    deliveryPrepare = 5,
+    deliveryRender = 6,
+    deliveryFlush = 7,
+    deliveryRows = 8,
+    tracePass = 9,
+    readings = 10,
+    traceRows = 11,
+    pumping = 12,
+    activity = 13,
+    sections = 14,
+    worstSection = 15,
+    quantileItems = 16,
+    publish = 17,
+    mastered = 18,
+    finished = 19,
+    failedState = 20,
+    convertLoudness = 25,
+};
+
+std::int32_t fail (MasterEngine& e) noexcept
+{
+    e.state = failedState;
+    return failed;
+}
+
+/** A loudness in LUFS from a mean square: -120 for one not above 1e-12. */
+double lufsOf (double meanSquare) noexcept
+{
+    return meanSquare > 1e-12 ? 10.0 * portableLog10 (meanSquare) - 0.691 : -120.0;
+}
+
+std::optional<double> fractionOf (double doneCount, double total) noexcept
+{
+    if (! (total > 0.0))
+        return std::nullopt;
+    return std::clamp (doneCount / total, 0.0, 1.0);
+}
+
+/** The output channels of `e` from `frame` on, as the meters take them. */
+std::array<const float*, 16> outputsFrom (const MasterEngine& e, std::int64_t frame) noexcept
+{
+    std::array<const float*, 16> rows {};
+    for (std::int32_t c = 0; c < e.channels && c < 16; ++c)
+        rows[static_cast<std::size_t> (c)] = e.outputs[static_cast<std::size_t> (c)] + frame;
+    return rows;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copy as is and convert only.
+
+std::int32_t copyStep (MasterEngine& e, std::int64_t budget) noexcept
+{
+    const std::int64_t n = std::min (budget, e.sourceFrames - e.work.copiedFrames);
+    if (n > 0)
+    {
+        for (std::int32_t c = 0; c < e.channels; ++c)
+        {
+            const float* from = e.inputs[static_cast<std::size_t> (c)];
+            float* to = e.outputs[static_cast<std::size_t> (c)];
+            if (from == nullptr || to == nullptr)
+                return fail (e);
+            std::memcpy (to + e.work.copiedFrames, from + e.work.copiedFrames, static_cast<std::size_t> (n) * sizeof (float));
+        }
+        e.work.copiedFrames += n;
+    }
+    if (e.work.copiedFrames < e.sourceFrames)
+        return goOn;
+
+    EngineHeadline& h = e.store.headline;
+    h = EngineHeadline {};
+    h.recorded = 1;
+    h.aim = e.plan.aim;
+    h.ceiling = e.plan.ceiling;
+    h.loudness = e.plan.sourceLufs;
+    h.loudnessValid = 1;
+    h.gainApplied = 0.0;
+    h.gainAppliedValid = 1;
+    const SourceReadings* r = e.job != nullptr ? &e.job->readings : nullptr;
+    if (r != nullptr && r->truePeakValid != 0)
+    {
+        h.truePeak = r->truePeakDb;
+        h.truePeakValid = 1;
+        h.peakToLoudness = r->truePeakDb - h.loudness;
+        h.peakToLoudnessValid = 1;
+    }
+    if (r != nullptr && r->lraValid != 0)
+    {
+        h.loudnessRange = r->lraLu;
+        h.loudnessRangeValid = 1;
+    }
+    h.withinCeiling = 1;
+    h.delivered = 1;
+    e.state = finished;
+    return done;
+}
+
+std::int32_t resampleStep (MasterEngine& e, std::int64_t budget) noexcept
+{
+    if ((e.resampler.prepared == 0 || e.resampler.bound != &e.converter) && ! e.resampler.adopt (e.converter))
+        return fail (e);
+    const int r = e.resampler.step (budget, nullptr);
+    if (r == 0)
+        return goOn;
+    if (r != 1)
+        return fail (e);
+    // The converted output is the chain pass's input; the pass writes behind where it reads.
+    e.resampler.prepared = 0;
+    if (! e.feeder.begin (e, e.outputs.data(), e.outputs.data(), e.channels, e.outFrames, e.taps))
+        return fail (e);
+    e.state = convertPass;
+    return goOn;
+}
+
+std::int32_t convertPassStep (MasterEngine& e, std::int64_t budget) noexcept
+{
+    const std::int32_t r = e.feeder.feed (e, e.chain, budget, e.feeder.frames, nullptr);
+    if (r == 0)
+        return goOn;
+    if (r != 1 || e.feeder.running == 0 || e.feeder.finished == 0)
+        return fail (e);
+    e.feeder.running = 0;
+    e.work.finishingFrames = 0;
+    e.measures.truePeak.reset();
+    e.state = convertMeasure;
+    return goOn;
+}
+
+std::int32_t convertMeasureStep (MasterEngine& e, std::int64_t budget) noexcept
+{
+    const std::int64_t position = e.work.finishingFrames;
+    const auto n = static_cast<std::int32_t> (std::min ({ budget, mostFrames, static_cast<std::int64_t> (e.outFrames) - position }));
+    if (n > 0)
+    {
+        for (std::int32_t c = 0; c < e.channels; ++c)
+        {
+            float* row = e.outputs[static_cast<std::size_t> (c)] + position;
+            for (std::int32_t i = 0; i < n; ++i)
+                row[i] = quantiseToBits (row[i], e.outputBits);
+        }
+        const auto rows = outputsFrom (e, position);
+        if (! e.measures.truePeak.process (rows.data(), e.channels, n)
+            || (e.plan.meterWanted != 0 && ! e.measures.loudness.process (rows.data(), e.channels, n)))
+            return fail (e);
+        e.work.finishingFrames += n;
+    }
+    if (e.work.finishingFrames < e.outFrames)
+        return goOn;
+    e.measures.truePeak.updateMax();
+    if (e.plan.meterWanted == 0)
+        return e.finishConversion();
+    e.measures.loudness.resetIntegration();
+    e.state = convertLoudness;
+    return goOn;
+}
+
+std::int32_t convertLoudnessStep (MasterEngine& e, std::int64_t budget) noexcept
+{
+    double loudness = nan;
+    std::int32_t walked = 0;
+    const auto blocks = static_cast<std::int32_t> (std::clamp<std::int64_t> (budget, 1, 256));
+    if (! gatedLoudnessStep (e.measures.loudness, blocks, loudness, walked))
+        return goOn;
+    e.store.convertLoudness = loudness;
+    return e.finishConversion();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The trace pass and the readings.
+
+void traceFrames (MasterEngine& e, std::int64_t position, std::int64_t n) noexcept
+{
+    EngineRunStore& s = e.store;
+    const std::int64_t rowsPerChannel = EngineRunStore::traceRowsPerChannel;
+    const std::int64_t total = e.outFrames;
+    for (std::int32_t c = 0; c < s.tracedChannels; ++c)
+    {
+        const float* samples = e.outputs[static_cast<std::size_t> (c)];
+        TraceRow* rows = s.traceRows.data() + static_cast<std::int64_t> (c) * rowsPerChannel;
+        for (std::int64_t j = 0; j < n; ++j)
+        {
+            const std::int64_t frame = position + j;
+            const std::int64_t r = std::min (rowsPerChannel * frame / total, rowsPerChannel - 1);
+            const float x = samples[frame];
+            if (! std::isfinite (x))
+                continue;
+            TraceRow& row = rows[r];
+            if (row.finiteCount == 0)
+                row.minimum = row.maximum = x;
+            row.minimum = std::min<double> (row.minimum, x);
+            row.maximum = std::max<double> (row.maximum, x);
+            row.squares += static_cast<double> (x) * static_cast<double> (x);
+            ++row.finiteCount;
+        }
+    }
+    if (n > 0)
+        s.lastTraceRow = std::min (rowsPerChannel * (position + n - 1) / total, rowsPerChannel - 1);
+}
+
+std::int32_t tracePassStep (MasterEngine& e, std::int64_t budget) noexcept
+{
+    EngineRunStore& s = e.store;
+    const std::int64_t position = s.tracePosition;
+    const std::int64_t left = static_cast<std::int64_t> (e.outFrames) - position;
+    std::int64_t n = std::min (mostFrames, left);
+    if (s.hopFrames > 0)
+        n = std::min (n, s.hopFrames - position % s.hopFrames);
+    n = std::min (n, budget);
+
+    if (n > 0)
+    {
+        if (s.loudnessTraceOn != 0)
+        {
+            const auto rows = outputsFrom (e, position);
+            if (! e.measures.loudness.process (rows.data(), e.channels, static_cast<std::int32_t> (n)))
+                s.loudnessTraceOn = 0;
+        }
+        traceFrames (e, position, n);
+        s.tracePosition += n;
+        if (s.loudnessTraceOn != 0 && s.tracePosition % s.hopFrames == 0 && s.loudness.count < s.loudnessCapacity)
+        {
+            const std::uint64_t k = s.loudness.count;
+            if (s.keepMomentary != 0)
+                s.momentary.data()[k] = lufsOf (recentMean (e.measures.loudness, 40));
+            s.shortTerm.data()[k] = lufsOf (recentMean (e.measures.loudness, 300));
+            s.loudness.count = k + 1;
+            s.loudness.hopFrames = s.hopFrames;
+        }
+    }
+    if (s.tracePosition >= e.outFrames)
+        e.state = readings;
+    return goOn;
+}
+
+std::int32_t readingsStep (MasterEngine& e) noexcept
+{
+    EngineRunStore& s = e.store;
+    CostReadings& c = s.costs;
+    c = CostReadings {};
+    c.run.sourceRate = e.sourceRate;
+    c.run.outputRate = e.chainRate;
+    c.run.sourceFrames = e.sourceFrames;
+    c.run.outputFrames = e.outFrames;
+    c.run.traceRows = s.traceRows.data();
+    c.run.traceRowCount = s.traceRows.length();
+
+    // The limiter's total reduction in the landing pass. Its summary keeps the 0.95 quantile and
+    // the share over its threshold; no median is kept, so the 0.5 quantile does not exist.
+    const TraceSummary& limiter = e.search.last.limiterSummary;
+    const bool limiterValid = e.search.last.statisticsPresent != 0 && limiter.valid != 0 && limiter.values > 0;
+    c[limiterReductionMedian] = Reading::missing (readingNotAvailable);
+    c[limiterReductionTop] = limiterValid && std::isfinite (limiter.p95) ? Reading::of (limiter.p95) : Reading::missing (readingNotAvailable);
+    c[limiterActiveShare] = limiterValid ? Reading::of (limiter.overShare) : Reading::missing (readingNotAvailable);
+
+    // The glue's and the saturation's figures of the landing pass are not kept by the search.
+    const StageSettings& stages = e.chain.targetStages;
+    const bool glueRan = e.chain.layout.glue != 0 && stages.glueRouting.glueBypassed == 0;
+    const bool saturationRan = e.chain.layout.saturation != 0 && stages.saturationBypassed == 0;
+    const std::uint8_t glueStatus = glueRan ? readingNotAvailable : readingNotApplicable;
+    const std::uint8_t saturationStatus = saturationRan ? readingNotAvailable : readingNotApplicable;
+    c[glueReductionTop] = c[glueReductionMax] = Reading::missing (glueStatus);
+    c[saturationRatioOne] = c[saturationRatioTwo] = Reading::missing (saturationStatus);
+
+    s.itemPosition = 0;
+    e.state = traceRows;
+    return goOn;
+}
+
+std::int32_t traceRowsStep (MasterEngine& e, std::int64_t budget) noexcept
+{
+    EngineRunStore& s = e.store;
+    const auto total = static_cast<std::int64_t> (s.traceRows.length());
+    const std::int64_t end = std::min (total, s.itemPosition + std::min (budget, mostFrames));
+    for (std::int64_t r = s.itemPosition; r < end; ++r)
+    {
+        TraceRow& row = s.traceRows.data()[r];
+        if (row.finiteCount > 0)
+            row.squares = std::sqrt (row.squares / static_cast<double> (row.finiteCount));
+    }
+    s.itemPosition = end;
+    if (end >= total)
+    {
+        s.itemPosition = 0;
+        e.state = pumping;
+    }
+    return goOn;
+}
+
+std::int32_t activityStep (MasterEngine& e, std::int64_t budget) noexcept
+{
+    EngineRunStore& s = e.store;
+    const SourceReadings* r = e.job != nullptr ? &e.job->readings : nullptr;
+    if (r == nullptr || r->momentaryPresent == 0 || r->momentaryReasonsPresent == 0 || r->momentaryCount != r->momentaryReasonCount
+        || (r->momentaryCount > 0 && (r->momentary == nullptr || r->momentaryReasons == nullptr)))
+    {
+        s.costs[sourceActiveShare] = Reading::missing (readingNotAvailable);
+        e.state = sections;
+        return goOn;
+    }
+    const CostSettings& cost = e.measures.costs[0].settings;
+    const double gate = std::max (e.plan.sourceLufs - cost.activityBelowIntegratedLu, cost.activityFloorLufs);
+    const auto total = static_cast<std::int64_t> (r->momentaryCount);
+    const std::int64_t end = std::min (total, s.itemPosition + std::min (budget, mostFrames));
+    for (std::int64_t i = s.itemPosition; i < end; ++i)
+    {
+        const std::uint8_t why = r->momentaryReasons[i];
+        const double value = r->momentary[i];
+        if (why == 7)
+        {
+            ++s.counted;
+        }
+        else if (why == 0 && std::isfinite (value))
+        {
+            ++s.counted;
+            if (value >= gate)
+                ++s.active;
+        }
+    }
+    s.itemPosition = end;
+    if (end < total)
+        return goOn;
+    s.costs[sourceActiveShare] = s.counted > 0 ? Reading::of (static_cast<double> (s.active) / static_cast<double> (s.counted), s.counted)
+                                               : Reading::missing (readingNotApplicable);
+    s.itemPosition = 0;
+    s.counted = 0;
+    e.state = sections;
+    return goOn;
+}
+
+std::int32_t sectionsStep (MasterEngine& e, std::int64_t budget) noexcept
+{
+    EngineRunStore& s = e.store;
+    const SourceReadings* r = e.job != nullptr ? &e.job->readings : nullptr;
+    const bool inputs = r != nullptr && r->shortTermPresent != 0 && r->shortTermCount > 0 && r->shortTerm != nullptr
+                        && s.loudnessTraceOn != 0 && s.loudness.count > 0 && s.sectionStore.length() >= r->shortTermCount
+                        && s.sectionHeap.length() >= r->shortTermCount;
+    if (! inputs)
+    {
+        s.costs[shapeComparison] = Reading::missing (readingNotAvailable);
+        e.state = quantileItems;
+        return goOn;
+    }
+    const std::span<const double> source (r->shortTerm, r->shortTermCount);
+    const std::span<const double> master (s.shortTerm.data(), s.loudness.count);
+    const std::span<Section> store (s.sectionStore.data(), r->shortTermCount);
+    const std::span<double> heap (s.sectionHeap.data(), r->shortTermCount);
+    if (s.compareBegun == 0)
+    {
+        const auto sourceStep = static_cast<std::uint64_t> (std::max (1.0, std::floor (0.1 * e.sourceRate + 0.5)));
+        s.compare.begin (source, master, e.sourceRate, sourceStep, e.chainRate, static_cast<std::uint64_t> (s.hopFrames),
+                         e.plan.sourceLufs, s.headline.loudness, e.measures.costs[0].settings, store, heap);
+        s.compareBegun = 1;
+    }
+    const auto quantum = static_cast<std::uint32_t> (std::min (budget, mostFrames));
+    if (! s.compare.step (source, master, store, heap, quantum))
+        return goOn;
+    s.costs[shapeComparison] = s.compare.valid != 0 ? Reading::of (s.compare.value) : Reading::missing (s.compare.reason);
+    s.comparedSections = s.compare.sectionCount;
+    s.costs.run.sections = s.sectionStore.data();
+    s.costs.run.sectionCount = s.compare.sectionCount;
+    s.itemPosition = 0;
+    s.counted = 0;
+    s.worst = -1;
+    e.state = s.costs[shapeComparison].present() ? worstSection : quantileItems;
+    return goOn;
+}
+
+std::int32_t worstSectionStep (MasterEngine& e, std::int64_t budget) noexcept
+{
+    EngineRunStore& s = e.store;
+    const auto total = static_cast<std::int64_t> (std::min<std::uint64_t> (s.comparedSections, s.sectionStore.length()));
+    const std::int64_t end = std::min (total, s.itemPosition + std::min (budget, mostFrames));
+    const Section* list = s.sectionStore.data();
+    for (std::int64_t i = s.itemPosition; i < end; ++i)
+    {
+        if (list[i].compared == 0)
+            continue;
+        ++s.counted;
+        if (s.worst < 0 || std::abs (list[i].deviation) > std::abs (list[s.worst].deviation))
+            s.worst = i;
+    }
+    s.itemPosition = end;
+    if (end < total)
+        return goOn;
+    if (s.worst < 0)
+    {
+        s.costs[worstSectionValue] = Reading::missing (readingNothingFound);
+    }
+    else
+    {
+        s.costs[worstSectionValue] = Reading::of (list[s.worst].deviation, s.counted);
+        if (s.counted > static_cast<std::uint64_t> (std::max (0, e.measures.costs[0].settings.worstNamedAbove)))
+        {
+            s.costs.worstSection = static_cast<std::int32_t> (s.worst);
+            s.costs.worstSectionNamed = 1;
+        }
+    }
+    s.itemPosition = 0;
+    e.state = quantileItems;
+    return goOn;
+}
+
+std::int32_t quantileItemsStep (MasterEngine& e) noexcept
+{
+    EngineRunStore& s = e.store;
+    for (const CostSlot slot : { impactLossLow, impactLossLowMid, impactLossHighMid, impactLossHigh, impactLossWhole })
+        s.costs[slot] = Reading::missing (s.statistics.reason);
+    e.state = publish;
+    return goOn;
+}
+
+std::int32_t publishStep (MasterEngine& e) noexcept
+{
+    EngineRunStore& s = e.store;
+    s.published = s.costs;
+    s.publishedPresent = 1;
+    s.gradingPending = e.plan.damage.valid;
+    e.state = mastered;
+    return done;
+}
+
+} // namespace
+
+std::int32_t MasterEngine::step (std::int64_t budget) noexcept
+{
+    if (budget < 0 || state == failedState)
+        return failed;
+    if (state == mastered || state == finished)
+        return done;
+    if (budget == 0)
+        return goOn;
+    switch (state)
+    {
+        case copyAsIs: return copyStep (*this, budget);
+        case resampleSource: return resampleStep (*this, budget);
+        case convertPass: return convertPassStep (*this, budget);
+        case convertMeasure: return convertMeasureStep (*this, budget);
+        case convertLoudness: return convertLoudnessStep (*this, budget);
+        case tracePass: return tracePassStep (*this, budget);
+        case readings: return readingsStep (*this);
+        case traceRows: return traceRowsStep (*this, budget);
+        case pumping:
+            // The limiter trace's pumping is not measured here: its reading waits on data the
+            // trace pass does not keep.
+            store.costs[limiterPumping] = Reading::missing (readingNotAvailable);
+            state = activity;
+            return goOn;
+        case activity: return activityStep (*this, budget);
+        case sections: return sectionsStep (*this, budget);
+        case worstSection: return worstSectionStep (*this, budget);
+        case quantileItems: return quantileItemsStep (*this);
+        case publish: return publishStep (*this);
+        default: return fail (*this);
+    }
+}
+
+std::optional<double> MasterEngine::phaseFraction() const noexcept
+{
+    const bool routeReports = plan.landingDecided != 0 || plan.approach != 0;
+    switch (state)
+    {
+        case gainSearch:
+        {
+            const double p = phaseProgress (search);
+            return p >= 0.0 ? std::optional<double> (p) : std::nullopt;
+        }
+        case copyAsIs:
+            return routeReports ? fractionOf (static_cast<double> (work.copiedFrames), static_cast<double> (sourceFrames)) : std::nullopt;
+        case resampleSource:
+            return routeReports ? fractionOf (static_cast<double> (converter.conversion.consumed), static_cast<double> (sourceFrames))
+                                : std::nullopt;
+        case convertPass:
+            return routeReports ? fractionOf (static_cast<double> (feeder.readPosition), static_cast<double> (outFrames)) : std::nullopt;
+        case convertMeasure:
+            return routeReports ? fractionOf (static_cast<double> (work.finishingFrames), static_cast<double> (outFrames)) : std::nullopt;
+        case deliveryRender:
+        {
+            const double total = sourceRate == chainRate ? static_cast<double> (outFrames)
+                                                         : static_cast<double> (sourceFrames) + static_cast<double> (chain.latency);
+            if (! (total > 0.0))
+                return std::nullopt;
+            return static_cast<double> (store.rendered) / total;
+        }
+        case tracePass:
+            if (outFrames <= 0)
+                return std::nullopt;
+            return static_cast<double> (store.tracePosition) / static_cast<double> (outFrames);
+        default: return std::nullopt;
+    }
+}
+
+void MasterEngine::finalSettings (ChainSettings& out) const noexcept
+{
+    out = plan.chain;
+    if (plan.asIsKind != 0)
+        return;
+    if (plan.altStagesPresent != 0)
+        out.stages = plan.alternate.stages;
+    if (search.bestRow < 1)
+        return;
+    out.stages.secondGainDb = search.bestGainDb;
+    out.stages.limiter.ceilingDb = search.bestOffsetDb;
+    if (std::isfinite (search.last.startGainOffsetDb))
+        out.stages.inputGainDb += search.last.startGainOffsetDb;
+}
+
+std::int32_t MasterEngine::finishConversion() noexcept
+{
+    const double peak = measures.truePeak.truePeakMax();
+    const double truePeak = std::isfinite (peak) ? probePeakDb (peak) : nan;
+    const double ceiling = std::isfinite (plan.ceiling) ? plan.ceiling : plan.asIsCeilingDbTp;
+    const double loudness = plan.meterWanted != 0 ? store.convertLoudness : nan;
+
+    double shiftDb = 0.0;
+    if (work.secondPhase == 0 && truePeak > ceiling - 0.01)
+        shiftDb = -std::max (truePeak - ceiling + 0.01, 0.01);
+    else if (work.secondPhase == 0 && std::isfinite (loudness) && loudness < plan.aim - 0.02 && ceiling - 0.01 - truePeak > 0.0)
+        shiftDb = std::min (plan.aim - loudness, ceiling - 0.01 - truePeak);
+    if (shiftDb != 0.0)
+    {
+        work.secondPhase = 1;
+        store.convertGainShiftDb += shiftDb;
+        if (! startAsIsRender())
+            return fail (*this);
+        chain.targetStages.inputGainDb += store.convertGainShiftDb;
+        return goOn;
+    }
+
+    EngineHeadline& h = store.headline;
+    h = EngineHeadline {};
+    h.recorded = 1;
+    h.aim = plan.aim;
+    h.ceiling = ceiling;
+    if (std::isfinite (loudness))
+    {
+        h.loudness = loudness;
+        h.loudnessValid = 1;
+        h.gainApplied = loudness - plan.sourceLufs;
+        h.gainAppliedValid = 1;
+    }
+    if (std::isfinite (truePeak))
+    {
+        h.truePeak = truePeak;
+        h.truePeakValid = 1;
+        if (h.loudnessValid != 0)
+        {
+            h.peakToLoudness = truePeak - loudness;
+            h.peakToLoudnessValid = 1;
+        }
+    }
+    h.withinCeiling = h.truePeakValid != 0 && ! (truePeak > ceiling) ? 1 : 0;
+    h.delivered = h.withinCeiling;
+    state = finished;
+    return done;
+}
+
+std::int32_t MasterEngine::finishGainSearch (std::int32_t outcome) noexcept
+{
+    EngineHeadline& h = store.headline;
+    h = EngineHeadline {};
+    h.recorded = 1;
+    h.aim = plan.aim;
+    h.ceiling = plan.ceiling;
+    const PassTotals& landing = search.last;
+    const bool landed = outcome == 1 && search.bestRow >= 1;
+    if (landed && std::isfinite (landing.finalLoudness))
+    {
+        h.loudness = landing.finalLoudness;
+        h.loudnessValid = 1;
+        h.gainApplied = h.loudness - plan.sourceLufs;
+        h.gainAppliedValid = 1;
+    }
+    const double truePeak = search.bestTruePeak();
+    if (landed && std::isfinite (truePeak))
+    {
+        h.truePeak = truePeak;
+        h.truePeakValid = 1;
+        if (h.loudnessValid != 0)
+        {
+            h.peakToLoudness = truePeak - h.loudness;
+            h.peakToLoudnessValid = 1;
+        }
+    }
+    h.withinCeiling = h.truePeakValid != 0 && ! (truePeak > h.ceiling) ? 1 : 0;
+    h.delivered = landed && (h.withinCeiling != 0 || landing.fallbackOnly != 0) ? 1 : 0;
+
+    DeliveryStats& d = store.statistics;
+    if (landed)
+    {
+        d.sourceFrames = sourceFrames;
+        d.sourceRate = sourceRate;
+        d.rateDiffers = sourceRate != chainRate ? 1 : 0;
+        d.mark (deliveryNotMade, deliveryNoFloorKnown);
+        beginTracePass();
+        return goOn;
+    }
+    d.mark (deliveryFailed, deliveryNoTracePass);
+    state = finished;
+    return outcome;
+}
+
+void MasterEngine::beginTracePass() noexcept
+{
+    EngineRunStore& s = store;
+    const std::int64_t rowsPerChannel = EngineRunStore::traceRowsPerChannel;
+    for (std::int32_t c = 0; c < s.tracedChannels; ++c)
+        for (std::int64_t r = 0; r < rowsPerChannel; ++r)
+        {
+            TraceRow& row = s.traceRows.data()[c * rowsPerChannel + r];
+            row = TraceRow {};
+            row.channel = c;
+            traceRowBounds (r, outFrames, rowsPerChannel, row.firstFrame, row.endFrame);
+        }
+    s.tracePosition = 0;
+    s.lastTraceRow = -1;
+    s.loudness = LoudnessTraceSet {};
+    s.loudness.shortTerm = s.shortTerm.data();
+    s.loudness.momentary = s.keepMomentary != 0 ? s.momentary.data() : nullptr;
+    s.loudness.hopFrames = s.hopFrames;
+    s.loudnessTraceOn = meterOn != 0 && s.hopFrames > 0 && s.loudnessCapacity > 0 ? 1 : 0;
+    if (s.loudnessTraceOn != 0)
+        measures.loudness.reset();
+    s.costs = CostReadings {};
+    s.publishedPresent = 0;
+    s.itemPosition = 0;
+    s.counted = 0;
+    s.active = 0;
+    s.worst = -1;
+    s.compareBegun = 0;
+    s.comparedSections = 0;
+    state = tracePass;
+}
+
+bool MasterEngine::prepareRunStore() noexcept
+{
+    EngineRunStore& s = store;
+    try
+    {
+        // The trace rows and loudness traces follow the output of a searched master.
+        const bool traced = plan.asIsKind == 0 && outFrames > 0;
+        s.tracedChannels = traced ? std::min (channels, 2) : 0;
+        s.traceRows.resize (static_cast<std::uint64_t> (s.tracedChannels) * EngineRunStore::traceRowsPerChannel);
+        s.hopFrames = traced ? static_cast<std::int32_t> (std::min<std::uint64_t> (plan.blockFrames, 1u << 30)) : 0;
+        s.loudnessCapacity = s.hopFrames > 0 ? static_cast<std::uint64_t> (outFrames / s.hopFrames) + 1 : 0;
+        s.shortTerm.resize (s.loudnessCapacity);
+        s.momentary.resize (s.keepMomentary != 0 ? s.loudnessCapacity : 0);
+        const std::uint64_t sourceValues = job != nullptr && job->readings.shortTermPresent != 0 ? job->readings.shortTermCount : 0;
+        s.sectionStore.resize (traced ? sourceValues : 0);
+        s.sectionHeap.resize (traced ? sourceValues : 0);
+
+        // The delivery statistics of a searched master, over the source.
+        s.rowCapacity = 0;
+        if (traced)
+        {
+            const BandMeterFootprint f = planBandMeterFootprint (static_cast<double> (sourceRate), channels, sourceFrames, analysis.crest);
+            s.rowCapacity = f.ok ? f.hops : 0;
+            s.rows.resize (10 * s.rowCapacity);
+            s.floorRows.resize (5 * s.rowCapacity);
+            if (s.levels == nullptr)
+                s.levels.reset (new LevelStatistics());
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    s.statistics = DeliveryStats {};
+    if (plan.asIsKind != 0)
+        s.statistics.mark (deliveryFailed, deliveryNotPrepared);
+    s.convertLoudness = nan;
+    s.convertGainShiftDb = 0.0;
+    return true;
+}
+} // namespace vantrel::session

@@ -1,0 +1,55 @@
+// Stepping an engine through its copy, convert and finishing states allocates nothing: every
+// store was sized when the engine was set up.
+#include "support/StepFixtures.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace vantrel::session;
+using namespace stepfixtures;
+using allocationcounter::CountAllocations;
+
+TEST (StepAllocation, TheCopyConvertAndTraceStatesAllocateNothing)
+{
+    const struct
+    {
+        const char* name;
+        double rate;
+        std::uint8_t kind;  // 0 a searched master from its trace pass on
+        std::uint8_t bits;
+    } cases[] {
+        { "copy as is", 48000.0, 1, 24 },
+        { "convert at 16 bits", 48000.0, 2, 16 },
+        { "convert from 44.1 kHz", 44100.0, 2, 24 },
+        { "trace pass and readings", 48000.0, 0, 24 },
+    };
+    for (const auto& c : cases)
+    {
+        static const double momentary[3] { -20.0, -20.0, -60.0 };
+        static const std::uint8_t reasons[3] {};
+        StepSource source (tone (60000, c.rate, -20.0), 2, c.rate, -20.0, -30.0);
+        source.job.readings.momentary = momentary;
+        source.job.readings.momentaryCount = 3;
+        source.job.readings.momentaryPresent = 1;
+        source.job.readings.momentaryReasons = reasons;
+        source.job.readings.momentaryReasonCount = 3;
+        source.job.readings.momentaryReasonsPresent = 1;
+        const MasterPlan plan = c.kind == 0 ? source.plan() : asIsPlan (source.plan(), c.kind, c.bits);
+        auto engine = source.engine (plan);
+        if (c.kind == 0)
+        {
+            std::memcpy (engine->output.get(), source.samples().data(), source.samples().size() * sizeof (float));
+            engine->beginTracePass();
+        }
+        std::pair<std::int32_t, int> result;
+        {
+            CountAllocations guard;
+            result = stepToEnd (*engine);
+            EXPECT_EQ (guard.count(), 0) << c.name;
+        }
+        EXPECT_EQ (result.first, 1) << c.name;
+        EXPECT_EQ (engine->state, c.kind == 0 ? 18 : 19) << c.name;
+    }
+}
