@@ -137,4 +137,24 @@ DamagePlan damagePlan (std::int32_t sampleRate, std::int64_t frames, std::int32_
 {
     return damagePlan (damageTuning(), sampleRate, frames, channels, layout);
 }
+
+bool opensDamageWindow (std::int64_t window, std::int64_t frames48, std::int64_t hopFrames, std::int64_t slots) noexcept
+{
+    if (window == 0)
+        return true;
+    if (window < 0 || hopFrames < 1 || slots < 1 || frames48 < 1)
+        return false;
+    // Comparing in hops keeps the product of a large window and hop from overflowing.
+    return window + slots - 1 <= (frames48 - 1) / hopFrames;
+}
+
+std::int64_t damageWindowCount (std::int64_t frames48, std::int64_t hopFrames, std::int64_t slots) noexcept
+{
+    if (frames48 < 1)
+        return 0;
+    if (hopFrames < 1 || slots < 1)
+        return 1;
+    // Windows k ≥ 1 with hopFrames × (slots + k − 1) < frames48.
+    return 1 + std::max<std::int64_t> (0, (frames48 - 1) / hopFrames - slots + 1);
+}
 } // namespace vantrel::session

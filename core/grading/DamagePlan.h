@@ -46,4 +46,13 @@ DamagePlan damagePlan (const DamageTuning& tuning, std::int32_t sampleRate, std:
 
 /** The same by the built-in tuning (`damageTuning`). */
 DamagePlan damagePlan (std::int32_t sampleRate, std::int64_t frames, std::int32_t channels, ChainLayout layout) noexcept;
+
+/** Whether a grading of `frames48` frames at 48 kHz, in windows of `slots` hops of `hopFrames`,
+    opens window `window` (the one starting at `window` × `hopFrames`): window 0 always, a later
+    one only while its last hop starts before the end. */
+bool opensDamageWindow (std::int64_t window, std::int64_t frames48, std::int64_t hopFrames, std::int64_t slots) noexcept;
+
+/** How many windows such a grading opens: 0 for no frames, else 1 plus those after window 0
+    that `opensDamageWindow` admits (only window 0 unless the hop and the slots are positive). */
+std::int64_t damageWindowCount (std::int64_t frames48, std::int64_t hopFrames, std::int64_t slots) noexcept;
 } // namespace vantrel::session
