@@ -4,6 +4,7 @@
 #include "core/engine/Histogram.h"
 #include "core/engine/PassTotals.h"
 #include "core/engine/PlanarBuffer.h"
+#include "core/engine/ProbePass.h"
 #include "core/engine/ProbeRow.h"
 #include "core/engine/SearchSettings.h"
 
@@ -162,6 +163,7 @@ struct GainSearch
     std::int64_t phaseTotal = 0;
     RateConverter* converter = nullptr;        ///< the pass converts the source first; not owned
     PreLimiterSnapshot snapshot;
+    ProbePass probe;                           ///< the runner of each probe's pass
 
     /** A pass the search is running or about to run: any state but fresh, finished or ended. */
     bool isRunning() const noexcept { return state != 0 && state != 11 && state != 12; }

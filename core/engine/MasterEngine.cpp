@@ -238,7 +238,8 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
             chain.targetStages = p.altStages;
             chain.settingsApplied = 1;
             return search.setUp (*this, feeder, p.altStages, inputs.data(), sourceFrames, sourceRate, outputs.data(), channels,
-                                 outFrames, p.search, start, link);
+                                 outFrames, p.search, start, link)
+                   && search.probe.prepare (*this, p.altStages, p.search, search.running);
         }
         if (p.curveModeRun != 0)
         {
@@ -314,8 +315,10 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
         }
         chain.targetStages = p.chain.stages;
         chain.settingsApplied = 1;
+        // The probe passes' stores are sized here, so that no pass allocates.
         return search.setUp (*this, feeder, p.chain.stages, inputs.data(), sourceFrames, sourceRate, outputs.data(), channels,
-                             outFrames, p.search, start, link);
+                             outFrames, p.search, start, link)
+               && search.probe.prepare (*this, p.chain.stages, p.search, search.running);
     }
     catch (...)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/engine/TraceSummary.h"
+
 #include <cstdint>
 #include <limits>
 
@@ -20,6 +22,8 @@ struct ProbeResult
     double limiterPeakDb = nan;         ///< the largest limiter peak
     double limiterReduction95 = nan;    ///< dB; -1 when the limiter is off or never reduced
     double limiterReducingShare = nan;  ///< its reducing frames / its frames; -1 without frames
+    TraceSummary glue;                  ///< the glue's reduction, at the landing's glue quantile
+    TraceSummary limiterGain;           ///< the limiter's gain reduction, at the landing's quantile
     std::int64_t blocks = 0;            ///< loudness blocks counted
     std::int64_t faultyBlocks = 0;
     std::int64_t nonFiniteSamples = 0;

@@ -34,7 +34,9 @@ struct SearchSettings
     double totalsStep = 0.1;                ///< handed to the pass totals
     std::int32_t maxPasses = 4;
     double aimOverReferenceDb = nan;        ///< the aim less the reference loudness; the first gain
-    std::int32_t grTraceBuckets = 1000;
+    std::int32_t grTraceBuckets = 1000;     ///< the points of each view's reduction trace
+    double reductionThresholdDb = 0.5;      ///< a reduction above it counts as the stage working
+    double glueQuantile = 0.95;             ///< of the glue's reduction in a probe's result
     double limiterActiveInputDb = -60.0;
     std::uint8_t momentaryPresent = 0;
     const double* momentaryValues = nullptr; ///< borrowed from the loudness item's "momentary" series

@@ -1,0 +1,649 @@
+#include "core/engine/ProbePass.h"
+
+#include "core/chain/ProgressReporter.h"
+#include "core/engine/BlockFeeder.h"
+#include "core/engine/LoudnessSteps.h"
+#include "core/engine/MasterEngine.h"
+#include "core/engine/PassNumerics.h"
+#include "core/engine/SourceResampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace vantrel::session
+{
+namespace
+{
+constexpr double reductionLow = 0.0;    // dB: every reduction histogram spans 0..30 dB at 0.01 dB
+constexpr double reductionHigh = 30.0;
+constexpr double reductionStep = 0.01;
+constexpr double minusInfinity = -std::numeric_limits<double>::infinity();
+
+/** A histogram on the reduction grid: cleared in place when it already has that grid, which
+    allocates nothing, else prepared. */
+bool reductionHistogram (Histogram& h) noexcept
+{
+    if (h.origin == reductionLow && h.width == reductionStep && ! h.bins.empty())
+    {
+        h.clear();
+        return true;
+    }
+    return h.prepare (reductionLow, reductionHigh, reductionStep);
+}
+
+/** The points a view trace of `frames` frames holds: what a section splitter of the landing's
+    point count makes of that region. */
+std::int32_t pointsFor (std::int64_t frames, std::int32_t requested) noexcept
+{
+    if (frames <= 0 || requested <= 0)
+        return 0;
+    return static_cast<std::int32_t> (std::min<std::int64_t> (frames, std::clamp (requested, 1, SectionSplitter::mostSections)));
+}
+
+/** Copies the sections of `list` from the store's finishing position on (at most `units` of
+    them) into its points: the frames each covers, the sum of its finite values, every value as
+    counted and the non-finite ones as left out. */
+void gatherPoints (PointStore& store, const SectionList& list, std::int64_t frames, std::uint32_t units) noexcept
+{
+    const auto count = static_cast<std::int64_t> (std::min (store.points.size(), list.sections.size()));
+    const std::int64_t end = std::min (store.finishPosition + static_cast<std::int64_t> (units), count);
+    const std::int64_t k = std::max<std::int64_t> (1, list.count);
+    for (std::int64_t i = store.finishPosition; i < end; ++i)
+    {
+        const SectionRecord& r = list.sections[static_cast<std::size_t> (i)];
+        StoredPoint& p = store.points[static_cast<std::size_t> (i)];
+        p.firstFrame = i * frames / k;
+        p.lastFrame = (i + 1) * frames / k - 1;
+        p.value = r.sum;
+        p.counted = static_cast<std::int64_t> (r.count);
+        p.leftOut = static_cast<std::int64_t> (r.nonFinite);
+    }
+}
+
+/** Runs one bounded preparation step of `store`; the units it did go to `done`. */
+bool prepareSome (PointStore& store, std::int64_t units, std::int64_t& done) noexcept
+{
+    const std::int64_t before = store.unitsDone;
+    const bool ready = store.prepareStep (static_cast<std::int32_t> (units));
+    done = store.unitsDone - before;
+    return ready;
+}
+} // namespace
+
+bool ProbePass::prepare (MasterEngine& owner, const StageSettings& probeSettings, const SearchSettings& landingRecord,
+                         PassTotals& statisticsRecord) noexcept
+{
+    try
+    {
+        const auto meterRateNow = static_cast<double> (owner.chainRate);
+        const std::int64_t frames = std::max<std::int64_t> (0, owner.outFrames);
+        if (! loudnessMeter.prepare (meterRateNow, owner.channels, static_cast<double> (frames) + std::ceil (meterRateNow))
+            || ! truePeakMeter.prepare (meterRateNow, static_cast<int> (std::max<std::int64_t> (1, std::min<std::int64_t> (frames, 1024))),
+                                        owner.channels))
+            return false;
+        meterRate = meterRateNow;
+        meterChannels = owner.channels;
+        meterFrames = frames;
+
+        for (Histogram& h : statisticsRecord.histograms)
+            if (! reductionHistogram (h))
+                return false;
+
+        const std::int32_t points = pointsFor (frames, landingRecord.grTraceBuckets);
+        for (std::size_t v = 0; v < views.size(); ++v)
+        {
+            statisticsRecord.sectionLists[v].sections.reserve (static_cast<std::size_t> (points));
+            views[v].points.reserve (static_cast<std::size_t> (points));
+        }
+
+        const BandSlotStatus sorted = bandSlotStatus (probeSettings.bands);
+        if (! growPairs (sorted.activeCount))
+            return false;
+        for (std::int32_t i = 0; i < pairCapacity; ++i)
+        {
+            ProbeBandSlot& pair = pairs[static_cast<std::size_t> (i)];
+            if (! reductionHistogram (pair.plainHistogram) || ! reductionHistogram (pair.windowedHistogram))
+                return false;
+            pair.sections.sections.reserve (static_cast<std::size_t> (points));
+            pair.points.points.reserve (static_cast<std::size_t> (points));
+        }
+        statisticsRecord.bandRows.reserve (static_cast<std::size_t> (mostPairs));
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+bool ProbePass::growPairs (std::int32_t count) noexcept
+{
+    if (count <= pairCapacity)
+        return true;
+    std::unique_ptr<ProbeBandSlot[]> grown (new (std::nothrow) ProbeBandSlot[static_cast<std::size_t> (count)]);
+    if (grown == nullptr)
+        return false;
+    pairs = std::move (grown);
+    pairCapacity = count;
+    return true;
+}
+
+bool ProbePass::begin (MasterEngine& owner, BlockFeeder& passDriver, const StageSettings& probeSettings,
+                       const float* const* sourceChannels, float* const* outputChannels, std::int32_t channelCount,
+                       std::int64_t frames, const SearchSettings& landingRecord, ProbeResult& probeResult,
+                       PassTotals& statisticsRecord, ProgressReporter* progressRecord, bool report,
+                       const ProbeCacheLink& cache) noexcept
+{
+    engine = &owner;
+    driver = &passDriver;
+    settings = &probeSettings;
+    sources = sourceChannels;
+    outputs = outputChannels;
+    channels = channelCount;
+    outFrames = frames;
+    rate = static_cast<double> (owner.chainRate);
+    outputBits = owner.outputBits;
+    landing = &landingRecord;
+    result = &probeResult;
+    statistics = &statisticsRecord;
+    progress = progressRecord;
+    reportProgress = report ? 1 : 0;
+    owner.cacheLink = cache;
+    resampler = nullptr;
+    resamplerSources = nullptr;
+    sourceFrames = 0;
+    resampling = 0;
+    resamplerResult = 0;
+    position = 0;
+    work = 0;
+    job = 0;
+    phase = settingUp;
+    active = 1;
+    return true;
+}
+
+void ProbePass::linkResampler (SourceResampler* link, const float* const* sourceChannels, std::int64_t frames) noexcept
+{
+    resampler = link;
+    resamplerSources = link != nullptr ? sourceChannels : nullptr;
+    sourceFrames = link != nullptr ? frames : 0;
+}
+
+std::int32_t ProbePass::fail() noexcept
+{
+    phase = failed;
+    return 2;
+}
+
+bool ProbePass::tick() noexcept
+{
+    return reportProgress == 0 || progress == nullptr || progress->tick();
+}
+
+std::int32_t ProbePass::step (std::int64_t budget) noexcept
+{
+    if (active == 0 || engine == nullptr || driver == nullptr || settings == nullptr || landing == nullptr
+        || result == nullptr || statistics == nullptr || budget < 0 || phase == failed)
+        return 2;
+    if (phase == done)
+        return 1;
+
+    while (budget > 0)
+    {
+        std::int32_t answer = 0;
+        switch (phase)
+        {
+            case settingUp:
+                --budget;
+                ++work;
+                if (! setUpPass())
+                    return fail();
+                phase = preparingStores;
+                continue;
+            case preparingStores:   answer = prepareStores (budget); break;
+            case chainPass:         answer = runChainPass (budget); break;
+            case preparingMeters:
+                --budget;
+                ++work;
+                if (! prepareMeters())
+                    return fail();
+                position = 0;
+                phase = measuring;
+                continue;
+            case measuring:         answer = measure (budget); break;
+            case foldingPeaks:
+                --budget;
+                ++work;
+                truePeakMeter.updateMax();
+                job = 0;
+                phase = bandSlotResults;
+                if (! tick())
+                    return fail();
+                continue;
+            case bandSlotResults:   answer = finishPairs (budget); break;
+            case traceResults:      answer = finishViews (budget); break;
+            case loudness:          answer = measureLoudness (budget); break;
+            case loudnessRange:     answer = measureRange (budget); break;
+            case finishing:
+                --budget;
+                ++work;
+                finishResult();
+                phase = done;
+                return 1;
+            default: return phase == done ? 1 : fail();
+        }
+        if (answer == 2)
+            return fail();
+        if (answer == 1)
+            return 0; // the phase waits for the next call
+    }
+    return 0;
+}
+
+bool ProbePass::setUpPass() noexcept
+{
+    largestPeak = 0.0f;
+    slots = bandSlotStatus (settings->bands);
+    if (! growPairs (slots.activeCount))
+        return false;
+
+    const ProcessingChain& chain = engine->chain;
+    const std::int32_t points = pointsFor (outFrames, landing->grTraceBuckets);
+    const double blocksPerSecond = chain.block > 0 ? rate / chain.block : 0.0;
+    const auto pairWindow = static_cast<std::int64_t> (std::max (1.0, std::floor (0.004 * blocksPerSecond + 0.5)));
+    const double threshold = landing->reductionThresholdDb;
+    try
+    {
+        for (std::int32_t i = 0; i < slots.activeCount; ++i)
+        {
+            ProbeBandSlot& pair = pairs[static_cast<std::size_t> (i)];
+            if (! reductionHistogram (pair.plainHistogram) || ! reductionHistogram (pair.windowedHistogram))
+                return false;
+            pair.plain.emplace (pair.plainHistogram, pairWindow, 0.0);
+            pair.windowed.emplace (pair.windowedHistogram, pairWindow, 0.0, minusInfinity);
+            pair.splitter.emplace (pair.sections, outFrames, points);
+            pair.points.begin (pair.sections.count);
+            const BandSlotStatus::Pair& at = slots.active[static_cast<std::size_t> (i)];
+            taps[static_cast<std::size_t> (i)] = PassTapStatistics { at.band, at.slot, &*pair.plain, &*pair.windowed, &*pair.splitter };
+        }
+
+        // The glue trace runs at the output rate, the limiter's at its oversampled trace rate.
+        const std::int32_t factor = std::max (1, chain.limiterFactor);
+        for (Histogram& h : statistics->histograms)
+            if (! reductionHistogram (h))
+                return false;
+        glue.emplace (statistics->histograms[0], grWindowFrames (rate), threshold);
+        limiterGain.emplace (statistics->histograms[1], grWindowFrames (rate * factor), threshold);
+        limiterTotal.emplace (statistics->histograms[2], grWindowFrames (rate * factor), threshold, landing->limiterActiveInputDb);
+        for (std::size_t v = 0; v < views.size(); ++v)
+        {
+            viewSplitters[v].emplace (statistics->sectionLists[v], outFrames, points);
+            views[v].begin (statistics->sectionLists[v].count);
+        }
+        statistics->bandRows.resize (static_cast<std::size_t> (slots.activeCount));
+    }
+    catch (...)
+    {
+        return false;
+    }
+    statistics->limiterSummary = TraceSummary {};
+    statistics->statisticsPresent = 0;
+
+    // The traces are numbered by the frames the chain has put out, whose first `latency` frames
+    // the driver drops: each region starts there and lasts the output.
+    PassStatistics& s = passStatistics;
+    s = PassStatistics {};
+    s.measuredFrames = outFrames;
+    s.taps = std::span<PassTapStatistics> (taps.data(), static_cast<std::size_t> (slots.activeCount));
+    s.blockStart = chain.latency;
+    s.blockTrace = &*glue;
+    s.blockSplitter = &*viewSplitters[glueView];
+    s.lateStart = chain.latency;
+    s.lateSplitter = &*viewSplitters[saturationView];
+    s.channelStart = chain.latency;
+    s.channelTrace = &*limiterGain;
+    s.combined = &*limiterTotal;
+    s.combine = 1;
+    s.companionSplitter = &*viewSplitters[peakCutView];
+    s.secondWindowStart = chain.latency;
+    s.secondWindowSplitter = &*viewSplitters[limiterGainView];
+    job = 0;
+    return true;
+}
+
+std::int32_t ProbePass::prepareStores (std::int64_t& budget) noexcept
+{
+    const std::int32_t jobs = 4 + slots.activeCount;
+    while (job < jobs)
+    {
+        if (budget <= 0)
+            return 1;
+        PointStore& store = job < 4 ? views[static_cast<std::size_t> (job)] : pairs[static_cast<std::size_t> (job - 4)].points;
+        std::int64_t units = 0;
+        const bool ready = prepareSome (store, std::min<std::int64_t> (budget, storeUnits), units);
+        work += units;
+        budget -= std::max<std::int64_t> (1, units);
+        if (! tick())
+            return 2;
+        if (ready)
+            ++job;
+        else if (units == 0)
+            return 2; // room could not be had
+    }
+    if (engine->cacheLink.held() && ! cacheHoldsPass (*engine, engine->cacheLink.capacity, outFrames))
+        return 2;
+    if (! startChainPass())
+        return 2;
+    phase = chainPass;
+    return 0;
+}
+
+void ProbePass::linkCapture() noexcept
+{
+    // A recording pass captures each block before the limiter straight into the cache, at the
+    // frames the chain has put out so far.
+    PlanarBuffer* cache = engine->cacheLink.cache;
+    if (cache == nullptr || engine->cacheLink.replay != nullptr)
+        return;
+    for (std::int32_t c = 0; c < channels && c < 16; ++c)
+        captureTable[static_cast<std::size_t> (c)] = cache->channelPointers[static_cast<std::size_t> (c)] + driver->written;
+    engine->taps.preLimiterCapture = captureTable.data();
+}
+
+bool ProbePass::startChainPass() noexcept
+{
+    MasterEngine& e = *engine;
+    ReductionTraces& t = e.traces;
+    const bool replay = e.cacheLink.replay != nullptr;
+    TraceTaps taps {};
+    if (! replay)
+    {
+        taps.glueTrace = t.trace.data();
+        taps.saturationTrace = t.secondTrace.data();
+        if (slots.activeCount > 0)
+        {
+            taps.bandTrace = t.bandSlots.data();
+            taps.blockCapacity = t.framesPerStep;
+        }
+    }
+    taps.frameCapacity = t.framesPerStep;
+    taps.limiterTraceA = t.oversampled[0].data();
+    taps.limiterTraceB = t.oversampled[1].data();
+    taps.limiterTraceC = t.oversampled[2].data();
+    taps.oversampledCapacity = t.oversampledPerStep;
+    e.taps = taps;
+
+    resampling = 0;
+    const float* const* input = sources;
+    if (resampler != nullptr && ! replay)
+    {
+        if (! resampler->start (resamplerSources, channels, sourceFrames, outputs, outFrames, nullptr))
+        {
+            e.taps = TraceTaps {};
+            return false;
+        }
+        resampling = 1;
+        input = outputs;
+    }
+    if (replay)
+    {
+        // The chain takes its blocks from the cache; the driver only needs frames of the output's
+        // length to move through it, and the output's own channels are those.
+        e.chain.stagePreLimiterCache (e.cacheLink.replay, e.cacheLink.capacity);
+        input = outputs;
+    }
+    captureTable.fill (nullptr);
+    if (! driver->begin (e, input, outputs, channels, static_cast<std::int32_t> (outFrames), e.taps))
+    {
+        e.taps = TraceTaps {};
+        return false;
+    }
+    return true;
+}
+
+std::int32_t ProbePass::runChainPass (std::int64_t& budget) noexcept
+{
+    MasterEngine& e = *engine;
+    ProgressReporter* reporter = reportProgress != 0 ? progress : nullptr;
+    const bool recording = e.cacheLink.cache != nullptr && e.cacheLink.replay == nullptr;
+    while (budget > 0)
+    {
+        std::int64_t available = outFrames;
+        if (resampling != 0 && resampler != nullptr)
+        {
+            if (resampler->done == 0)
+            {
+                std::int64_t n = std::min<std::int64_t> (budget, driver->blockFrames);
+                if (reporter != nullptr && reporter->callback != nullptr && reporter->interval > 0)
+                    n = std::min (n, reporter->interval);
+                const std::int64_t before = resampler->processed;
+                resamplerResult = resampler->step (n, reporter);
+                if (resamplerResult == 2)
+                    return 2;
+                const std::int64_t moved = resampler->processed - before;
+                work += moved;
+                budget -= std::max<std::int64_t> (1, moved);
+                if (budget <= 0)
+                    return 1;
+            }
+            const ConverterRun& run = resampler->converter.conversion;
+            available = resampler->done != 0 ? outFrames : std::clamp<std::int64_t> (run.produced - run.skip, 0, outFrames);
+        }
+
+        // Recording moves one chunk per feed, so that each chunk's capture lands at its own frames.
+        std::int64_t n = budget;
+        if (recording)
+        {
+            n = std::min<std::int64_t> (n, driver->blockFrames);
+            linkCapture();
+        }
+        const std::int64_t before = driver->readPosition;
+        const std::int32_t r = driver->feedWithTraces (e, e.chain, passStatistics, n, available, reporter);
+        const std::int64_t moved = driver->readPosition - before;
+        work += moved;
+        budget -= moved;
+        largestPeak = std::max (largestPeak, e.chain.limiter.maximumPeak());
+        if (r == 2)
+            return 2;
+        if (r == 1)
+        {
+            if (resampling != 0)
+            {
+                if (resampler == nullptr || resampler->prepared == 0 || resampler->done == 0)
+                    return 2;
+                resampler->prepared = 0;
+            }
+            if (driver->running == 0 || driver->finished == 0)
+                return 2;
+            driver->running = 0;
+            e.taps.preLimiterCapture = nullptr;
+            phase = preparingMeters;
+            return 0;
+        }
+        if (moved == 0)
+            return 1;
+    }
+    return 1;
+}
+
+bool ProbePass::prepareMeters() noexcept
+{
+    if (outFrames != meterFrames || channels != meterChannels || rate != meterRate)
+    {
+        // Only a pass of another shape than the prepared one gets here.
+        if (! loudnessMeter.prepare (rate, channels, static_cast<double> (outFrames) + std::ceil (rate))
+            || ! truePeakMeter.prepare (rate, static_cast<int> (std::max<std::int64_t> (1, std::min<std::int64_t> (outFrames, 1024))),
+                                        channels))
+            return false;
+        meterRate = rate;
+        meterChannels = channels;
+        meterFrames = outFrames;
+    }
+    else
+    {
+        loudnessMeter.reset();
+        truePeakMeter.reset();
+    }
+    for (std::size_t c = 0; c < channelWeights.size(); ++c)
+        if (! std::isnan (channelWeights[c]))
+            loudnessMeter.channelWeights[c] = channelWeights[c];
+    nonFiniteSamples = 0;
+    return true;
+}
+
+std::int32_t ProbePass::measure (std::int64_t& budget) noexcept
+{
+    ProgressReporter* reporter = reportProgress != 0 ? progress : nullptr;
+    while (position < outFrames)
+    {
+        if (budget <= 0)
+            return 1;
+        std::int64_t n = std::min<std::int64_t> ({ outFrames - position, budget, driver->blockFrames });
+        if (reporter != nullptr && reporter->callback != nullptr && reporter->interval > 0)
+            n = std::min (n, reporter->interval);
+        roundForMeasuring (outputs, channels, position, n, outputBits);
+        std::array<const float*, 16> rows {};
+        for (std::int32_t c = 0; c < channels && c < 16; ++c)
+        {
+            const float* row = outputs[c] + position;
+            rows[static_cast<std::size_t> (c)] = row;
+            for (std::int64_t i = 0; i < n; ++i)
+                if (! std::isfinite (row[i]))
+                    ++nonFiniteSamples;
+        }
+        if (! loudnessMeter.process (rows.data(), channels, static_cast<std::int32_t> (n))
+            || ! truePeakMeter.process (rows.data(), channels, static_cast<int> (n)))
+            return 2;
+        position += n;
+        work += n;
+        budget -= n;
+        if (reporter != nullptr && ! reporter->advance (n))
+            return 2;
+    }
+    phase = foldingPeaks;
+    return 0;
+}
+
+std::int32_t ProbePass::finishPairs (std::int64_t& budget) noexcept
+{
+    while (job < slots.activeCount)
+    {
+        if (budget <= 0)
+            return 1;
+        ProbeBandSlot& pair = pairs[static_cast<std::size_t> (job)];
+        const auto units = static_cast<std::uint32_t> (std::min<std::int64_t> (budget, storeUnits));
+        const std::int64_t before = pair.points.finishPosition;
+        gatherPoints (pair.points, pair.sections, outFrames, units);
+        const bool finished = pair.points.finishStep (units);
+        const std::int64_t moved = pair.points.finishPosition - before;
+        work += moved;
+        budget -= std::max<std::int64_t> (1, moved);
+        if (! finished)
+            continue;
+        BandRow& row = statistics->bandRows[static_cast<std::size_t> (job)];
+        row.band = slots.active[static_cast<std::size_t> (job)].band;
+        row.valueIndex = slots.active[static_cast<std::size_t> (job)].slot;
+        // The summaries close the open windows into their histograms first.
+        row.trace = pair.plain->summary (0.95);
+        row.section = pair.windowed->summary (0.95);
+        ++job;
+        if (! tick())
+            return 2;
+    }
+    job = 0;
+    phase = traceResults;
+    return 0;
+}
+
+std::int32_t ProbePass::finishViews (std::int64_t& budget) noexcept
+{
+    while (job < static_cast<std::int32_t> (views.size()))
+    {
+        if (budget <= 0)
+            return 1;
+        PointStore& store = views[static_cast<std::size_t> (job)];
+        const auto units = static_cast<std::uint32_t> (std::min<std::int64_t> (budget, storeUnits));
+        const std::int64_t before = store.finishPosition;
+        gatherPoints (store, statistics->sectionLists[static_cast<std::size_t> (job)], outFrames, units);
+        const bool finished = store.finishStep (units);
+        const std::int64_t moved = store.finishPosition - before;
+        work += moved;
+        budget -= std::max<std::int64_t> (1, moved);
+        if (! tick())
+            return 2;
+        if (finished)
+            ++job;
+    }
+    if (budget <= 0)
+        return 1;
+    --budget;
+    ++work;
+    const double quantile = relanding != 0 ? 0.95 : landing->cappedQuantile;
+    result->latency = engine->chain.latency;
+    result->glue = glue->summary (landing->glueQuantile);
+    result->limiterGain = limiterGain->summary (quantile);
+    statistics->limiterSummary = limiterTotal->summary (landing->cappedQuantile);
+    statistics->statisticsPresent = 1;
+    loudnessMeter.resetIntegration();
+    job = 0;
+    phase = loudness;
+    return tick() ? 0 : 2;
+}
+
+std::int32_t ProbePass::measureLoudness (std::int64_t& budget) noexcept
+{
+    std::int32_t walked = 0;
+    double out = ProbeResult::nan;
+    const auto units = static_cast<std::int32_t> (std::min<std::int64_t> (budget, loudnessUnits));
+    const bool finished = gatedLoudnessStep (loudnessMeter, units, out, walked);
+    work += walked;
+    budget -= std::max (1, walked);
+    if (! finished)
+        return 0;
+    result->loudness = out;
+    loudnessMeter.resetIntegration();
+    phase = loudnessRange;
+    return 0;
+}
+
+std::int32_t ProbePass::measureRange (std::int64_t& budget) noexcept
+{
+    std::int32_t walked = 0;
+    double out = ProbeResult::nan;
+    const auto units = static_cast<std::int32_t> (std::min<std::int64_t> (budget, loudnessUnits));
+    const bool finished = loudnessRangeStep (loudnessMeter, units, out, walked);
+    work += walked;
+    budget -= std::max (1, walked);
+    if (! finished)
+        return 0;
+    result->loudnessRange = out;
+    phase = finishing;
+    return 0;
+}
+
+void ProbePass::finishResult() noexcept
+{
+    ProbeResult& r = *result;
+    r.truePeakDb = probePeakDb (std::max (truePeakMeter.truePeakMax(), truePeakMeter.samplePeakMax()));
+    r.secondPeakDb = probePeakDb (truePeakMeter.samplePeakMax());
+    r.peakToLoudness = r.truePeakDb - r.loudness;
+    r.limiterPeakDb = 20.0 * std::log10 (std::max (static_cast<double> (largestPeak), 1e-12));
+
+    const ProcessingChain& chain = engine->chain;
+    const bool limiterOn = chain.layout.limiter != 0 && chain.stages.limiterBypassed == 0 && chain.limiter.isPrepared();
+    const PeakLimiter::Statistics& s = chain.limiter.statistics();
+    std::array<std::uint64_t, 128> bins {};
+    for (std::size_t i = 0; i < bins.size(); ++i)
+        bins[i] = static_cast<std::uint64_t> (std::max<std::int64_t> (0, s.cutHistogram[i]));
+    const auto reducing = static_cast<std::uint64_t> (std::max<std::int64_t> (0, s.cutFrames));
+    r.limiterReduction95 = limiterReduction95 (bins.data(), static_cast<std::int32_t> (bins.size()), reducing, limiterOn);
+    r.limiterReducingShare = limiterOn ? reducingShare (reducing, static_cast<std::uint64_t> (std::max<std::int64_t> (0, s.examinedFrames)))
+                                       : -1.0;
+
+    r.blocks = loudnessMeter.momentaryCount;
+    r.faultyBlocks = static_cast<std::int64_t> (loudnessMeter.momentaryDropped) + loudnessMeter.shortTermDropped;
+    r.nonFiniteSamples = nonFiniteSamples;
+    settleValidity (r, outFrames, rate);
+}
+} // namespace vantrel::session

@@ -1,0 +1,344 @@
+#include "core/engine/ProbePass.h"
+
+#include "core/engine/LoudnessSteps.h"
+#include "core/engine/MasterEngine.h"
+#include "core/engine/PassNumerics.h"
+#include "core/session/Session.h"
+#include "core/session/work/MasterPlanBuilder.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace vantrel::session;
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+/** A stereo 997 Hz sine of peak `peak` on both channels, planar. */
+std::vector<float> sine (std::int64_t frames, double peak, double rate = 48000.0)
+{
+    std::vector<float> s (static_cast<std::size_t> (2 * frames));
+    for (std::int64_t i = 0; i < frames; ++i)
+    {
+        const auto x = static_cast<float> (peak * std::sin (2.0 * pi * 997.0 * static_cast<double> (i) / rate));
+        s[static_cast<std::size_t> (i)] = x;
+        s[static_cast<std::size_t> (frames + i)] = x;
+    }
+    return s;
+}
+
+/** A chain layout that leaves the signal as it is, with the limiter on when asked. */
+ChainLayout neutral (bool limiter = false)
+{
+    ChainLayout l;
+    l.bands = l.monoBassA = l.monoBassB = l.glue = l.saturation = l.dither = l.truePeak = 0;
+    l.limiter = limiter ? 1 : 0;
+    l.hpfHz = 0.0;
+    return l;
+}
+
+/** A session holding a source, the master plan the builder makes of it for a target, and an engine
+    set up from that plan with the probe pass runner's stores sized. */
+struct Rig
+{
+    std::unique_ptr<Session> session = std::make_unique<Session>();
+    Observation readings[2];
+    SessionSettings settings;
+    MasterPayload payload;
+    MasterPlan plan;
+    EngineJob job;
+    std::vector<std::uint8_t> keep { 0 };
+    std::unique_ptr<MasterEngine> engine = std::make_unique<MasterEngine>();
+    StageSettings stages;
+    ProbeResult result;
+
+    Rig (std::vector<float> samples, const std::function<void (MasterPlan&)>& adjust = {}, double lufs = -23.0)
+    {
+        Session& s = *session;
+        s.channels = 2;
+        s.sampleRate = 48000.0;
+        s.frames = samples.size() / 2;
+        s.samples = std::move (samples);
+        s.sourceKey = 91;
+        s.generation = 3;
+        s.bitDepth = 24;
+        readings[0] = Observation { "integratedLufs", lufs, 1, 0, 0 };
+        readings[1] = Observation { "truePeakDb", lufs + 12.0, 1, 0, 0 };
+        AnalysisItem& item = s.item (AnalysisKind::loudness);
+        item.kind = static_cast<std::uint8_t> (AnalysisKind::loudness);
+        item.state = static_cast<std::uint8_t> (ItemState::done);
+        item.readings = readings;
+        item.readingCount = 2;
+        settings.targetIndex = *engineTuning()->targetIndexOf ("youtube");
+        plan = planForMaster (s, payload, settings);
+        EXPECT_EQ (plan.status, 0);
+        plan.asIsKind = 0;
+        plan.chain.layout = neutral();
+        if (adjust)
+            adjust (plan);
+
+        job.source = s.samples.data();
+        job.channels = 2;
+        job.sourceRate = 48000;
+        job.sourceFrames = static_cast<std::int64_t> (s.frames);
+        job.keepPcm = keep.data();
+        job.masterCount = 1;
+        EXPECT_TRUE (engine->setUp (job, plan));
+
+        // The probe renders at unity gain: the chain's stages only pass the signal on.
+        stages = plan.chain.stages;
+        stages.inputGainDb = 0.0;
+        stages.secondGainDb = 0.0;
+    }
+
+    /** Begins a probe with `link` and steps it by `budget` until it ends; the answer of its last
+        step, and the number of steps in `steps`. */
+    std::int32_t probe (std::int64_t budget, const ProbeCacheLink& link = {}, int* steps = nullptr)
+    {
+        MasterEngine& e = *engine;
+        e.chain.targetStages = stages;
+        e.chain.settingsApplied = 1;
+        result = ProbeResult {};
+        ProbePass& p = e.search.probe;
+        p.begin (e, e.feeder, stages, e.inputs.data(), e.outputs.data(), e.channels, e.outFrames, e.search.settings, result,
+                 e.search.running, nullptr, false, link);
+        std::int32_t answer = 0;
+        int n = 0;
+        while ((answer = p.step (budget)) == 0)
+            ++n;
+        if (steps != nullptr)
+            *steps = n + 1;
+        return answer;
+    }
+
+    const float* output (int channel) const { return engine->outputs[static_cast<std::size_t> (channel)]; }
+};
+
+/** The integrated loudness and range an independent core meter reads of two planar channels. */
+double loudnessOf (const float* left, const float* right, std::int64_t frames, double rate = 48000.0)
+{
+    CoreLoudnessMeter m;
+    EXPECT_TRUE (m.prepare (rate, 2, static_cast<double> (frames) + rate));
+    const float* rows[] = { left, right };
+    EXPECT_TRUE (m.process (rows, 2, static_cast<std::int32_t> (frames)));
+    m.resetIntegration();
+    double out = 0.0;
+    std::int32_t done = 0;
+    while (! gatedLoudnessStep (m, 1 << 20, out, done))
+    {
+    }
+    return out;
+}
+} // namespace
+
+// A 997 Hz stereo sine at -23 dBFS peak reads -23 LUFS through a neutral chain, with its true peak
+// at -23 dB; budgeted steps give the same figures bit for bit as one large step, and no step
+// allocates.
+TEST (ProbePass, KnownSineReadsItsLoudnessInBudgetedStepsWithoutAllocating)
+{
+    Rig rig (sine (4 * 48000, std::pow (10.0, -23.0 / 20.0)));
+    int steps = 0;
+    std::int32_t answer = 0;
+    {
+        allocationcounter::CountAllocations count;
+        answer = rig.probe (1000, {}, &steps);
+        EXPECT_EQ (count.count(), 0);
+    }
+    ASSERT_EQ (answer, 1);
+    EXPECT_GT (steps, 4 * 48000 / 1000);
+    const ProbeResult stepped = rig.result;
+    EXPECT_NEAR (stepped.loudness, -23.0, 0.05);
+    EXPECT_NEAR (stepped.truePeakDb, -23.0, 0.05);
+    EXPECT_NEAR (stepped.loudnessRange, 0.0, 0.1);
+    EXPECT_DOUBLE_EQ (stepped.peakToLoudness, stepped.truePeakDb - stepped.loudness);
+    EXPECT_EQ (stepped.valid, 1);
+    EXPECT_EQ (stepped.longEnough, 1);
+    EXPECT_EQ (stepped.latency, rig.engine->chain.latency);
+    EXPECT_GT (stepped.blocks, 0);
+    EXPECT_EQ (rig.engine->search.probe.phase, ProbePass::done);
+
+    ASSERT_EQ (rig.probe (std::int64_t { 1 } << 40, {}, &steps), 1);
+    EXPECT_EQ (steps, 1);
+    EXPECT_EQ (rig.result.loudness, stepped.loudness);
+    EXPECT_EQ (rig.result.truePeakDb, stepped.truePeakDb);
+    EXPECT_EQ (rig.result.loudnessRange, stepped.loudnessRange);
+
+    // A finished runner answers 1 without work; a negative budget answers 2.
+    EXPECT_EQ (rig.engine->search.probe.step (100), 1);
+    EXPECT_EQ (rig.engine->search.probe.step (-1), 2);
+    ProbePass fresh;
+    EXPECT_EQ (fresh.step (100), 2);
+}
+
+// An output is valid at any length, and long enough from 3 seconds on.
+TEST (ProbePass, ShortOutputIsValidButNotLongEnough)
+{
+    struct Case
+    {
+        std::int64_t frames;
+        std::uint8_t longEnough;
+    };
+    for (const Case c : { Case { 48000 * 5 / 2, 0 }, Case { 48000 * 3 - 1, 0 }, Case { 48000 * 3, 1 } })
+    {
+        Rig rig (sine (c.frames, 0.1));
+        ASSERT_EQ (rig.probe (1 << 16), 1) << c.frames;
+        EXPECT_EQ (rig.result.valid, 1) << c.frames;
+        EXPECT_EQ (rig.result.longEnough, c.longEnough) << c.frames;
+    }
+}
+
+// A 24-bit master is measured after its samples are rounded to the 24-bit grid; a float master
+// as it was rendered. Each reading equals an independent meter's of the expected samples.
+TEST (ProbePass, IntegerOutputIsMeasuredAfterRoundingAndFloatAsRendered)
+{
+    constexpr std::int64_t frames = 4 * 48000;
+    const std::vector<float> source = sine (frames, 0.00123456);
+    std::vector<double> readings;
+    for (const int bits : { 24, 32 })
+    {
+        Rig rig (source, [bits] (MasterPlan& p) { p.chain.bitDepth = static_cast<std::uint8_t> (bits); });
+        ASSERT_EQ (rig.engine->outputBits, bits);
+        ASSERT_EQ (rig.probe (4096), 1);
+        std::vector<float> expected (source);
+        if (bits == 24)
+            for (float& x : expected)
+                x = quantiseToBits (x, 24);
+        for (int c = 0; c < 2; ++c)
+            for (std::int64_t i = 0; i < frames; ++i)
+                ASSERT_EQ (rig.output (c)[i], expected[static_cast<std::size_t> (c * frames + i)]) << bits << " " << i;
+        EXPECT_EQ (rig.result.loudness, loudnessOf (expected.data(), expected.data() + frames, frames)) << bits;
+        readings.push_back (rig.result.loudness);
+    }
+    EXPECT_NE (readings[0], readings[1]);
+}
+
+// The limiter's 95th-percentile reduction is -1 when the limiter is off or never reduces, and a
+// reduction when it cuts.
+TEST (ProbePass, LimiterThatNeverReducesGivesMinusOne)
+{
+    struct Case
+    {
+        bool limiter;
+        double peak;
+        bool reduces;
+    };
+    for (const Case c : { Case { false, 0.9, false }, Case { true, 0.01, false }, Case { true, 3.0, true } })
+    {
+        Rig rig (sine (4 * 48000, c.peak), [&c] (MasterPlan& p) { p.chain.layout = neutral (c.limiter); });
+        rig.stages.limiter.ceilingDb = -1.0;
+        rig.stages.limiter.peakCut = true;
+        rig.stages.limiterBypassed = 0;
+        ASSERT_EQ (rig.probe (1 << 16), 1);
+        if (c.reduces)
+        {
+            EXPECT_GT (rig.result.limiterReduction95, 0.0);
+            EXPECT_GT (rig.result.limiterReducingShare, 0.0);
+        }
+        else
+        {
+            EXPECT_EQ (rig.result.limiterReduction95, -1.0) << c.limiter << " " << c.peak;
+        }
+    }
+}
+
+// A pre-limiter cache that holds one frame less than the aligned render fails the pass before its
+// first block; one that holds exactly that many frames renders it.
+TEST (ProbePass, CacheOneFrameShortFailsBeforeTheFirstBlock)
+{
+    Rig rig (sine (4 * 48000, 0.1));
+    MasterEngine& e = *rig.engine;
+    const std::int64_t aligned = e.alignedLatency (e.outFrames);
+    ASSERT_GT (aligned, 0);
+    PlanarBuffer cache;
+    ASSERT_TRUE (cache.prepare (2, aligned));
+    for (const std::int64_t shortBy : { 1, 0 })
+    {
+        const ProbeCacheLink link { &cache, nullptr, aligned - shortBy };
+        int steps = 0;
+        const std::int32_t answer = rig.probe (1 << 12, link, &steps);
+        if (shortBy == 1)
+        {
+            EXPECT_EQ (answer, 2);
+            EXPECT_EQ (e.search.probe.phase, ProbePass::failed);
+            EXPECT_EQ (e.feeder.readPosition, 0);
+            EXPECT_EQ (e.feeder.written, 0u);
+        }
+        else
+        {
+            EXPECT_EQ (answer, 1);
+        }
+    }
+}
+
+// A true peak at or below the single-precision 1e-10 reads -200 dB through a running pass.
+TEST (ProbePass, TruePeakAtOrBelowTheFloorReadsMinus200)
+{
+    struct Case
+    {
+        float level;
+        bool floor;
+    };
+    for (const Case c : { Case { 0.0f, true }, Case { 1e-10f, true }, Case { 5e-11f, true }, Case { 1e-8f, false } })
+    {
+        std::vector<float> s (2 * 48000, 0.0f);
+        s[1000] = c.level;
+        Rig rig (std::move (s), [] (MasterPlan& p) { p.chain.bitDepth = 32; });
+        ASSERT_EQ (rig.probe (1 << 16), 1);
+        if (c.floor)
+            EXPECT_EQ (rig.result.truePeakDb, -200.0) << c.level;
+        else
+            EXPECT_GT (rig.result.truePeakDb, -200.0) << c.level;
+        EXPECT_EQ (rig.result.valid, 0) << c.level; // silence is not a loudness
+    }
+}
+
+// A pass that replays the pre-limiter signal a recording pass left gives the same figures of the
+// limiter and the output as that full render.
+TEST (ProbePass, ReplayedPassMatchesTheFullRender)
+{
+    Rig rig (sine (4 * 48000, 2.0), [] (MasterPlan& p) { p.chain.layout = neutral (true); });
+    rig.stages.limiter.ceilingDb = -1.0;
+    rig.stages.limiter.peakCut = true;
+    MasterEngine& e = *rig.engine;
+    const std::int64_t aligned = e.alignedLatency (e.outFrames);
+    PlanarBuffer cache;
+    ASSERT_TRUE (cache.prepare (2, aligned));
+
+    ASSERT_EQ (rig.probe (5000, ProbeCacheLink { &cache, nullptr, aligned }), 1);
+    const ProbeResult full = rig.result;
+    const TraceSummary fullTotal = e.search.running.limiterSummary;
+    const std::vector<StoredPoint> fullGain = e.search.probe.views[ProbePass::limiterGainView].points;
+    const std::vector<StoredPoint> fullCut = e.search.probe.views[ProbePass::peakCutView].points;
+    const std::vector<float> fullOutput (rig.output (0), rig.output (0) + e.outFrames);
+    ASSERT_GT (full.limiterGain.mean, 0.0);
+
+    const float* const* replay = cache.channelPointers.data();
+    ASSERT_EQ (rig.probe (5000, ProbeCacheLink { nullptr, replay, aligned }), 1);
+    EXPECT_EQ (rig.result.loudness, full.loudness);
+    EXPECT_EQ (rig.result.truePeakDb, full.truePeakDb);
+    EXPECT_EQ (rig.result.limiterReduction95, full.limiterReduction95);
+    EXPECT_EQ (rig.result.limiterGain.mean, full.limiterGain.mean);
+    EXPECT_EQ (rig.result.limiterGain.p95, full.limiterGain.p95);
+    EXPECT_EQ (rig.result.limiterGain.values, full.limiterGain.values);
+    EXPECT_EQ (e.search.running.limiterSummary.mean, fullTotal.mean);
+    EXPECT_EQ (e.search.running.limiterSummary.countedSections, fullTotal.countedSections);
+    const std::vector<float> replayOutput (rig.output (0), rig.output (0) + e.outFrames);
+    EXPECT_EQ (replayOutput, fullOutput);
+    const auto samePoints = [] (const std::vector<StoredPoint>& a, const std::vector<StoredPoint>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].value != b[i].value || a[i].counted != b[i].counted || a[i].leftOut != b[i].leftOut)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE (samePoints (e.search.probe.views[ProbePass::limiterGainView].points, fullGain));
+    EXPECT_TRUE (samePoints (e.search.probe.views[ProbePass::peakCutView].points, fullCut));
+}
