@@ -6,6 +6,7 @@
 #include "core/engine/DeliveryStats.h"
 #include "core/engine/LoudnessTraceSet.h"
 #include "core/engine/TraceRow.h"
+#include "core/grading/GradeResult.h"
 #include "core/numeric/GrowBuffer.h"
 
 #include <cstdint>
@@ -112,5 +113,6 @@ struct EngineRunStore
     double convertGainShiftDb = 0.0;      ///< added to the input gain by the corrective retry
 
     EngineHeadline headline;
+    GradeResult grade;                    ///< the master's grade when the route decides it (a copy is graded as its source)
 };
 } // namespace vantrel::session

@@ -122,6 +122,7 @@ std::int32_t copyStep (MasterEngine& e, std::int64_t budget) noexcept
     }
     h.withinCeiling = 1;
     h.delivered = 1;
+    unchangedSourceGrade (static_cast<std::int32_t> (e.sourceRate), e.sourceFrames, e.store.grade);
     e.state = finished;
     return done;
 }

@@ -115,6 +115,8 @@ TEST (EngineStep, CopyAsIsTakesOneCallPer1024Frames)
         EXPECT_EQ (h.loudnessRange, 3.5);
         EXPECT_EQ (h.withinCeiling, 1);
         EXPECT_EQ (h.delivered, 1);
+        EXPECT_EQ (engine->store.grade.status, GradeResult::graded);
+        EXPECT_EQ (engine->store.grade.grade, 5u);
         EXPECT_EQ (engine->store.statistics.status, deliveryFailed);
         EXPECT_EQ (engine->store.statistics.reason, deliveryNotPrepared);
     }
