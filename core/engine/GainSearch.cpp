@@ -213,6 +213,18 @@ bool GainSearch::setUp (MasterEngine& owner, BlockFeeder& passFeeder, const Stag
         fillPointerTable (table, nullptr);
     scanSums = {};
     scanPeak = 0.0;
+    scanPosition = 0;
+    for (auto& states : scanStates)
+        states.fill (0.0);
+    gatePosition = 0;
+    gateSum = 0.0;
+    gateCount = 0;
+    // Until the source's gate has run, this flag says whether it is wanted: a momentary series
+    // that the probes' blocks can be matched to.
+    gateUsable = s.momentaryPresent != 0 && momentaryRatioSet != 0 && s.momentaryCount > 0 ? 1 : 0;
+    relativeGatePower = 0.0;
+    finalPosition = 0;
+    finalTruePeak = finalLoudness = nan;
     phaseDone = phaseTotal = 0;
 
     // The input scan's one-pole coefficients.

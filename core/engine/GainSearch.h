@@ -5,6 +5,7 @@
 #include "core/engine/PassTotals.h"
 #include "core/engine/PlanarBuffer.h"
 #include "core/engine/ProbePass.h"
+#include "core/engine/ProbeResult.h"
 #include "core/engine/ProbeRow.h"
 #include "core/engine/SearchSettings.h"
 
@@ -155,6 +156,21 @@ struct GainSearch
     std::uint8_t rerun = 0;
     std::uint8_t nextKind = ProbeRow::ordinaryStep;
     std::int32_t stepCounter = 0;
+
+    // The phases around the passes.
+    std::int64_t scanPosition = 0;             ///< the next source frame the scan reads
+    std::array<std::array<double, 3>, 16> scanStates {}; ///< per channel the 100, 2000 and 8000 Hz low-passes
+    std::uint64_t gatePosition = 0;            ///< the next momentary value, or the next block power of a probe
+    double gateSum = 0.0;
+    std::int64_t gateCount = 0;
+    std::uint8_t gateUsable = 0;               ///< some source block passed -70 LUFS; probes are gated by the source
+    double relativeGatePower = 0.0;            ///< 0.1 x the mean power of the source blocks over -70 LUFS
+    std::int64_t finalPosition = 0;            ///< the next output frame the final measurement reads
+    double finalTruePeak = nan;                ///< dBTP of the landed output
+    double finalLoudness = nan;                ///< integrated, LUFS, of the landed output
+    ProbeResult probeResult;                   ///< what the running probe's pass measured
+    std::int64_t probeWork = 0;                ///< the running probe's work counted so far
+
     std::array<std::array<float*, 16>, 3> pointerTables {};
     std::array<double, 4> scanSums {};
     std::array<double, 3> scanCoefficients {}; ///< one-pole coefficients at 100, 2000 and 8000 Hz of the source rate
@@ -177,6 +193,14 @@ struct GainSearch
                 std::int64_t frames, double sourceRate, float* const* outputs, std::int32_t channels,
                 std::int64_t outFrames, const SearchSettings& settings, const std::array<std::uint64_t, 2>& start,
                 RateConverter* converter) noexcept;
+
+    /** Runs the search for at most `budget` units of work (frames, values or blocks): the scan of
+        the source, its gated loudness, each probe's set-up, pass and gating by the source, then,
+        once a probe lands, the final measurement of the landed output and the check that it
+        reproduces the chosen probe bit for bit. 0 go on, 1 landed (state 11), 2 ended (states 0
+        and 12, or a negative budget), without work in those states; a budget of 0 answers 0.
+        `reporter` is asked at every tick and may cancel (the search then ends with 9). */
+    std::int32_t step (std::int64_t budget, ProgressReporter& reporter) noexcept;
 
     /** The key of a probe row: how hard it drives the limiter, its gain less its offset. */
     static double keyOf (const ProbeRow& row) noexcept { return row.gainDb - row.offsetDb; }

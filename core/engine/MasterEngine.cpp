@@ -239,7 +239,8 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
             chain.settingsApplied = 1;
             return search.setUp (*this, feeder, p.altStages, inputs.data(), sourceFrames, sourceRate, outputs.data(), channels,
                                  outFrames, p.search, start, link)
-                   && search.probe.prepare (*this, p.altStages, p.search, search.running);
+                   && search.probe.prepare (*this, p.altStages, p.search, search.running)
+                   && search.probe.prepare (*this, p.altStages, p.search, search.last);
         }
         if (p.curveModeRun != 0)
         {
@@ -315,10 +316,12 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
         }
         chain.targetStages = p.chain.stages;
         chain.settingsApplied = 1;
-        // The probe passes' stores are sized here, so that no pass allocates.
+        // The probe passes' stores are sized here, so that no pass allocates; the landing summary
+        // is sized the same, since it takes the best probe's statistics.
         return search.setUp (*this, feeder, p.chain.stages, inputs.data(), sourceFrames, sourceRate, outputs.data(), channels,
                              outFrames, p.search, start, link)
-               && search.probe.prepare (*this, p.chain.stages, p.search, search.running);
+               && search.probe.prepare (*this, p.chain.stages, p.search, search.running)
+               && search.probe.prepare (*this, p.chain.stages, p.search, search.last);
     }
     catch (...)
     {

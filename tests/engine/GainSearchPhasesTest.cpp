@@ -1,0 +1,353 @@
+#include "core/chain/ProgressReporter.h"
+#include "core/engine/GainSearch.h"
+#include "core/measure/LoudnessGating.h"
+#include "core/numeric/PortableMath.h"
+
+#include "tests/engine/support/SearchFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using namespace vantrel::session;
+using searchfixtures::SearchFixture;
+
+namespace
+{
+constexpr double unset = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinite = std::numeric_limits<double>::infinity();
+
+/** A search bound to `channels` planar channels of `frames` frames at 48 kHz, in its scan. */
+std::unique_ptr<GainSearch> scanningSearch (const float* const* inputs, std::int32_t channels, std::int64_t frames)
+{
+    auto s = std::make_unique<GainSearch>();
+    s->inputs = inputs;
+    s->channels = channels;
+    s->frames = frames;
+    s->sourceRate = 48000.0;
+    const double omegas[] { 628.3185307179587, 12566.370614359172, 50265.48245743669 };
+    for (int i = 0; i < 3; ++i)
+        s->scanCoefficients[static_cast<std::size_t> (i)] = omegas[i] / 48000.0 / (omegas[i] / 48000.0 + 1.0);
+    s->state = 1;
+    return s;
+}
+
+/** A callback that stops the run at its `n`th call (the user value counts down). */
+bool stopAtCall (std::uint64_t user, const ProgressPhase&, std::uint32_t, std::uint32_t)
+{
+    auto* left = reinterpret_cast<std::int64_t*> (user);
+    return --*left > 0;
+}
+
+double powerOf (double lufs) { return std::pow (10.0, (lufs + 0.691) / 10.0); }
+} // namespace
+
+TEST (GainSearchPhases, StatesWithoutWorkAnswerAtOnce)
+{
+    const struct
+    {
+        std::uint8_t state;
+        std::int64_t budget;
+        std::int32_t answer;
+    } cases[] = {
+        { 0, 100, 2 },   // not set up
+        { 12, 100, 2 },  // ended
+        { 11, 100, 1 },  // landed
+        { 1, -1, 2 },    // a negative budget
+        { 1, 0, 0 },     // no budget: nothing done, go on
+    };
+    std::vector<float> source (64, 0.5f);
+    const float* inputs[] { source.data() };
+    for (const auto& c : cases)
+    {
+        auto s = scanningSearch (inputs, 1, 64);
+        s->state = c.state;
+        ProgressReporter reporter;
+        EXPECT_EQ (s->step (c.budget, reporter), c.answer) << int (c.state) << " " << c.budget;
+        EXPECT_EQ (s->state, c.state);
+        EXPECT_EQ (s->scanPosition, 0);
+        EXPECT_EQ (s->stepsRun, 0u);
+    }
+}
+
+// The scan's sums do not depend on how the budget cuts the source, and samples that are not
+// numbers count as silence while huge ones are held at 1e6.
+TEST (GainSearchPhases, SourceScanSumsTheSameInAnyBudget)
+{
+    constexpr std::int64_t frames = 4800;
+    std::vector<float> source (2 * frames);
+    for (std::int64_t i = 0; i < frames; ++i)
+    {
+        source[static_cast<std::size_t> (i)] = static_cast<float> (0.5 * std::sin (0.05 * static_cast<double> (i)));
+        source[static_cast<std::size_t> (frames + i)] = static_cast<float> (0.25 * std::sin (1.3 * static_cast<double> (i)));
+    }
+    source[100] = std::numeric_limits<float>::quiet_NaN();
+    source[200] = std::numeric_limits<float>::infinity();
+    source[static_cast<std::size_t> (frames + 300)] = -2.0e6f;
+    const float* inputs[] { source.data(), source.data() + frames };
+
+    // The sums as the scan is meant to build them, channel by channel.
+    double total = 0.0, low = 0.0, band = 0.0, peak = 0.0;
+    auto reference = scanningSearch (inputs, 2, frames);
+    for (int c = 0; c < 2; ++c)
+    {
+        double y100 = 0.0, y2000 = 0.0, y8000 = 0.0;
+        for (std::int64_t i = 0; i < frames; ++i)
+        {
+            double x = source[static_cast<std::size_t> (c * frames + i)];
+            x = std::isfinite (x) ? std::fmax (-1.0e6, std::fmin (1.0e6, x)) : 0.0;
+            peak = std::fmax (peak, std::fabs (x));
+            y100 += (x - y100) * reference->scanCoefficients[0];
+            y2000 += (x - y2000) * reference->scanCoefficients[1];
+            y8000 += (x - y8000) * reference->scanCoefficients[2];
+            total += x * x;
+            low += y100 * y100;
+            band += (y8000 - y2000) * (y8000 - y2000);
+        }
+    }
+    EXPECT_EQ (peak, 1.0e6);
+
+    for (const std::int64_t budget : { std::int64_t { 1 }, std::int64_t { 7 }, std::int64_t { 4800 }, std::int64_t { 1 } << 40 })
+    {
+        auto s = scanningSearch (inputs, 2, frames);
+        ProgressReporter reporter;
+        std::int64_t calls = 0;
+        while (s->state == 1 && calls < 2 * frames)
+        {
+            ASSERT_EQ (s->step (budget, reporter), 0);
+            ++calls;
+        }
+        EXPECT_EQ (calls, (frames + budget - 1) / budget) << budget;
+        EXPECT_EQ (s->state, 3) << "no source gate is wanted";
+        EXPECT_EQ (s->scanPeak, peak);
+        // Summed per call, the totals may round differently; each stays within a few ulps.
+        EXPECT_NEAR (s->scanSums[0], total, total * 1e-12) << budget;
+        EXPECT_NEAR (s->scanSums[1], low, low * 1e-12) << budget;
+        EXPECT_NEAR (s->scanSums[2], band, band * 1e-12) << budget;
+        EXPECT_EQ (s->stepsRun, static_cast<std::uint64_t> (frames));
+    }
+}
+
+// The source's gate over its momentary values: the first three count as absent, values that are
+// not numbers and blocks at or under -70 LUFS are left out, and the relative gate is a tenth of
+// the mean power of the rest.
+TEST (GainSearchPhases, SourceGate)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<double> values;
+        std::int64_t count;
+        double sum;
+    } cases[] = {
+        { "loud blocks", { -10.0, -10.0, -10.0, -20.0, -30.0, -80.0, unset, -infinite, -70.0 }, 2, powerOf (-20.0) + powerOf (-30.0) },
+        { "three values", { -10.0, -10.0, -10.0 }, 0, 0.0 },
+        { "silence", { -120.0, -120.0, -120.0, -120.0, -120.0 }, 0, 0.0 },
+        { "just over the gate", { unset, unset, unset, -69.999 }, 1, powerOf (-69.999) },
+    };
+    for (const auto& c : cases)
+    {
+        for (const std::int64_t budget : { std::int64_t { 1 }, std::int64_t { 100 } })
+        {
+            std::vector<float> source (16, 0.0f);
+            const float* inputs[] { source.data() };
+            auto s = scanningSearch (inputs, 1, 16);
+            s->settings.momentaryValues = c.values.data();
+            s->settings.momentaryCount = c.values.size();
+            s->gateUsable = 1;
+            ProgressReporter reporter;
+            ASSERT_EQ (s->step (100, reporter), 0);
+            ASSERT_EQ (s->state, 2) << c.name;
+            for (int i = 0; i < 20 && s->state == 2; ++i)
+                ASSERT_EQ (s->step (budget, reporter), 0);
+            EXPECT_EQ (s->state, 3) << c.name;
+            EXPECT_EQ (s->gateCount, c.count) << c.name;
+            EXPECT_NEAR (s->gateSum, c.sum, c.sum * 1e-12) << c.name;
+            EXPECT_EQ (s->gateUsable, c.count > 0 ? 1 : 0) << c.name;
+            EXPECT_NEAR (s->relativeGatePower, c.count > 0 ? 0.1 * c.sum / static_cast<double> (c.count) : 0.0, c.sum * 1e-12) << c.name;
+        }
+    }
+}
+
+TEST (GainSearchPhases, ACancelDuringTheSourceGateEndsWithNine)
+{
+    std::vector<float> source (16, 0.0f);
+    const float* inputs[] { source.data() };
+    std::vector<double> values (50, -20.0);
+    auto s = scanningSearch (inputs, 1, 16);
+    s->settings.momentaryValues = values.data();
+    s->settings.momentaryCount = values.size();
+    s->gateUsable = 1;
+    std::int64_t calls = 2;
+    ProgressReporter reporter;
+    reporter.callback = stopAtCall;
+    reporter.user = reinterpret_cast<std::uint64_t> (&calls);
+    reporter.total = 1000;
+    ASSERT_EQ (s->step (100, reporter), 0);
+    EXPECT_EQ (s->step (10, reporter), 0);
+    EXPECT_EQ (s->step (10, reporter), 2);
+    EXPECT_EQ (s->state, 12);
+    EXPECT_EQ (s->last.status, 9);
+}
+
+// A probe's blocks are matched to the source's momentary values at b k / k0 rounded half up,
+// past the three absent values and at most the last one; only blocks over loud source blocks
+// count for the gated loudness.
+TEST (GainSearchPhases, ProbeGatingFollowsTheSourceBlocks)
+{
+    std::vector<float> source (16, 0.0f);
+    const float* inputs[] { source.data() };
+    auto s = scanningSearch (inputs, 1, 16);
+    // The probe's blocks are 1.5 source steps long: block b lies over source value
+    // (3b + 1) / 2 + 3.
+    s->momentaryNumerator = 3;
+    s->momentaryDenominator = 2;
+    std::vector<double> values (12, -80.0);
+    values[3] = -20.0;   // block 0
+    values[5] = -20.0;   // block 1: (3 + 1) / 2 + 3 = 5
+    values[6] = -59.0;   // block 2: (6 + 1) / 2 + 3 = 6, under the relative gate
+    values[11] = -20.0;  // blocks 5 and later, clamped to the last value
+    s->settings.momentaryValues = values.data();
+    s->settings.momentaryCount = values.size();
+    s->gateUsable = 1;
+    s->relativeGatePower = powerOf (-30.0);
+
+    CoreLoudnessMeter& meter = s->probe.loudnessMeter;
+    const std::vector<double> blocks { powerOf (-10.0), powerOf (-12.0), powerOf (-5.0), powerOf (-5.0), powerOf (-5.0),
+                                       powerOf (-14.0), unset, powerOf (-16.0) };
+    ASSERT_TRUE (reserveDoubles (meter.momentary, blocks.size()));
+    std::copy (blocks.begin(), blocks.end(), meter.momentary.data.get());
+    meter.momentaryCount = static_cast<std::int32_t> (blocks.size());
+    s->state = 5;
+    ProgressReporter reporter;
+    for (int i = 0; i < 20 && s->state == 5; ++i)
+        s->step (3, reporter);
+    EXPECT_EQ (s->gateCount, 4);
+    const double mean = (blocks[0] + blocks[1] + blocks[5] + blocks[7]) / 4.0;
+    EXPECT_NEAR (s->passGatedLoudness, 10.0 * std::log10 (mean) - 0.691, 1e-9);
+    // The decision ran on it; with no probe row it can only end.
+    EXPECT_EQ (s->state, 12);
+}
+
+namespace
+{
+/** Eight seconds of stereo pink noise at -30 LUFS, planned for YouTube: -14 LUFS, -1 dBTP; with
+    the source's momentary loudness the probes are gated by the source. */
+std::unique_ptr<SearchFixture> pinkNoiseSearch (bool gated = false)
+{
+    return std::make_unique<SearchFixture> (searchfixtures::pinkNoise (8 * 48000, -30.0), -30.0, gated);
+}
+
+std::uint64_t bitsOf (double x) { return std::bit_cast<std::uint64_t> (x); }
+
+/** Steps the search until it reaches `state` or answers; its last answer. */
+std::int32_t runUntil (SearchFixture& f, std::uint8_t state, std::int64_t budget = 48000)
+{
+    std::int32_t answer = 0;
+    for (int i = 0; i < 1000000 && answer == 0 && f.search().state != state; ++i)
+        answer = f.search().step (budget, f.reporter);
+    return answer;
+}
+} // namespace
+
+// The landing itself, read back by meters of its own: the application's loudness meter and a
+// fresh true-peak meter of the foundation; once as the integrated loudness alone decides, once
+// with every probe also gated by the source's loud blocks.
+TEST (GainSearchPhases, PinkNoiseLandsOnTheTarget)
+{
+    for (const bool gated : { false, true })
+    {
+        auto f = pinkNoiseSearch (gated);
+        ASSERT_TRUE (f->ready);
+        GainSearch& s = f->search();
+        ASSERT_EQ (s.state, 1);
+        ASSERT_EQ (s.settings.aim, -14.0);
+        ASSERT_EQ (s.settings.ceiling, -1.0);
+        ASSERT_EQ (s.gateUsable, gated ? 1 : 0) << "the source gate is wanted with a momentary series";
+        ASSERT_EQ (f->run (48000), 1) << "ended with " << s.last.status << " after " << s.rowCount << " probes";
+        EXPECT_EQ (s.state, 11);
+        EXPECT_EQ (s.step (48000, f->reporter), 1);
+        EXPECT_EQ (s.gateUsable, gated ? 1 : 0);
+        EXPECT_EQ (s.relativeGatePower > 0.0, gated);
+        EXPECT_EQ (std::isnan (s.passGatedLoudness), ! gated);
+
+        const searchfixtures::Reading landed = searchfixtures::readStereo (s.outputs[0], s.outputs[1], s.outFrames);
+        EXPECT_NEAR (landed.lufs, -14.0, 0.1) << gated;
+        EXPECT_LE (landed.truePeakDb, -1.0) << gated;
+
+        // The final measurement is the chosen probe's, bit for bit.
+        ASSERT_GE (s.bestRow, 1);
+        const ProbeRow& best = s.rows[static_cast<std::size_t> (s.bestRow - 1)];
+        EXPECT_EQ (bitsOf (s.finalLoudness), bitsOf (s.last.measurement.loudness));
+        EXPECT_EQ (bitsOf (s.finalTruePeak), bitsOf (s.last.measurement.truePeak));
+        EXPECT_EQ (bitsOf (s.finalTruePeak), bitsOf (best.truePeak));
+        EXPECT_EQ (best.loudness, gated ? std::max (s.finalLoudness, s.bestGatedLoudness) : s.finalLoudness);
+        EXPECT_NEAR (s.finalLoudness, landed.lufs, 0.02);
+
+        // The landing record.
+        EXPECT_EQ (s.last.finished, 1);
+        EXPECT_EQ (s.last.status, 0);
+        EXPECT_EQ (s.last.rowCount, s.rowCount);
+        EXPECT_LE (s.last.finalDistanceAbs, 0.1);
+        EXPECT_EQ (s.last.finalDistance, s.finalLoudness + 14.0);
+        EXPECT_GT (s.last.bandShares[0], 0.0);
+        EXPECT_GT (s.last.bandShares[1], 0.03) << "pink noise is not dull";
+        EXPECT_EQ (s.last.stepCount, s.stepsRun);
+        EXPECT_GE (s.stepsRun, static_cast<std::uint64_t> (s.frames) * static_cast<std::uint64_t> (s.rowCount));
+        EXPECT_FALSE (f->engine->cacheLink.held());
+    }
+}
+
+TEST (GainSearchPhases, AOneBitDifferenceAtTheCheckEndsWithTen)
+{
+    for (const bool peak : { false, true })
+    {
+        auto f = pinkNoiseSearch();
+        ASSERT_TRUE (f->ready);
+        GainSearch& s = f->search();
+        ASSERT_EQ (runUntil (*f, 10), 0);
+        ASSERT_EQ (s.state, 10);
+        double& chosen = peak ? s.last.measurement.truePeak : s.last.measurement.loudness;
+        ASSERT_EQ (bitsOf (chosen), bitsOf (peak ? s.finalTruePeak : s.finalLoudness));
+        chosen = std::nextafter (chosen, 0.0);
+        EXPECT_EQ (s.step (48000, f->reporter), 2);
+        EXPECT_EQ (s.state, 12);
+        EXPECT_EQ (s.last.status, 10);
+        EXPECT_EQ (s.last.rowCount, s.rowCount);
+    }
+}
+
+namespace
+{
+/** Stops the run in the middle of the second probe's pass. */
+bool stopInTheSecondProbe (std::uint64_t, const ProgressPhase& phase, std::uint32_t, std::uint32_t)
+{
+    return ! (phase.phase == 2 && phase.index == 2 && phase.fraction > 0.3);
+}
+} // namespace
+
+TEST (GainSearchPhases, ACancelledReporterEndsWithNineAndKeepsEveryRow)
+{
+    auto f = pinkNoiseSearch();
+    ASSERT_TRUE (f->ready);
+    f->reporter.callback = stopInTheSecondProbe;
+    GainSearch& s = f->search();
+    EXPECT_EQ (f->run (4800), 2);
+    EXPECT_EQ (s.state, 12);
+    EXPECT_EQ (s.last.status, 9);
+    ASSERT_EQ (s.rowCount, 2);
+    ASSERT_EQ (s.last.rowCount, 2);
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ (s.last.probeRows[i].gainDb, s.rows[i].gainDb);
+        EXPECT_EQ (s.last.probeRows[i].offsetDb, s.rows[i].offsetDb);
+        EXPECT_EQ (bitsOf (s.last.probeRows[i].loudness), bitsOf (s.rows[i].loudness));
+    }
+    EXPECT_TRUE (std::isfinite (s.last.probeRows[0].loudness)) << "the first probe was measured";
+    EXPECT_FALSE (f->engine->cacheLink.held());
+}
