@@ -120,15 +120,23 @@ std::int32_t curveRenderStep (MasterEngine& e, std::int64_t budget) noexcept
     return firstRender (e, r);
 }
 
-std::int32_t curveTryEnd (MasterEngine& e) noexcept
+std::int32_t curveTryEnd (MasterEngine& e, const RenderReadings& readings) noexcept
 {
     if (e.renderSearch == nullptr)
         return fail (e);
+    if (e.renderSearch->fallback == 0)
+        e.renderSearch->completeRow (e, readings);
     const std::int32_t answer = e.renderSearch->afterRender (e, knobDriveReading, &e);
     if (answer == 2)
         return fail (e);
     if (answer == 0)
+    {
         e.state = gainSearchState;
-    return answer;
+        return 0;
+    }
+    // The chosen render is the master: a curve-4 one is first held under its loudness ceiling.
+    if (e.approach != nullptr && ! e.enforceLoudnessCeiling())
+        return fail (e);
+    return e.finishGainSearch (1);
 }
 } // namespace vantrel::session

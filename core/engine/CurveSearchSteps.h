@@ -5,6 +5,7 @@
 namespace vantrel::session
 {
 struct MasterEngine;
+struct RenderReadings;
 
 /** The drive reading a knob would give in the running render: what the saturation's level
     statistics estimate its setting for the knob takes off at the render search's drive
@@ -23,8 +24,10 @@ std::int32_t curveMeasureStep (MasterEngine& engine, std::int64_t budget) noexce
     20 when the chain fails or the render cannot start. */
 std::int32_t curveRenderStep (MasterEngine& engine, std::int64_t budget) noexcept;
 
-/** The end of a curve search's try after its gain search has ended: 0 when the next render (or
-    a fallback master) runs in state 0, 1 when the search has chosen its render and the landing
-    bookkeeping takes over, 2 with state 20 when the run fails. */
-std::int32_t curveTryEnd (MasterEngine& engine) noexcept;
+/** The end of a curve search's try after its gain search has ended, its row completed from the
+    search and the engine's `readings`: 0 when the next render (or
+    a fallback master) runs in state 0; once the search has chosen its render (a curve-4 one held
+    under its loudness ceiling), the landing bookkeeping's answer; 2 with state 20 when the run
+    fails. */
+std::int32_t curveTryEnd (MasterEngine& engine, const RenderReadings& readings) noexcept;
 } // namespace vantrel::session

@@ -1,5 +1,6 @@
 #include "core/engine/MasterEngine.h"
 
+#include "core/engine/CurveSearchSteps.h"
 #include "core/engine/LoudnessSteps.h"
 #include "core/engine/PassNumerics.h"
 #include "core/engine/ProbeResult.h"
@@ -46,6 +47,9 @@ enum EngineState : std::uint8_t
     mastered = 18,
     finished = 19,
     failedState = 20,
+    curveMeasure = 21,
+    curveRender = 22,
+    curveStep = 24,
     convertLoudness = 25,
 };
 
@@ -482,6 +486,9 @@ std::int32_t MasterEngine::step (std::int64_t budget) noexcept
         case worstSection: return worstSectionStep (*this, budget);
         case quantileItems: return quantileItemsStep (*this);
         case publish: return publishStep (*this);
+        case curveMeasure: return curveMeasureStep (*this, budget);
+        case curveRender: return curveRenderStep (*this, budget);
+        case curveStep: return approachStep (budget);
         default: return fail (*this);
     }
 }
@@ -512,6 +519,20 @@ std::optional<double> MasterEngine::phaseFraction() const noexcept
             if (! (total > 0.0))
                 return std::nullopt;
             return static_cast<double> (store.rendered) / total;
+        }
+        case curveStep:
+        {
+            if (approach == nullptr)
+                return std::nullopt;
+            if (approach->converting != 0)
+                return sourceFrames > 0 ? std::optional<double> (std::clamp (static_cast<double> (approach->resampler.processed)
+                                                                                 / static_cast<double> (sourceFrames),
+                                                                             0.0, 1.0))
+                                        : std::nullopt;
+            const double total = static_cast<double> (outFrames) + static_cast<double> (chain.latency);
+            if (approach->passRunning == 0 || ! (total > 0.0))
+                return std::nullopt;
+            return static_cast<double> (approach->passFramesFed) / total;
         }
         case tracePass:
             if (outFrames <= 0)

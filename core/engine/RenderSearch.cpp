@@ -141,6 +141,59 @@ bool RenderSearch::startRender (MasterEngine& engine, double x) noexcept
         g.calibrationDone = 1;
     return true;
 }
+void RenderSearch::completeRow (const MasterEngine& engine, const RenderReadings& readings) noexcept
+{
+    const std::int32_t a = renderCount;
+    if (a < 0 || a >= mostRenders)
+        return;
+    RenderRow& row = rows[static_cast<std::size_t> (a)];
+    const GainSearch& g = engine.search;
+    const PassTotals& last = g.last;
+    row.landed = g.state == 11 && readings.usable != 0 ? 1 : 0;
+    row.withinTolerance = row.landed != 0 && last.status == 0 ? 1 : 0;
+    const std::int32_t probes = std::clamp (last.rowCount, 0, PassTotals::mostProbeRows);
+    row.probeCount = probes;
+    row.replayCount = 0;
+    row.landedGainDb = last.gainDb;
+    row.landedOffsetDb = last.offsetDb;
+    row.stepCount = last.stepCount;
+    row.loudnessMiss = last.finalDistance;
+    row.cutReading = readings.cutReading;
+    if (row.landed == 0)
+        return;
+    row.limiterReading = readings.limiterReading;
+    row.extraReading = readings.extraReading >= 0.0 ? readings.extraReading : nan;
+    if (curveGlueOn != 0)
+    {
+        row.glueReduction = readings.glueReduction;
+        row.mixedGlueReduction = mixedReductionDb (readings.glueReduction, row.share);
+    }
+    row.driveReading = readings.driveReading;
+    row.limiterReduction = readings.limiterReduction;
+    // The loudness bought per dB of gain between the newest two probes that differ in gain.
+    double landingSlope = nan;
+    for (std::int32_t i = probes - 1; i >= 1 && std::isnan (landingSlope); --i)
+        for (std::int32_t j = i - 1; j >= 0; --j)
+        {
+            const ProbeRow& x = last.probeRows[static_cast<std::size_t> (i)];
+            const ProbeRow& y = last.probeRows[static_cast<std::size_t> (j)];
+            const double slope = (x.loudness - y.loudness) / (x.gainDb - y.gainDb);
+            if (x.gainDb != y.gainDb && std::isfinite (slope))
+            {
+                landingSlope = slope;
+                break;
+            }
+        }
+    row.landingSlope = landingSlope;
+    if (profile.curve3 != 0 && row.withinTolerance != 0)
+    {
+        row.predictedLimiter = predictAtAim (last.probeRows.data(), probes, row.landedGainDb, row.landedOffsetDb,
+                                             row.limiterReading, search.aim);
+        row.allowedLimiter = kneeRamp (profile, row.driveReading, row.predictedLimiter);
+        row.miss = row.predictedLimiter - row.allowedLimiter;
+    }
+}
+
 double RenderSearch::firstKnob() const noexcept
 {
     if (profile.curve3 != 0 && ! std::isnan (presetKnob))

@@ -29,6 +29,21 @@ struct RenderStep;
 /** The drive reading a knob gives (NaN when it cannot be had), asked by the knob search. */
 using DriveReading = double (*) (void* context, double knob);
 
+/** What the engine read of a finished render besides its gain search's landing. NaN where it
+    has no reading. */
+struct RenderReadings
+{
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+    double cutReading = nan;            ///< the peak the cut refers to, dB
+    double limiterReduction = nan;
+    double limiterReading = nan;
+    double extraReading = nan;
+    double glueReduction = nan;
+    double driveReading = nan;          ///< the saturation's level ratio at the drive quantile, dB
+    std::uint8_t usable = 1;            ///< the engine lets the landing count
+};
+
 /** One render of a render search: the knob it ran at and what it measured. */
 struct RenderRow
 {
@@ -177,6 +192,12 @@ struct RenderSearch
         search of a rule-4 one as its hooks). False when five renders were made, a curve-3
         render has no room for its cut trace, or the gain search refuses. */
     bool startRender (MasterEngine& engine, double x) noexcept;
+
+    /** Completes the running render's row from the engine's gain search and `readings`: landed
+        (within tolerance when its landing kind is 0), its counts, landed gain and offset, and for
+        a landed render its readings, the mixed glue reduction and the landing slope; a curve-3
+        render within tolerance gets its predicted and allowed limiter and their miss. */
+    void completeRow (const MasterEngine& engine, const RenderReadings& readings) noexcept;
 
     /** The knob of the first render: a curve-3 preset knob, else the profile's prior knob, not
         above the knob maximum. */

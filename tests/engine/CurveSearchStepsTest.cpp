@@ -101,19 +101,21 @@ TEST (CurveSearchSteps, TheEndOfATryChoosesOrRendersAgain)
     auto e = curveEngine (source, 6);
     EXPECT_EQ (stepWhile (*e, 21, curveMeasureStep), 0);
     RenderSearch& r = *e->renderSearch;
-    RenderRow& row = r.rows[0];
-    row.landed = 1;
-    row.withinTolerance = 1;
-    row.limiterReading = 1.6;
+    RenderReadings readings;
+    readings.limiterReading = 1.6;
     e->search.state = 11;
-    EXPECT_EQ (curveTryEnd (*e), 1);
+    EXPECT_EQ (curveTryEnd (*e, readings), 1) << "the landing bookkeeping finds no best probe";
+    EXPECT_EQ (r.rows[0].landed, 1);
+    EXPECT_EQ (r.rows[0].withinTolerance, 1);
     EXPECT_EQ (r.endCode, RenderStep::aimMet);
+    EXPECT_EQ (e->state, 19);
 
     // Not landed: a plain master follows in state 0.
     auto f = curveEngine (source, 6);
     EXPECT_EQ (stepWhile (*f, 21, curveMeasureStep), 0);
     f->search.state = 12;
-    EXPECT_EQ (curveTryEnd (*f), 0);
+    EXPECT_EQ (curveTryEnd (*f, RenderReadings {}), 0);
+    EXPECT_EQ (f->renderSearch->rows[0].landed, 0);
     EXPECT_EQ (f->state, 0);
     EXPECT_EQ (f->renderSearch->fallback, 1);
 
@@ -121,6 +123,74 @@ TEST (CurveSearchSteps, TheEndOfATryChoosesOrRendersAgain)
     EXPECT_TRUE (std::isnan (knobDriveReading (f.get(), 1.0)));
     EXPECT_TRUE (std::isnan (knobDriveReading (nullptr, 1.0)));
     MasterEngine plain;
-    EXPECT_EQ (curveTryEnd (plain), 2);
+    EXPECT_EQ (curveTryEnd (plain, RenderReadings {}), 2);
     EXPECT_EQ (plain.state, 20);
+}
+
+TEST (CurveSearchSteps, TheStepMachineRunsTheCurveStates)
+{
+    Source source (2, 48000, 4800);
+    auto curve3 = curveEngine (source, 10);
+    EXPECT_EQ (curve3->step (1024), 0);
+    EXPECT_EQ (curve3->state, 0);
+
+    auto curve4 = curveEngine (source, 14, true);
+    EXPECT_EQ (curve4->step (1024), 0);
+    EXPECT_EQ (curve4->state, 24);
+    EXPECT_FALSE (curve4->phaseFraction().has_value()) << "no render runs yet";
+    double gain = -6.0;
+    curve4->approach->planner = [] (void* context, ApproachRun&) { return *static_cast<double*> (context); };
+    curve4->approach->plannerContext = &gain;
+    EXPECT_EQ (curve4->step (1024), 0);
+    ASSERT_TRUE (curve4->phaseFraction().has_value());
+    EXPECT_NEAR (*curve4->phaseFraction(), 1024.0 / (4800.0 + static_cast<double> (curve4->chain.latency)), 1e-12);
+    EXPECT_EQ (curve4->approach->rows.started, 1);
+
+    // Without a planner the approach cannot go on.
+    auto stuck = curveEngine (source, 14, true);
+    EXPECT_EQ (stuck->step (1024), 0);
+    EXPECT_EQ (stuck->step (1024), 2);
+    EXPECT_EQ (stuck->state, 20);
+}
+
+TEST (CurveSearchSteps, ARenderRowIsCompletedFromItsSearch)
+{
+    Source source (2, 48000, 4800);
+    auto e = curveEngine (source, 10);
+    EXPECT_EQ (curveMeasureStep (*e, 1024), 0);
+    RenderSearch& r = *e->renderSearch;
+    PassTotals& last = e->search.last;
+    last.rowCount = 3;
+    last.probeRows[0] = ProbeRow { 2.0, -1.0, -12.0, -2.0, {}, 0, 1.0 };
+    last.probeRows[1] = ProbeRow { 4.0, -1.0, -10.5, -1.5, {}, 0, 1.6 };
+    last.probeRows[2] = ProbeRow { 4.0, -1.0, -10.5, -1.5, {}, 0, 1.6 };
+    last.gainDb = 4.0;
+    last.offsetDb = -1.0;
+    last.finalDistance = 0.05;
+    last.stepCount = 17;
+    e->search.state = 11;
+    RenderReadings readings;
+    readings.limiterReading = 1.6;
+    readings.driveReading = 3.0;
+    readings.extraReading = -1.0;
+    r.completeRow (*e, readings);
+    const RenderRow& row = r.rows[0];
+    EXPECT_EQ (row.landed, 1);
+    EXPECT_EQ (row.withinTolerance, 1);
+    EXPECT_EQ (row.probeCount, 3);
+    EXPECT_EQ (row.stepCount, 17u);
+    EXPECT_EQ (row.landedGainDb, 4.0);
+    EXPECT_EQ (row.loudnessMiss, 0.05);
+    EXPECT_TRUE (std::isnan (row.extraReading)) << "a negative extra reading is none";
+    EXPECT_DOUBLE_EQ (row.landingSlope, 0.75);
+    EXPECT_EQ (row.predictedLimiter, predictAtAim (last.probeRows.data(), 3, 4.0, -1.0, 1.6, r.search.aim));
+    EXPECT_EQ (row.allowedLimiter, 1.0) << "a drive of 3 dB lies under the knee";
+    EXPECT_DOUBLE_EQ (row.miss, row.predictedLimiter - 1.0);
+
+    // A refused landing is not landed and keeps no readings.
+    last.status = 4;
+    readings.usable = 0;
+    r.completeRow (*e, readings);
+    EXPECT_EQ (r.rows[0].landed, 0);
+    EXPECT_EQ (r.rows[0].withinTolerance, 0);
 }
