@@ -3,7 +3,6 @@
 #include "core/analysis/SectionCompare.h"
 #include "core/chain/LevelStatistics.h"
 #include "core/engine/CostReadings.h"
-#include "core/engine/DeliveryStats.h"
 #include "core/engine/LoudnessTraceSet.h"
 #include "core/engine/TraceRow.h"
 #include "core/grading/GradeResult.h"
@@ -15,55 +14,26 @@
 
 namespace vantrel::session
 {
-/** What the session's analysis of the source hands the finishing states: the momentary series
-    with its reasons, the short-term series (all borrowed, one value per 100 ms block) and the
-    source's true peak and loudness range when they were found. */
-struct SourceReadings
+/** The series of the session's analysis of the source that the finishing states read: the
+    momentary loudness with its reasons and the short-term loudness, one value per 100 ms block,
+    all borrowed. */
+struct SourceSeries
 {
-    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
     const double* momentary = nullptr;
     std::uint64_t momentaryCount = 0;
     std::uint8_t momentaryPresent = 0;    ///< the analysis holds the series (it may be empty)
-    const std::uint8_t* momentaryReasons = nullptr; ///< per block: 0 measured, 7 silent, else why not
+    const double* momentaryReasons = nullptr; ///< per block: 0 measured, 7 silent, else why not
     std::uint64_t momentaryReasonCount = 0;
     std::uint8_t momentaryReasonsPresent = 0;
     const double* shortTerm = nullptr;
     std::uint64_t shortTermCount = 0;
     std::uint8_t shortTermPresent = 0;
-    double truePeakDb = nan;              ///< the reading "truePeakDb"
-    std::uint8_t truePeakValid = 0;
-    double lraLu = nan;                   ///< the reading "lraLu"
-    std::uint8_t lraValid = 0;
-};
-
-/** The headline result of the kept master, as the step machine records it at the end of a route:
-    aim and ceiling in force and the master's readings, each with its valid flag. */
-struct EngineHeadline
-{
-    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-    std::uint8_t recorded = 0;
-    double aim = nan;                     ///< LUFS
-    double ceiling = nan;                 ///< dBTP
-    double loudness = nan;                ///< integrated, LUFS
-    std::uint8_t loudnessValid = 0;
-    double truePeak = nan;                ///< dBTP
-    std::uint8_t truePeakValid = 0;
-    double loudnessRange = nan;           ///< LU
-    std::uint8_t loudnessRangeValid = 0;
-    double peakToLoudness = nan;          ///< dB
-    std::uint8_t peakToLoudnessValid = 0;
-    double gainApplied = nan;             ///< dB: the master's loudness less the source's
-    std::uint8_t gainAppliedValid = 0;
-    std::uint8_t withinCeiling = 0;       ///< the true peak is at or under the ceiling
-    std::uint8_t delivered = 0;           ///< the master may be delivered as it is
 };
 
 /** The stores and positions of the step machine's finishing and delivery states, sized when the
     engine is set up so that stepping allocates nothing: the trace rows and loudness traces of the
     output, the cost readings with their published copy, the compared sections of the source,
-    the delivery statistics with their level statistics and rows, and the headline result. */
+    the level statistics and rows of the delivery render, and the grade of a copied master. */
 struct EngineRunStore
 {
     static constexpr std::int64_t traceRowsPerChannel = 1000;
@@ -96,8 +66,7 @@ struct EngineRunStore
     std::uint64_t comparedSections = 0;
     std::uint8_t gradingPending = 0;
 
-    // The delivery render (states 5 to 8).
-    DeliveryStats statistics;
+    // The delivery render (states 5 to 8); its record is the search-end results' `delivery`.
     std::unique_ptr<LevelStatistics> levels; ///< what the delivery render renders into
     std::int64_t renderLength = 0;        ///< frames the delivery render gives the statistics
     std::int64_t rendered = 0;
@@ -112,7 +81,6 @@ struct EngineRunStore
     double convertLoudness = std::numeric_limits<double>::quiet_NaN(); ///< the converted output's integrated loudness
     double convertGainShiftDb = 0.0;      ///< added to the input gain by the corrective retry
 
-    EngineHeadline headline;
     GradeResult grade;                    ///< the master's grade when the route decides it (a copy is graded as its source)
 };
 } // namespace vantrel::session

@@ -1,5 +1,6 @@
 #include "core/engine/MasterEngine.h"
 
+#include "core/analysis/Observation.h"
 #include "core/engine/CurveSearchSteps.h"
 #include "core/engine/LoudnessSteps.h"
 #include "core/engine/PassNumerics.h"
@@ -81,6 +82,22 @@ std::array<const float*, 16> outputsFrom (const MasterEngine& e, std::int64_t fr
     return rows;
 }
 
+/** The source analysis' reading of `name` when it is present and valid (the last of that name
+    decides), else an invalid one. */
+HeadlineReading namedReading (const MasterEngine& e, std::string_view name) noexcept
+{
+    HeadlineReading found;
+    if (e.job == nullptr || e.job->sourceReadingsPresent == 0 || e.job->sourceReadings == nullptr)
+        return found;
+    for (std::uint64_t i = 0; i < e.job->sourceReadingCount; ++i)
+    {
+        const Observation& o = e.job->sourceReadings[i];
+        if (o.name == name)
+            found = o.valid != 0 && std::isfinite (o.value) ? HeadlineReading { o.value, 1 } : HeadlineReading {};
+    }
+    return found;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Copy as is and convert only.
 
@@ -102,28 +119,21 @@ std::int32_t copyStep (MasterEngine& e, std::int64_t budget) noexcept
     if (e.work.copiedFrames < e.sourceFrames)
         return goOn;
 
-    EngineHeadline& h = e.store.headline;
-    h = EngineHeadline {};
-    h.recorded = 1;
-    h.aim = e.plan.aim;
+    SearchEndResults& h = e.results;
+    h.target = e.plan.aim;
     h.ceiling = e.plan.ceiling;
-    h.loudness = e.plan.sourceLufs;
-    h.loudnessValid = 1;
-    h.gainApplied = 0.0;
-    h.gainAppliedValid = 1;
-    const SourceReadings* r = e.job != nullptr ? &e.job->readings : nullptr;
-    if (r != nullptr && r->truePeakValid != 0)
+    h.route = e.plan.asIsKind;
+    h.headline = {};
+    h.headline[SearchEndResults::loudness] = { e.plan.sourceLufs, 1 };
+    h.headline[SearchEndResults::gainApplied] = { 0.0, 1 };
+    const HeadlineReading truePeak = namedReading (e, "truePeakDb");
+    if (truePeak.valid != 0)
     {
-        h.truePeak = r->truePeakDb;
-        h.truePeakValid = 1;
-        h.peakToLoudness = r->truePeakDb - h.loudness;
-        h.peakToLoudnessValid = 1;
+        h.headline[SearchEndResults::truePeak] = truePeak;
+        h.headline[SearchEndResults::peakToLoudness] = { truePeak.value - e.plan.sourceLufs, 1 };
     }
-    if (r != nullptr && r->lraValid != 0)
-    {
-        h.loudnessRange = r->lraLu;
-        h.loudnessRangeValid = 1;
-    }
+    h.headline[SearchEndResults::loudnessRange] = namedReading (e, "lraLu");
+    h.readingsValid = 1;
     h.withinCeiling = 1;
     h.delivered = 1;
     unchangedSourceGrade (static_cast<std::int32_t> (e.sourceRate), e.sourceFrames, e.store.grade);
@@ -325,7 +335,7 @@ std::int32_t traceRowsStep (MasterEngine& e, std::int64_t budget) noexcept
 std::int32_t activityStep (MasterEngine& e, std::int64_t budget) noexcept
 {
     EngineRunStore& s = e.store;
-    const SourceReadings* r = e.job != nullptr ? &e.job->readings : nullptr;
+    const SourceSeries* r = e.job != nullptr ? &e.job->series : nullptr;
     if (r == nullptr || r->momentaryPresent == 0 || r->momentaryReasonsPresent == 0 || r->momentaryCount != r->momentaryReasonCount
         || (r->momentaryCount > 0 && (r->momentary == nullptr || r->momentaryReasons == nullptr)))
     {
@@ -339,7 +349,7 @@ std::int32_t activityStep (MasterEngine& e, std::int64_t budget) noexcept
     const std::int64_t end = std::min (total, s.itemPosition + std::min (budget, mostFrames));
     for (std::int64_t i = s.itemPosition; i < end; ++i)
     {
-        const std::uint8_t why = r->momentaryReasons[i];
+        const double why = r->momentaryReasons[i];
         const double value = r->momentary[i];
         if (why == 7)
         {
@@ -366,7 +376,7 @@ std::int32_t activityStep (MasterEngine& e, std::int64_t budget) noexcept
 std::int32_t sectionsStep (MasterEngine& e, std::int64_t budget) noexcept
 {
     EngineRunStore& s = e.store;
-    const SourceReadings* r = e.job != nullptr ? &e.job->readings : nullptr;
+    const SourceSeries* r = e.job != nullptr ? &e.job->series : nullptr;
     const bool inputs = r != nullptr && r->shortTermPresent != 0 && r->shortTermCount > 0 && r->shortTerm != nullptr
                         && s.loudnessTraceOn != 0 && s.loudness.count > 0 && s.sectionStore.length() >= r->shortTermCount
                         && s.sectionHeap.length() >= r->shortTermCount;
@@ -384,7 +394,7 @@ std::int32_t sectionsStep (MasterEngine& e, std::int64_t budget) noexcept
     {
         const auto sourceStep = static_cast<std::uint64_t> (std::max (1.0, std::floor (0.1 * e.sourceRate + 0.5)));
         s.compare.begin (source, master, e.sourceRate, sourceStep, e.chainRate, static_cast<std::uint64_t> (s.hopFrames),
-                         e.plan.sourceLufs, s.headline.loudness, e.measures.costs[0].settings, store, heap);
+                         e.plan.sourceLufs, e.results.headline[SearchEndResults::loudness].value, e.measures.costs[0].settings, store, heap);
         s.compareBegun = 1;
     }
     const auto quantum = static_cast<std::uint32_t> (std::min (budget, mostFrames));
@@ -440,7 +450,7 @@ std::int32_t quantileItemsStep (MasterEngine& e) noexcept
 {
     EngineRunStore& s = e.store;
     for (const CostSlot slot : { impactLossLow, impactLossLowMid, impactLossHighMid, impactLossHigh, impactLossWhole })
-        s.costs[slot] = Reading::missing (s.statistics.reason);
+        s.costs[slot] = Reading::missing (e.results.delivery.reason);
     e.state = publish;
     return goOn;
 }
@@ -467,6 +477,16 @@ std::int32_t MasterEngine::step (std::int64_t budget) noexcept
         return goOn;
     switch (state)
     {
+        case gainSearch:
+        {
+            const std::int32_t r = search.step (budget, searchProgress);
+            if (r == 0)
+                return goOn;
+            const std::int32_t answer = finishGainSearch (r);
+            if (state == tracePass)
+                beginTracePass();
+            return answer;
+        }
         case copyAsIs: return copyStep (*this, budget);
         case resampleSource: return resampleStep (*this, budget);
         case convertPass: return convertPassStep (*this, budget);
@@ -579,77 +599,27 @@ std::int32_t MasterEngine::finishConversion() noexcept
         return goOn;
     }
 
-    EngineHeadline& h = store.headline;
-    h = EngineHeadline {};
-    h.recorded = 1;
-    h.aim = plan.aim;
+    SearchEndResults& h = results;
+    h.target = plan.aim;
     h.ceiling = ceiling;
+    h.route = plan.asIsKind;
+    h.headline = {};
     if (std::isfinite (loudness))
     {
-        h.loudness = loudness;
-        h.loudnessValid = 1;
-        h.gainApplied = loudness - plan.sourceLufs;
-        h.gainAppliedValid = 1;
+        h.headline[SearchEndResults::loudness] = { loudness, 1 };
+        h.headline[SearchEndResults::gainApplied] = { loudness - plan.sourceLufs, 1 };
     }
     if (std::isfinite (truePeak))
     {
-        h.truePeak = truePeak;
-        h.truePeakValid = 1;
-        if (h.loudnessValid != 0)
-        {
-            h.peakToLoudness = truePeak - loudness;
-            h.peakToLoudnessValid = 1;
-        }
+        h.headline[SearchEndResults::truePeak] = { truePeak, 1 };
+        if (std::isfinite (loudness))
+            h.headline[SearchEndResults::peakToLoudness] = { truePeak - loudness, 1 };
     }
-    h.withinCeiling = h.truePeakValid != 0 && ! (truePeak > ceiling) ? 1 : 0;
+    h.readingsValid = std::isfinite (truePeak) ? 1 : 0;
+    h.withinCeiling = std::isfinite (truePeak) && ! (truePeak > ceiling) ? 1 : 0;
     h.delivered = h.withinCeiling;
     state = finished;
     return done;
-}
-
-std::int32_t MasterEngine::finishGainSearch (std::int32_t outcome) noexcept
-{
-    EngineHeadline& h = store.headline;
-    h = EngineHeadline {};
-    h.recorded = 1;
-    h.aim = plan.aim;
-    h.ceiling = plan.ceiling;
-    const PassTotals& landing = search.last;
-    const bool landed = outcome == 1 && search.bestRow >= 1;
-    if (landed && std::isfinite (landing.finalLoudness))
-    {
-        h.loudness = landing.finalLoudness;
-        h.loudnessValid = 1;
-        h.gainApplied = h.loudness - plan.sourceLufs;
-        h.gainAppliedValid = 1;
-    }
-    const double truePeak = search.bestTruePeak();
-    if (landed && std::isfinite (truePeak))
-    {
-        h.truePeak = truePeak;
-        h.truePeakValid = 1;
-        if (h.loudnessValid != 0)
-        {
-            h.peakToLoudness = truePeak - h.loudness;
-            h.peakToLoudnessValid = 1;
-        }
-    }
-    h.withinCeiling = h.truePeakValid != 0 && ! (truePeak > h.ceiling) ? 1 : 0;
-    h.delivered = landed && (h.withinCeiling != 0 || landing.fallbackOnly != 0) ? 1 : 0;
-
-    DeliveryStats& d = store.statistics;
-    if (landed)
-    {
-        d.sourceFrames = sourceFrames;
-        d.sourceRate = sourceRate;
-        d.rateDiffers = sourceRate != chainRate ? 1 : 0;
-        d.mark (deliveryNotMade, deliveryNoFloorKnown);
-        beginTracePass();
-        return goOn;
-    }
-    d.mark (deliveryFailed, deliveryNoTracePass);
-    state = finished;
-    return outcome;
 }
 
 void MasterEngine::beginTracePass() noexcept
@@ -697,7 +667,7 @@ bool MasterEngine::prepareRunStore() noexcept
         s.loudnessCapacity = s.hopFrames > 0 ? static_cast<std::uint64_t> (outFrames / s.hopFrames) + 1 : 0;
         s.shortTerm.resize (s.loudnessCapacity);
         s.momentary.resize (s.keepMomentary != 0 ? s.loudnessCapacity : 0);
-        const std::uint64_t sourceValues = job != nullptr && job->readings.shortTermPresent != 0 ? job->readings.shortTermCount : 0;
+        const std::uint64_t sourceValues = job != nullptr && job->series.shortTermPresent != 0 ? job->series.shortTermCount : 0;
         s.sectionStore.resize (traced ? sourceValues : 0);
         s.sectionHeap.resize (traced ? sourceValues : 0);
 
@@ -717,9 +687,8 @@ bool MasterEngine::prepareRunStore() noexcept
     {
         return false;
     }
-    s.statistics = DeliveryStats {};
     if (plan.asIsKind != 0)
-        s.statistics.mark (deliveryFailed, deliveryNotPrepared);
+        results.delivery.mark (deliveryFailed, deliveryNotPrepared);
     s.convertLoudness = nan;
     s.convertGainShiftDb = 0.0;
     return true;

@@ -7,6 +7,8 @@
 #include "core/engine/ProbePass.h"
 #include "core/engine/ProbeResult.h"
 #include "core/engine/ProbeRow.h"
+#include "core/engine/RebalanceState.h"
+#include "core/engine/SaturationHistogram.h"
 #include "core/engine/SearchSettings.h"
 
 #include <array>
@@ -53,6 +55,25 @@ struct PreLimiterSnapshot
     Histogram histogram;
     std::array<SectionList, 2> sections {};
     std::vector<BandRow> bandRows;
+
+    /** True when the snapshot is held, belongs to `engine` and was taken with settings equal,
+        byte for byte, to `settings` once the fields acting after the cache point are cleared:
+        the next pass may replay the cached pre-limiter signal. */
+    bool matches (const MasterEngine& engine, const StageSettings& settings) const noexcept;
+
+    /** Takes the snapshot of a pass that recorded the cache: its owner, the settings without
+        their post-cache fields, the first trace summary of `measurement`, and the first
+        histogram, the two section lists and the band rows of `totals`. */
+    void store (const MasterEngine& engine, const StageSettings& settings, const PassMeasurement& measurement,
+                const PassTotals& totals) noexcept;
+
+    /** Puts the stored statistics back into a pass that replayed the cache, so that it reads as
+        if it had rendered the stages before the limiter itself. Nothing when no snapshot is held. */
+    void replayInto (PassMeasurement& measurement, PassTotals& totals) const noexcept;
+
+    /** `settings` with every field that acts after the cache point cleared: the probe gain, the
+        limiter's block and switch, the limiter's cut depth and offset, and the dither. */
+    static StageSettings preLimiterPart (const StageSettings& settings) noexcept;
 };
 
 /** The gain search of one engine: the passes it renders at trial gains, the probe rows they
@@ -180,6 +201,10 @@ struct GainSearch
     RateConverter* converter = nullptr;        ///< the pass converts the source first; not owned
     PreLimiterSnapshot snapshot;
     ProbePass probe;                           ///< the runner of each probe's pass
+    RebalanceState rebalance;                  ///< the newest pass's share readings and the rebalancing's memory
+    ProbeResult keptResult;                    ///< the probe result of the render the search keeps
+    SaturationReading keptSaturation;          ///< the saturation of the kept render, when `keptSaturationOk`
+    std::uint8_t keptSaturationOk = 0;
 
     /** A pass the search is running or about to run: any state but fresh, finished or ended. */
     bool isRunning() const noexcept { return state != 0 && state != 11 && state != 12; }
@@ -251,6 +276,20 @@ struct GainSearch
         return bestRow >= 1 && bestRow <= rowCount ? rows[static_cast<std::size_t> (bestRow - 1)].truePeak : nan;
     }
 
+    /** Moves the glue mix, the saturation's mix and drive and the peak cut towards their planned
+        shares of the total reduction, from the probe `row` and the pass readings in `rebalance`.
+        `mode` is 1 when asked right after the cut calibration, else 0. True when the search's
+        stage settings changed and another probe is needed; `gainCorrectionDb` then holds the
+        level change the moved stages are expected to make (dB, negative when they take more
+        away), which the next probe's gain makes up (`nextGainAfterRebalance` takes it as its
+        shift). False, changing no setting, otherwise. */
+    bool rebalanceShares (const ProbeRow& row, std::int32_t mode, double& gainCorrectionDb) noexcept;
+
+    /** The cut calibration and the stage-share rebalancing that follow a probe's validity check:
+        -1 when the ordinary step goes on, 0 with the next probe set after a lever change (state
+        3), or 2 after `end` with 10 when a needed pass is not left or an estimate failed. */
+    std::int32_t calibrateAndRebalance (bool valid) noexcept;
+
     /** Whether the accepted best already sits within a step under the lowest row over the cap. */
     bool bestAtCap() const noexcept;
 
@@ -264,14 +303,20 @@ struct GainSearch
 
     /** Completes the newest probe row from the running totals' measurement and decides what
         follows: 0 with the next probe's gain and offset set (state 3), the result of `finish`,
-        or 2 after `end` (9 when `reporter` cancels, 10 when the search cannot go on). The
-        stage-share rebalancing and the cut calibration are not asked here. */
+        or 2 after `end` (9 when `reporter` cancels, 10 when the search cannot go on). A valid
+        probe may first take the cut calibration or rebalance the stage shares, which starts a
+        new epoch with the next probe (`calibrateAndRebalance`). */
     std::int32_t afterPass (ProgressReporter& reporter) noexcept;
 
     /** Writes the landing summary of a search that found a best and starts the final checks
         (state 6), or asks for a re-run of the best row (state 3): 0. 2 after `end` with 10 when
         there is no best or its output cannot be had again, with 9 when `reporter` cancels. */
     std::int32_t finish (ProgressReporter& reporter) noexcept;
+
+    /** Keeps the render the search chose: the saturation's reading at the landing's saturation
+        share (when the share is finite and the engine's saturation can answer) and the output in
+        the staging buffer when that holds every channel. */
+    void keepRender() noexcept;
 
     /** Ends the search with `code` (9 cancelled, 10 failed, 6 a failed pass): the code and every
         row go into the landing summary, the state becomes 12. Returns 2. */

@@ -1,5 +1,6 @@
 #include "core/chain/ProgressReporter.h"
 #include "core/engine/GainSearch.h"
+#include "core/engine/MasterEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +62,7 @@ void takeBest (GainSearch& s, BestKind kind, double distance) noexcept
     s.bestOffsetDb = s.offsetDb;
     s.bestKey = s.gainDb - s.offsetDb;
     (kind == BestKind::accepted ? s.accepted : kind == BestKind::capped ? s.cappedBest : s.fallbackBest) = 1;
-    copyOutput (s, true);
+    s.keepRender();
 }
 
 /** Sets the next probe to a re-run of the best row. */
@@ -74,6 +75,14 @@ void rerunBest (GainSearch& s) noexcept
     s.state = 3;
 }
 } // namespace
+
+void GainSearch::keepRender() noexcept
+{
+    const double share = settings.saturationShareHand;
+    if (engine != nullptr && std::isfinite (share))
+        keptSaturationOk = engine->chain.saturationReading (share, keptSaturation) ? 1 : 0;
+    copyOutput (*this, true);
+}
 
 std::int32_t GainSearch::end (std::int32_t code) noexcept
 {
@@ -124,6 +133,8 @@ std::int32_t GainSearch::afterPass (ProgressReporter& reporter) noexcept
     const bool valid = m.valid != 0 && ! std::isnan (usedLoudness);
     if (! valid && m.outputLevelDb <= -180.0)
         return end (10);
+    if (const std::int32_t levers = calibrateAndRebalance (valid); levers >= 0)
+        return levers;
 
     const bool passes = valid && ! (m.truePeak > settings.ceiling);
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/chain/ChainSettings.h"
+#include "core/chain/ProgressReporter.h"
 #include "core/chain/StageSettings.h"
 #include "core/engine/ApproachRun.h"
 #include "core/engine/BlockFeeder.h"
+#include "core/engine/ChainSummary.h"
 #include "core/engine/EngineMeasures.h"
 #include "core/engine/EngineRunStore.h"
 #include "core/engine/GainSearch.h"
@@ -17,6 +19,7 @@
 #include "core/engine/ReductionTraces.h"
 #include "core/engine/RenderSearch.h"
 #include "core/engine/Rule4ProgressWeights.h"
+#include "core/engine/SearchEndResults.h"
 #include "core/engine/SearchSettings.h"
 #include "core/engine/SourceResampler.h"
 #include "core/engine/TraceTaps.h"
@@ -45,7 +48,11 @@ struct EngineJob
     const std::uint8_t* keepPcm = nullptr;    ///< per master record: its PCM is kept for deliveries
     std::uint64_t masterCount = 0;
     const config::TuningSections* tuning = nullptr; ///< null keeps the weights at 0
-    SourceReadings readings;                  ///< the source analysis the finishing states read
+    SourceSeries series;                      ///< the source analysis' series the finishing states read
+    const Observation* sourceReadings = nullptr; ///< the source analysis' readings, borrowed
+    std::uint64_t sourceReadingCount = 0;
+    std::uint8_t sourceReadingsPresent = 0;   ///< the analysis left readings
+    std::uint8_t sourceReadingsStatus = 3;    ///< their overall status when they are not present
 };
 
 /** A smoothing slot of the engine header. */
@@ -251,6 +258,11 @@ struct MasterEngine
     ProbeCacheLink cacheLink;                 ///< the probe pass's link to the pre-limiter cache
     SourceResampler resampler;                ///< steps `converter` through a conversion of the source
     EngineRunStore store;                     ///< the finishing and delivery states' stores
+    ProgressReporter searchProgress;          ///< what the gain search reports to; silent unless the session sets a callback
+    SearchEndResults results;                 ///< the kept master's headline results, written when the search ends
+    double cutP95Db = std::numeric_limits<double>::quiet_NaN(); ///< the clipper's 0.95 cut; NaN when it is off or bypassed
+    SaturationReading saturationDetail;       ///< the kept master's saturation, when `saturationDetailPresent`
+    std::uint8_t saturationDetailPresent = 0;
 
     static constexpr std::int32_t stagingFrames = 1024; ///< the most frames one analysis render takes
     std::unique_ptr<float[]> staging;         ///< the analysis render's two channels of stagingFrames, channel c at c x stagingFrames
@@ -315,6 +327,26 @@ struct MasterEngine
         itself stays with the gain search. */
     void dropCacheLink() noexcept;
 
+    /** Writes the kept master's headline results once its gain search has ended with `outcome`
+        (1 landed, 2 not) and chooses what follows: the trace pass (state 9, returns 0) when the
+        search landed, else the run finishes (state 19) with the loudness-range change recorded
+        and `outcome` is returned. */
+    std::int32_t finishGainSearch (std::int32_t outcome) noexcept;
+
+    /** Records the change of loudness range from the source's analysis to the kept master. */
+    void recordLraChange() noexcept;
+
+    /** The peak clipper's largest peak in dB; -200 when it is off or saw no signal. */
+    double clipperPeakDb() const noexcept;
+
+    /** The 95th percentile of the clipper's cut depth in dB, in 0.1 dB steps (12.8 past the last
+        bin); -1 when it is off or cut no frame. */
+    double clipperCutP95Db() const noexcept;
+
+    /** The chain's latencies and the settings of its limiter, glue, mono bass and high band, as
+        the chain holds them now. */
+    ChainSummary chainSummary() const noexcept;
+
     /** Does the work of the current state within `budget` frames (or items of bookkeeping) and
         answers 0 to be called again, 1 done, 2 failed. A negative budget answers 2 and changes
         nothing; a failed engine (state 20) answers 2 and a mastered or finished one (18, 19) 1,
@@ -332,14 +364,9 @@ struct MasterEngine
     void finalSettings (ChainSettings& out) const noexcept;
 
     /** The check after a conversion's measurement: retries once with the gain lowered under the
-        ceiling or raised towards the aim, else records the headline result and finishes (19, 1).
+        ceiling or raised towards the aim, else records the headline results and finishes (19, 1).
         A retry that cannot start fails the engine (20, 2); a started retry answers 0. */
     std::int32_t finishConversion() noexcept;
-
-    /** The bookkeeping after the gain search ended with `outcome` (1 landed, 2 not): records the
-        headline result of the kept render and starts the trace pass (state 9, answering 0) when
-        it landed, else finishes (19) and answers `outcome`. */
-    std::int32_t finishGainSearch (std::int32_t outcome) noexcept;
 
     /** Starts the trace pass over the output (state 9): clears the trace rows and the loudness
         traces, resets the loudness meter and the readings. */

@@ -1,11 +1,14 @@
 #include "support/StepFixtures.h"
 
 #include "core/engine/PassNumerics.h"
+#include "core/measure/LoudnessMeter.h"
+#include "core/measure/TruePeakMeter.h"
 #include "core/numeric/ResamplerPlan.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -93,9 +96,7 @@ TEST (EngineStep, CopyAsIsTakesOneCallPer1024Frames)
     {
         std::vector<float> samples = tone (c.frames, rate, -20.0);
         samples[3] = std::nextafter (samples[3], 1.0f);
-        StepSource source (samples, 2, rate, -20.0, -9.5);
-        source.job.readings.lraLu = 3.5;
-        source.job.readings.lraValid = 1;
+        StepSource source (samples, 2, rate, -20.0, -9.5, 3.5);
         auto engine = source.engine (asIsPlan (source.plan(), 1, 24));
         ASSERT_EQ (engine->state, 1);
         for (int i = 1; i < c.calls; ++i)
@@ -106,19 +107,20 @@ TEST (EngineStep, CopyAsIsTakesOneCallPer1024Frames)
         ASSERT_EQ (out.size(), source.samples().size());
         EXPECT_EQ (std::memcmp (out.data(), source.samples().data(), out.size() * sizeof (float)), 0) << c.frames;
 
-        const EngineHeadline& h = engine->store.headline;
-        EXPECT_EQ (h.recorded, 1);
-        EXPECT_EQ (h.loudness, engine->plan.sourceLufs);
-        EXPECT_EQ (h.gainApplied, 0.0);
-        EXPECT_EQ (h.truePeak, -9.5);
-        EXPECT_DOUBLE_EQ (h.peakToLoudness, -9.5 - engine->plan.sourceLufs);
-        EXPECT_EQ (h.loudnessRange, 3.5);
+        const SearchEndResults& h = engine->results;
+        EXPECT_EQ (h.headline[SearchEndResults::loudness].value, engine->plan.sourceLufs);
+        EXPECT_EQ (h.headline[SearchEndResults::gainApplied].value, 0.0);
+        EXPECT_EQ (h.headline[SearchEndResults::truePeak].value, -9.5);
+        EXPECT_DOUBLE_EQ (h.headline[SearchEndResults::peakToLoudness].value, -9.5 - engine->plan.sourceLufs);
+        EXPECT_EQ (h.headline[SearchEndResults::loudnessRange].value, 3.5);
+        EXPECT_EQ (h.headline[SearchEndResults::loudnessRange].valid, 1);
         EXPECT_EQ (h.withinCeiling, 1);
         EXPECT_EQ (h.delivered, 1);
+        EXPECT_EQ (h.route, 1);
         EXPECT_EQ (engine->store.grade.status, GradeResult::graded);
         EXPECT_EQ (engine->store.grade.grade, 5u);
-        EXPECT_EQ (engine->store.statistics.status, deliveryFailed);
-        EXPECT_EQ (engine->store.statistics.reason, deliveryNotPrepared);
+        EXPECT_EQ (engine->results.delivery.status, deliveryFailed);
+        EXPECT_EQ (engine->results.delivery.reason, deliveryNotPrepared);
     }
 }
 
@@ -154,8 +156,8 @@ TEST (EngineStep, TheConvertRouteRoundsOnlyToIntegerGrids)
         }
         if (c.scale == 0.0)
             EXPECT_GT (offGrid, out.size() / 2);
-        EXPECT_EQ (engine->store.headline.truePeakValid, 1);
-        EXPECT_EQ (engine->store.headline.withinCeiling, 1);
+        EXPECT_EQ (engine->results.headline[SearchEndResults::truePeak].valid, 1);
+        EXPECT_EQ (engine->results.withinCeiling, 1);
     }
 }
 
@@ -175,7 +177,7 @@ TEST (EngineStep, A441kHzSourceConvertedFor48kHzGivesTheResampledLength)
     EXPECT_GT (calls, 3);
     // The converted tone keeps its level: its true peak lies near the source's sample peak.
     const float sourcePeak = *std::max_element (source.samples().begin(), source.samples().end());
-    EXPECT_NEAR (engine->store.headline.truePeak, 20.0 * std::log10 (sourcePeak), 0.1);
+    EXPECT_NEAR (engine->results.headline[SearchEndResults::truePeak].value, 20.0 * std::log10 (sourcePeak), 0.1);
 }
 
 TEST (EngineStep, AConvertedPeakOverTheCeilingIsLoweredOnce)
@@ -191,8 +193,8 @@ TEST (EngineStep, AConvertedPeakOverTheCeilingIsLoweredOnce)
     EXPECT_EQ (stepToEnd (*engine).first, 1);
     EXPECT_EQ (engine->work.secondPhase, 1);
     EXPECT_LT (engine->store.convertGainShiftDb, -0.5);
-    EXPECT_LE (engine->store.headline.truePeak, -1.0 + 1e-6);
-    EXPECT_EQ (engine->store.headline.withinCeiling, 1);
+    EXPECT_LE (engine->results.headline[SearchEndResults::truePeak].value, -1.0 + 1e-6);
+    EXPECT_EQ (engine->results.withinCeiling, 1);
 }
 
 TEST (EngineStep, PhaseFractionsFollowTheStates)
@@ -257,7 +259,7 @@ TEST (EngineStep, ASteadyToneReadsItsLoudnessInTheTraces)
     EXPECT_LT (row.minimum, 0.0);
     EXPECT_NEAR (row.squares, row.maximum / std::sqrt (2.0), 0.02 * row.maximum);
     EXPECT_EQ (e.store.publishedPresent, 1);
-    EXPECT_EQ (e.store.published[impactLossWhole].status, e.store.statistics.reason);
+    EXPECT_EQ (e.store.published[impactLossWhole].status, e.results.delivery.reason);
 }
 
 TEST (EngineStep, ATracePassStopsEachCallAtTheHop)
@@ -302,7 +304,7 @@ TEST (EngineStep, AMeterFailureInTheTracePassOnlyStopsTheLoudnessTrace)
 TEST (EngineStep, TheSourcesActiveShareNeedsBothSeriesOfOneLength)
 {
     static const double values[] { -20.0, -80.0, -25.0, std::nan (""), -21.0 };
-    static const std::uint8_t reasons[] { 0, 0, 7, 0, 3 };
+    static const double reasons[] { 0, 0, 7, 0, 3 };
     const struct
     {
         const char* name;
@@ -319,12 +321,12 @@ TEST (EngineStep, TheSourcesActiveShareNeedsBothSeriesOfOneLength)
     for (const auto& c : cases)
     {
         TracedTone traced (9600, [&c] (EngineJob& job) {
-            job.readings.momentary = values;
-            job.readings.momentaryCount = c.values;
-            job.readings.momentaryPresent = 1;
-            job.readings.momentaryReasons = reasons;
-            job.readings.momentaryReasonCount = c.reasons;
-            job.readings.momentaryReasonsPresent = 1;
+            job.series.momentary = values;
+            job.series.momentaryCount = c.values;
+            job.series.momentaryPresent = 1;
+            job.series.momentaryReasons = reasons;
+            job.series.momentaryReasonCount = c.reasons;
+            job.series.momentaryReasonsPresent = 1;
         });
         EXPECT_EQ (stepToEnd (*traced.engine).first, 1) << c.name;
         const Reading& r = traced.engine->store.published[sourceActiveShare];
@@ -341,9 +343,9 @@ TEST (EngineStep, OfTwoEquallyWorstSectionsTheEarlierIsNamed)
 {
     static const double shortTerm[6] {};
     TracedTone traced (9600, [] (EngineJob& job) {
-        job.readings.shortTerm = shortTerm;
-        job.readings.shortTermCount = 6;
-        job.readings.shortTermPresent = 1;
+        job.series.shortTerm = shortTerm;
+        job.series.shortTermCount = 6;
+        job.series.shortTermPresent = 1;
     });
     MasterEngine& e = *traced.engine;
     ASSERT_EQ (e.store.sectionStore.length(), 6u);
@@ -365,4 +367,52 @@ TEST (EngineStep, OfTwoEquallyWorstSectionsTheEarlierIsNamed)
     EXPECT_EQ (worst.extra, 4u);
     EXPECT_EQ (e.store.costs.worstSection, 1);
     EXPECT_EQ (e.store.costs.worstSectionNamed, 1);
+}
+
+TEST (EngineStep, AFullMasterLandsTracesItsOutputAndWaitsMastered)
+{
+    const std::int64_t frames = 30 * 48000;
+    std::vector<float> samples = music (frames, rate, -24.0);
+    StepSource source (samples, 2, rate, integratedLufs (samples, 2, rate), -12.0);
+    const MasterPlan plan = source.plan();
+    ASSERT_EQ (plan.status, 0);
+    auto engine = source.engine (plan);
+    ASSERT_EQ (engine->state, 0);
+    const auto [answer, calls] = stepToEnd (*engine);
+    ASSERT_EQ (answer, 1) << "state " << int (engine->state) << " search " << int (engine->search.state) << " status "
+                          << engine->search.last.status;
+    EXPECT_EQ (engine->state, 18);
+    EXPECT_GT (calls, 100);
+
+    // The application's meter and the foundation's true-peak meter read the master on target.
+    tamblet::LoudnessMeter meter;
+    ASSERT_TRUE (meter.prepare (rate, 2, engine->outFrames));
+    const std::array<const float*, 2> rows { engine->outputs[0], engine->outputs[1] };
+    meter.process (rows.data(), engine->outFrames);
+    const tamblet::LoudnessReport report = meter.finish (engine->outFrames);
+    ASSERT_TRUE (report.integratedLufs.has_value());
+    EXPECT_NEAR (*report.integratedLufs, -14.0, 0.1);
+    TruePeakMeter peaks;
+    ASSERT_TRUE (peaks.prepare (rate, 1024, 2));
+    for (std::int32_t at = 0; at < engine->outFrames; at += 1024)
+    {
+        const std::array<const float*, 2> block { engine->outputs[0] + at, engine->outputs[1] + at };
+        ASSERT_TRUE (peaks.process (block.data(), 2, std::min (1024, engine->outFrames - at)));
+    }
+    peaks.updateMax();
+    EXPECT_LE (20.0 * std::log10 (peaks.truePeakMax()), -1.0);
+
+    // The landed gain and ceiling replace the planned ones: they are what the last render ran with.
+    ChainSettings landed;
+    engine->finalSettings (landed);
+    EXPECT_EQ (landed.stages.secondGainDb, engine->search.stages.secondGainDb);
+    EXPECT_EQ (landed.stages.limiter.ceilingDb, engine->search.stages.limiter.ceilingDb);
+    EXPECT_EQ (landed.stages.inputGainDb, engine->search.stages.inputGainDb);
+    EXPECT_NE (landed.stages.secondGainDb, plan.chain.stages.secondGainDb);
+
+    // The trace pass filled the loudness traces and the readings.
+    EXPECT_EQ (engine->store.loudness.count, 300u);
+    EXPECT_NEAR (engine->store.shortTerm.data()[200], -14.0, 3.0);
+    EXPECT_EQ (engine->store.publishedPresent, 1);
+    EXPECT_EQ (engine->results.delivery.reason, deliveryNoFloorKnown);
 }

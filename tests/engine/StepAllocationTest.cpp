@@ -28,14 +28,14 @@ TEST (StepAllocation, TheCopyConvertAndTraceStatesAllocateNothing)
     for (const auto& c : cases)
     {
         static const double momentary[3] { -20.0, -20.0, -60.0 };
-        static const std::uint8_t reasons[3] {};
+        static const double reasons[3] {};
         StepSource source (tone (60000, c.rate, -20.0), 2, c.rate, -20.0, -30.0);
-        source.job.readings.momentary = momentary;
-        source.job.readings.momentaryCount = 3;
-        source.job.readings.momentaryPresent = 1;
-        source.job.readings.momentaryReasons = reasons;
-        source.job.readings.momentaryReasonCount = 3;
-        source.job.readings.momentaryReasonsPresent = 1;
+        source.job.series.momentary = momentary;
+        source.job.series.momentaryCount = 3;
+        source.job.series.momentaryPresent = 1;
+        source.job.series.momentaryReasons = reasons;
+        source.job.series.momentaryReasonCount = 3;
+        source.job.series.momentaryReasonsPresent = 1;
         const MasterPlan plan = c.kind == 0 ? source.plan() : asIsPlan (source.plan(), c.kind, c.bits);
         auto engine = source.engine (plan);
         if (c.kind == 0)

@@ -91,13 +91,13 @@ inline std::vector<float> music (std::int64_t frames, double rate, double lufs)
 struct StepSource
 {
     std::unique_ptr<Session> session = std::make_unique<Session>();
-    Observation readings[2];
+    Observation readings[3];
     SessionSettings settings;
     MasterPayload payload;
     EngineJob job;
     std::vector<std::uint8_t> keep { 1 };
 
-    StepSource (std::vector<float> samples, int channels, double rate, double lufs, double truePeakDb = -10.0)
+    StepSource (std::vector<float> samples, int channels, double rate, double lufs, double truePeakDb = -10.0, double lraLu = 4.0)
     {
         Session& s = *session;
         s.channels = static_cast<std::uint32_t> (channels);
@@ -109,12 +109,13 @@ struct StepSource
         s.bitDepth = 24;
         readings[0] = Observation { "integratedLufs", lufs, 1, 0, 0 };
         readings[1] = Observation { "truePeakDb", truePeakDb, 1, 0, 0 };
+        readings[2] = Observation { "lraLu", lraLu, 1, 0, 0 };
         AnalysisItem& item = s.item (AnalysisKind::loudness);
         item.kind = static_cast<std::uint8_t> (AnalysisKind::loudness);
         item.state = static_cast<std::uint8_t> (ItemState::done);
         item.reason = 0;
         item.readings = readings;
-        item.readingCount = 2;
+        item.readingCount = 3;
         settings.targetIndex = *engineTuning()->targetIndexOf ("youtube");
         payload.forceChain = 1;
 
@@ -124,8 +125,9 @@ struct StepSource
         job.sourceFrames = static_cast<std::int64_t> (s.frames);
         job.keepPcm = keep.data();
         job.masterCount = 1;
-        job.readings.truePeakDb = truePeakDb;
-        job.readings.truePeakValid = 1;
+        job.sourceReadings = readings;
+        job.sourceReadingCount = 3;
+        job.sourceReadingsPresent = 1;
     }
 
     const std::vector<float>& samples() const { return session->samples; }

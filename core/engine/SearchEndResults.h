@@ -1,0 +1,156 @@
+#pragma once
+
+#include "core/engine/DeliveryStats.h"
+#include "core/engine/ProbeResult.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+
+namespace vantrel::session
+{
+struct Observation;
+
+/** One headline reading of a kept master: its value counts only with `valid` set. */
+struct HeadlineReading
+{
+    double value = std::numeric_limits<double>::quiet_NaN();
+    std::uint8_t valid = 0;
+};
+
+/** One explained cause of a landing, for the master's note. */
+struct CauseSlot
+{
+    /** The kinds of a slot: the search's own causes, then two figures of the landing. */
+    enum Kind : std::uint8_t
+    {
+        empty = 0,
+        lowEnd = 1,              ///< value: the low share x 100 (percent)
+        peaks = 2,               ///< value: the limiter's largest reduction in the landing pass (dB)
+        dull = 3,                ///< value: the 2-8 kHz band share x 100 (percent)
+        otherwise = 4,           ///< value: the distance of the landed loudness to the aim (LU)
+        chosenGain = 5,          ///< value: the chosen probe's gain (dB)
+        keptTruePeak = 6         ///< value: the kept render's true peak (dBTP)
+    };
+
+    std::uint8_t kind = empty;
+    double value = std::numeric_limits<double>::quiet_NaN();
+    std::uint8_t percent = 0;
+    std::uint8_t valid = 0;
+};
+
+/** The figures a cause slot takes its value from. */
+struct CauseFigures
+{
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+    double lowShare = nan;             ///< 0..1
+    double largestReductionDb = nan;
+    double bandShare = nan;            ///< 0..1
+    double distanceLu = nan;           ///< absolute
+    double chosenGainDb = nan;
+    double truePeakDb = nan;
+};
+
+/** The change of loudness range from the source to the master. */
+struct LraChange
+{
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+    double masterRange = nan;          ///< LU
+    std::uint8_t masterValid = 0;
+    double sourceRange = nan;          ///< LU
+    std::uint8_t sourceFound = 0;
+    double changeLu = nan;
+    std::uint8_t changeValid = 0;
+    double changePercent = nan;        ///< of the source's range
+    std::uint8_t percentValid = 0;
+    std::uint8_t status = 8;           ///< 0 computed, 7 source range not above 0, else the missing reading's status
+};
+
+/** The headline results of a kept master that the engine writes when its gain search has ended,
+    copied whole by the session into the master record. */
+struct SearchEndResults
+{
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+    /** The order of `headline`. */
+    enum Headline
+    {
+        loudness = 0,            ///< LUFS
+        truePeak = 1,            ///< dBTP
+        loudnessRange = 2,       ///< LU
+        peakToLoudness = 3,      ///< dB
+        gainApplied = 4,         ///< the master's loudness less the source's (dB)
+        deviation = 5            ///< the master's loudness less the target (LU)
+    };
+
+    std::array<HeadlineReading, 6> headline {};
+    std::uint8_t readingsValid = 0;
+    std::uint8_t readingsStatus = 0;   ///< 0 measured, 4 nothing measured, 5 failed, 7 no block at all
+    std::uint8_t rangeStatus = 0;      ///< of the loudness range: 0 measured, 4 none, 5 failed, 7 not applicable
+    std::uint8_t plrStatus = 0;        ///< of the peak-to-loudness ratio, the same codes
+    double target = nan;               ///< the target loudness in force
+    double ceiling = nan;              ///< the true-peak ceiling in force
+    std::uint8_t withinCeiling = 0;
+    std::uint8_t fallbackOverCeiling = 0;
+    std::uint8_t delivered = 0;
+    std::uint8_t noOutcome = 0;        ///< the landing kind is 0
+    std::array<CauseSlot, 2> causes {};
+    std::array<HeadlineReading, 8> sourceReadings {};
+    std::uint8_t mode = 0;
+    std::uint8_t modeVerdict = 0;
+    std::uint8_t route = 0;            ///< 0: the master went through the chain
+    std::uint8_t ditherApplied = 0;
+    LraChange rangeChange;
+    DeliveryStats delivery;            ///< its status and reason, and its header when a trace pass follows
+};
+
+/** What the search-end bookkeeping reads of a finished search and its plan. */
+struct SearchEndFacts
+{
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+    std::int32_t outcome = 2;          ///< 1 landed, 2 ended without landing
+    std::uint8_t landed = 0;           ///< the search ended in its landed phase
+    std::int32_t landingKind = 0;      ///< the landing kind, or the end code
+    std::int32_t firstSubKind = 0;
+    std::uint8_t fallbackMark = 0;
+    ProbeResult kept;                  ///< the probe result of the kept render
+    double target = nan;               ///< the plan's target loudness, or the aim of a re-landing
+    double ceiling = nan;
+    double sourceLoudness = 0.0;       ///< the source's integrated loudness from the plan
+    std::array<HeadlineReading, 8> sourceReadings {};
+    std::uint8_t mode = 0;             ///< the loudness mode
+    std::uint8_t suppressNote = 0;
+    std::array<std::uint8_t, 2> causes {}; ///< the search's cause and second cause
+    CauseFigures figures;
+    std::uint8_t ditherApplied = 0;
+    double shortfall = nan;            ///< the max modes' shortfall of the landing; NaN when none
+    std::uint8_t secondLanding = 0;    ///< a second landing ran
+    std::uint8_t relanded = 0;         ///< a re-landing ran
+    std::uint8_t firstMissedAim = 0;   ///< the re-landing's first landing missed the plan's aim
+    std::uint8_t firstOutcome = 0;     ///< the first landing's outcome code
+    std::int64_t sourceFrames = 0;
+    double engineRate = 0.0;
+    std::uint8_t rateDiffers = 0;
+    std::array<double, 4> statisticsSetup { 120.0, 6000.0, 4.0, -40.0 };
+};
+
+/** The cause slot of `kind` with its value from `figures`: empty for kind 0, an unknown kind or a
+    value that is not a number; kinds 1 and 3 are percentages of their shares. */
+CauseSlot causeSlot (std::uint8_t kind, const CauseFigures& figures) noexcept;
+
+/** Writes the headline readings, the ceiling checks, the causes, the mode verdict and the
+    delivery statistics' status of a finished search into `out`. True when a trace pass follows
+    (the search landed and its outcome is not 2): the delivery statistics are then not made for
+    reason 1 with their header filled; otherwise they failed for reason 8. */
+bool writeSearchEnd (const SearchEndFacts& facts, SearchEndResults& out) noexcept;
+
+/** The change of loudness range from the source's to the master's, into `change`. The source's
+    range is the last of `count` readings named exactly "lraLu" (`readings` may be null when
+    `count` is 0); with no such reading its status is 3. Without readings at all (`present`
+    clear) the source's status is `readingsStatus`. */
+void recordRangeChange (const HeadlineReading& masterRange, std::uint8_t masterStatus, const Observation* readings,
+                        std::uint64_t count, bool present, std::uint8_t readingsStatus, LraChange& change) noexcept;
+} // namespace vantrel::session
