@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 using namespace vantrel::session;
 
@@ -250,4 +251,73 @@ TEST (StageShares, AfterAPassTheCalibrationAndTheRebalanceEachStartANewEpoch)
     EXPECT_EQ (n->rebalanceFinished, 1);
     EXPECT_EQ (n->rebalanceCount, 0);
     EXPECT_EQ (n->bestRow, 1);
+}
+
+namespace
+{
+/** An engine whose saturation runs at `mix` and drive `drive` and has seen `blocks` blocks of
+    peak 0.5 come out at `ratio` of their input peak. */
+std::unique_ptr<MasterEngine> engineWithSaturation (float mix, float drive, int blocks, float ratio)
+{
+    auto e = std::make_unique<MasterEngine>();
+    e->chain.layout.saturation = 1;
+    e->chain.stages.saturation.mix = mix;
+    e->chain.stages.saturation.liftDb = drive;
+    std::vector<float> in (64, 0.5f), out (64, 0.5f * ratio);
+    const float* inputs[1] = { in.data() };
+    const float* outputs[1] = { out.data() };
+    for (int b = 0; b < blocks; ++b)
+        e->chain.saturationHistogram.record (inputs, outputs, 1, 64, 1.0, nullptr);
+    return e;
+}
+
+/** A search whose probe leaves the saturation, and only it, a share of the reduction. */
+std::unique_ptr<GainSearch> searchWithSaturation (MasterEngine& engine, double share, double driveCap)
+{
+    auto s = searchAfterProbe();
+    s->engine = &engine;
+    s->stages.saturationBypassed = 0;
+    s->stages.saturation = engine.chain.stages.saturation;
+    s->settings.saturationShareHand = share;
+    s->settings.steeredDriveDb = driveCap;
+    return s;
+}
+} // namespace
+
+TEST (StageShares, WithoutAnEstimateTheSaturationFillsItsMixThenItsDrive)
+{
+    // Nothing recorded: the saturation has no reading and no estimate, so its room is 0 dB.
+    auto engine = engineWithSaturation (0.3f, 3.0f, 0, 1.0f);
+    struct Case { double cap, drive; };
+    for (const Case c : { Case { 12.0, -1.0 }, Case { 4.0, 4.0 }, Case { unset, 3.0 } })
+    {
+        auto s = searchWithSaturation (*engine, 0.2, c.cap);
+        const double target = 0.2 * (mixed (glueWet, glueMix) + limiterOwn + 0.2 + limiterTotal);
+        double correction = 0.0;
+        EXPECT_TRUE (s->rebalanceShares (s->rows[0], 0, correction));
+        EXPECT_EQ (s->stages.saturation.mix, 1.0f);
+        const double drive = c.drive < 0.0 ? 3.0 + target : c.drive;  // the cap holds the drive
+        EXPECT_NEAR (s->stages.saturation.liftDb, drive, 1e-5) << c.cap;
+        EXPECT_EQ (s->rebalance.secantValid, 0);
+    }
+}
+
+TEST (StageShares, WithAnEstimateTheSaturationAimsItsMixAndKeepsASecant)
+{
+    struct Case { double share; bool up; };
+    for (const Case c : { Case { 0.6, true }, Case { 0.02, false } })
+    {
+        auto engine = engineWithSaturation (0.5f, 6.0f, 50, 0.6f);
+        auto s = searchWithSaturation (*engine, c.share, 12.0);
+        double correction = 0.0;
+        ASSERT_TRUE (s->rebalanceShares (s->rows[0], 0, correction)) << c.share;
+        const SaturationBlock& moved = s->stages.saturation;
+        EXPECT_GE (moved.mix, 0.0f);
+        EXPECT_LE (moved.mix, 1.0f);
+        EXPECT_GE (moved.liftDb, 6.0f);
+        EXPECT_LE (moved.liftDb, 12.0f);
+        EXPECT_EQ (moved.mix > 0.5f || moved.liftDb > 6.0f, c.up) << c.share << " " << moved.mix << " " << moved.liftDb;
+        EXPECT_EQ (s->rebalance.secantValid, 1);
+        EXPECT_TRUE (std::isfinite (correction));
+    }
 }
