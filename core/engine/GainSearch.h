@@ -10,6 +10,7 @@
 #include "core/engine/RebalanceState.h"
 #include "core/engine/SaturationHistogram.h"
 #include "core/engine/SearchSettings.h"
+#include "core/engine/SearchTrace.h"
 
 #include <array>
 #include <cstdint>
@@ -205,6 +206,7 @@ struct GainSearch
     ProbeResult keptResult;                    ///< the probe result of the render the search keeps
     SaturationReading keptSaturation;          ///< the saturation of the kept render, when `keptSaturationOk`
     std::uint8_t keptSaturationOk = 0;
+    std::array<SearchTrace, 4> reductionTraces {}; ///< the landed pass's traces for the views: glue, limiter gain, peak cut, saturation
 
     /** A pass the search is running or about to run: any state but fresh, finished or ended. */
     bool isRunning() const noexcept { return state != 0 && state != 11 && state != 12; }
