@@ -99,6 +99,12 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
         plan.approachGainDb = p.approachGainDb;
         plan.approachRemainderDb = p.approachRemainderDb;
         plan.meterWanted = p.asIsKind == 2 && (p.approach != 0 || p.asIsPushDb > 0.0) ? 1 : 0;
+        // An adjusted source is rendered at its planned gain, and the final check may only lower it.
+        finalCheck = FinalPeakCheck {};
+        finalCheck.gainDb = p.chain.stages.inputGainDb;
+        finalCheck.pushDb = p.asIsPushDb;
+        finalCheck.levelLimit = p.search.aim;
+        finalCheck.gainLimit = p.chain.stages.inputGainDb;
         plan.mode = p.mode;
         progressWeights = Rule4ProgressWeights {};
         if (theJob.tuning != nullptr)
@@ -393,21 +399,9 @@ bool MasterEngine::renderForAnalysis (std::int32_t frames, std::int64_t end) noe
         || channels != chain.channels)
         return false;
     std::array<float*, 2> rows { staging.get(), staging.get() + stagingFrames };
-    for (std::int32_t c = 0; c < channels; ++c)
-    {
-        const float* source = inputs[static_cast<std::size_t> (c)];
-        float* row = rows[static_cast<std::size_t> (c)];
-        const std::int64_t fromSource = source != nullptr ? std::clamp<std::int64_t> (sourceFrames - readPosition, 0, frames) : 0;
-        if (fromSource > 0)
-            std::copy (source + readPosition, source + readPosition + fromSource, row);
-        std::fill (row + fromSource, row + frames, 0.0f);
-    }
-    if (frames == 0)
-        return true;
-
-    const bool processed = chain.process (rows.data(), channels, frames);
-    const std::int64_t skip = std::clamp<std::int64_t> (latencyEnd - readPosition, 0, frames);
-    const std::int64_t deliver = std::max<std::int64_t> (std::min<std::int64_t> (end - readPosition, frames) - skip, 0);
+    std::int64_t skip = 0;
+    std::int64_t deliver = 0;
+    const bool processed = renderThroughChain (rows.data(), frames, readPosition, latencyEnd, end, skip, deliver);
     readPosition += frames;
     if (! processed)
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/chain/ChainSettings.h"
+#include "core/chain/LevelStatistics.h"
 #include "core/chain/ProgressReporter.h"
 #include "core/chain/StageSettings.h"
 #include "core/engine/ApproachRun.h"
@@ -8,6 +9,7 @@
 #include "core/engine/ChainSummary.h"
 #include "core/engine/EngineMeasures.h"
 #include "core/engine/EngineRunStore.h"
+#include "core/engine/FinalPeakCheck.h"
 #include "core/engine/GainSearch.h"
 #include "core/engine/MasterPlan.h"
 #include "core/engine/PassMeters.h"
@@ -263,6 +265,7 @@ struct MasterEngine
     double cutP95Db = std::numeric_limits<double>::quiet_NaN(); ///< the clipper's 0.95 cut; NaN when it is off or bypassed
     SaturationReading saturationDetail;       ///< the kept master's saturation, when `saturationDetailPresent`
     std::uint8_t saturationDetailPresent = 0;
+    FinalPeakCheck finalCheck;                ///< the delivery render's gain, push and limits, and its final result
 
     static constexpr std::int32_t stagingFrames = 1024; ///< the most frames one analysis render takes
     std::unique_ptr<float[]> staging;         ///< the analysis render's two channels of stagingFrames, channel c at c x stagingFrames
@@ -317,6 +320,24 @@ struct MasterEngine
         an engine not set up for it, or more than two channels; false also when a stage fails or
         the analyser refuses the frames. Nothing allocates. */
     bool renderForAnalysis (std::int32_t frames, std::int64_t end) noexcept;
+
+    /** Renders `frames` frames through the whole chain in place in `rows` (one row per channel,
+        each at least `frames` long): source frames from `position`, silence past the source.
+        Of the rendered frames, [skip, skip + deliver) are the master's: those at or after
+        `latency` and before `end`, both counted in rendered frames. False when a stage fails;
+        the caller checks the counts and the chain first. Nothing allocates. */
+    bool renderThroughChain (float* const* rows, std::int32_t frames, std::int64_t position, std::int64_t latency,
+                             std::int64_t end, std::int64_t& skip, std::int64_t& deliver) noexcept;
+
+    /** The delivery render: renders the next `frames` frames (at most `stagingFrames`), from
+        `rendered` frames of a render of `renderLength` frames (the source and the chain's
+        latency), through the chain into `statistics`, the master's frames put on the output
+        bit depth's grid first. The caller adds `frames` to its rendered count on success. False,
+        changing nothing, for counts out of range, an engine without its block buffer or a
+        chain that is not prepared for its channels; false also when a stage fails or the
+        statistics refuse the frames. Nothing allocates. */
+    bool renderStatisticsBlock (std::int32_t frames, std::int64_t renderLength, std::int64_t rendered,
+                                LevelStatistics& statistics) noexcept;
 
     /** Ends the gain search with `code` (6 a probe pass that could not be set up or failed,
         9 cancelled, 10 failed), keeping every probe row in its summary, and drops the cache

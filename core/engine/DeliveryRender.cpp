@@ -1,0 +1,57 @@
+#include "core/engine/MasterEngine.h"
+
+#include "core/engine/PassNumerics.h"
+
+#include <algorithm>
+
+// The renders that run the source through the whole chain outside a pass: the shared staging and
+// latency bookkeeping, and the delivery render into the level statistics.
+namespace vantrel::session
+{
+bool MasterEngine::renderThroughChain (float* const* rows, std::int32_t frames, std::int64_t position, std::int64_t latency,
+                                       std::int64_t end, std::int64_t& skip, std::int64_t& deliver) noexcept
+{
+    for (std::int32_t c = 0; c < channels; ++c)
+    {
+        const float* source = inputs[static_cast<std::size_t> (c)];
+        float* row = rows[c];
+        const std::int64_t fromSource = source != nullptr ? std::clamp<std::int64_t> (sourceFrames - position, 0, frames) : 0;
+        if (fromSource > 0)
+            std::copy (source + position, source + position + fromSource, row);
+        std::fill (row + fromSource, row + frames, 0.0f);
+    }
+    skip = std::clamp<std::int64_t> (latency - position, 0, frames);
+    deliver = std::max<std::int64_t> (std::min<std::int64_t> (end - position, frames) - skip, 0);
+    if (frames == 0)
+        return true;
+    return chain.process (rows, channels, frames);
+}
+
+bool MasterEngine::renderStatisticsBlock (std::int32_t frames, std::int64_t renderLength, std::int64_t rendered,
+                                          LevelStatistics& statistics) noexcept
+{
+    if (frames < 0 || frames > stagingFrames || rendered < 0 || renderLength < rendered || block == nullptr || chain.prepared == 0
+        || channels < 1 || channels > 16 || channels != chain.channels)
+        return false;
+    std::array<float*, 16> rows {};
+    for (std::int32_t c = 0; c < channels; ++c)
+        rows[static_cast<std::size_t> (c)] = block.get() + static_cast<std::int64_t> (c) * stagingFrames;
+    std::int64_t skip = 0;
+    std::int64_t deliver = 0;
+    if (! renderThroughChain (rows.data(), frames, rendered, chain.latency, renderLength, skip, deliver))
+        return false;
+    if (deliver == 0)
+        return true;
+
+    // The statistics describe the delivered master, so they read its samples on its grid.
+    std::array<const float*, 16> delivered {};
+    for (std::int32_t c = 0; c < channels; ++c)
+    {
+        float* row = rows[static_cast<std::size_t> (c)] + skip;
+        for (std::int64_t i = 0; i < deliver; ++i)
+            row[i] = quantiseToBits (row[i], outputBits);
+        delivered[static_cast<std::size_t> (c)] = row;
+    }
+    return statistics.process (delivered.data(), channels, deliver);
+}
+} // namespace vantrel::session
