@@ -77,10 +77,6 @@ struct EngineRunStore
     GrowBuffer<double> floorRows;         ///< 5 per row
     std::uint8_t floorApplied = 0;
 
-    // The convert route's check.
-    double convertLoudness = std::numeric_limits<double>::quiet_NaN(); ///< the converted output's integrated loudness
-    double convertGainShiftDb = 0.0;      ///< added to the input gain by the corrective retry
-
     GradeResult grade;                    ///< the master's grade when the route decides it (a copy is graded as its source)
 };
 } // namespace vantrel::session

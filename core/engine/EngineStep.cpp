@@ -2,6 +2,7 @@
 
 #include "core/analysis/Observation.h"
 #include "core/engine/CurveSearchSteps.h"
+#include "core/engine/FinalPeakCheck.h"
 #include "core/engine/LoudnessSteps.h"
 #include "core/engine/PassNumerics.h"
 #include "core/engine/ProbeResult.h"
@@ -194,7 +195,7 @@ std::int32_t convertMeasureStep (MasterEngine& e, std::int64_t budget) noexcept
         return goOn;
     e.measures.truePeak.updateMax();
     if (e.plan.meterWanted == 0)
-        return e.finishConversion();
+        return finalPeakCheck (e);
     e.measures.loudness.resetIntegration();
     e.state = convertLoudness;
     return goOn;
@@ -207,8 +208,8 @@ std::int32_t convertLoudnessStep (MasterEngine& e, std::int64_t budget) noexcept
     const auto blocks = static_cast<std::int32_t> (std::clamp<std::int64_t> (budget, 1, 256));
     if (! gatedLoudnessStep (e.measures.loudness, blocks, loudness, walked))
         return goOn;
-    e.store.convertLoudness = loudness;
-    return e.finishConversion();
+    e.finalCheck.levelReading = loudness;
+    return finalPeakCheck (e);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -465,6 +466,135 @@ std::int32_t publishStep (MasterEngine& e) noexcept
     return done;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The delivery statistics render.
+
+std::int32_t deliveryEnds (MasterEngine& e, std::uint8_t status, std::uint8_t reason) noexcept
+{
+    e.results.delivery.mark (status, reason);
+    e.state = finished;
+    return goOn;
+}
+
+std::int32_t deliveryPrepareStep (MasterEngine& e) noexcept
+{
+    EngineRunStore& s = e.store;
+    DeliveryStats& d = e.results.delivery;
+    const CrestSettings& setup = e.analysis.crest;
+    d.sourceFrames = e.sourceFrames;
+    d.setup = { setup.hopMs, static_cast<double> (setup.blockHops), setup.floorDb, setup.bandShareFloorDb };
+    d.rateDiffers = e.sourceRate != e.chainRate ? 1 : 0;
+    d.sourceRate = e.sourceRate;
+    d.statisticsRows = nullptr;
+    d.statisticsDoubles = 0;
+    d.floorRows = nullptr;
+    d.floorDoubles = 0;
+    if (s.rowCapacity == 0 || s.levels == nullptr)
+        return deliveryEnds (e, deliveryFailed, deliveryNoRoom);
+
+    if (e.delivery.keep == 0)
+    {
+        if (! prepareChain (e.chain, static_cast<double> (e.sourceRate), e.channels, e.plan.chain.layout))
+            return deliveryEnds (e, deliveryFailed, deliveryNotPrepared);
+        ChainSettings landed;
+        e.finalSettings (landed);
+        e.chain.targetStages = landed.stages;
+        e.chain.settingsApplied = 1;
+        e.chain.rollPassTotals();
+        s.renderLength = e.sourceFrames + e.chain.latency;
+    }
+    else
+    {
+        s.renderLength = e.sourceFrames;
+    }
+
+    s.levels->setup = setup;
+    if (! s.levels->prepare (static_cast<double> (e.sourceRate), e.channels, e.sourceFrames))
+        return deliveryEnds (e, deliveryFailed, deliveryNotPrepared);
+    d.sectionCount = static_cast<std::uint32_t> (std::min<std::int64_t> (s.levels->sectionCount, UINT32_MAX));
+    s.rendered = 0;
+    e.delivery.doneFrames = 0;
+    e.delivery.totalFrames = static_cast<std::uint64_t> (s.renderLength);
+    e.state = deliveryRender;
+    return goOn;
+}
+
+std::int32_t deliveryRenderStep (MasterEngine& e, std::int64_t budget) noexcept
+{
+    EngineRunStore& s = e.store;
+    const std::int64_t n = std::min ({ budget, mostFrames, s.renderLength - s.rendered });
+    bool ok = n >= 0;
+    if (ok && n > 0 && e.delivery.keep != 0)
+    {
+        std::array<const float*, 16> rows {};
+        for (std::int32_t c = 0; c < e.channels; ++c)
+            rows[static_cast<std::size_t> (c)] = e.keptPcm.get() + static_cast<std::int64_t> (c) * e.sourceFrames + s.rendered;
+        ok = e.keptPcm != nullptr && s.levels->process (rows.data(), e.channels, n);
+    }
+    else if (ok && n > 0)
+    {
+        ok = e.renderStatisticsBlock (static_cast<std::int32_t> (n), s.renderLength, s.rendered, *s.levels);
+    }
+    if (! ok)
+        return deliveryEnds (e, deliveryFailed, deliveryRenderFailed);
+    s.rendered += n;
+    e.delivery.doneFrames = static_cast<std::uint64_t> (s.rendered);
+    if (s.rendered >= s.renderLength)
+    {
+        e.results.delivery.rateDiffers = e.sourceRate != e.chainRate ? 1 : 0;
+        e.state = deliveryFlush;
+    }
+    return goOn;
+}
+
+std::int32_t deliveryFlushStep (MasterEngine& e) noexcept
+{
+    EngineRunStore& s = e.store;
+    LevelStatistics& levels = *s.levels;
+    if (levels.active != 0)
+        levels.flush();
+    s.rowCount = levels.active != 0 ? static_cast<std::uint64_t> (levels.windowCount()) : 0;
+    e.results.delivery.noFrameLeftOut = levels.droppedFrames == 0 && levels.framesCounted == e.sourceFrames ? 1 : 0;
+    const LevelStatistics::Failure failure = levels.failureKind();
+    if (failure != LevelStatistics::noFailure || levels.active == 0 || s.rowCount == 0 || e.results.delivery.noFrameLeftOut == 0
+        || s.rowCount > s.rowCapacity)
+        return deliveryEnds (e, deliveryFailed, failure != LevelStatistics::noFailure ? deliveryNoRoom : deliveryRenderFailed);
+    // The engine is told of no programme floor: the statistics are made without one.
+    s.floorApplied = 0;
+    e.results.delivery.mark (deliveryNotMade, deliveryNoFloorKnown);
+    s.rowPosition = 0;
+    e.delivery.size = s.rowCount;
+    e.delivery.writtenFrames = 0;
+    e.state = deliveryRows;
+    return goOn;
+}
+
+std::int32_t deliveryRowsStep (MasterEngine& e) noexcept
+{
+    EngineRunStore& s = e.store;
+    const LevelStatistics& levels = *s.levels;
+    const std::uint64_t end = std::min<std::uint64_t> (s.rowCount, s.rowPosition + 128);
+    for (std::uint64_t r = s.rowPosition; r < end; ++r)
+    {
+        double* row = s.rows.data() + 10 * r;
+        for (std::int32_t k = 0; k < 5; ++k)
+        {
+            row[2 * k] = levels.windowPeak (static_cast<std::int64_t> (r), k);
+            row[2 * k + 1] = levels.windowMeanSquare (static_cast<std::int64_t> (r), k);
+        }
+    }
+    s.rowPosition = end;
+    e.delivery.writtenFrames = end;
+    if (end < s.rowCount)
+        return goOn;
+    DeliveryStats& d = e.results.delivery;
+    d.statisticsRows = s.rows.data();
+    d.statisticsDoubles = 10 * s.rowCount;
+    d.floorRows = s.floorApplied != 0 ? s.floorRows.data() : nullptr;
+    d.floorDoubles = s.floorApplied != 0 ? 5 * s.rowCount : 0;
+    e.state = finished;
+    return goOn;
+}
 } // namespace
 
 std::int32_t MasterEngine::step (std::int64_t budget) noexcept
@@ -492,6 +622,10 @@ std::int32_t MasterEngine::step (std::int64_t budget) noexcept
         case convertPass: return convertPassStep (*this, budget);
         case convertMeasure: return convertMeasureStep (*this, budget);
         case convertLoudness: return convertLoudnessStep (*this, budget);
+        case deliveryPrepare: return deliveryPrepareStep (*this);
+        case deliveryRender: return deliveryRenderStep (*this, budget);
+        case deliveryFlush: return deliveryFlushStep (*this);
+        case deliveryRows: return deliveryRowsStep (*this);
         case tracePass: return tracePassStep (*this, budget);
         case readings: return readingsStep (*this);
         case traceRows: return traceRowsStep (*this, budget);
@@ -577,51 +711,6 @@ void MasterEngine::finalSettings (ChainSettings& out) const noexcept
         out.stages.inputGainDb += search.last.startGainOffsetDb;
 }
 
-std::int32_t MasterEngine::finishConversion() noexcept
-{
-    const double peak = measures.truePeak.truePeakMax();
-    const double truePeak = std::isfinite (peak) ? probePeakDb (peak) : nan;
-    const double ceiling = std::isfinite (plan.ceiling) ? plan.ceiling : plan.asIsCeilingDbTp;
-    const double loudness = plan.meterWanted != 0 ? store.convertLoudness : nan;
-
-    double shiftDb = 0.0;
-    if (work.secondPhase == 0 && truePeak > ceiling - 0.01)
-        shiftDb = -std::max (truePeak - ceiling + 0.01, 0.01);
-    else if (work.secondPhase == 0 && std::isfinite (loudness) && loudness < plan.aim - 0.02 && ceiling - 0.01 - truePeak > 0.0)
-        shiftDb = std::min (plan.aim - loudness, ceiling - 0.01 - truePeak);
-    if (shiftDb != 0.0)
-    {
-        work.secondPhase = 1;
-        store.convertGainShiftDb += shiftDb;
-        if (! startAsIsRender())
-            return fail (*this);
-        chain.targetStages.inputGainDb += store.convertGainShiftDb;
-        return goOn;
-    }
-
-    SearchEndResults& h = results;
-    h.target = plan.aim;
-    h.ceiling = ceiling;
-    h.route = plan.asIsKind;
-    h.headline = {};
-    if (std::isfinite (loudness))
-    {
-        h.headline[SearchEndResults::loudness] = { loudness, 1 };
-        h.headline[SearchEndResults::gainApplied] = { loudness - plan.sourceLufs, 1 };
-    }
-    if (std::isfinite (truePeak))
-    {
-        h.headline[SearchEndResults::truePeak] = { truePeak, 1 };
-        if (std::isfinite (loudness))
-            h.headline[SearchEndResults::peakToLoudness] = { truePeak - loudness, 1 };
-    }
-    h.readingsValid = std::isfinite (truePeak) ? 1 : 0;
-    h.withinCeiling = std::isfinite (truePeak) && ! (truePeak > ceiling) ? 1 : 0;
-    h.delivered = h.withinCeiling;
-    state = finished;
-    return done;
-}
-
 void MasterEngine::beginTracePass() noexcept
 {
     EngineRunStore& s = store;
@@ -689,8 +778,6 @@ bool MasterEngine::prepareRunStore() noexcept
     }
     if (plan.asIsKind != 0)
         results.delivery.mark (deliveryFailed, deliveryNotPrepared);
-    s.convertLoudness = nan;
-    s.convertGainShiftDb = 0.0;
     return true;
 }
 } // namespace vantrel::session

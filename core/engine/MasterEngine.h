@@ -384,11 +384,6 @@ struct MasterEngine
         offset added. */
     void finalSettings (ChainSettings& out) const noexcept;
 
-    /** The check after a conversion's measurement: retries once with the gain lowered under the
-        ceiling or raised towards the aim, else records the headline results and finishes (19, 1).
-        A retry that cannot start fails the engine (20, 2); a started retry answers 0. */
-    std::int32_t finishConversion() noexcept;
-
     /** Starts the trace pass over the output (state 9): clears the trace rows and the loudness
         traces, resets the loudness meter and the readings. */
     void beginTracePass() noexcept;

@@ -156,8 +156,8 @@ TEST (EngineStep, TheConvertRouteRoundsOnlyToIntegerGrids)
         }
         if (c.scale == 0.0)
             EXPECT_GT (offGrid, out.size() / 2);
-        EXPECT_EQ (engine->results.headline[SearchEndResults::truePeak].valid, 1);
-        EXPECT_EQ (engine->results.withinCeiling, 1);
+        EXPECT_EQ (engine->finalCheck.recorded, 1);
+        EXPECT_EQ (engine->finalCheck.withinCeiling, 1);
     }
 }
 
@@ -177,7 +177,7 @@ TEST (EngineStep, A441kHzSourceConvertedFor48kHzGivesTheResampledLength)
     EXPECT_GT (calls, 3);
     // The converted tone keeps its level: its true peak lies near the source's sample peak.
     const float sourcePeak = *std::max_element (source.samples().begin(), source.samples().end());
-    EXPECT_NEAR (engine->results.headline[SearchEndResults::truePeak].value, 20.0 * std::log10 (sourcePeak), 0.1);
+    EXPECT_NEAR (engine->finalCheck.truePeakDb, 20.0 * std::log10 (sourcePeak), 0.1);
 }
 
 TEST (EngineStep, AConvertedPeakOverTheCeilingIsLoweredOnce)
@@ -192,9 +192,10 @@ TEST (EngineStep, AConvertedPeakOverTheCeilingIsLoweredOnce)
     ASSERT_EQ (engine->plan.ceiling, -1.0);
     EXPECT_EQ (stepToEnd (*engine).first, 1);
     EXPECT_EQ (engine->work.secondPhase, 1);
-    EXPECT_LT (engine->store.convertGainShiftDb, -0.5);
-    EXPECT_LE (engine->results.headline[SearchEndResults::truePeak].value, -1.0 + 1e-6);
-    EXPECT_EQ (engine->results.withinCeiling, 1);
+    EXPECT_EQ (engine->finalCheck.retried, 1);
+    EXPECT_LE (engine->finalCheck.resultGainDb, -0.5);
+    EXPECT_LE (engine->finalCheck.truePeakDb, -1.0 + 1e-6);
+    EXPECT_EQ (engine->finalCheck.withinCeiling, 1);
 }
 
 TEST (EngineStep, PhaseFractionsFollowTheStates)
@@ -415,4 +416,72 @@ TEST (EngineStep, AFullMasterLandsTracesItsOutputAndWaitsMastered)
     EXPECT_NEAR (engine->store.shortTerm.data()[200], -14.0, 3.0);
     EXPECT_EQ (engine->store.publishedPresent, 1);
     EXPECT_EQ (engine->results.delivery.reason, deliveryNoFloorKnown);
+
+    // The delivery render runs the source through the landed chain into the statistics.
+    ASSERT_TRUE (engine->beginDelivery (false));
+    EXPECT_EQ (stepToEnd (*engine).first, 1);
+    EXPECT_EQ (engine->state, 19);
+    EXPECT_EQ (engine->results.delivery.noFrameLeftOut, 1);
+    EXPECT_GT (engine->results.delivery.statisticsDoubles, 0u);
+    ChainSettings delivered;
+    engine->finalSettings (delivered);
+    EXPECT_EQ (engine->chain.targetStages.secondGainDb, delivered.stages.secondGainDb);
+}
+
+namespace
+{
+/** A traced tone stepped to its mastered state, its output kept as the session hands it in. */
+std::unique_ptr<TracedTone> masteredTone (std::int64_t frames)
+{
+    auto t = std::make_unique<TracedTone> (frames);
+    EXPECT_EQ (stepToEnd (*t->engine).first, 1);
+    MasterEngine& e = *t->engine;
+    const auto n = static_cast<std::size_t> (e.channels) * static_cast<std::size_t> (e.outFrames);
+    e.keptPcm.reset (new float[n]);
+    std::memcpy (e.keptPcm.get(), e.output.get(), n * sizeof (float));
+    e.keptFloats = n;
+    return t;
+}
+} // namespace
+
+TEST (EngineStep, AHandedInMasterGivesItsDeliveryStatisticsRows)
+{
+    auto t = masteredTone (96000);
+    MasterEngine& e = *t->engine;
+    ASSERT_TRUE (e.beginDelivery (true));
+    EXPECT_EQ (e.state, 5);
+    EXPECT_EQ (stepToEnd (e).first, 1);
+    EXPECT_EQ (e.state, 19);
+    const DeliveryStats& d = e.results.delivery;
+    EXPECT_EQ (d.status, deliveryNotMade);
+    EXPECT_EQ (d.reason, deliveryNoFloorKnown);
+    EXPECT_EQ (d.noFrameLeftOut, 1);
+    EXPECT_EQ (d.sourceFrames, 96000);
+    EXPECT_GT (d.sectionCount, 0u);
+    ASSERT_NE (d.statisticsRows, nullptr);
+    ASSERT_GT (d.statisticsDoubles, 0u);
+    EXPECT_EQ (d.statisticsDoubles % 10, 0u);
+    EXPECT_EQ (d.floorRows, nullptr);
+    // The whole signal's mean square of every window is the tone's: half its squared amplitude.
+    const float amplitude = *std::max_element (t->source.samples().begin(), t->source.samples().end());
+    for (std::uint64_t r = 0; r < d.statisticsDoubles / 10; ++r)
+        EXPECT_NEAR (d.statisticsRows[10 * r + 9], 0.5 * amplitude * amplitude, 0.03 * amplitude * amplitude) << r;
+}
+
+TEST (EngineStep, ADeliveryThatCountsOtherFramesThanTheSourceFails)
+{
+    for (const std::int64_t change : { -1, 1 })
+    {
+        auto t = masteredTone (48000);
+        MasterEngine& e = *t->engine;
+        ASSERT_TRUE (e.beginDelivery (true));
+        while (e.state != 7)
+            ASSERT_EQ (e.step (1024), 0);
+        e.store.levels->framesCounted += change;
+        EXPECT_EQ (stepToEnd (e).first, 1);
+        EXPECT_EQ (e.state, 19);
+        EXPECT_EQ (e.results.delivery.status, deliveryFailed) << change;
+        EXPECT_EQ (e.results.delivery.reason, deliveryRenderFailed);
+        EXPECT_EQ (e.results.delivery.statisticsRows, nullptr);
+    }
 }

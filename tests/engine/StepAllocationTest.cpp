@@ -53,3 +53,31 @@ TEST (StepAllocation, TheCopyConvertAndTraceStatesAllocateNothing)
         EXPECT_EQ (engine->state, c.kind == 0 ? 18 : 19) << c.name;
     }
 }
+
+TEST (StepAllocation, TheDeliveryRenderAllocatesNothingAfterItsPreparation)
+{
+    for (const bool handedIn : { true, false })
+    {
+        StepSource source (tone (60000, 48000.0, -20.0), 2, 48000.0, -20.0, -30.0);
+        auto engine = source.engine (source.plan());
+        std::memcpy (engine->output.get(), source.samples().data(), source.samples().size() * sizeof (float));
+        engine->beginTracePass();
+        ASSERT_EQ (stepToEnd (*engine).first, 1);
+        const std::size_t n = source.samples().size();
+        engine->keptPcm.reset (new float[n]);
+        std::memcpy (engine->keptPcm.get(), engine->output.get(), n * sizeof (float));
+        engine->keptFloats = n;
+        ASSERT_TRUE (engine->beginDelivery (handedIn));
+        // The preparation state sizes the chain and the level statistics for the source.
+        ASSERT_EQ (engine->step (1024), 0);
+        ASSERT_EQ (engine->state, 6);
+        std::pair<std::int32_t, int> result;
+        {
+            CountAllocations guard;
+            result = stepToEnd (*engine);
+            EXPECT_EQ (guard.count(), 0) << handedIn;
+        }
+        EXPECT_EQ (result.first, 1);
+        EXPECT_GT (engine->results.delivery.statisticsDoubles, 0u) << handedIn;
+    }
+}
