@@ -50,6 +50,25 @@ double knobDriveReading (void* engine, double knob) noexcept
     return reduction;
 }
 
+RenderReadings renderReadingsOf (const MasterEngine& e) noexcept
+{
+    RenderReadings r;
+    const PassTotals& last = e.search.last;
+    r.cutReading = last.measurement.cutReadingDb;
+    if (last.statisticsPresent != 0)
+    {
+        r.limiterReading = std::max (0.0, last.limiterSummary.p95);
+        r.limiterReduction = last.limiterSummary.maximum;
+    }
+    if (e.renderSearch != nullptr)
+    {
+        const RenderSearch& s = *e.renderSearch;
+        const std::int32_t a = std::clamp (s.renderCount, 0, RenderSearch::mostRenders - 1);
+        r.driveReading = knobDriveReading (const_cast<MasterEngine*> (&e), s.rows[static_cast<std::size_t> (a)].knob);
+    }
+    return r;
+}
+
 std::int32_t curveMeasureStep (MasterEngine& e, std::int64_t budget) noexcept
 {
     if (e.renderSearch == nullptr || budget < 0)
@@ -137,6 +156,9 @@ std::int32_t curveTryEnd (MasterEngine& e, const RenderReadings& readings) noexc
     // The chosen render is the master: a curve-4 one is first held under its loudness ceiling.
     if (e.approach != nullptr && ! e.enforceLoudnessCeiling())
         return fail (e);
-    return e.finishGainSearch (1);
+    const std::int32_t finished = e.finishGainSearch (1);
+    if (e.state == 9)
+        e.beginTracePass();
+    return finished;
 }
 } // namespace vantrel::session

@@ -24,6 +24,11 @@ std::int32_t curveMeasureStep (MasterEngine& engine, std::int64_t budget) noexce
     20 when the chain fails or the render cannot start. */
 std::int32_t curveRenderStep (MasterEngine& engine, std::int64_t budget) noexcept;
 
+/** What the engine read of the render its gain search has just finished: the cut reading of
+    the landed pass, the limiter reduction's 95th percentile (the limiter reading) and maximum,
+    and the saturation's drive reading for its applied setting. */
+RenderReadings renderReadingsOf (const MasterEngine& engine) noexcept;
+
 /** The end of a curve search's try after its gain search has ended, its row completed from the
     search and the engine's `readings`: 0 when the next render (or
     a fallback master) runs in state 0; once the search has chosen its render (a curve-4 one held

@@ -612,6 +612,8 @@ std::int32_t MasterEngine::step (std::int64_t budget) noexcept
             const std::int32_t r = search.step (budget, searchProgress);
             if (r == 0)
                 return goOn;
+            if (renderSearch != nullptr)
+                return curveTryEnd (*this, renderReadingsOf (*this));
             const std::int32_t answer = finishGainSearch (r);
             if (state == tracePass)
                 beginTracePass();

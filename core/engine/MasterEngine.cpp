@@ -316,6 +316,20 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
                 if (r.bucketPeaks == nullptr)
                     return false;
             }
+            // Every render's gain search reuses what is sized here, so that no render allocates:
+            // the probe passes' stores, and the search's own through one arming that then waits
+            // fresh for the first render (whose set-up reports a refusal).
+            if (! search.probe.prepare (*this, r.stages, r.search, search.running)
+                || ! search.probe.prepare (*this, r.stages, r.search, search.last))
+                return false;
+            search.steeringHook = r.curveRulesPresent != 0 ? pushTrialHook : nullptr;
+            chain.targetStages = r.stages;
+            chain.settingsApplied = 1;
+            search.setUp (*this, feeder, r.stages, inputs.data(), sourceFrames, sourceRate, outputs.data(), channels, outFrames,
+                          r.search, start, link);
+            search.steeringHook = nullptr;
+            search.state = 0;
+            search.last.status = 0;
             plan.aim = p.secondSearch.aim;
             state = 21;
             return true;

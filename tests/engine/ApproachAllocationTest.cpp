@@ -1,5 +1,6 @@
 // A curve-4 approach sized at set-up steps its renders, lowers its kept master under the ceiling
-// and reports its progress without allocating.
+// and reports its progress without allocating, and curve masters step from their set-up to the
+// mastered state without allocating, every render's gain search reusing what the set-up sized.
 #include "core/chain/ModeProfile.h"
 #include "core/engine/EngineProgress.h"
 #include "core/engine/MasterEngine.h"
@@ -8,6 +9,8 @@
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace vantrel::session;
 using namespace enginefixtures;
@@ -57,4 +60,32 @@ TEST (ApproachAllocation, StepsCeilingAndProgressAllocateNothing)
     EXPECT_TRUE (e.enforceLoudnessCeiling());
     EXPECT_EQ (e.approach->rows.ceilingCorrected, 1);
     EXPECT_EQ (counter.count(), 0);
+}
+
+TEST (ApproachAllocation, CurveMastersStepFromSetUpToTheEndWithoutAllocating)
+{
+    for (const std::uint8_t mode : { std::uint8_t { 6 }, std::uint8_t { 10 } })
+    {
+        Source source (2, 48000, 24000);
+        MasterPlan plan = searchPlan (48000, 24000);
+        plan.curveModeRun = 1;
+        plan.mode = mode;
+        plan.profile = modeProfile (engineTuning()->tuning, mode);
+        plan.share = 5.0;
+        plan.presetKnob = std::nan ("");
+        plan.glueBudgetDb = 4.0;
+        plan.limiterShareDb = 1.5;
+        plan.secondStages = plan.chain.stages;
+        plan.secondSearch = plan.search;
+        bool ok = false;
+        auto engine = setUpEngine (source, plan, ok);
+        ASSERT_TRUE (ok);
+        CountAllocations counter;
+        std::int32_t answer = 0;
+        for (int i = 0; i < 200000 && answer == 0; ++i)
+            answer = engine->step (1024);
+        EXPECT_EQ (answer, 1) << int (mode);
+        EXPECT_EQ (engine->state, 18) << int (mode);
+        EXPECT_EQ (counter.count(), 0) << int (mode);
+    }
 }

@@ -3,6 +3,8 @@
 #include "core/chain/ModeProfile.h"
 #include "core/engine/MasterEngine.h"
 #include "core/engine/RenderDecisions.h"
+#include "core/measure/LoudnessMeter.h"
+#include "core/measure/TruePeakMeter.h"
 #include "core/tuning/sections/EngineTuning.h"
 #include "tests/engine/support/EngineFixtures.h"
 
@@ -104,11 +106,11 @@ TEST (CurveSearchSteps, TheEndOfATryChoosesOrRendersAgain)
     RenderReadings readings;
     readings.limiterReading = 1.6;
     e->search.state = 11;
-    EXPECT_EQ (curveTryEnd (*e, readings), 1) << "the landing bookkeeping finds no best probe";
+    EXPECT_EQ (curveTryEnd (*e, readings), 0) << "the landing bookkeeping starts the trace pass";
     EXPECT_EQ (r.rows[0].landed, 1);
     EXPECT_EQ (r.rows[0].withinTolerance, 1);
     EXPECT_EQ (r.endCode, RenderStep::aimMet);
-    EXPECT_EQ (e->state, 19);
+    EXPECT_EQ (e->state, 9);
 
     // Not landed: a plain master follows in state 0.
     auto f = curveEngine (source, 6);
@@ -193,4 +195,44 @@ TEST (CurveSearchSteps, ARenderRowIsCompletedFromItsSearch)
     r.completeRow (*e, readings);
     EXPECT_EQ (r.rows[0].landed, 0);
     EXPECT_EQ (r.rows[0].withinTolerance, 0);
+}
+
+TEST (CurveSearchSteps, ACurveMasterStepsFromSetUpToItsEndAndLandsOnItsAim)
+{
+    for (const std::uint8_t mode : { std::uint8_t { 6 }, std::uint8_t { 10 } })
+    {
+        Source source (2, 48000, 48000);
+        auto e = curveEngine (source, mode);
+        std::int32_t answer = 0;
+        for (int steps = 0; steps < 200000 && answer == 0; ++steps)
+            answer = e->step (1024);
+        EXPECT_EQ (answer, 1) << int (mode);
+        ASSERT_EQ (e->state, 18) << int (mode);
+        const RenderSearch& r = *e->renderSearch;
+        EXPECT_GE (r.renderCount, 1) << int (mode);
+        EXPECT_LE (r.renderCount, r.profile.renders) << int (mode);
+        EXPECT_LE (r.endCode, RenderStep::rendersUsedUp) << int (mode);
+        EXPECT_EQ (r.chosenRender, r.renderCount - 1) << int (mode);
+
+        // The master as the application's meter and the true-peak meter read it.
+        const float* channels[] { e->output.get(), e->output.get() + e->outFrames };
+        tamblet::LoudnessMeter loudness;
+        ASSERT_TRUE (loudness.prepare (48000.0, 2, e->outFrames));
+        for (std::int32_t at = 0; at < e->outFrames; at += 4800)
+        {
+            const std::int32_t n = std::min<std::int32_t> (4800, e->outFrames - at);
+            const float* block[] { channels[0] + at, channels[1] + at };
+            ASSERT_TRUE (loudness.process (block, n));
+            if (n == 4800)
+                loudness.closeBlock();
+        }
+        const tamblet::LoudnessReport report = loudness.finish (e->outFrames);
+        ASSERT_TRUE (report.integratedLufs.has_value()) << int (mode);
+        EXPECT_NEAR (*report.integratedLufs, e->plan.aim, 0.1) << int (mode);
+        TruePeakMeter peak;
+        ASSERT_TRUE (peak.prepare (48000.0, 1024, 2));
+        ASSERT_TRUE (peak.process (channels, 2, e->outFrames));
+        peak.updateMax();
+        EXPECT_LT (20.0 * std::log10 (peak.truePeakMax()), e->plan.ceiling) << int (mode);
+    }
 }
