@@ -64,10 +64,30 @@ TEST (ApproachAllocation, StepsCeilingAndProgressAllocateNothing)
 
 TEST (ApproachAllocation, CurveMastersStepFromSetUpToTheEndWithoutAllocating)
 {
-    for (const std::uint8_t mode : { std::uint8_t { 6 }, std::uint8_t { 10 } })
+    // A tone in curveDense and curve3Dense (one render each), and a mix with loud bursts in
+    // curveDense, whose three renders keep and restore the best one.
+    struct Case
     {
-        Source source (2, 48000, 24000);
-        MasterPlan plan = searchPlan (48000, 24000);
+        std::uint8_t mode;
+        bool bursts;
+    };
+    for (const Case c : { Case { 6, false }, Case { 10, false }, Case { 6, true } })
+    {
+        const std::uint8_t mode = c.mode;
+        Source source (2, 48000, 48000);
+        MasterPlan plan = searchPlan (48000, 48000);
+        if (c.bursts)
+        {
+            for (std::size_t i = 0; i < source.samples.size(); ++i)
+            {
+                const double t = static_cast<double> (i % 48000);
+                double v = 0.1 * std::sin (0.05 * t) + 0.05 * std::sin (0.31 * t);
+                if (static_cast<std::int64_t> (t) % 4800 < 40)
+                    v += 0.6 * std::sin (0.9 * t);
+                source.samples[i] = static_cast<float> (v);
+            }
+            plan.search.aim = -10.0;
+        }
         plan.curveModeRun = 1;
         plan.mode = mode;
         plan.profile = modeProfile (engineTuning()->tuning, mode);
@@ -87,5 +107,9 @@ TEST (ApproachAllocation, CurveMastersStepFromSetUpToTheEndWithoutAllocating)
         EXPECT_EQ (answer, 1) << int (mode);
         EXPECT_EQ (engine->state, 18) << int (mode);
         EXPECT_EQ (counter.count(), 0) << int (mode);
+        if (c.bursts)
+        {
+            EXPECT_GT (engine->renderSearch->renderCount, 1);
+        }
     }
 }

@@ -19,9 +19,10 @@ using namespace enginefixtures;
 namespace
 {
 /** A curve master of `mode` over the source, planned for a limiter aim of 1.5 dB in a 4 dB budget. */
-std::unique_ptr<MasterEngine> curveEngine (const Source& source, std::uint8_t mode, bool rules = false)
+std::unique_ptr<MasterEngine> curveEngine (const Source& source, std::uint8_t mode, bool rules = false, double aim = -14.0)
 {
     MasterPlan plan = searchPlan (48000, static_cast<std::int32_t> (source.job.sourceFrames));
+    plan.search.aim = aim;
     plan.curveModeRun = 1;
     plan.mode = mode;
     plan.profile = modeProfile (engineTuning()->tuning, mode);
@@ -199,20 +200,40 @@ TEST (CurveSearchSteps, ARenderRowIsCompletedFromItsSearch)
 
 TEST (CurveSearchSteps, ACurveMasterStepsFromSetUpToItsEndAndLandsOnItsAim)
 {
-    for (const std::uint8_t mode : { std::uint8_t { 6 }, std::uint8_t { 10 } })
+    struct Case
     {
-        Source source (2, 48000, 48000);
-        auto e = curveEngine (source, mode);
+        std::uint8_t mode;
+        bool peaky;
+        double aim;
+        std::int32_t renders;
+    };
+    // A steady tone needs no limiter work: one render. A quiet mix with loud bursts at -10 LUFS
+    // makes the limiter work past the curve's aim on every render: all three of curveDense.
+    const Case cases[] { { 6, false, -14.0, 1 }, { 10, false, -14.0, 1 }, { 6, true, -10.0, 3 } };
+    for (const auto& c : cases)
+    {
+        Source source (2, 48000, 96000);
+        if (c.peaky)
+            for (std::size_t i = 0; i < source.samples.size(); ++i)
+            {
+                const double t = static_cast<double> (i % 96000);
+                double v = 0.1 * std::sin (0.05 * t) + 0.05 * std::sin (0.31 * t);
+                if (static_cast<std::int64_t> (t) % 4800 < 40)
+                    v += 0.6 * std::sin (0.9 * t);
+                source.samples[i] = static_cast<float> (v);
+            }
+        auto e = curveEngine (source, c.mode, false, c.aim);
         std::int32_t answer = 0;
-        for (int steps = 0; steps < 200000 && answer == 0; ++steps)
+        for (int steps = 0; steps < 400000 && answer == 0; ++steps)
             answer = e->step (1024);
-        EXPECT_EQ (answer, 1) << int (mode);
-        ASSERT_EQ (e->state, 18) << int (mode);
+        EXPECT_EQ (answer, 1) << int (c.mode);
+        ASSERT_EQ (e->state, 18) << int (c.mode);
         const RenderSearch& r = *e->renderSearch;
-        EXPECT_GE (r.renderCount, 1) << int (mode);
-        EXPECT_LE (r.renderCount, r.profile.renders) << int (mode);
-        EXPECT_LE (r.endCode, RenderStep::rendersUsedUp) << int (mode);
-        EXPECT_EQ (r.chosenRender, r.renderCount - 1) << int (mode);
+        EXPECT_EQ (r.renderCount, c.renders) << int (c.mode);
+        EXPECT_LE (r.renderCount, r.profile.renders) << int (c.mode);
+        EXPECT_LE (r.endCode, RenderStep::rendersUsedUp) << int (c.mode);
+        EXPECT_EQ (r.fallback, 0) << int (c.mode);
+        EXPECT_GE (r.chosenRender, 0) << int (c.mode);
 
         // The master as the application's meter and the true-peak meter read it.
         const float* channels[] { e->output.get(), e->output.get() + e->outFrames };
@@ -227,12 +248,12 @@ TEST (CurveSearchSteps, ACurveMasterStepsFromSetUpToItsEndAndLandsOnItsAim)
                 loudness.closeBlock();
         }
         const tamblet::LoudnessReport report = loudness.finish (e->outFrames);
-        ASSERT_TRUE (report.integratedLufs.has_value()) << int (mode);
-        EXPECT_NEAR (*report.integratedLufs, e->plan.aim, 0.1) << int (mode);
+        ASSERT_TRUE (report.integratedLufs.has_value()) << int (c.mode);
+        EXPECT_NEAR (*report.integratedLufs, c.aim, 0.1) << int (c.mode);
         TruePeakMeter peak;
         ASSERT_TRUE (peak.prepare (48000.0, 1024, 2));
         ASSERT_TRUE (peak.process (channels, 2, e->outFrames));
         peak.updateMax();
-        EXPECT_LT (20.0 * std::log10 (peak.truePeakMax()), e->plan.ceiling) << int (mode);
+        EXPECT_LT (20.0 * std::log10 (peak.truePeakMax()), e->plan.ceiling) << int (c.mode);
     }
 }
