@@ -118,7 +118,8 @@ std::int32_t curveRenderStep (MasterEngine& e, std::int64_t budget) noexcept
         rows[static_cast<std::size_t> (c)] = row;
         const float* source = e.inputs[static_cast<std::size_t> (c)];
         const std::int64_t fromSource = source != nullptr ? std::clamp<std::int64_t> (e.sourceFrames - r.preRollFrames, 0, n) : 0;
-        std::copy (source + r.preRollFrames, source + r.preRollFrames + fromSource, row);
+        if (fromSource > 0)
+            std::copy (source + r.preRollFrames, source + r.preRollFrames + fromSource, row);
         std::fill (row + fromSource, row + n, 0.0f);
     }
     if (n > 0 && ! e.chain.process (rows.data(), e.channels, n))
@@ -156,7 +157,9 @@ std::int32_t curveTryEnd (MasterEngine& e, const RenderReadings& readings) noexc
     // The chosen render is the master: a curve-4 one is first held under its loudness ceiling.
     if (e.approach != nullptr && ! e.enforceLoudnessCeiling())
         return fail (e);
-    const std::int32_t finished = e.finishGainSearch (1);
+    // The chosen render landed; a fallback master lands as its own search did.
+    const std::int32_t outcome = e.renderSearch->fallback != 0 && e.search.state != 11 ? 2 : 1;
+    const std::int32_t finished = e.finishGainSearch (outcome);
     if (e.state == 9)
         e.beginTracePass();
     return finished;

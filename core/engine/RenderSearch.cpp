@@ -260,6 +260,9 @@ bool RenderSearch::saveBestRender (MasterEngine& engine) noexcept
     saved.readings = { last.finalLoudness, last.finalDistance, last.finalDistanceAbs, last.gainDb, last.offsetDb,
                        last.measurement.loudness, last.measurement.truePeak, last.measurement.outputLevelDb };
     saved.stages = engine.chain.targetStages;
+    saved.searchRows = engine.search.rows;
+    saved.searchRowCount = engine.search.rowCount;
+    saved.searchBestRow = engine.search.bestRow;
     saved.state = 0;
     savedRender = renderCount - 1;
     return true;
@@ -267,9 +270,10 @@ bool RenderSearch::saveBestRender (MasterEngine& engine) noexcept
 
 bool RenderSearch::restoreBestRender (MasterEngine& engine) noexcept
 {
+    // A later render that ended without landing still gives the saved one back.
     const std::uint64_t n = outputValues (engine);
-    if (! landedSearch (engine.search) || engine.output == nullptr || n == 0 || saved.state != 0 || saved.samples == nullptr
-        || saved.capacity < n)
+    const bool finished = landedSearch (engine.search) || engine.search.state == 12;
+    if (! finished || engine.output == nullptr || n == 0 || saved.state != 0 || saved.samples == nullptr || saved.capacity < n)
         return false;
     std::memcpy (engine.output.get(), saved.samples.get(), n * sizeof (float));
     PassTotals& last = engine.search.last;
@@ -284,6 +288,10 @@ bool RenderSearch::restoreBestRender (MasterEngine& engine) noexcept
     last.measurement.outputLevelDb = saved.readings[7];
     engine.chain.targetStages = saved.stages;
     engine.chain.settingsApplied = 1;
+    engine.search.rows = saved.searchRows;
+    engine.search.rowCount = saved.searchRowCount;
+    engine.search.bestRow = saved.searchBestRow;
+    engine.search.state = 11;
     return true;
 }
 

@@ -103,6 +103,9 @@ struct SavedOutput
     std::array<double, 3> gains { 0.0, 1.0, 0.0 };
     std::unique_ptr<float[]> samples;    ///< channels x frames
     std::uint64_t capacity = 0;
+    std::array<ProbeRow, 32> searchRows {}; ///< the gain search's own rows, with its count and best row
+    std::int32_t searchRowCount = 0;
+    std::int32_t searchBestRow = 0;
 };
 
 /** The render search of a curve master: the renders at several saturation knobs, each a whole
@@ -218,8 +221,9 @@ struct RenderSearch
         the output exists and the store sized at set-up holds channels x frames values. */
     bool saveBestRender (MasterEngine& engine) noexcept;
 
-    /** Puts the saved render back into the engine. False, changing nothing, unless the gain
-        search has landed and a render of channels x frames values is saved. */
+    /** Puts the saved render back into the engine, whose gain search then stands landed on it.
+        False, changing nothing, while a pass runs or unless a render of channels x frames
+        values is saved. */
     bool restoreBestRender (MasterEngine& engine) noexcept;
 
     /** After the gain search of the running render: 0 when the next render (or a plain fallback

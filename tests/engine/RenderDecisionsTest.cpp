@@ -431,6 +431,13 @@ TEST (RenderSearch, AMissedAimKeepsTheBestAndRendersAgain)
     engine->search.state = 3;
     EXPECT_FALSE (r.restoreBestRender (*engine)) << "not while a pass runs";
     EXPECT_FALSE (r.saveBestRender (*engine));
+
+    // After a later render that ended without landing, the search stands landed on the saved one.
+    engine->search.state = 12;
+    engine->search.bestRow = 0;
+    ASSERT_TRUE (r.restoreBestRender (*engine));
+    EXPECT_EQ (engine->search.state, 11);
+    EXPECT_EQ (engine->search.bestRow, r.saved.searchBestRow);
 }
 
 TEST (RenderSearch, NoRenderThatLandedFallsBackToAPlainMaster)
