@@ -299,14 +299,25 @@ std::int32_t readingsStep (MasterEngine& e) noexcept
     c[limiterReductionTop] = limiterValid && std::isfinite (limiter.p95) ? Reading::of (limiter.p95) : Reading::missing (readingNotAvailable);
     c[limiterActiveShare] = limiterValid ? Reading::of (limiter.overShare) : Reading::missing (readingNotAvailable);
 
-    // The glue's and the saturation's figures of the landing pass are not kept by the search.
+    // The glue's figures of the landing pass are not kept by the search.
     const StageSettings& stages = e.chain.targetStages;
     const bool glueRan = e.chain.layout.glue != 0 && stages.glueRouting.glueBypassed == 0;
     const bool saturationRan = e.chain.layout.saturation != 0 && stages.saturationBypassed == 0;
     const std::uint8_t glueStatus = glueRan ? readingNotAvailable : readingNotApplicable;
-    const std::uint8_t saturationStatus = saturationRan ? readingNotAvailable : readingNotApplicable;
     c[glueReductionTop] = c[glueReductionMax] = Reading::missing (glueStatus);
-    c[saturationRatioOne] = c[saturationRatioTwo] = Reading::missing (saturationStatus);
+
+    // The saturation's level ratios of the kept render: its gain for small signals over its
+    // smallest and its median ratio of the loudest blocks.
+    const SaturationReading& sat = e.saturationDetail;
+    if (e.saturationDetailPresent != 0 && sat.linearGain > 0.0 && sat.minimumRatio > 0.0 && sat.medianRatio > 0.0)
+    {
+        c[saturationRatioOne] = Reading::of (20.0 * portableLog10 (sat.linearGain / sat.minimumRatio), sat.total);
+        c[saturationRatioTwo] = Reading::of (20.0 * portableLog10 (sat.linearGain / sat.medianRatio), sat.total);
+    }
+    else
+    {
+        c[saturationRatioOne] = c[saturationRatioTwo] = Reading::missing (saturationRan ? readingNotAvailable : readingNotApplicable);
+    }
 
     s.itemPosition = 0;
     e.state = traceRows;
@@ -461,6 +472,7 @@ std::int32_t publishStep (MasterEngine& e) noexcept
     EngineRunStore& s = e.store;
     s.published = s.costs;
     s.publishedPresent = 1;
+    e.recordLraChange();
     s.gradingPending = e.plan.damage.valid;
     e.state = mastered;
     return done;
@@ -711,6 +723,10 @@ void MasterEngine::finalSettings (ChainSettings& out) const noexcept
     out.stages.limiter.ceilingDb = search.bestOffsetDb;
     if (std::isfinite (search.last.startGainOffsetDb))
         out.stages.inputGainDb += search.last.startGainOffsetDb;
+    // The search may have settled the peak cut's expected input peak; a curve-4 approach's rules
+    // set it themselves.
+    if (renderSearch == nullptr || renderSearch->curveRulesPresent == 0)
+        out.stages.peakClipper.expectedInputTruePeakDbTp = search.stages.peakClipper.expectedInputTruePeakDbTp;
 }
 
 void MasterEngine::beginTracePass() noexcept

@@ -409,6 +409,11 @@ TEST (EngineStep, AFullMasterLandsTracesItsOutputAndWaitsMastered)
     EXPECT_EQ (landed.stages.secondGainDb, engine->search.stages.secondGainDb);
     EXPECT_EQ (landed.stages.limiter.ceilingDb, engine->search.stages.limiter.ceilingDb);
     EXPECT_EQ (landed.stages.inputGainDb, engine->search.stages.inputGainDb);
+    EXPECT_TRUE (MasterPlan::fingerprint (landed) == [&] {
+        ChainSettings lastRender = plan.chain;
+        lastRender.stages = engine->search.stages;
+        return MasterPlan::fingerprint (lastRender);
+    }());
     EXPECT_NE (landed.stages.secondGainDb, plan.chain.stages.secondGainDb);
 
     // The trace pass filled the loudness traces and the readings.
@@ -483,5 +488,44 @@ TEST (EngineStep, ADeliveryThatCountsOtherFramesThanTheSourceFails)
         EXPECT_EQ (e.results.delivery.status, deliveryFailed) << change;
         EXPECT_EQ (e.results.delivery.reason, deliveryRenderFailed);
         EXPECT_EQ (e.results.delivery.statisticsRows, nullptr);
+    }
+}
+
+TEST (EngineStep, TheReadingsTakeTheKeptSaturationAndTheRangeChange)
+{
+    const struct
+    {
+        const char* name;
+        std::uint8_t present;
+        SaturationReading reading;
+        std::uint8_t status;
+        double one;
+        double two;
+    } cases[] {
+        { "kept", 1, { 40, 4, 2.0, 1.0, 1.6 }, readingValid, 20.0 * std::log10 (2.0), 20.0 * std::log10 (1.25) },
+        { "a ratio of 0", 1, { 40, 4, 2.0, 0.0, 1.6 }, readingNotApplicable, 0.0, 0.0 },
+        { "not kept", 0, { 40, 4, 2.0, 1.0, 1.6 }, readingNotApplicable, 0.0, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        TracedTone traced (9600);
+        MasterEngine& e = *traced.engine;
+        e.saturationDetailPresent = c.present;
+        e.saturationDetail = c.reading;
+        EXPECT_EQ (stepToEnd (e).first, 1) << c.name;
+        const Reading& one = e.store.published[saturationRatioOne];
+        const Reading& two = e.store.published[saturationRatioTwo];
+        EXPECT_EQ (one.status, c.status) << c.name;
+        EXPECT_EQ (two.status, c.status) << c.name;
+        if (c.status == readingValid)
+        {
+            EXPECT_NEAR (one.value, c.one, 1e-12);
+            EXPECT_NEAR (two.value, c.two, 1e-12);
+            EXPECT_EQ (one.extra, 40u);
+        }
+        // The publishing state records the range change from the source's reading.
+        EXPECT_NE (e.results.rangeChange.status, 8) << c.name;
+        EXPECT_EQ (e.results.rangeChange.sourceFound, 1) << c.name;
+        EXPECT_EQ (e.results.rangeChange.sourceRange, 4.0) << c.name;
     }
 }
