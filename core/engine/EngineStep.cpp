@@ -1,6 +1,7 @@
 #include "core/engine/MasterEngine.h"
 
 #include "core/analysis/Observation.h"
+#include "core/chain/TuningLaws.h"
 #include "core/engine/CurveSearchSteps.h"
 #include "core/engine/FinalPeakCheck.h"
 #include "core/engine/LoudnessSteps.h"
@@ -299,12 +300,25 @@ std::int32_t readingsStep (MasterEngine& e) noexcept
     c[limiterReductionTop] = limiterValid && std::isfinite (limiter.p95) ? Reading::of (limiter.p95) : Reading::missing (readingNotAvailable);
     c[limiterActiveShare] = limiterValid ? Reading::of (limiter.overShare) : Reading::missing (readingNotAvailable);
 
-    // The glue's figures of the landing pass are not kept by the search.
+    // The glue's reduction in the landing pass, through its mix.
     const StageSettings& stages = e.chain.targetStages;
     const bool glueRan = e.chain.layout.glue != 0 && stages.glueRouting.glueBypassed == 0;
     const bool saturationRan = e.chain.layout.saturation != 0 && stages.saturationBypassed == 0;
-    const std::uint8_t glueStatus = glueRan ? readingNotAvailable : readingNotApplicable;
-    c[glueReductionTop] = c[glueReductionMax] = Reading::missing (glueStatus);
+    const TraceSummary& glue = e.search.last.measurement.firstTrace;
+    if (! glueRan)
+    {
+        c[glueReductionTop] = c[glueReductionMax] = Reading::missing (readingNotApplicable);
+    }
+    else if (glue.valid != 0 && glue.values > 0 && std::isfinite (glue.maximum) && std::isfinite (glue.p95))
+    {
+        const double mix = stages.glueRouting.glueMix;
+        c[glueReductionTop] = Reading::of (mixGainDb (glue.p95, mix), glue.values);
+        c[glueReductionMax] = Reading::of (mixGainDb (glue.maximum, mix), glue.values);
+    }
+    else
+    {
+        c[glueReductionTop] = c[glueReductionMax] = Reading::missing (readingNotAvailable);
+    }
 
     // The saturation's level ratios of the kept render: its gain for small signals over its
     // smallest and its median ratio of the loudest blocks.

@@ -1,5 +1,6 @@
 #include "support/StepFixtures.h"
 
+#include "core/chain/TuningLaws.h"
 #include "core/engine/PassNumerics.h"
 #include "core/measure/LoudnessMeter.h"
 #include "core/measure/TruePeakMeter.h"
@@ -527,5 +528,49 @@ TEST (EngineStep, TheReadingsTakeTheKeptSaturationAndTheRangeChange)
         EXPECT_NE (e.results.rangeChange.status, 8) << c.name;
         EXPECT_EQ (e.results.rangeChange.sourceFound, 1) << c.name;
         EXPECT_EQ (e.results.rangeChange.sourceRange, 4.0) << c.name;
+    }
+}
+
+TEST (EngineStep, TheGlueReadingsComeFromTheLandingPassThroughTheMix)
+{
+    const struct
+    {
+        const char* name;
+        std::uint8_t glueOn;
+        std::uint8_t valid;
+        double mix;
+        std::uint8_t status;
+    } cases[] {
+        { "glue off", 0, 1, 1.0, readingNotApplicable },
+        { "no valid summary", 1, 0, 1.0, readingNotAvailable },
+        { "whole mix", 1, 1, 1.0, readingValid },
+        { "half mix", 1, 1, 0.5, readingValid },
+    };
+    for (const auto& c : cases)
+    {
+        TracedTone traced (9600);
+        MasterEngine& e = *traced.engine;
+        e.chain.layout.glue = c.glueOn;
+        e.chain.targetStages.glueRouting.glueBypassed = 0;
+        e.chain.targetStages.glueRouting.glueMix = c.mix;
+        TraceSummary& glue = e.search.last.measurement.firstTrace;
+        glue.valid = c.valid;
+        glue.values = 500;
+        glue.p95 = 2.0;
+        glue.maximum = 5.0;
+        EXPECT_EQ (stepToEnd (e).first, 1) << c.name;
+        const Reading& top = e.store.published[glueReductionTop];
+        const Reading& most = e.store.published[glueReductionMax];
+        EXPECT_EQ (top.status, c.status) << c.name;
+        EXPECT_EQ (most.status, c.status) << c.name;
+        if (c.status != readingValid)
+            continue;
+        EXPECT_EQ (top.value, mixGainDb (2.0, c.mix)) << c.name;
+        EXPECT_EQ (most.value, mixGainDb (5.0, c.mix)) << c.name;
+        EXPECT_EQ (top.extra, 500u);
+        if (c.mix == 1.0)
+            EXPECT_EQ (most.value, 5.0);
+        else
+            EXPECT_NEAR (most.value, -20.0 * std::log10 (0.5 * std::pow (10.0, -5.0 / 20.0) + 0.5), 1e-9);
     }
 }
