@@ -7,7 +7,9 @@
 #include "core/engine/TraceRow.h"
 #include "core/grading/GradeResult.h"
 #include "core/numeric/GrowBuffer.h"
+#include "core/numeric/TraceAccumulator.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -50,6 +52,12 @@ struct EngineRunStore
     GrowBuffer<double> momentary;
     std::uint64_t loudnessCapacity = 0;   ///< values each array holds
     LoudnessTraceSet loudness;            ///< what the pass wrote
+    std::uint8_t spectralOn = 0;          ///< the rows also keep the accumulator's band statistics
+    GrowBuffer<std::array<tamblet::dorvel::SignalStats, 4>> spectralRows; ///< per trace row: left, right, mid, side
+    std::uint64_t spectralCount = 0;      ///< rows whose band statistics are complete
+    tamblet::dorvel::TraceAccumulator accumulator;
+    tamblet::dorvel::TraceState accumulatorState;
+    std::int32_t groupFill = 0;           ///< frames since the block peak was last folded
 
     // The readings (states 10 to 17).
     CostReadings costs;

@@ -243,6 +243,31 @@ void traceFrames (MasterEngine& e, std::int64_t position, std::int64_t n) noexce
     }
     if (n > 0)
         s.lastTraceRow = std::min (rowsPerChannel * (position + n - 1) / total, rowsPerChannel - 1);
+    if (s.spectralOn == 0)
+        return;
+
+    // The band statistics of the wave trace, folded into each row's record at its last frame.
+    const float* left = e.outputs[0];
+    const float* right = e.channels > 1 ? e.outputs[1] : nullptr;
+    const TraceRow* rows = s.traceRows.data();
+    for (std::int64_t j = 0; j < n; ++j)
+    {
+        const std::int64_t frame = position + j;
+        s.accumulator.add (left[frame], right != nullptr ? right[frame] : 0.0, s.accumulatorState, true);
+        if (++s.groupFill >= e.traceStep)
+        {
+            tamblet::dorvel::TraceAccumulator::flushPeak (s.accumulatorState);
+            s.groupFill = 0;
+        }
+        const std::int64_t r = std::min (rowsPerChannel * frame / total, rowsPerChannel - 1);
+        if (frame + 1 == rows[r].endFrame && static_cast<std::uint64_t> (r) < s.spectralRows.length())
+        {
+            tamblet::dorvel::TraceAccumulator::flushPeak (s.accumulatorState);
+            std::copy (std::begin (s.accumulatorState.stats), std::end (s.accumulatorState.stats), s.spectralRows.data()[r].begin());
+            std::fill (std::begin (s.accumulatorState.stats), std::end (s.accumulatorState.stats), tamblet::dorvel::SignalStats {});
+            s.spectralCount = static_cast<std::uint64_t> (r) + 1;
+        }
+    }
 }
 
 std::int32_t tracePassStep (MasterEngine& e, std::int64_t budget) noexcept
@@ -757,6 +782,9 @@ void MasterEngine::beginTracePass() noexcept
         }
     s.tracePosition = 0;
     s.lastTraceRow = -1;
+    s.spectralCount = 0;
+    s.accumulatorState = tamblet::dorvel::TraceState {};
+    s.groupFill = 0;
     s.loudness = LoudnessTraceSet {};
     s.loudness.shortTerm = s.shortTerm.data();
     s.loudness.momentary = s.keepMomentary != 0 ? s.momentary.data() : nullptr;
@@ -784,6 +812,10 @@ bool MasterEngine::prepareRunStore() noexcept
         const bool traced = plan.asIsKind == 0 && outFrames > 0;
         s.tracedChannels = traced ? std::min (channels, 2) : 0;
         s.traceRows.resize (static_cast<std::uint64_t> (s.tracedChannels) * EngineRunStore::traceRowsPerChannel);
+        s.spectralOn = traced && traceOn != 0 ? 1 : 0;
+        s.spectralRows.resize (s.spectralOn != 0 ? EngineRunStore::traceRowsPerChannel : 0);
+        if (s.spectralOn != 0)
+            s.accumulator.setRate (s.tracedChannels, static_cast<double> (chainRate));
         s.hopFrames = traced ? static_cast<std::int32_t> (std::min<std::uint64_t> (plan.blockFrames, 1u << 30)) : 0;
         s.loudnessCapacity = s.hopFrames > 0 ? static_cast<std::uint64_t> (outFrames / s.hopFrames) + 1 : 0;
         s.shortTerm.resize (s.loudnessCapacity);

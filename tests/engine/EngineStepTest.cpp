@@ -262,6 +262,14 @@ TEST (EngineStep, ASteadyToneReadsItsLoudnessInTheTraces)
     EXPECT_NEAR (row.squares, row.maximum / std::sqrt (2.0), 0.02 * row.maximum);
     EXPECT_EQ (e.store.publishedPresent, 1);
     EXPECT_EQ (e.store.published[impactLossWhole].status, e.results.delivery.reason);
+
+    // The wave trace's band statistics of each row: the left channel's energy is the row's.
+    ASSERT_EQ (e.store.spectralOn, 1);
+    EXPECT_EQ (e.store.spectralCount, 1000u);
+    const tamblet::dorvel::SignalStats& left = e.store.spectralRows.data()[500][tamblet::dorvel::TraceState::left];
+    const TraceRow& leftRow = e.store.traceRows.data()[500];
+    EXPECT_EQ (left.count, leftRow.finiteCount);
+    EXPECT_NEAR (left.sumSquares / static_cast<double> (left.count), leftRow.squares * leftRow.squares, 1e-9);
 }
 
 TEST (EngineStep, ATracePassStopsEachCallAtTheHop)
