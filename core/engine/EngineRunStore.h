@@ -3,6 +3,7 @@
 #include "core/analysis/SectionCompare.h"
 #include "core/chain/LevelStatistics.h"
 #include "core/engine/CostReadings.h"
+#include "core/engine/SearchSettings.h"
 #include "core/engine/LoudnessTraceSet.h"
 #include "core/engine/TraceRow.h"
 #include "core/grading/GradeResult.h"
@@ -58,6 +59,12 @@ struct EngineRunStore
     tamblet::dorvel::TraceAccumulator accumulator;
     tamblet::dorvel::TraceState accumulatorState;
     std::int32_t groupFill = 0;           ///< frames since the block peak was last folded
+
+    // The first landing, kept for the share report when the plan lets the search rebalance.
+    std::uint8_t landingKept = 0;
+    SearchSettings landingSettings;
+    std::int32_t landingRebalances = 0;
+    std::array<std::uint8_t, 3> landingSettled {}; ///< glue, saturation, limiter: how each stage's share settled
 
     // The readings (states 10 to 17).
     CostReadings costs;

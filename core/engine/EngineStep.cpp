@@ -574,13 +574,13 @@ std::int32_t deliveryRenderStep (MasterEngine& e, std::int64_t budget) noexcept
 {
     EngineRunStore& s = e.store;
     const std::int64_t n = std::min ({ budget, mostFrames, s.renderLength - s.rendered });
-    bool ok = n >= 0;
+    bool ok = n >= 0 && (e.delivery.keep == 0 || e.keptPcm != nullptr);
     if (ok && n > 0 && e.delivery.keep != 0)
     {
         std::array<const float*, 16> rows {};
         for (std::int32_t c = 0; c < e.channels; ++c)
             rows[static_cast<std::size_t> (c)] = e.keptPcm.get() + static_cast<std::int64_t> (c) * e.sourceFrames + s.rendered;
-        ok = e.keptPcm != nullptr && s.levels->process (rows.data(), e.channels, n);
+        ok = s.levels->process (rows.data(), e.channels, n);
     }
     else if (ok && n > 0)
     {
@@ -665,6 +665,13 @@ std::int32_t MasterEngine::step (std::int64_t budget) noexcept
                 return goOn;
             if (renderSearch != nullptr)
                 return curveTryEnd (*this, renderReadingsOf (*this));
+            if (search.settings.rebalanceAllowed != 0)
+            {
+                store.landingKept = 1;
+                store.landingSettings = search.settings;
+                store.landingRebalances = search.rebalanceCount;
+                store.landingSettled = search.rebalance.settled;
+            }
             const std::int32_t answer = finishGainSearch (r);
             if (state == tracePass)
                 beginTracePass();

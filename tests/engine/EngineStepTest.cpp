@@ -430,6 +430,9 @@ TEST (EngineStep, AFullMasterLandsTracesItsOutputAndWaitsMastered)
     EXPECT_NEAR (engine->store.shortTerm.data()[200], -14.0, 3.0);
     EXPECT_EQ (engine->store.publishedPresent, 1);
     EXPECT_EQ (engine->results.delivery.reason, deliveryNoFloorKnown);
+    EXPECT_EQ (engine->store.landingKept, plan.search.rebalanceAllowed);
+    if (engine->store.landingKept != 0)
+        EXPECT_EQ (engine->store.landingRebalances, engine->search.rebalanceCount);
 
     // The delivery render runs the source through the landed chain into the statistics.
     ASSERT_TRUE (engine->beginDelivery (false));
