@@ -81,3 +81,20 @@ TEST (StepAllocation, TheDeliveryRenderAllocatesNothingAfterItsPreparation)
         EXPECT_GT (engine->results.delivery.statisticsDoubles, 0u) << handedIn;
     }
 }
+
+TEST (StepAllocation, AFullMasterStepsToItsMasteredStateWithoutAllocating)
+{
+    std::vector<float> samples = music (5 * 48000, 48000.0, -24.0);
+    const double lufs = integratedLufs (samples, 2, 48000.0);
+    StepSource source (std::move (samples), 2, 48000.0, lufs, -12.0);
+    auto engine = source.engine (source.plan());
+    ASSERT_EQ (engine->state, 0);
+    std::pair<std::int32_t, int> result;
+    {
+        CountAllocations guard;
+        result = stepToEnd (*engine);
+        EXPECT_EQ (guard.count(), 0);
+    }
+    EXPECT_EQ (result.first, 1);
+    EXPECT_EQ (engine->state, 18);
+}
