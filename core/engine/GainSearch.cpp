@@ -226,6 +226,8 @@ bool GainSearch::setUp (MasterEngine& owner, BlockFeeder& passFeeder, const Stag
     relativeGatePower = 0.0;
     finalPosition = 0;
     finalTruePeak = finalLoudness = nan;
+    replayedPasses = recordedPasses = 0;
+    snapshot.held = 0;
     phaseDone = phaseTotal = 0;
 
     // The input scan's one-pole coefficients.

@@ -192,6 +192,8 @@ struct GainSearch
     double finalLoudness = nan;                ///< integrated, LUFS, of the landed output
     ProbeResult probeResult;                   ///< what the running probe's pass measured
     std::int64_t probeWork = 0;                ///< the running probe's work counted so far
+    std::uint64_t replayedPasses = 0;          ///< probes that replayed the pre-limiter cache
+    std::uint64_t recordedPasses = 0;          ///< probes that recorded it
 
     std::array<std::array<float*, 16>, 3> pointerTables {};
     std::array<double, 4> scanSums {};

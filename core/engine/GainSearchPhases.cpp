@@ -106,15 +106,19 @@ std::int32_t startProbe (GainSearch& s, std::int64_t budget, ProgressReporter& r
     s.stages.secondGainDb = s.gainDb;
     s.stages.limiter.ceilingDb = s.offsetDb;
 
-    // The pre-limiter signal is recorded while the cache is on; replaying it waits for a record
-    // of which settings it was made with.
+    // A probe whose settings differ from the recorded pass only after the cache point replays
+    // the cached pre-limiter signal; any other records it while the cache is on.
     ProbeCacheLink link;
+    const bool replay = s.cacheOn != 0 && s.snapshot.matches (engine, s.stages);
     if (s.cacheOn != 0)
     {
-        link.cache = &s.cache;
-        link.capacity = s.cache.frames;
+        if (replay)
+            link.replay = s.cache.channelPointers.data();
+        else
+            link.cache = &s.cache;
+        link.capacity = static_cast<std::int64_t> (s.cache.frames);
     }
-    const std::int64_t total = s.frames + engine.chain.latency + 2 * s.outFrames + 126;
+    const std::int64_t total = (replay ? 0 : s.frames) + engine.chain.latency + 2 * s.outFrames + 126;
     if (! reporter.beginPhase (2, static_cast<std::uint32_t> (s.rowCount + 1), static_cast<std::uint32_t> (s.settings.maxPasses),
                                total, s.outFrames))
         return endWith (s, 9);
@@ -160,6 +164,18 @@ std::int32_t runProbe (GainSearch& s, std::int64_t budget, ProgressReporter& rep
 
     ++s.passesRun;
     takeMeasurement (s);
+    // A replayed pass did not run the stages before the limiter: their statistics come from the
+    // pass that recorded the cache.
+    if (s.engine != nullptr && s.engine->cacheLink.replay != nullptr)
+    {
+        s.snapshot.replayInto (s.running.measurement, s.running);
+        ++s.replayedPasses;
+    }
+    else if (s.engine != nullptr && s.engine->cacheLink.cache != nullptr)
+    {
+        s.snapshot.store (*s.engine, s.stages, s.running.measurement, s.running);
+        ++s.recordedPasses;
+    }
     if (s.gateUsable != 0 && s.rerun == 0)
     {
         s.gatePosition = 0;

@@ -27,6 +27,27 @@ std::unique_ptr<float[]> floats (std::uint64_t count) noexcept
 }
 
 /** Whether the master's wave trace can be kept at this rate and channel count. */
+/** Gives the pre-limiter snapshot room for what it keeps of a pass (the first histogram, two
+    section lists and the band rows), as large as the pass totals were made, so that taking a
+    snapshot between passes allocates nothing. False when memory runs out. */
+bool reserveSnapshot (GainSearch& search) noexcept
+{
+    try
+    {
+        PreLimiterSnapshot& snapshot = search.snapshot;
+        const PassTotals& totals = search.running;
+        snapshot.histogram = totals.histograms[0];
+        for (std::size_t i = 0; i < snapshot.sections.size(); ++i)
+            snapshot.sections[i].sections.reserve (totals.sectionLists[i].sections.capacity());
+        snapshot.bandRows.reserve (totals.bandRows.capacity());
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
 bool waveTraceAllowed (std::uint32_t rate, std::int32_t channels) noexcept
 {
     return rate >= 8000 && rate <= 768000 && (channels == 1 || channels == 2);
@@ -246,7 +267,7 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
             return search.setUp (*this, feeder, p.altStages, inputs.data(), sourceFrames, sourceRate, outputs.data(), channels,
                                  outFrames, p.search, start, link)
                    && search.probe.prepare (*this, p.altStages, p.search, search.running)
-                   && search.probe.prepare (*this, p.altStages, p.search, search.last);
+                   && search.probe.prepare (*this, p.altStages, p.search, search.last) && reserveSnapshot (search);
         }
         if (p.curveModeRun != 0)
         {
@@ -337,11 +358,11 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
         chain.targetStages = p.chain.stages;
         chain.settingsApplied = 1;
         // The probe passes' stores are sized here, so that no pass allocates; the landing summary
-        // is sized the same, since it takes the best probe's statistics.
+        // and the pre-limiter snapshot are sized the same, since they take a probe's statistics.
         return search.setUp (*this, feeder, p.chain.stages, inputs.data(), sourceFrames, sourceRate, outputs.data(), channels,
                              outFrames, p.search, start, link)
                && search.probe.prepare (*this, p.chain.stages, p.search, search.running)
-               && search.probe.prepare (*this, p.chain.stages, p.search, search.last);
+               && search.probe.prepare (*this, p.chain.stages, p.search, search.last) && reserveSnapshot (search);
     }
     catch (...)
     {

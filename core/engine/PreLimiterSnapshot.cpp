@@ -62,7 +62,9 @@ void PreLimiterSnapshot::store (const MasterEngine& engine, const StageSettings&
     settings = preLimiterPart (stages);
     firstTrace = traceValues (measurement.firstTrace);
     histogram = totals.histograms[0];
-    sections = { totals.sectionLists[0], totals.sectionLists[1] };
+    // Element by element, so that lists sized at set-up are copied into without allocating.
+    sections[0] = totals.sectionLists[0];
+    sections[1] = totals.sectionLists[1];
     bandRows = totals.bandRows;
     held = 1;
 }

@@ -300,6 +300,13 @@ TEST (GainSearchPhases, PinkNoiseLandsOnTheTarget)
         EXPECT_EQ (s.last.stepCount, s.stepsRun);
         EXPECT_GE (s.stepsRun, static_cast<std::uint64_t> (s.frames) * static_cast<std::uint64_t> (s.rowCount));
         EXPECT_FALSE (f->engine->cacheLink.held());
+
+        // The first probe recorded the pre-limiter cache; the later ones changed only the gain
+        // and the ceiling after it, and replayed it.
+        ASSERT_EQ (s.cacheOn, 1);
+        EXPECT_EQ (s.passesRun, static_cast<std::uint64_t> (s.rowCount));
+        EXPECT_EQ (s.recordedPasses, 1u) << s.replayedPasses;
+        EXPECT_EQ (s.replayedPasses, static_cast<std::uint64_t> (s.rowCount - 1));
     }
 }
 
@@ -350,4 +357,32 @@ TEST (GainSearchPhases, ACancelledReporterEndsWithNineAndKeepsEveryRow)
     }
     EXPECT_TRUE (std::isfinite (s.last.probeRows[0].loudness)) << "the first probe was measured";
     EXPECT_FALSE (f->engine->cacheLink.held());
+}
+
+// A probe that replays the pre-limiter cache measures what a full render of the same settings
+// measures: the same search with the cache turned off leaves the same rows, bit for bit.
+TEST (GainSearchPhases, AReplayedProbeMeasuresAsAFullRender)
+{
+    auto cached = pinkNoiseSearch();
+    auto rendered = pinkNoiseSearch();
+    ASSERT_TRUE (cached->ready && rendered->ready);
+    rendered->search().cacheOn = 0;
+    ASSERT_EQ (cached->run (48000), 1);
+    ASSERT_EQ (rendered->run (48000), 1);
+    const GainSearch& a = cached->search();
+    const GainSearch& b = rendered->search();
+    ASSERT_GE (a.replayedPasses, 1u);
+    EXPECT_EQ (b.replayedPasses + b.recordedPasses, 0u);
+    ASSERT_EQ (a.rowCount, b.rowCount);
+    for (std::size_t i = 0; i < static_cast<std::size_t> (a.rowCount); ++i)
+    {
+        EXPECT_EQ (bitsOf (a.rows[i].gainDb), bitsOf (b.rows[i].gainDb)) << i;
+        EXPECT_EQ (bitsOf (a.rows[i].loudness), bitsOf (b.rows[i].loudness)) << i;
+        EXPECT_EQ (bitsOf (a.rows[i].truePeak), bitsOf (b.rows[i].truePeak)) << i;
+        EXPECT_EQ (bitsOf (a.rows[i].statistic), bitsOf (b.rows[i].statistic)) << i;
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ (bitsOf (a.rows[i].readings[r]), bitsOf (b.rows[i].readings[r])) << i << " " << r;
+    }
+    EXPECT_EQ (bitsOf (a.last.measurement.firstTrace.mean), bitsOf (b.last.measurement.firstTrace.mean));
+    EXPECT_EQ (bitsOf (a.finalLoudness), bitsOf (b.finalLoudness));
 }
