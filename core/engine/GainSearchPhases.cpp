@@ -80,11 +80,19 @@ bool prepareFinalMeters (GainSearch& s) noexcept
 
 /** The probe's readings as the decision reads them: its loudness, true peak (which also stands
     for its output level), loudness range, peak-to-loudness ratio, the glue's and the limiter's
-    reduction summaries, and its validity. */
+    reduction summaries, the limiter's largest peak as the cut's reading, and its validity; and
+    what the stage-share rebalancing reads of the pass. */
 void takeMeasurement (GainSearch& s) noexcept
 {
     const ProbeResult& r = s.probeResult;
+    RebalanceState& levers = s.rebalance;
+    levers.glueWetP95 = r.glue.valid != 0 ? r.glue.p95 : GainSearch::nan;
+    levers.limiterTotalP95 = s.running.statisticsPresent != 0 && s.running.limiterSummary.valid != 0 ? s.running.limiterSummary.p95
+                                                                                                       : GainSearch::nan;
+    levers.limiterOwnP95 = r.limiterReduction95;
+    levers.limiterPeakDb = r.limiterPeakDb;
     PassMeasurement& m = s.running.measurement;
+    m.cutReadingDb = r.limiterPeakDb;
     m.loudness = r.loudness;
     m.truePeak = r.truePeakDb;
     m.outputLevelDb = r.truePeakDb;
@@ -137,7 +145,10 @@ std::int32_t startProbe (GainSearch& s, std::int64_t budget, ProgressReporter& r
     row.offsetDb = s.offsetDb;
     row.loudness = row.truePeak = GainSearch::nan;
     row.readings[0] = row.readings[1] = row.readings[2] = GainSearch::nan;
-    row.kind = s.rerun != 0 ? std::uint8_t { ProbeRow::rerunOfBest } : s.nextKind;
+    // A probe taken while the settings still ask for the cut's calibration is a calibration pass.
+    const PeakClipperBlock& cut = s.stages.peakClipper;
+    const bool calibrating = s.calibrationDone == 0 && s.stages.limiter.peakCut && std::isfinite (cut.cutDb) && std::isfinite (cut.referenceDb);
+    row.kind = s.rerun != 0 ? std::uint8_t { ProbeRow::rerunOfBest } : calibrating ? std::uint8_t { ProbeRow::cutCalibration } : s.nextKind;
     s.excess[static_cast<std::size_t> (s.rowCount)] = GainSearch::nan;
     ++s.rowCount;
     s.passGatedLoudness = GainSearch::nan;
@@ -176,7 +187,9 @@ std::int32_t runProbe (GainSearch& s, std::int64_t budget, ProgressReporter& rep
         s.snapshot.store (*s.engine, s.stages, s.running.measurement, s.running);
         ++s.recordedPasses;
     }
-    if (s.gateUsable != 0 && s.rerun == 0)
+    // A re-render of the chosen probe is gated too: its row must read as that probe's did, and
+    // the decision loudness of a gated probe is the larger of its two loudness values.
+    if (s.gateUsable != 0)
     {
         s.gatePosition = 0;
         s.gateSum = 0.0;

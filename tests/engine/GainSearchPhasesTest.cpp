@@ -386,3 +386,42 @@ TEST (GainSearchPhases, AReplayedProbeMeasuresAsAFullRender)
     EXPECT_EQ (bitsOf (a.last.measurement.firstTrace.mean), bitsOf (b.last.measurement.firstTrace.mean));
     EXPECT_EQ (bitsOf (a.finalLoudness), bitsOf (b.finalLoudness));
 }
+
+// A probe pass that fails (here: a pre-limiter cache one frame short of the render) ends the
+// search with 6 before its first block, keeping the probe's row.
+TEST (GainSearchPhases, AFailedProbePassEndsWithSix)
+{
+    auto f = pinkNoiseSearch();
+    ASSERT_TRUE (f->ready);
+    GainSearch& s = f->search();
+    ASSERT_EQ (s.cacheOn, 1);
+    ASSERT_EQ (static_cast<std::int64_t> (s.cache.frames), f->engine->alignedLatency (s.outFrames));
+    s.cache.frames -= 1;
+    EXPECT_EQ (f->run (48000), 2);
+    EXPECT_EQ (s.last.status, 6);
+    EXPECT_EQ (s.state, 12);
+    EXPECT_EQ (s.rowCount, 1);
+    EXPECT_EQ (s.last.rowCount, 1);
+    EXPECT_EQ (s.passesRun, 0u);
+    EXPECT_FALSE (f->engine->cacheLink.held());
+}
+
+// A search that cannot keep its best output re-renders the chosen probe before landing; the
+// re-render is gated by the source as its original was, so that its row reads the same.
+TEST (GainSearchPhases, AReRenderOfTheChosenProbeIsGatedAsTheProbeWas)
+{
+    auto f = pinkNoiseSearch (true);
+    ASSERT_TRUE (f->ready);
+    GainSearch& s = f->search();
+    s.staging.reset();
+    s.stagingCapacity = 0;
+    s.settings.tolerance = 1e-12; // never within: every pass is spent, then the best is re-rendered
+    ASSERT_EQ (f->run (48000), 1) << s.last.status;
+    ASSERT_EQ (s.rowCount, s.settings.maxPasses);
+    const ProbeRow& rerun = s.rows[static_cast<std::size_t> (s.rowCount - 1)];
+    EXPECT_EQ (rerun.kind, ProbeRow::rerunOfBest);
+    EXPECT_EQ (s.bestRow, s.rowCount);
+    ASSERT_FALSE (std::isnan (s.passGatedLoudness));
+    EXPECT_EQ (bitsOf (s.passGatedLoudness), bitsOf (s.bestGatedLoudness));
+    EXPECT_EQ (bitsOf (s.finalLoudness), bitsOf (s.last.measurement.loudness));
+}
