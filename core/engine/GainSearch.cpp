@@ -25,16 +25,6 @@ bool withinSixty (double x) noexcept { return std::isfinite (x) && std::abs (x) 
 double chainRateOf (const ProcessingChain& chain) noexcept { return chain.prepared != 0 ? chain.sampleRate : 0.0; }
 
 bool wholeRate (double r) noexcept { return r >= 1.0 && r <= 10000000.0 && r == std::floor (r); }
-
-/** The chain's latency and `outFrames` rounded down to whole chain blocks: the frames the
-    pre-limiter cache holds. 0 when the chain cannot say. */
-std::int64_t alignedCacheFrames (const ProcessingChain& chain, std::int64_t outFrames) noexcept
-{
-    if (chain.prepared == 0 || chain.block <= 0 || outFrames < 0)
-        return 0;
-    const std::int64_t all = outFrames + chain.latency;
-    return all - all % chain.block;
-}
 } // namespace
 
 void fillPointerTable (std::array<float*, 16>& table, float* const* source) noexcept
@@ -149,7 +139,9 @@ bool GainSearch::setUp (MasterEngine& owner, BlockFeeder& passFeeder, const Stag
     // The pre-limiter cache, only within its budget.
     cache.filled = 0;
     cacheCounter = 0;
-    const std::int64_t aligned = alignedCacheFrames (chain, outputFrames);
+    // The frames a probe pass checks the cache against before its first block: a prepared chain
+    // always has a latency of at least one block, so this is the whole aligned render.
+    const std::int64_t aligned = owner.alignedLatency (outputFrames);
     const std::uint64_t need = preLimiterFootprint (channelCount, aligned, outputFrames, s.grTraceBuckets,
                                                     activeBandSlots (stageSettings.bands), step);
     cacheOn = need != 0 && need <= cacheBudget && cache.prepare (channelCount, aligned) ? 1 : 0;

@@ -1,5 +1,7 @@
 #include "core/engine/ProbePass.h"
 
+#include "core/chain/ProgressReporter.h"
+
 #include "core/engine/LoudnessSteps.h"
 #include "core/engine/MasterEngine.h"
 #include "core/engine/PassNumerics.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -100,7 +103,8 @@ struct Rig
 
     /** Begins a probe with `link` and steps it by `budget` until it ends; the answer of its last
         step, and the number of steps in `steps`. */
-    std::int32_t probe (std::int64_t budget, const ProbeCacheLink& link = {}, int* steps = nullptr)
+    std::int32_t probe (std::int64_t budget, const ProbeCacheLink& link = {}, int* steps = nullptr,
+                        ProgressReporter* reporter = nullptr)
     {
         MasterEngine& e = *engine;
         e.chain.targetStages = stages;
@@ -108,7 +112,7 @@ struct Rig
         result = ProbeResult {};
         ProbePass& p = e.search.probe;
         p.begin (e, e.feeder, stages, e.inputs.data(), e.outputs.data(), e.channels, e.outFrames, e.search.settings, result,
-                 e.search.running, nullptr, false, link);
+                 e.search.running, reporter, reporter != nullptr, link);
         std::int32_t answer = 0;
         int n = 0;
         while ((answer = p.step (budget)) == 0)
@@ -319,8 +323,13 @@ TEST (ProbePass, ReplayedPassMatchesTheFullRender)
     const std::vector<float> fullOutput (rig.output (0), rig.output (0) + e.outFrames);
     ASSERT_GT (full.limiterGain.mean, 0.0);
 
+    EXPECT_NE (*std::max_element (cache.channelPointers[0], cache.channelPointers[0] + aligned), 0.0f);
+    EXPECT_GT (full.glue.values, 0u);
+
     const float* const* replay = cache.channelPointers.data();
     ASSERT_EQ (rig.probe (5000, ProbeCacheLink { nullptr, replay, aligned }), 1);
+    EXPECT_EQ (e.chain.replayCache, 1);
+    EXPECT_EQ (rig.result.glue.values, 0u); // the stages before the limiter did not run
     EXPECT_EQ (rig.result.loudness, full.loudness);
     EXPECT_EQ (rig.result.truePeakDb, full.truePeakDb);
     EXPECT_EQ (rig.result.limiterReduction95, full.limiterReduction95);
@@ -341,4 +350,78 @@ TEST (ProbePass, ReplayedPassMatchesTheFullRender)
     };
     EXPECT_TRUE (samePoints (e.search.probe.views[ProbePass::limiterGainView].points, fullGain));
     EXPECT_TRUE (samePoints (e.search.probe.views[ProbePass::peakCutView].points, fullCut));
+}
+
+// Measured band pairs get their rows, in band and slot order, with statistics of one value per
+// chain block and finished point stores; a pass with them allocates nothing either.
+TEST (ProbePass, DynamicBandSlotsGetTheirRows)
+{
+    const auto dynamicBand = [] (MasterPlan& p) {
+        p.chain.layout.bands = 1;
+        BandSettings& b = p.chain.stages.bands[2];
+        b.on = 1;
+        b.dynamic = 1;
+        b.depthDb = -3.0;
+        b.slots[3].on = 1;
+        p.chain.stages.bands[5].dynamic = 1; // no depth: not measured
+    };
+    Rig rig (sine (4 * 48000, 0.3), dynamicBand);
+    MasterEngine& e = *rig.engine;
+    {
+        allocationcounter::CountAllocations count;
+        ASSERT_EQ (rig.probe (3000), 1);
+        EXPECT_EQ (count.count(), 0);
+    }
+    const ProbePass& p = e.search.probe;
+    ASSERT_EQ (p.slots.activeCount, 2);
+    EXPECT_EQ (p.slots.status[5][0], BandSlotStatus::noDepth);
+    EXPECT_EQ (p.slots.status[2][1], BandSlotStatus::slotOff);
+    ASSERT_EQ (e.search.running.bandRows.size(), 2u);
+    const std::int64_t blocks = (e.outFrames + e.chain.latency) / e.chain.block;
+    const int slots[] { 0, 3 };
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        const BandRow& row = e.search.running.bandRows[i];
+        EXPECT_EQ (row.band, 2);
+        EXPECT_EQ (row.valueIndex, slots[i]);
+        EXPECT_GE (row.trace.values, static_cast<std::uint64_t> (blocks - 1));
+        EXPECT_LE (row.trace.values, static_cast<std::uint64_t> (blocks));
+        EXPECT_EQ (row.trace.valid, 1);
+        EXPECT_EQ (p.pairs[i].points.finished, 1);
+    }
+
+    // Without a dynamic band nothing is measured and the rows are gone.
+    rig.stages.bands[2].dynamic = 0;
+    ASSERT_EQ (rig.probe (3000), 1);
+    EXPECT_EQ (p.slots.activeCount, 0);
+    EXPECT_TRUE (e.search.running.bandRows.empty());
+}
+
+// A progress callback that stops the run fails the pass.
+TEST (ProbePass, StopByTheProgressCallbackFailsThePass)
+{
+    Rig rig (sine (4 * 48000, 0.1));
+    int answers = 5;
+    ProgressReporter reporter;
+    reporter.callback = [] (std::uint64_t user, const ProgressPhase&, std::uint32_t, std::uint32_t) {
+        return --*reinterpret_cast<int*> (user) > 0;
+    };
+    reporter.user = reinterpret_cast<std::uint64_t> (&answers);
+    ASSERT_TRUE (reporter.beginPhase (2, 1, 12, std::int64_t { 1 } << 40, 4 * 48000));
+    reporter.interval = 256;
+    EXPECT_EQ (rig.probe (1 << 16, {}, nullptr, &reporter), 2);
+    EXPECT_EQ (rig.engine->search.probe.phase, ProbePass::failed);
+    EXPECT_TRUE (reporter.cancelled);
+    EXPECT_EQ (rig.engine->search.probe.step (100), 2);
+}
+
+// The cache the set-up sizes holds exactly the aligned render a pass checks it against.
+TEST (ProbePass, CacheSizedAtSetUpHoldsThePass)
+{
+    Rig rig (sine (4 * 48000, 0.1), [] (MasterPlan& p) { p.preLimiterCacheGrant = std::uint64_t { 1 } << 34; });
+    const MasterEngine& e = *rig.engine;
+    ASSERT_EQ (e.search.cacheOn, 1);
+    EXPECT_EQ (static_cast<std::int64_t> (e.search.cache.frames), e.alignedLatency (e.outFrames));
+    EXPECT_TRUE (cacheHoldsPass (e, static_cast<std::int64_t> (e.search.cache.frames), e.outFrames));
+    EXPECT_FALSE (cacheHoldsPass (e, static_cast<std::int64_t> (e.search.cache.frames) - 1, e.outFrames));
 }
