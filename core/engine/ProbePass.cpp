@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace vantrel::session
@@ -243,6 +244,13 @@ std::int32_t ProbePass::step (std::int64_t budget) noexcept
 
 bool ProbePass::setUpPass() noexcept
 {
+    // The driver counts its frames in 32 bits and every channel of the output is written.
+    if (channels < 1 || channels > 16 || outFrames < 0 || outFrames > std::numeric_limits<std::int32_t>::max()
+        || outputs == nullptr || (sources == nullptr && resampler == nullptr && engine->cacheLink.replay == nullptr))
+        return false;
+    for (std::int32_t c = 0; c < channels; ++c)
+        if (outputs[c] == nullptr)
+            return false;
     largestPeak = 0.0f;
     slots = bandSlotStatus (settings->bands);
     if (! growPairs (slots.activeCount))

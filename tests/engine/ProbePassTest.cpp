@@ -5,6 +5,7 @@
 #include "core/engine/LoudnessSteps.h"
 #include "core/engine/MasterEngine.h"
 #include "core/engine/PassNumerics.h"
+#include "core/engine/SourceResampler.h"
 #include "core/session/Session.h"
 #include "core/session/work/MasterPlanBuilder.h"
 #include "tests/support/AllocationCounter.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -62,11 +64,12 @@ struct Rig
     StageSettings stages;
     ProbeResult result;
 
-    Rig (std::vector<float> samples, const std::function<void (MasterPlan&)>& adjust = {}, double lufs = -23.0)
+    Rig (std::vector<float> samples, const std::function<void (MasterPlan&)>& adjust = {}, double rate = 48000.0)
     {
+        const double lufs = -23.0;
         Session& s = *session;
         s.channels = 2;
-        s.sampleRate = 48000.0;
+        s.sampleRate = rate;
         s.frames = samples.size() / 2;
         s.samples = std::move (samples);
         s.sourceKey = 91;
@@ -89,7 +92,7 @@ struct Rig
 
         job.source = s.samples.data();
         job.channels = 2;
-        job.sourceRate = 48000;
+        job.sourceRate = static_cast<std::uint32_t> (rate);
         job.sourceFrames = static_cast<std::int64_t> (s.frames);
         job.keepPcm = keep.data();
         job.masterCount = 1;
@@ -424,4 +427,66 @@ TEST (ProbePass, CacheSizedAtSetUpHoldsThePass)
     EXPECT_EQ (static_cast<std::int64_t> (e.search.cache.frames), e.alignedLatency (e.outFrames));
     EXPECT_TRUE (cacheHoldsPass (e, static_cast<std::int64_t> (e.search.cache.frames), e.outFrames));
     EXPECT_FALSE (cacheHoldsPass (e, static_cast<std::int64_t> (e.search.cache.frames) - 1, e.outFrames));
+}
+
+// A source at another rate is brought to the chain's rate ahead of the chain, in the same budgeted
+// steps and without allocating: a 997 Hz sine at -23 dBFS peak recorded at 44.1 kHz still reads
+// -23 LUFS.
+TEST (ProbePass, SourceAtAnotherRateIsResampledAheadOfTheChain)
+{
+    constexpr std::int64_t frames = 4 * 44100;
+    Rig rig (sine (frames, std::pow (10.0, -23.0 / 20.0), 44100.0), {}, 44100.0);
+    MasterEngine& e = *rig.engine;
+    ASSERT_EQ (e.chainRate, 48000u);
+    ASSERT_EQ (e.outFrames, 4 * 48000);
+    SourceResampler resampler;
+    ASSERT_TRUE (resampler.prepare (44100.0, 48000.0, 2, 1024));
+    const float* sources[] = { rig.session->samples.data(), rig.session->samples.data() + frames };
+
+    e.chain.targetStages = rig.stages;
+    e.chain.settingsApplied = 1;
+    ProbePass& p = e.search.probe;
+    std::int32_t answer = 0;
+    {
+        allocationcounter::CountAllocations count;
+        p.begin (e, e.feeder, rig.stages, sources, e.outputs.data(), 2, e.outFrames, e.search.settings, rig.result,
+                 e.search.running, nullptr, false, {});
+        p.linkResampler (&resampler, sources, frames);
+        while ((answer = p.step (700)) == 0)
+        {
+        }
+        EXPECT_EQ (count.count(), 0);
+    }
+    ASSERT_EQ (answer, 1);
+    EXPECT_EQ (resampler.done, 1);
+    EXPECT_EQ (resampler.prepared, 0); // handed back for the next pass's start
+    EXPECT_NEAR (rig.result.loudness, -23.0, 0.05);
+    EXPECT_NEAR (rig.result.truePeakDb, -23.0, 0.1);
+    EXPECT_EQ (rig.result.valid, 1);
+}
+
+// A pass set up with what cannot be rendered fails in its first step and touches nothing.
+TEST (ProbePass, UnrenderableSetUpFailsAtOnce)
+{
+    Rig rig (sine (48000, 0.1));
+    MasterEngine& e = *rig.engine;
+    std::array<float*, 16> missing {};
+    struct Case
+    {
+        std::int32_t channels;
+        std::int64_t frames;
+        bool missingOutputs;
+        bool noSource;
+    };
+    for (const Case c : { Case { 0, 48000, false, false }, Case { 17, 48000, false, false }, Case { 2, -1, false, false },
+                          Case { 2, std::int64_t { 1 } << 33, false, false }, Case { 2, 48000, true, false },
+                          Case { 2, 48000, false, true } })
+    {
+        ProbePass& p = e.search.probe;
+        p.begin (e, e.feeder, rig.stages, c.noSource ? nullptr : e.inputs.data(), c.missingOutputs ? missing.data() : e.outputs.data(),
+                 c.channels, c.frames, e.search.settings, rig.result, e.search.running, nullptr, false, {});
+        EXPECT_EQ (p.step (1 << 20), 2) << c.channels << " " << c.frames;
+        EXPECT_EQ (p.phase, ProbePass::failed);
+        EXPECT_EQ (e.feeder.readPosition, 0);
+    }
 }
