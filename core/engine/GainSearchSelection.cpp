@@ -79,8 +79,7 @@ void rerunBest (GainSearch& s) noexcept
 void GainSearch::keepRender() noexcept
 {
     const double share = settings.saturationShareHand;
-    if (engine != nullptr && std::isfinite (share))
-        keptSaturationOk = engine->chain.saturationReading (share, keptSaturation) ? 1 : 0;
+    keptSaturationOk = engine != nullptr && std::isfinite (share) && engine->chain.saturationReading (share, keptSaturation) ? 1 : 0;
     copyOutput (*this, true);
 }
 

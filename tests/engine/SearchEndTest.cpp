@@ -268,3 +268,31 @@ TEST (SearchEnd, TheChainSummaryReadsThePreparedChain)
     EXPECT_EQ (s.saturationLatency, 0);
     EXPECT_EQ (s.highBandHz, 0.0);
 }
+
+TEST (SearchEnd, TheKeptRendersSaturationBecomesTheMastersDetail)
+{
+    auto e = std::make_unique<MasterEngine>();
+    e->chain.layout.saturation = 1;
+    std::vector<float> in (64, 0.5f), out (64, 0.4f);
+    const float* inputs[1] = { in.data() };
+    const float* outputs[1] = { out.data() };
+    e->chain.saturationHistogram.record (inputs, outputs, 1, 64, 1.0, nullptr);
+    e->search.engine = e.get();
+
+    struct Case { double share; std::int32_t outcome; std::uint8_t bypassed, kept, detail; };
+    for (const Case c : { Case { 0.5, 1, 0, 1, 1 }, Case { 0.5, 2, 0, 1, 0 }, Case { 0.5, 1, 1, 1, 0 },
+                          Case { unset, 1, 0, 0, 0 }, Case { 1.5, 1, 0, 0, 0 } })
+    {
+        e->search.settings.saturationShareHand = c.share;
+        e->chain.stages.saturationBypassed = c.bypassed;
+        e->search.keepRender();
+        EXPECT_EQ (e->search.keptSaturationOk, c.kept) << c.share;
+        e->search.state = c.outcome == 1 ? 11 : 12;
+        e->finishGainSearch (c.outcome);
+        EXPECT_EQ (e->saturationDetailPresent, c.detail) << c.share << " " << c.outcome;
+        if (c.detail != 0)
+        {
+            EXPECT_NEAR (e->saturationDetail.medianRatio, 0.8, 1e-6);
+        }
+    }
+}
