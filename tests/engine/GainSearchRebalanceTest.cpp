@@ -229,6 +229,17 @@ TEST (StageShares, AfterAPassTheCalibrationAndTheRebalanceEachStartANewEpoch)
     EXPECT_EQ (s->calibrationDone, 1);
     EXPECT_EQ (s->stages.peakClipper.referenceDb, -5.5);
 
+    // A pending re-calibration takes the offset again once the calibration was taken.
+    auto again = searchAfterProbe();
+    again->calibrationDone = 1;
+    again->recalibrationPending = 1;
+    again->stages.peakClipper.referenceDb = 0.0;
+    again->stages.secondGainDb = 1.5;
+    EXPECT_EQ (probe (*again, -4.0), 0);
+    EXPECT_EQ (again->stages.peakClipper.referenceDb, -5.5);
+    EXPECT_EQ (again->recalibrationPending, 0);
+    EXPECT_EQ (again->epochStart, 1);
+
     // A rebalance moves the glue and starts the selection anew at the newest row.
     auto r = searchAfterProbe();
     r->settings.rebalanceAllowed = 1;
