@@ -425,3 +425,15 @@ TEST (GainSearchPhases, AReRenderOfTheChosenProbeIsGatedAsTheProbeWas)
     EXPECT_EQ (bitsOf (s.passGatedLoudness), bitsOf (s.bestGatedLoudness));
     EXPECT_EQ (bitsOf (s.finalLoudness), bitsOf (s.last.measurement.loudness));
 }
+
+// A source at another rate than the master's is not rendered as it is: without a resampler
+// feeding the probe pass, the probe's set-up is refused (6) before any row is made.
+TEST (GainSearchPhases, ASourceAtAnotherRateIsNotRenderedAsItIs)
+{
+    SearchFixture f (searchfixtures::pinkNoise (4 * 44100, -30.0, 44100.0), -30.0, false, "youtube", 44100);
+    if (! f.ready || f.search().converter == nullptr)
+        GTEST_SKIP() << "the plan keeps the source's rate";
+    EXPECT_EQ (f.run (48000), 2);
+    EXPECT_EQ (f.search().last.status, 6);
+    EXPECT_EQ (f.search().rowCount, 0);
+}

@@ -116,17 +116,18 @@ struct SearchFixture
     ProgressReporter reporter;
     bool ready = false;
 
-    explicit SearchFixture (std::vector<float> samples, double sourceLufs, bool withMomentary = false, const char* target = "youtube")
+    explicit SearchFixture (std::vector<float> samples, double sourceLufs, bool withMomentary = false, const char* target = "youtube",
+                            std::uint32_t rate = 48000)
     {
         Session& s = *session;
         s.channels = 2;
-        s.sampleRate = 48000.0;
+        s.sampleRate = rate;
         s.frames = samples.size() / 2;
         s.samples = std::move (samples);
         s.sourceKey = 77;
         s.generation = 5;
         s.bitDepth = 24;
-        const Reading source = readStereo (s.samples.data(), s.samples.data() + s.frames, static_cast<std::int64_t> (s.frames));
+        const Reading source = readStereo (s.samples.data(), s.samples.data() + s.frames, static_cast<std::int64_t> (s.frames), rate);
         readings[0] = Observation { "integratedLufs", sourceLufs, 1, 0, 0 };
         readings[1] = Observation { "truePeakDb", source.truePeakDb, 1, 0, 0 };
         AnalysisItem& item = s.item (AnalysisKind::loudness);
@@ -137,9 +138,9 @@ struct SearchFixture
         item.readingCount = 2;
         if (withMomentary)
         {
-            momentary = momentarySeries (s.samples.data(), static_cast<std::int64_t> (s.frames));
+            momentary = momentarySeries (s.samples.data(), static_cast<std::int64_t> (s.frames), rate);
             momentaryArray.name = "momentary";
-            momentaryArray.axis[0] = 4800;
+            momentaryArray.axis[0] = rate / 10;
             momentaryArray.total = momentaryArray.rows = momentary.size();
             momentaryArray.complete = 1;
             momentaryArray.values = momentary.data();
@@ -152,7 +153,7 @@ struct SearchFixture
         EXPECT_EQ (plan.status, 0);
         job.source = s.samples.data();
         job.channels = 2;
-        job.sourceRate = 48000;
+        job.sourceRate = rate;
         job.sourceFrames = static_cast<std::int64_t> (s.frames);
         job.keepPcm = keep.data();
         job.masterCount = 1;
