@@ -317,9 +317,9 @@ struct GainSearch
         there is no best or its output cannot be had again, with 9 when `reporter` cancels. */
     std::int32_t finish (ProgressReporter& reporter) noexcept;
 
-    /** Keeps the render the search chose: the saturation's reading at the landing's saturation
-        share (when the share is finite and the engine's saturation can answer) and the output in
-        the staging buffer when that holds every channel. */
+    /** Keeps the render the search chose: its probe result, the saturation's reading at the
+        landing's saturation share (when the share is finite and the engine's saturation can
+        answer) and the output in the staging buffer when that holds every channel. */
     void keepRender() noexcept;
 
     /** Ends the search with `code` (9 cancelled, 10 failed, 6 a failed pass): the code and every

@@ -288,6 +288,8 @@ TEST (GainSearchPhases, PinkNoiseLandsOnTheTarget)
         EXPECT_EQ (bitsOf (s.finalTruePeak), bitsOf (best.truePeak));
         EXPECT_EQ (best.loudness, gated ? std::max (s.finalLoudness, s.bestGatedLoudness) : s.finalLoudness);
         EXPECT_NEAR (s.finalLoudness, landed.lufs, 0.02);
+        EXPECT_EQ (bitsOf (s.keptResult.loudness), bitsOf (s.finalLoudness)) << "the kept render is the chosen probe's";
+        EXPECT_EQ (bitsOf (s.keptResult.truePeakDb), bitsOf (s.finalTruePeak));
 
         // The landing record.
         EXPECT_EQ (s.last.finished, 1);
