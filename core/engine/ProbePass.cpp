@@ -86,6 +86,9 @@ bool ProbePass::prepare (MasterEngine& owner, const StageSettings& probeSettings
         meterRate = meterRateNow;
         meterChannels = owner.channels;
         meterFrames = frames;
+        if (owner.sourceRate != owner.chainRate
+            && ! ownResampler.prepare (static_cast<double> (owner.sourceRate), meterRateNow, owner.channels, 1024))
+            return false;
 
         for (Histogram& h : statisticsRecord.histograms)
             if (! reductionHistogram (h))
@@ -156,6 +159,8 @@ bool ProbePass::begin (MasterEngine& owner, BlockFeeder& passDriver, const Stage
     sourceFrames = 0;
     resampling = 0;
     resamplerResult = 0;
+    if (owner.sourceRate != owner.chainRate && ownResampler.converter.ready != 0 && sourceChannels == owner.inputs.data())
+        linkResampler (&ownResampler, sourceChannels, owner.sourceFrames);
     position = 0;
     work = 0;
     job = 0;
@@ -251,6 +256,10 @@ bool ProbePass::setUpPass() noexcept
     for (std::int32_t c = 0; c < channels; ++c)
         if (outputs[c] == nullptr)
             return false;
+    // Rendered straight, the engine's own source must hold every output frame.
+    if (resampler == nullptr && engine->cacheLink.replay == nullptr && sources == engine->inputs.data()
+        && engine->sourceFrames < outFrames)
+        return false;
     largestPeak = 0.0f;
     slots = bandSlotStatus (settings->bands);
     if (! growPairs (slots.activeCount))

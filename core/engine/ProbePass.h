@@ -9,6 +9,7 @@
 #include "core/engine/ProbeResult.h"
 #include "core/engine/SectionSplitter.h"
 #include "core/engine/SectionStatistic.h"
+#include "core/engine/SourceResampler.h"
 #include "core/engine/TraceStatistic.h"
 #include "core/measure/CoreLoudnessMeter.h"
 #include "core/measure/TruePeakMeter.h"
@@ -25,7 +26,6 @@ struct BlockFeeder;
 struct MasterEngine;
 struct ProgressReporter;
 struct SearchSettings;
-struct SourceResampler;
 struct StageSettings;
 
 /** What one measured (band, slot) pair of a probe pass keeps: the histograms of its plain and
@@ -101,6 +101,7 @@ struct ProbePass
     std::uint8_t relanding = 0;             ///< the limiter gain summary is asked at 0.95
 
     SourceResampler* resampler = nullptr;   ///< set when the source rate differs from the output's
+    SourceResampler ownResampler;           ///< the engine's source to the chain's rate, prepared with the stores
     const float* const* resamplerSources = nullptr;
     std::int64_t sourceFrames = 0;
     std::uint8_t resampling = 0;
@@ -142,16 +143,18 @@ struct ProbePass
                   PassTotals& statistics) noexcept;
 
     /** Sets the runner up for one probe at phase 0 with position and work 0, and puts `cache`
-        into the engine's cache link. The settings, landing record, result and statistics must
-        outlive the pass. Always true. */
+        into the engine's cache link. When `sources` are the engine's own source channels at
+        another rate than the chain's, the runner's own resampler brings them to the chain's rate
+        ahead of the chain. The settings, landing record, result and statistics must outlive the
+        pass. Always true. */
     bool begin (MasterEngine& engine, BlockFeeder& driver, const StageSettings& settings, const float* const* sources,
                 float* const* outputs, std::int32_t channels, std::int64_t outFrames, const SearchSettings& landing,
                 ProbeResult& result, PassTotals& statistics, ProgressReporter* progress, bool reportProgress,
                 const ProbeCacheLink& cache) noexcept;
 
-    /** Links a source resampler for a pass whose source rate differs from the output's: it
-        converts the `frames` frames of `sourceChannels` into the output channels ahead of the
-        chain. Call after `begin`; null unlinks it. */
+    /** Links another source resampler (prepared by its owner) for a pass whose source rate
+        differs from the output's: it converts the `frames` frames of `sourceChannels` into the
+        output channels ahead of the chain. Call after `begin`; null unlinks it. */
     void linkResampler (SourceResampler* resampler, const float* const* sourceChannels, std::int64_t frames) noexcept;
 
     /** Does at most `budget` units of the pass: 0 go on, 1 done (phase 11), 2 failed (phase 12, a

@@ -463,6 +463,24 @@ TEST (ProbePass, SourceAtAnotherRateIsResampledAheadOfTheChain)
     EXPECT_NEAR (rig.result.loudness, -23.0, 0.05);
     EXPECT_NEAR (rig.result.truePeakDb, -23.0, 0.1);
     EXPECT_EQ (rig.result.valid, 1);
+    const ProbeResult linked = rig.result;
+
+    // The engine's own source is converted by the runner's own resampler, to the same figures.
+    {
+        allocationcounter::CountAllocations count;
+        ASSERT_EQ (rig.probe (700), 1);
+        EXPECT_EQ (count.count(), 0);
+    }
+    EXPECT_EQ (p.resampler, &p.ownResampler);
+    EXPECT_EQ (rig.result.loudness, linked.loudness);
+    EXPECT_EQ (rig.result.truePeakDb, linked.truePeakDb);
+
+    // Without a resampler the shorter source cannot be rendered straight.
+    p.begin (e, e.feeder, rig.stages, e.inputs.data(), e.outputs.data(), 2, e.outFrames, e.search.settings, rig.result,
+             e.search.running, nullptr, false, {});
+    p.linkResampler (nullptr, nullptr, 0);
+    EXPECT_EQ (p.step (1 << 20), 2);
+    EXPECT_EQ (p.work, 1); // only its set-up
 }
 
 // A pass set up with what cannot be rendered fails in its first step and touches nothing.
