@@ -110,11 +110,6 @@ std::int32_t startProbe (GainSearch& s, std::int64_t budget, ProgressReporter& r
     const std::int32_t limit = std::min (s.settings.maxPasses, GainSearch::mostRows);
     if (s.engine == nullptr || s.feeder == nullptr || s.rowCount >= limit)
         return endWith (s, s.engine == nullptr || s.feeder == nullptr ? 6 : 10);
-    // The runner renders the source as it is: a source at another rate, or of another length
-    // than the output, would be read past its end. Such a pass is refused until a resampler
-    // feeds it.
-    if (s.converter != nullptr || s.frames != s.outFrames)
-        return endWith (s, 6);
     MasterEngine& engine = *s.engine;
     s.stages.secondGainDb = s.gainDb;
     s.stages.limiter.ceilingDb = s.offsetDb;

@@ -428,14 +428,19 @@ TEST (GainSearchPhases, AReRenderOfTheChosenProbeIsGatedAsTheProbeWas)
     EXPECT_EQ (bitsOf (s.finalLoudness), bitsOf (s.last.measurement.loudness));
 }
 
-// A source at another rate than the master's is not rendered as it is: without a resampler
-// feeding the probe pass, the probe's set-up is refused (6) before any row is made.
-TEST (GainSearchPhases, ASourceAtAnotherRateIsNotRenderedAsItIs)
+// A source at another rate than the master's is brought to the master's rate ahead of the chain
+// in every probe, and lands as a source at the master's rate does.
+TEST (GainSearchPhases, ASourceAtAnotherRateLands)
 {
-    SearchFixture f (searchfixtures::pinkNoise (4 * 44100, -30.0, 44100.0), -30.0, false, "youtube", 44100);
-    if (! f.ready || f.search().converter == nullptr)
+    SearchFixture f (searchfixtures::pinkNoise (6 * 44100, -30.0, 44100.0), -30.0, false, "youtube", 44100);
+    ASSERT_TRUE (f.ready);
+    GainSearch& s = f.search();
+    if (s.converter == nullptr)
         GTEST_SKIP() << "the plan keeps the source's rate";
-    EXPECT_EQ (f.run (48000), 2);
-    EXPECT_EQ (f.search().last.status, 6);
-    EXPECT_EQ (f.search().rowCount, 0);
+    ASSERT_NE (s.frames, s.outFrames);
+    ASSERT_EQ (f.run (48000), 1) << s.last.status;
+    const searchfixtures::Reading landed = searchfixtures::readStereo (s.outputs[0], s.outputs[1], s.outFrames, f.engine->chain.sampleRate);
+    EXPECT_NEAR (landed.lufs, -14.0, 0.1);
+    EXPECT_LE (landed.truePeakDb, -1.0);
+    EXPECT_EQ (bitsOf (s.finalLoudness), bitsOf (s.last.measurement.loudness));
 }
