@@ -43,7 +43,7 @@ std::optional<double> optionalLevel (std::optional<double> value) noexcept
     return counts (value) ? value : std::nullopt;
 }
 
-std::string passLogLine (std::uint64_t number, const PassRecord& pass)
+std::string passLogLine (std::uint64_t number, const MasterPassRecord& pass)
 {
     const std::string n = std::to_string (number);
     const std::string gain = formatNumberEnglish (pass.gain, MessageUnit::db, 2, SignStyle::explicitSign);

@@ -17,8 +17,8 @@ namespace vantrel::session
 // its devices: their takes in dB, the clipper's regrown peaks and each device's gain-reduction
 // trace.
 
-/** One pass of a master's render. */
-struct PassRecord
+/** One pass of a master's render as the master record keeps it for the pass log. */
+struct MasterPassRecord
 {
     double gain = 0.0;             ///< gain applied in the pass, dB
     double loudness = 0.0;         ///< integrated loudness reached, LUFS
@@ -79,7 +79,7 @@ struct DeviceFigures
 
 /** "Pass n: gain +g dB, l LUFS, t dBTP, limiter up to m dB" in English, then ", over the limiter
     budget" and ", peaks above the ceiling" when they apply; a value that is not finite shows "—". */
-std::string passLogLine (std::uint64_t number, const PassRecord& pass);
+std::string passLogLine (std::uint64_t number, const MasterPassRecord& pass);
 
 /** The words of a device's stop: 0 "reached" .. 10 "drive at its ceiling", beyond "stop " and
     the number. */

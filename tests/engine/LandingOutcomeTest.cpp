@@ -1,6 +1,7 @@
 #include "core/engine/GainSearch.h"
 #include "core/engine/LandingOutcome.h"
 #include "core/engine/TraceHeader.h"
+#include "core/messages/PassLog.h"
 
 #include <gtest/gtest.h>
 
@@ -417,4 +418,19 @@ TEST (TraceExport, ReductionTraceColumns)
     EXPECT_EQ (reductionTraceColumns (absent, 0, 1000, 2, out.data(), 14), 0u);
     rows[7].startCount = rows[7].endCount + 1;
     EXPECT_EQ (reductionTraceColumns (h, 0, 100, 2, out.data(), 14), 0u);
+}
+
+// The run record's pass records and the master record's passes that the pass log reads are two
+// records of one name space; a reader that turns one into the other sees both.
+TEST (LandingOutcome, APassRecordReachesThePassLog)
+{
+    auto s = landedSearch (1);
+    s->last.probeRows[0] = ProbeRow { 3.25, -1.0, -9.14, -0.83, { 0.0, 4.2, 0.0 }, 0, 0.5, 1 };
+    std::array<PassRecord, 32> store {};
+    LandingOutcome o;
+    ASSERT_TRUE (landingOutcome (*s, 0, 0, store.data(), 32, o));
+    const PassRecord& r = o.passRecords[0];
+    const MasterPassRecord pass { r.gainDb, r.loudness, r.truePeak, r.limiterMaximumDb, r.peaksWithinCeiling != 0,
+                                  r.overLimiterBudget != 0 };
+    EXPECT_EQ (passLogLine (1, pass).substr (0, 18), "Pass 1: gain +3.25");
 }

@@ -24,12 +24,12 @@ DeviceShare share (std::optional<double> asked, std::optional<double> took, std:
 
 TEST (PassLog, PassLine)
 {
-    const PassRecord pass { 3.25, -9.14, -0.83, 4.2, true, false };
+    const MasterPassRecord pass { 3.25, -9.14, -0.83, 4.2, true, false };
     const std::string line = "Pass 1: gain +3.25" + nb + "dB, " + minus + "9.1" + nb + "LUFS, " + minus + "0.8" + nb
                            + "dBTP, limiter up to 4.2" + nb + "dB";
     EXPECT_EQ (passLogLine (1, pass), line);
 
-    PassRecord against = pass;
+    MasterPassRecord against = pass;
     against.overLimiterBudget = true;
     EXPECT_EQ (passLogLine (1, against), line + ", over the limiter budget");
     against.peaksWithinCeiling = false;
@@ -37,7 +37,7 @@ TEST (PassLog, PassLine)
     against.overLimiterBudget = false;
     EXPECT_EQ (passLogLine (1, against), line + ", peaks above the ceiling");
 
-    PassRecord noGain = pass;
+    MasterPassRecord noGain = pass;
     noGain.gain = notANumber;
     EXPECT_EQ (passLogLine (12, noGain), "Pass 12: gain " + dash + line.substr (line.find (", ")));
 }
