@@ -17,7 +17,7 @@ struct FinalPeakCheck
     double pushDb = 0.0;                ///< how far the delivery drives the limiter
     double levelReading = nan;          ///< the delivery's measured loudness, LUFS; written by the measuring state
     double levelLimit = nan;            ///< the loudness a raise may reach, LUFS
-    double gainLimit = nan;             ///< the largest delivery gain a raise may reach
+    double gainLimit = nan;             ///< the largest delivery gain a raise may reach; set-up grants none beyond the planned gain
     std::uint8_t retried = 0;           ///< the delivery was rendered a second time
     std::uint8_t raised = 0;            ///< that retry raised the gain
 
