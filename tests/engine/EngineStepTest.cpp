@@ -585,3 +585,31 @@ TEST (EngineStep, TheGlueReadingsComeFromTheLandingPassThroughTheMix)
             EXPECT_NEAR (most.value, -20.0 * std::log10 (0.5 * std::pow (10.0, -5.0 / 20.0) + 0.5), 1e-9);
     }
 }
+
+TEST (EngineStep, AMasterOfA441kHzSourceDeliversStatisticsOverTheSource)
+{
+    const double sourceRate = 44100.0;
+    std::vector<float> samples = music (10 * 44100, sourceRate, -24.0);
+    StepSource source (samples, 2, sourceRate, integratedLufs (samples, 2, sourceRate), -12.0);
+    const MasterPlan plan = source.plan();
+    ASSERT_EQ (plan.runRate, 48000u);
+    auto engine = source.engine (plan);
+    EXPECT_EQ (stepToEnd (*engine).first, 1);
+    ASSERT_EQ (engine->state, 18);
+    ASSERT_TRUE (engine->beginDelivery (false));
+    EXPECT_FALSE (engine->phaseFraction().has_value());
+    EXPECT_EQ (engine->step (1024), 0);
+    ASSERT_EQ (engine->state, 6);
+    EXPECT_EQ (engine->phaseFraction(), 0.0);
+    EXPECT_EQ (engine->step (1024), 0);
+    // The render's share is of the source and the chain's latency at the source's rate.
+    EXPECT_DOUBLE_EQ (*engine->phaseFraction(), 1024.0 / (441000.0 + static_cast<double> (engine->chain.latency)));
+    EXPECT_EQ (stepToEnd (*engine).first, 1);
+    EXPECT_EQ (engine->state, 19);
+    const DeliveryStats& d = engine->results.delivery;
+    EXPECT_EQ (d.rateDiffers, 1);
+    EXPECT_EQ (d.sourceRate, 44100u);
+    EXPECT_EQ (d.sourceFrames, 441000);
+    EXPECT_EQ (d.noFrameLeftOut, 1);
+    EXPECT_GT (d.statisticsDoubles, 0u);
+}
