@@ -613,3 +613,22 @@ TEST (EngineStep, AMasterOfA441kHzSourceDeliversStatisticsOverTheSource)
     EXPECT_EQ (d.noFrameLeftOut, 1);
     EXPECT_GT (d.statisticsDoubles, 0u);
 }
+
+TEST (EngineStep, ACancelledSearchFinishesWithoutATracePass)
+{
+    std::vector<float> samples = music (5 * 48000, rate, -24.0);
+    StepSource source (samples, 2, rate, integratedLufs (samples, 2, rate), -12.0);
+    auto engine = source.engine (source.plan());
+    ASSERT_EQ (engine->state, 0);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ (engine->step (1024), 0);
+    engine->searchProgress.cancelled = true;
+    const auto [answer, calls] = stepToEnd (*engine);
+    EXPECT_EQ (answer, 2);
+    EXPECT_EQ (engine->state, 19);
+    EXPECT_EQ (engine->results.delivery.status, deliveryFailed);
+    EXPECT_EQ (engine->results.delivery.reason, deliveryNoTracePass);
+    EXPECT_EQ (engine->store.publishedPresent, 0);
+    EXPECT_EQ (engine->step (1024), 1);
+    EXPECT_FALSE (engine->beginDelivery (false));
+}
