@@ -728,8 +728,9 @@ std::optional<double> MasterEngine::phaseFraction() const noexcept
             return routeReports ? fractionOf (static_cast<double> (work.finishingFrames), static_cast<double> (outFrames)) : std::nullopt;
         case deliveryRender:
         {
-            const double total = sourceRate == chainRate ? static_cast<double> (outFrames)
-                                                         : static_cast<double> (sourceFrames) + static_cast<double> (chain.latency);
+            // Over what the render renders: the source and the chain's latency, or the handed-in
+            // master alone. The output's length alone would let the share pass 1 by the latency.
+            const double total = static_cast<double> (store.renderLength);
             if (! (total > 0.0))
                 return std::nullopt;
             return static_cast<double> (store.rendered) / total;

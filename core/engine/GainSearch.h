@@ -203,12 +203,12 @@ struct GainSearch
     std::int64_t phaseTotal = 0;
     RateConverter* converter = nullptr;        ///< the pass converts the source first; not owned
     PreLimiterSnapshot snapshot;
-    ProbePass probe;                           ///< the runner of each probe's pass
     RebalanceState rebalance;                  ///< the newest pass's share readings and the rebalancing's memory
     ProbeResult keptResult;                    ///< the probe result of the render the search keeps
     SaturationReading keptSaturation;          ///< the saturation of the kept render, when `keptSaturationOk`
     std::uint8_t keptSaturationOk = 0;
     std::array<SearchTrace, 4> reductionTraces {}; ///< the landed pass's traces for the views: glue, limiter gain, peak cut, saturation
+    ProbePass probe;                           ///< the runner of each probe's pass
 
     /** A pass the search is running or about to run: any state but fresh, finished or ended. */
     bool isRunning() const noexcept { return state != 0 && state != 11 && state != 12; }

@@ -434,8 +434,23 @@ TEST (EngineStep, AFullMasterLandsTracesItsOutputAndWaitsMastered)
     if (engine->store.landingKept != 0)
         EXPECT_EQ (engine->store.landingRebalances, engine->search.rebalanceCount);
 
-    // The delivery render runs the source through the landed chain into the statistics.
+    // The delivery render runs the source through the landed chain into the statistics; its
+    // phase share never passes 1, though it renders the chain's latency beyond the output.
     ASSERT_TRUE (engine->beginDelivery (false));
+    double share = 0.0;
+    while (engine->state <= 6)
+    {
+        ASSERT_EQ (engine->step (1024), 0);
+        if (engine->state == 6)
+        {
+            ASSERT_TRUE (engine->phaseFraction().has_value());
+            EXPECT_GE (*engine->phaseFraction(), share);
+            share = *engine->phaseFraction();
+            EXPECT_LE (share, 1.0);
+        }
+    }
+    EXPECT_GT (engine->chain.latency, 0);
+    EXPECT_GT (share, 0.99);
     EXPECT_EQ (stepToEnd (*engine).first, 1);
     EXPECT_EQ (engine->state, 19);
     EXPECT_EQ (engine->results.delivery.noFrameLeftOut, 1);

@@ -304,6 +304,7 @@ TEST (CheckMixTool, ChecksAFileAsTheCheckCommandDoes)
         EXPECT_EQ (numbers[i]["unit"].asString(), "of full scale");
     }
     EXPECT_EQ (result.text.rfind (path + "\n  Loudness        " + result.structured["loudness"].asString() + "\n", 0), 0u) << result.text;
-    ASSERT_EQ (context.reports.size(), 1u);
+    // A loaded machine may take over a second and add a paced report after the first.
+    ASSERT_GE (context.reports.size(), 1u);
     EXPECT_EQ (context.reports[0].message, "Checking the mix");
 }

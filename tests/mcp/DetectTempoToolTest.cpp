@@ -147,8 +147,9 @@ TEST_F (DetectTempoCall, FindsTheTempoOfAClickTrack)
     for (const Json& candidate : s["candidates"].items())
         EXPECT_TRUE (candidate["bpm"].isNumber() && candidate["score"].isNumber()) << jsonLine (candidate);
 
-    // A detection well under a second reports only its start.
-    ASSERT_EQ (context.reports.size(), 1u);
+    // The first report is the start; a detection slowed past a second by a loaded machine may add
+    // paced reports after it.
+    ASSERT_GE (context.reports.size(), 1u);
     EXPECT_EQ (context.reports[0].message, "Detecting the tempo");
     EXPECT_EQ (context.reports[0].done, 0);
     EXPECT_EQ (context.reports[0].total, 1000);

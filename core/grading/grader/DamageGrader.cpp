@@ -1,0 +1,513 @@
+#include "core/grading/grader/DamageGrader.h"
+
+#include "core/engine/LoudnessSteps.h"
+#include "core/measure/MeasureReason.h"
+#include "core/numeric/PortableMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace vantrel::session
+{
+namespace
+{
+constexpr double modelRate = 48000.0;
+constexpr std::int64_t largestStep = 1024;
+constexpr std::int32_t largestGatingStep = 256;
+// Half a second at 48 kHz: a shorter render whose windows give no finite values is too short.
+constexpr std::int64_t shortRender = 24000;
+constexpr double lowestInputDb = -60.0;
+constexpr double highestInputDb = 60.0;
+constexpr double silentLufs = -70.0;
+
+std::uint8_t code (MeasureReason r) noexcept
+{
+    return static_cast<std::uint8_t> (r);
+}
+
+OptionalNumber present (double value) noexcept
+{
+    return { value, true };
+}
+
+// The chain's latency as a grading counts it: none while it is not prepared.
+std::int64_t latencyOf (const ProcessingChain& chain) noexcept
+{
+    return chain.prepared != 0 ? chain.latency : 0;
+}
+
+// A roll after a pass that ran carries the stages before the limiter over into the next pass; a
+// second roll, after a pass of no frames, restarts them too, so the chain renders as if fresh.
+void restartChain (ProcessingChain& chain) noexcept
+{
+    chain.rollPassTotals();
+    if (chain.lastPassRan != 0)
+        chain.rollPassTotals();
+}
+
+void scale (float* x, std::int64_t n, double gain) noexcept
+{
+    for (std::int64_t i = 0; i < n; ++i)
+        x[i] = static_cast<float> (static_cast<double> (x[i]) * gain);
+}
+} // namespace
+
+std::array<float*, 2> DamageGrader::rows (std::int32_t set) noexcept
+{
+    float* base = blockBuffers.get() + std::int64_t { set } * blockCapacity * channels;
+    return { base, channels > 1 ? base + blockCapacity : base };
+}
+
+bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chainForMaster, const StageSettings& params,
+                            const float* const* sourceChannels, std::int64_t frames, std::int32_t channelCount,
+                            bool keepRenders) noexcept
+{
+    plan = damagePlan;
+    state = done;
+    reason = code (MeasureReason::unsupported);
+    masterChain = nullptr;
+    source = {};
+    sourceFrames = 0;
+    channels = 0;
+    keptMaster.reset();
+    keptReference.reset();
+    graded = belowFloor = ungraded = 0;
+    worstWindow = -1;
+    worst = WindowGrade {};
+    sawNonFinite = sawNotFinite = sawOverRange = 0;
+    masterLufs = referenceLufs = std::numeric_limits<double>::quiet_NaN();
+    alignGain = 1.0;
+    windowOf.fill (-1);
+
+    if (plan.valid == 0 || plan.slots < 1 || plan.slots > maxSlots || plan.hopFrames < 1 || plan.frames48 < 1)
+        return false;
+    if (channelCount < 1 || channelCount > 2 || sourceChannels == nullptr || frames < 1)
+        return false;
+    for (std::int32_t c = 0; c < channelCount; ++c)
+        if (sourceChannels[c] == nullptr)
+            return false;
+
+    // A source of another length than the plan's would be read past its end, or cut short.
+    if (plan.resample != 0)
+    {
+        if (plan.ratio.valid == 0 || frames > 2147483647)
+            return false;
+        const std::int64_t up = plan.ratio.up;
+        const std::int64_t down = plan.ratio.down;
+        if ((frames * up + down - 1) / down != plan.frames48)
+            return false;
+    }
+    else if (frames != plan.frames48)
+    {
+        return false;
+    }
+
+    masterChain = &chainForMaster;
+    channels = channelCount;
+    sourceFrames = frames;
+    for (std::int32_t c = 0; c < channelCount; ++c)
+        source[static_cast<std::size_t> (c)] = sourceChannels[c];
+
+    if (! prepareChain (*masterChain, modelRate, channels, plan.chainLayout))
+        return false;
+    chainStateDefaults (referenceChain);
+    if (! prepareChain (referenceChain, modelRate, channels, plan.chainLayout))
+        return false;
+
+    // The reference runs referenceBelowDb lower; what the chain's input gain cannot reach below
+    // -60 dB is taken off its input, and the whole distance is given back after the chain.
+    const double g = std::isnan (params.inputGainDb) ? 0.0 : std::clamp (params.inputGainDb, lowestInputDb, highestInputDb);
+    const double d = g - plan.referenceBelowDb;
+    inputScaled = d < lowestInputDb ? 1 : 0;
+    inputScale = inputScaled != 0 ? portableExp10 ((d - lowestInputDb) / 20.0) : 1.0;
+    postGain = portableExp10 ((g - d) / 20.0);
+
+    masterChain->targetStages = params;
+    masterChain->settingsApplied = 1;
+    StageSettings reference = params;
+    reference.inputGainDb = std::max (lowestInputDb, d);
+    // A bypassed glue is the chain's neutral compressor: downward, ratio 1, no make-up.
+    reference.glueRouting.glueBypassed = 1;
+    referenceChain.targetStages = reference;
+    referenceChain.settingsApplied = 1;
+    restartChain (*masterChain);
+    restartChain (referenceChain);
+
+    latency = latencyOf (*masterChain);
+    if (latencyOf (referenceChain) != latency)
+        return false;
+
+    const auto frames48 = static_cast<double> (plan.frames48);
+    if (! masterMeter.prepare (modelRate, channels, frames48) || ! referenceMeter.prepare (modelRate, channels, frames48))
+        return false;
+
+    const std::int64_t windowFrames = std::min (plan.frames48, plan.slots * plan.hopFrames);
+    for (std::int32_t s = 0; s < plan.slots; ++s)
+        if (! models[static_cast<std::size_t> (s)].prepare (channels, windowFrames))
+            return false;
+
+    blockCapacity = static_cast<std::int32_t> (largestStep);
+    if (plan.resample != 0)
+    {
+        if (! resampler.prepare (plan.ratio, channels))
+            return false;
+        blockCapacity = static_cast<std::int32_t> (std::int64_t { plan.ratio.up } * largestStep / plan.ratio.down + 2);
+    }
+
+    const std::int64_t blockFloats = std::int64_t { blockCapacity } * channels * 3;
+    blockBuffers.reset (new (std::nothrow) float[static_cast<std::size_t> (blockFloats)]());
+    if (blockBuffers == nullptr)
+        return false;
+
+    if (keepRenders)
+    {
+        const auto renderFloats = static_cast<std::size_t> (std::int64_t { channels } * plan.frames48);
+        keptMaster.reset (new (std::nothrow) float[renderFloats]);
+        keptReference.reset (new (std::nothrow) float[renderFloats]);
+        // Without both the second pass renders again, to the same samples.
+        if (keptMaster == nullptr || keptReference == nullptr)
+        {
+            keptMaster.reset();
+            keptReference.reset();
+        }
+    }
+
+    sourceUsed = rendered = framesDone = 0;
+    which = 0;
+    state = rendering;
+    reason = 0;
+    return true;
+}
+
+bool DamageGrader::step (std::int64_t budget) noexcept
+{
+    if (state == off || state == done)
+        return true;
+    if (budget <= 0)
+        return false;
+
+    if (state == rendering || state == grading)
+    {
+        if (! gradeBlocks (budget))
+        {
+            state = done;
+            reason = code (MeasureReason::nonFinite);
+            return true;
+        }
+        if (framesDone < plan.frames48)
+            return false;
+
+        if (state == grading)
+        {
+            for (std::int32_t s = 0; s < plan.slots; ++s)
+                if (windowOf[static_cast<std::size_t> (s)] >= 0)
+                    finishWindow (s);
+            state = done;
+            return true;
+        }
+
+        masterMeter.resetIntegration();
+        referenceMeter.resetIntegration();
+        which = 0;
+        state = measuring;
+        return false;
+    }
+
+    // measuring
+    CoreLoudnessMeter& meter = which == 0 ? masterMeter : referenceMeter;
+    double lufs = 0.0;
+    std::int32_t walked = 0;
+    const auto allowance = static_cast<std::int32_t> (std::min<std::int64_t> (budget, largestGatingStep));
+    if (! gatedLoudnessStep (meter, allowance, lufs, walked))
+        return false;
+
+    if (which == 0)
+    {
+        masterLufs = lufs;
+        which = 1;
+        return false;
+    }
+    referenceLufs = lufs;
+
+    if (! (std::isfinite (masterLufs) && std::isfinite (referenceLufs) && masterLufs > silentLufs && referenceLufs > silentLufs))
+    {
+        state = done;
+        reason = code (MeasureReason::noSignal);
+        return true;
+    }
+
+    alignGain = portableExp10 ((masterLufs - referenceLufs) / 20.0) * postGain;
+    restartRenders();
+    state = grading;
+    return false;
+}
+
+void DamageGrader::restartRenders() noexcept
+{
+    restartChain (*masterChain);
+    restartChain (referenceChain);
+    if (plan.resample != 0)
+        resampler.reset();
+    sourceUsed = rendered = framesDone = 0;
+}
+
+bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
+{
+    const std::int64_t frames48 = plan.frames48;
+
+    if (state == grading && keptMaster != nullptr && keptReference != nullptr)
+    {
+        const std::int64_t n = std::min ({ budget, largestStep, frames48 - framesDone });
+        if (n <= 0)
+            return true;
+        std::array<float*, 2> master {};
+        std::array<float*, 2> reference {};
+        for (std::int32_t c = 0; c < channels; ++c)
+        {
+            master[static_cast<std::size_t> (c)] = keptMaster.get() + c * frames48 + framesDone;
+            reference[static_cast<std::size_t> (c)] = keptReference.get() + c * frames48 + framesDone;
+        }
+        return gradeWindows (master.data(), reference.data(), n);
+    }
+
+    const std::int64_t l = std::min (budget, largestStep);
+    const std::array<float*, 2> sourceBlock = rows (0);
+    const std::array<float*, 2> masterBlock = rows (1);
+    const std::array<float*, 2> referenceBlock = rows (2);
+    std::int64_t count = 0;
+
+    if (rendered < frames48)
+    {
+        const std::int64_t m = std::min (sourceFrames - sourceUsed, l);
+        if (plan.resample != 0)
+        {
+            std::array<const float*, 2> from {};
+            for (std::int32_t c = 0; c < channels; ++c)
+                from[static_cast<std::size_t> (c)] = source[static_cast<std::size_t> (c)] + sourceUsed;
+            // Once the source is used up, silence flushes what the filter still holds.
+            const auto taken = static_cast<std::int32_t> (m > 0 ? m : l);
+            count = resampler.process (m > 0 ? from.data() : nullptr, taken, sourceBlock.data(), frames48 - rendered);
+            sourceUsed += std::max<std::int64_t> (m, 0);
+        }
+        else
+        {
+            count = std::min (frames48 - rendered, m);
+            for (std::int32_t c = 0; c < channels; ++c)
+                std::copy_n (source[static_cast<std::size_t> (c)] + sourceUsed, count, sourceBlock[static_cast<std::size_t> (c)]);
+            sourceUsed += count;
+        }
+    }
+    else
+    {
+        // The chains' latency tail.
+        count = std::min ({ l, std::int64_t { blockCapacity }, latency - (rendered - frames48) });
+        for (std::int32_t c = 0; c < channels; ++c)
+            std::fill_n (sourceBlock[static_cast<std::size_t> (c)], std::max<std::int64_t> (count, 0), 0.0f);
+    }
+    if (count <= 0)
+        return true;
+
+    for (std::int32_t c = 0; c < channels; ++c)
+    {
+        const auto k = static_cast<std::size_t> (c);
+        std::copy_n (sourceBlock[k], count, masterBlock[k]);
+        std::copy_n (sourceBlock[k], count, referenceBlock[k]);
+        if (inputScaled != 0)
+            scale (referenceBlock[k], count, inputScale);
+    }
+
+    const auto frames = static_cast<int> (count);
+    if (! masterChain->process (masterBlock.data(), channels, frames) || ! referenceChain.process (referenceBlock.data(), channels, frames))
+        return false;
+
+    const std::int64_t skip = std::max<std::int64_t> (0, latency - rendered);
+    rendered += count;
+    const std::int64_t start = std::min (skip, count);
+    const std::int64_t n = std::min (frames48 - framesDone, count - start);
+    if (n <= 0)
+        return true;
+
+    std::array<float*, 2> master {};
+    std::array<float*, 2> reference {};
+    for (std::int32_t c = 0; c < channels; ++c)
+    {
+        const auto k = static_cast<std::size_t> (c);
+        master[k] = masterBlock[k] + start;
+        reference[k] = referenceBlock[k] + start;
+    }
+
+    if (state == grading)
+        return gradeWindows (master.data(), reference.data(), n);
+
+    for (std::int32_t c = 0; c < channels; ++c)
+    {
+        const auto k = static_cast<std::size_t> (c);
+        if (keptMaster != nullptr && keptReference != nullptr)
+        {
+            std::copy_n (master[k], n, keptMaster.get() + c * frames48 + framesDone);
+            std::copy_n (reference[k], n, keptReference.get() + c * frames48 + framesDone);
+        }
+        scale (reference[k], n, postGain);
+    }
+    const auto metered = static_cast<std::int32_t> (n);
+    if (! masterMeter.process (master.data(), channels, metered) || ! referenceMeter.process (reference.data(), channels, metered))
+        return false;
+    framesDone += n;
+    return true;
+}
+
+bool DamageGrader::gradeWindows (float* const* master, float* const* reference, std::int64_t frames) noexcept
+{
+    if (frames <= 0)
+        return true;
+    for (std::int32_t c = 0; c < channels; ++c)
+        scale (reference[c], frames, alignGain);
+
+    const std::int64_t hop = plan.hopFrames;
+    std::array<const float*, 2> test {};
+    std::array<const float*, 2> ref {};
+    for (std::int64_t offset = 0; offset < frames;)
+    {
+        const std::int64_t p = framesDone + offset;
+        const std::int64_t e = p / hop;
+        if (p % hop == 0)
+        {
+            const auto s = static_cast<std::int32_t> (e % plan.slots);
+            if (windowOf[static_cast<std::size_t> (s)] >= 0)
+                finishWindow (s);
+            if (opensDamageWindow (e, plan.frames48, hop, plan.slots))
+            {
+                models[static_cast<std::size_t> (s)].reset();
+                windowOf[static_cast<std::size_t> (s)] = e;
+            }
+        }
+
+        const std::int64_t chunk = std::min ((e + 1) * hop - p, frames - offset);
+        for (std::int32_t c = 0; c < channels; ++c)
+        {
+            test[static_cast<std::size_t> (c)] = master[c] + offset;
+            ref[static_cast<std::size_t> (c)] = reference[c] + offset;
+        }
+        for (std::int32_t s = 0; s < plan.slots; ++s)
+            if (windowOf[static_cast<std::size_t> (s)] >= 0
+                && ! models[static_cast<std::size_t> (s)].feed (ref.data(), test.data(), channels, chunk))
+                return false;
+        offset += chunk;
+    }
+    framesDone += frames;
+    return true;
+}
+
+void DamageGrader::finishWindow (std::int32_t slot) noexcept
+{
+    if (slot < 0 || slot >= maxSlots)
+        return;
+    const auto k = static_cast<std::size_t> (slot);
+    EarModel& model = models[k];
+    if (model.prepared != 0 && model.finished == 0)
+    {
+        model.close();
+        model.finish();
+    }
+    const std::int64_t window = windowOf[k];
+    windowOf[k] = -1;
+    if (window < 0)
+        return;
+
+    const WindowGrade& g = model.result;
+    if (g.status == std::uint32_t (WindowStatus::scored) || g.status == std::uint32_t (WindowStatus::identical))
+    {
+        ++graded;
+        if (g.odg < plan.gradeFloorsOdg[0])
+            ++belowFloor;
+        // The earlier window wins a tie.
+        if (worstWindow < 0 || g.odg < worst.odg || (g.odg == worst.odg && window < worstWindow))
+        {
+            worst = g;
+            worstWindow = window;
+        }
+        return;
+    }
+    ++ungraded;
+    if (g.status == std::uint32_t (WindowStatus::nonFiniteInput))
+        sawNonFinite = 1;
+    else if (g.status == std::uint32_t (WindowStatus::notFinite))
+        sawNotFinite = 1;
+    else if (g.status == std::uint32_t (WindowStatus::overRange))
+        sawOverRange = 1;
+}
+
+OptionalNumber DamageGrader::progress() const noexcept
+{
+    if ((state == rendering || state == grading) && plan.frames48 > 0)
+        return present (static_cast<double> (framesDone) / static_cast<double> (plan.frames48));
+    return {};
+}
+
+GradeResult DamageGrader::result() const noexcept
+{
+    GradeResult r;
+    r.windowSeconds = plan.windowSeconds;
+    r.hopSeconds = plan.hopSeconds;
+
+    if (reason != 0)
+    {
+        r.status = GradeResult::notGraded;
+        r.reason = reason;
+        return r;
+    }
+
+    r.gradedWindows = graded;
+    r.belowFloorWindows = belowFloor;
+    r.ungradedWindows = ungraded;
+    if (state == done && std::isfinite (masterLufs) && std::isfinite (referenceLufs))
+        r.loudnessDifferenceLu = present (masterLufs - referenceLufs);
+
+    if (graded > 0)
+    {
+        r.status = GradeResult::graded;
+        r.windowStatus = worst.status == std::uint32_t (WindowStatus::identical) ? 2 : 1;
+        const double odg = worst.odg;
+        r.worstOdg = present (odg);
+        // A NaN ODG passes no floor and grades 1.
+        std::uint32_t grade = 1;
+        for (std::uint32_t i = 0; i < 4; ++i)
+            if (odg >= plan.gradeFloorsOdg[i])
+            {
+                grade = 5 - i;
+                break;
+            }
+        r.grade = grade;
+        if (std::isfinite (worst.distortionIndex))
+            r.distortionIndex = present (worst.distortionIndex);
+        r.worstStartSeconds = present (static_cast<double> (worstWindow * plan.hopFrames) / modelRate);
+        r.belowFloorShare = present (static_cast<double> (belowFloor) / static_cast<double> (graded));
+        return r;
+    }
+
+    r.status = GradeResult::notGraded;
+    if (sawNonFinite != 0)
+    {
+        r.reason = code (MeasureReason::nonFinite);
+        r.windowStatus = std::uint8_t (WindowStatus::nonFiniteInput);
+    }
+    else if (sawOverRange != 0)
+    {
+        r.reason = code (MeasureReason::unsupported);
+        r.windowStatus = std::uint8_t (WindowStatus::overRange);
+    }
+    else if (sawNotFinite != 0)
+    {
+        r.windowStatus = std::uint8_t (WindowStatus::notFinite);
+        r.reason = code (plan.frames48 < shortRender ? MeasureReason::tooShort : MeasureReason::noSignal);
+    }
+    else
+    {
+        r.reason = code (MeasureReason::noSignal);
+        r.windowStatus = std::uint8_t (WindowStatus::noData);
+    }
+    return r;
+}
+} // namespace vantrel::session

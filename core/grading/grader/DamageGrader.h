@@ -1,0 +1,132 @@
+#pragma once
+
+#include "core/chain/OptionalNumber.h"
+#include "core/chain/StageSettings.h"
+#include "core/engine/ProcessingChain.h"
+#include "core/grading/DamagePlan.h"
+#include "core/grading/EarModel.h"
+#include "core/grading/GradeResult.h"
+#include "core/grading/RationalResampler.h"
+#include "core/grading/WindowGrade.h"
+#include "core/measure/CoreLoudnessMeter.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace vantrel::session
+{
+/** Grades one master against a quieter reference rendering of the same source by the PEAQ ear
+    model, in sliding windows, and reports the worst window's grade.
+
+    Both renders are made here at 48 kHz from the source: the master through the chain the caller
+    lends, set with the master's parameters, and the reference through the grader's own chain,
+    `referenceBelowDb` lower at its input with a neutral glue and raised again after it, so that
+    the two differ only by what the level-dependent stages do at the master's level. The grader
+    meters both, matches the reference to the master in integrated loudness, and feeds each window
+    of the aligned pair to an ear model of its own; the worst window's ODG gives the grade.
+
+    `prepare` sizes everything from the damage plan; `step` runs the state machine and allocates
+    nothing. One thread at a time; the lent chain is used by nothing else meanwhile. */
+struct DamageGrader
+{
+    /** The states of a grading. */
+    enum State : std::uint8_t
+    {
+        off = 0,        ///< never prepared
+        rendering = 1,  ///< both renders made and metered
+        measuring = 2,  ///< the gated integration of the two meters
+        grading = 3,    ///< windows graded on the aligned renders
+        done = 4
+    };
+
+    /** The most windows a plan keeps open at once. */
+    static constexpr std::int32_t maxSlots = 4;
+
+    DamageGrader() = default;
+    DamageGrader (const DamageGrader&) = delete;
+    DamageGrader& operator= (const DamageGrader&) = delete;
+
+    /** Sets the grading up for `frames` frames of `channelCount` float channels at the plan's
+        source rate, graded as the plan says: prepares both chains for 48 kHz and the plan's layout
+        (the master's with `params`, the reference's with its lowered input and neutral glue), the
+        meters, the plan's ear models, the resampler and the block buffers, and with `keepRenders`
+        the two whole renders, so that the second pass reads them instead of rendering again (the
+        renders are rendered twice when they cannot be had). False, done with `unsupported`, for
+        a plan that is not valid, a source that does not have the plan's length, a missing
+        channel, a part that cannot be prepared or chains of different latencies. The source must
+        outlive the grading. */
+    bool prepare (const DamagePlan& damagePlan, ProcessingChain& chainForMaster, const StageSettings& params,
+                  const float* const* sourceChannels, std::int64_t frames, std::int32_t channelCount,
+                  bool keepRenders) noexcept;
+
+    /** Runs the grading on by at most `budget` source frames (or 256 gating blocks). True when
+        it has finished, graded or given up with a reason; false for more calls, and at once,
+        changing nothing, for a budget of 0 or less. */
+    bool step (std::int64_t budget) noexcept;
+
+    /** The share of the current pass done, while rendering and again while grading; none in the
+        other states. */
+    OptionalNumber progress() const noexcept;
+
+    /** The grade as it stands: graded once a window was graded, else not graded with the reason
+        the grading gave up for, or the one its windows' statuses point to. */
+    GradeResult result() const noexcept;
+
+    /** Renders the next block of both signals and meters it (rendering) or grades it (grading).
+        False when a chain or a meter refused the block. */
+    bool gradeBlocks (std::int64_t budget) noexcept;
+
+    /** Grades `frames` frames of the master and the (not yet aligned) reference at the render's
+        position: aligns the reference in place, finishes the window a slot held when the slot's
+        next window starts, opens windows on their hops and feeds every open window. False when a
+        model refused. */
+    bool gradeWindows (float* const* master, float* const* reference, std::int64_t frames) noexcept;
+
+    /** Closes and finishes the window of `slot` and folds it into the counts and the worst. */
+    void finishWindow (std::int32_t slot) noexcept;
+
+    DamagePlan plan;
+    ProcessingChain referenceChain;
+    ProcessingChain* masterChain = nullptr;       ///< lent by the caller
+    RationalResampler resampler;                  ///< used when the plan resamples
+    CoreLoudnessMeter masterMeter;
+    CoreLoudnessMeter referenceMeter;
+    std::array<EarModel, maxSlots> models;
+    std::array<std::int64_t, maxSlots> windowOf { -1, -1, -1, -1 }; ///< the window a slot holds, -1 when free
+    std::unique_ptr<float[]> blockBuffers;        ///< source, master and reference: `blockCapacity` × `channels` each
+    std::unique_ptr<float[]> keptMaster;          ///< `channels` × `frames48`, channel after channel, when kept
+    std::unique_ptr<float[]> keptReference;       ///< the reference before its alignment, when kept
+    std::int32_t blockCapacity = 1024;
+    std::int32_t channels = 0;
+    std::array<const float*, 2> source {};
+    std::int64_t sourceFrames = 0;
+    std::int64_t sourceUsed = 0;                  ///< source frames taken
+    std::int64_t rendered = 0;                    ///< frames pushed through the chains, latency included
+    std::int64_t framesDone = 0;                  ///< frames of this pass metered or graded
+    std::int64_t latency = 0;                     ///< of both chains
+    double alignGain = 1.0;                       ///< on the reference before grading
+    double postGain = 1.0;                        ///< raises the reference after its chain
+    double masterLufs = 0.0;
+    double referenceLufs = 0.0;
+    double inputScale = 1.0;                      ///< the reference input's attenuation past the chain's -60 dB
+    std::uint8_t inputScaled = 0;
+    std::uint8_t which = 0;                       ///< the meter being integrated: 0 master, 1 reference
+    std::uint8_t state = off;
+    std::uint8_t reason = 0;                      ///< a `MeasureReason` code, 0 when none
+    std::uint32_t graded = 0;
+    std::uint32_t belowFloor = 0;
+    std::uint32_t ungraded = 0;
+    std::int64_t worstWindow = -1;
+    WindowGrade worst;
+    std::uint8_t sawNonFinite = 0;                ///< an ungraded window was fed non-finite samples
+    std::uint8_t sawNotFinite = 0;                ///< an ungraded window's model values were not finite
+    std::uint8_t sawOverRange = 0;                ///< an ungraded window was fed samples beyond ±8
+
+private:
+    // The block buffer set (0 source, 1 master, 2 reference) as channel rows.
+    std::array<float*, 2> rows (std::int32_t set) noexcept;
+    // Both chains and the resampler from the start, for the second pass over the source.
+    void restartRenders() noexcept;
+};
+} // namespace vantrel::session
