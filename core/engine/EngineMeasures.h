@@ -12,7 +12,7 @@
 namespace vantrel::session
 {
 /** A slot that leads a cost settings record. */
-struct CostSlot
+struct CostSettingsSlot
 {
     std::int32_t first = 1;
     std::int32_t second = 8;
@@ -21,7 +21,7 @@ struct CostSlot
 /** One cost settings record of a master with its slot. */
 struct EngineCost
 {
-    CostSlot slot;
+    CostSettingsSlot slot;
     CostSettings settings;        ///< the built-in tuning's values
 };
 

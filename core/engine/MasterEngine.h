@@ -2,10 +2,13 @@
 
 #include "core/chain/ChainSettings.h"
 #include "core/chain/LevelStatistics.h"
+#include "core/chain/ProgressReporter.h"
 #include "core/chain/StageSettings.h"
+#include "core/engine/ApproachRun.h"
 #include "core/engine/BlockFeeder.h"
 #include "core/engine/ChainSummary.h"
 #include "core/engine/EngineMeasures.h"
+#include "core/engine/EngineRunStore.h"
 #include "core/engine/FinalPeakCheck.h"
 #include "core/engine/GainSearch.h"
 #include "core/engine/MasterPlan.h"
@@ -20,6 +23,7 @@
 #include "core/engine/Rule4ProgressWeights.h"
 #include "core/engine/SearchEndResults.h"
 #include "core/engine/SearchSettings.h"
+#include "core/engine/SourceResampler.h"
 #include "core/engine/TraceTaps.h"
 #include "core/engine/VinylCheck.h"
 #include "core/grading/DamagePlan.h"
@@ -29,6 +33,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace vantrel::session
 {
@@ -45,6 +50,7 @@ struct EngineJob
     const std::uint8_t* keepPcm = nullptr;    ///< per master record: its PCM is kept for deliveries
     std::uint64_t masterCount = 0;
     const config::TuningSections* tuning = nullptr; ///< null keeps the weights at 0
+    SourceSeries series;                      ///< the source analysis' series the finishing states read
     const Observation* sourceReadings = nullptr; ///< the source analysis' readings, borrowed
     std::uint64_t sourceReadingCount = 0;
     std::uint8_t sourceReadingsPresent = 0;   ///< the analysis left readings
@@ -248,9 +254,13 @@ struct MasterEngine
     std::uint64_t masterIndex = 0;
     const EngineJob* job = nullptr;           ///< not owned
     std::unique_ptr<RenderSearch> renderSearch;
+    std::unique_ptr<ApproachRun> approach;    ///< a curve-4 master's approach; null otherwise
     ProgressSmoother progress;
     Rule4ProgressWeights progressWeights;
     ProbeCacheLink cacheLink;                 ///< the probe pass's link to the pre-limiter cache
+    SourceResampler resampler;                ///< steps `converter` through a conversion of the source
+    EngineRunStore store;                     ///< the finishing and delivery states' stores
+    ProgressReporter searchProgress;          ///< what the gain search reports to; silent unless the session sets a callback
     SearchEndResults results;                 ///< the kept master's headline results, written when the search ends
     double cutP95Db = std::numeric_limits<double>::quiet_NaN(); ///< the clipper's 0.95 cut; NaN when it is off or bypassed
     SaturationReading saturationDetail;       ///< the kept master's saturation, when `saturationDetailPresent`
@@ -358,8 +368,47 @@ struct MasterEngine
         the chain holds them now. */
     ChainSummary chainSummary() const noexcept;
 
+    /** Does the work of the current state within `budget` frames (or items of bookkeeping) and
+        answers 0 to be called again, 1 done, 2 failed. A negative budget answers 2 and changes
+        nothing; a failed engine (state 20) answers 2 and a mastered or finished one (18, 19) 1,
+        without work; a budget of 0 answers 0. Nothing allocates. */
+    std::int32_t step (std::int64_t budget) noexcept;
+
+    /** The progress of the current state as a fraction, when the state has one: the gain
+        search's phase, the delivery render, the trace pass, and the copy and convert states when
+        the plan lets them report. */
+    std::optional<double> phaseFraction() const noexcept;
+
+    /** The chain settings the master landed with: the plan's, and for a searched master with the
+        landed gain and limiter ceiling in place of the planned ones and the landing's input-gain
+        offset added. */
+    void finalSettings (ChainSettings& out) const noexcept;
+
+    /** Starts the trace pass over the output (state 9): clears the trace rows and the loudness
+        traces, resets the loudness meter and the readings. */
+    void beginTracePass() noexcept;
+
+    /** Sizes the finishing and delivery states' stores for the set-up's output. False when
+        memory runs out. */
+    bool prepareRunStore() noexcept;
+
     /** True while a render search runs its renders. */
     bool searchRunning() const noexcept;
+
+    /** One step of a curve-4 approach (state 24) within `budget` frames: the conversion of
+        the source, the start of a render at the planner's gain, its feed through the stages
+        before the limiter, or its row. 0 to go on; 2 with state 20 when the conversion, the
+        planner, the hand-over or a block fails, or a 129th render would start. */
+    std::int32_t approachStep (std::int64_t budget) noexcept;
+
+    /** Lowers a landed curve-4 master that lies over its approach's loudness ceiling by the
+        overshoot (re-quantised at 16, 20 or 24 bits) with its landing readings, and records the
+        correction. False when the kept master cannot be taken out or put back. */
+    bool enforceLoudnessCeiling() noexcept;
+
+    /** The progress of a run with an approach, from `startFraction`: its weighted work done
+        against its work expected, never falling. */
+    double approachProgress (double startFraction) noexcept;
 
     /** The progress of a gain search within its current phase: its share done while scanning
         (1) and in the phases 4 and 7, -1 in every other phase. */

@@ -10,6 +10,7 @@ bool SourceResampler::prepare (double sourceRate, double targetRate, std::int32_
 {
     prepared = 0;
     done = 0;
+    bound = nullptr;
     return converter.prepare (sourceRate, targetRate, channels, block);
 }
 
@@ -18,6 +19,7 @@ bool SourceResampler::start (const float* const* inputs, std::int32_t channels, 
 {
     prepared = 0;
     done = 0;
+    bound = nullptr;
     if (! converter.start (inputs, channels, frames, outputs, outputFrames, reporter))
         return false;
     flushed = 0;
@@ -29,10 +31,27 @@ bool SourceResampler::start (const float* const* inputs, std::int32_t channels, 
     return true;
 }
 
+bool SourceResampler::adopt (RateConverter& running) noexcept
+{
+    prepared = 0;
+    done = 0;
+    bound = nullptr;
+    if (running.ready == 0 || running.conversion.running == 0)
+        return false;
+    bound = &running;
+    flushed = 0;
+    processed = 0;
+    nonFinite = 0;
+    nonFiniteAtEnd = 0;
+    done = running.conversion.done;
+    prepared = 1;
+    return true;
+}
+
 int SourceResampler::step (std::int64_t budget, ProgressReporter* progress) noexcept
 {
     constexpr int goOn = 0, finished = 1, failure = 2;
-    RateConverter& c = converter;
+    RateConverter& c = active();
     ConverterRun& run = c.conversion;
     if (prepared == 0 || c.ready == 0 || run.running == 0 || budget < 0)
         return failure;

@@ -20,6 +20,7 @@ struct SourceResampler
     std::int64_t processed = 0;      ///< frames fed in all
     std::int64_t nonFinite = 0;      ///< NaN and infinite input samples, turned into silence
     std::int64_t nonFiniteAtEnd = 0; ///< that count as it stood when the input ended
+    RateConverter* bound = nullptr;  ///< a converter started elsewhere that `step` drives instead of its own; not owned
 
     /** Prepares the converter from sourceRate to targetRate for the channels and blocks of
         `block` frames (the engine's 1024); false when the converter refuses. */
@@ -30,6 +31,14 @@ struct SourceResampler
         start refuses. */
     bool start (const float* const* inputs, std::int32_t channels, std::int64_t frames, float* const* outputs,
                 std::int64_t outputFrames, ProgressReporter* reporter) noexcept;
+
+    /** Binds a converter whose conversion was started elsewhere (the engine's own), so that `step`
+        drives it; the counters start afresh. False, leaving it unprepared, when that converter
+        runs no conversion. */
+    bool adopt (RateConverter& running) noexcept;
+
+    /** The converter `step` drives: the bound one, else its own. */
+    RateConverter& active() noexcept { return bound != nullptr ? *bound : converter; }
 
     /** Feeds at most `budget` frames (source, then silence) through the converter. Returns 0 to
         go on, 1 when the whole output is written, 2 when it is not prepared, the budget is

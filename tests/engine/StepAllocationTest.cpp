@@ -1,0 +1,100 @@
+// Stepping an engine through its copy, convert and finishing states allocates nothing: every
+// store was sized when the engine was set up.
+#include "support/StepFixtures.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace vantrel::session;
+using namespace stepfixtures;
+using allocationcounter::CountAllocations;
+
+TEST (StepAllocation, TheCopyConvertAndTraceStatesAllocateNothing)
+{
+    const struct
+    {
+        const char* name;
+        double rate;
+        std::uint8_t kind;  // 0 a searched master from its trace pass on
+        std::uint8_t bits;
+    } cases[] {
+        { "copy as is", 48000.0, 1, 24 },
+        { "convert at 16 bits", 48000.0, 2, 16 },
+        { "convert from 44.1 kHz", 44100.0, 2, 24 },
+        { "trace pass and readings", 48000.0, 0, 24 },
+    };
+    for (const auto& c : cases)
+    {
+        static const double momentary[3] { -20.0, -20.0, -60.0 };
+        static const double reasons[3] {};
+        StepSource source (tone (60000, c.rate, -20.0), 2, c.rate, -20.0, -30.0);
+        source.job.series.momentary = momentary;
+        source.job.series.momentaryCount = 3;
+        source.job.series.momentaryPresent = 1;
+        source.job.series.momentaryReasons = reasons;
+        source.job.series.momentaryReasonCount = 3;
+        source.job.series.momentaryReasonsPresent = 1;
+        const MasterPlan plan = c.kind == 0 ? source.plan() : asIsPlan (source.plan(), c.kind, c.bits);
+        auto engine = source.engine (plan);
+        if (c.kind == 0)
+        {
+            std::memcpy (engine->output.get(), source.samples().data(), source.samples().size() * sizeof (float));
+            engine->beginTracePass();
+        }
+        std::pair<std::int32_t, int> result;
+        {
+            CountAllocations guard;
+            result = stepToEnd (*engine);
+            EXPECT_EQ (guard.count(), 0) << c.name;
+        }
+        EXPECT_EQ (result.first, 1) << c.name;
+        EXPECT_EQ (engine->state, c.kind == 0 ? 18 : 19) << c.name;
+    }
+}
+
+TEST (StepAllocation, TheDeliveryRenderAllocatesNothingAfterItsPreparation)
+{
+    for (const bool handedIn : { true, false })
+    {
+        StepSource source (tone (60000, 48000.0, -20.0), 2, 48000.0, -20.0, -30.0);
+        auto engine = source.engine (source.plan());
+        std::memcpy (engine->output.get(), source.samples().data(), source.samples().size() * sizeof (float));
+        engine->beginTracePass();
+        ASSERT_EQ (stepToEnd (*engine).first, 1);
+        const std::size_t n = source.samples().size();
+        engine->keptPcm.reset (new float[n]);
+        std::memcpy (engine->keptPcm.get(), engine->output.get(), n * sizeof (float));
+        engine->keptFloats = n;
+        ASSERT_TRUE (engine->beginDelivery (handedIn));
+        // The preparation state sizes the chain and the level statistics for the source.
+        ASSERT_EQ (engine->step (1024), 0);
+        ASSERT_EQ (engine->state, 6);
+        std::pair<std::int32_t, int> result;
+        {
+            CountAllocations guard;
+            result = stepToEnd (*engine);
+            EXPECT_EQ (guard.count(), 0) << handedIn;
+        }
+        EXPECT_EQ (result.first, 1);
+        EXPECT_GT (engine->results.delivery.statisticsDoubles, 0u) << handedIn;
+    }
+}
+
+TEST (StepAllocation, AFullMasterStepsToItsMasteredStateWithoutAllocating)
+{
+    std::vector<float> samples = music (5 * 48000, 48000.0, -24.0);
+    const double lufs = integratedLufs (samples, 2, 48000.0);
+    StepSource source (std::move (samples), 2, 48000.0, lufs, -12.0);
+    auto engine = source.engine (source.plan());
+    ASSERT_EQ (engine->state, 0);
+    std::pair<std::int32_t, int> result;
+    {
+        CountAllocations guard;
+        result = stepToEnd (*engine);
+        EXPECT_EQ (guard.count(), 0);
+    }
+    EXPECT_EQ (result.first, 1);
+    EXPECT_EQ (engine->state, 18);
+}
