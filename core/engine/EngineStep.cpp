@@ -2,6 +2,7 @@
 
 #include "core/analysis/Observation.h"
 #include "core/chain/TuningLaws.h"
+#include "core/engine/CurveSearchSteps.h"
 #include "core/engine/FinalPeakCheck.h"
 #include "core/engine/LoudnessSteps.h"
 #include "core/engine/PassNumerics.h"
@@ -49,6 +50,9 @@ enum EngineState : std::uint8_t
     mastered = 18,
     finished = 19,
     failedState = 20,
+    curveMeasure = 21,
+    curveRender = 22,
+    curveStep = 24,
     convertLoudness = 25,
 };
 
@@ -698,6 +702,8 @@ std::int32_t MasterEngine::step (std::int64_t budget) noexcept
             const std::int32_t r = search.step (budget, searchProgress);
             if (r == 0)
                 return goOn;
+            if (renderSearch != nullptr)
+                return curveTryEnd (*this, renderReadingsOf (*this));
             if (search.settings.rebalanceAllowed != 0)
             {
                 store.landingKept = 1;
@@ -728,6 +734,9 @@ std::int32_t MasterEngine::step (std::int64_t budget) noexcept
         case worstSection: return worstSectionStep (*this, budget);
         case quantileItems: return quantileItemsStep (*this);
         case publish: return publishStep (*this);
+        case curveMeasure: return curveMeasureStep (*this, budget);
+        case curveRender: return curveRenderStep (*this, budget);
+        case curveStep: return approachStep (budget);
         default: return fail (*this);
     }
 }
@@ -759,6 +768,20 @@ std::optional<double> MasterEngine::phaseFraction() const noexcept
             if (! (total > 0.0))
                 return std::nullopt;
             return static_cast<double> (store.rendered) / total;
+        }
+        case curveStep:
+        {
+            if (approach == nullptr)
+                return std::nullopt;
+            if (approach->converting != 0)
+                return sourceFrames > 0 ? std::optional<double> (std::clamp (static_cast<double> (approach->resampler.processed)
+                                                                                 / static_cast<double> (sourceFrames),
+                                                                             0.0, 1.0))
+                                        : std::nullopt;
+            const double total = static_cast<double> (outFrames) + static_cast<double> (chain.latency);
+            if (approach->passRunning == 0 || ! (total > 0.0))
+                return std::nullopt;
+            return static_cast<double> (approach->passFramesFed) / total;
         }
         case tracePass:
             if (outFrames <= 0)
