@@ -3,6 +3,7 @@
 #include "core/measure/PeakLimiter.h"
 #include "core/numeric/PortableMath.h"
 
+#include <cmath>
 #include <new>
 
 namespace vantrel::session
@@ -20,6 +21,15 @@ bool prepareEngineStages (EngineStages& stages, double rate, std::int32_t channe
         const auto samples = static_cast<std::uint64_t> (channels) * static_cast<std::uint64_t> (block);
         stages.scratch.assign (samples, 0.0f);
         stages.oversampledScratch.assign (samples * static_cast<std::uint64_t> (d), 0.0f);
+        stages.frameScratch.assign (static_cast<std::uint64_t> (block) * static_cast<std::uint64_t> (d), 0.0f);
+        const double blocks = frames > 0.0 ? std::ceil (frames / block) + 1.0 : 1.0;
+        if (! (blocks < 4.0e15))
+            return false;
+        stages.envelope.assign (static_cast<std::uint64_t> (blocks), 0.0f);
+        stages.envelopeBlock = static_cast<std::int64_t> (block) * d;
+        stages.envelopeCount = 0;
+        stages.envelopeFill = 0;
+        stages.runningPeak = 0.0;
         stages.pumpModel = std::make_unique<LevelStatistics>();
         // Without oversampling the envelope is taken at the rate itself: no oversampler to set up.
         if (d > 1 && ! PeakLimiter::setup (stages.oversampler, 0, rate, d, channels, plan.tapsPerPhase))

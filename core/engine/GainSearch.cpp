@@ -96,8 +96,10 @@ bool GainSearch::setUp (MasterEngine& owner, BlockFeeder& passFeeder, const Stag
     std::int32_t code = 8;
     const bool valid = validatePass (traces, chain, passFeeder, stageSettings, inputChannels, frameCount, rate,
                                      outputChannels, channelCount, outputFrames, s, link, code, passesAllowed);
-    running = PassTotals {};
-    last = PassTotals {};
+    // A search set up again for the next render keeps the stores the probe pass sized.
+    clearKeepingStores (running);
+    clearKeepingStores (last);
+    clearSearchTraces (reductionTraces);
     if (! valid)
     {
         last.status = code;

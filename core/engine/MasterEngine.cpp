@@ -1,5 +1,6 @@
 #include "core/engine/MasterEngine.h"
 
+#include "core/chain/CeilingApproachPlan.h"
 #include "core/engine/PassNumerics.h"
 
 #include <algorithm>
@@ -36,8 +37,8 @@ bool reserveSnapshot (GainSearch& search) noexcept
         PreLimiterSnapshot& snapshot = search.snapshot;
         const PassTotals& totals = search.running;
         snapshot.histogram = totals.histograms[0];
-        for (std::size_t i = 0; i < snapshot.sections.size(); ++i)
-            snapshot.sections[i].sections.reserve (totals.sectionLists[i].sections.capacity());
+        snapshot.sections[0].sections.reserve (totals.sectionLists[ProbePass::glueView].sections.capacity());
+        snapshot.sections[1].sections.reserve (totals.sectionLists[ProbePass::saturationView].sections.capacity());
         snapshot.bandRows.reserve (totals.bandRows.capacity());
         return true;
     }
@@ -50,6 +51,40 @@ bool reserveSnapshot (GainSearch& search) noexcept
 bool waveTraceAllowed (std::uint32_t rate, std::int32_t channels) noexcept
 {
     return rate >= 8000 && rate <= 768000 && (channels == 1 || channels == 2);
+}
+
+/** The approach of a curve-4 master: its rules, its renders' template, its peak trace on the cut
+    columns, and the room for its kept render (which first holds the source at the engine's rate
+    when the rates differ), all sized here so that no step allocates. */
+bool setUpApproach (MasterEngine& e, const MasterPlan& p, RenderSearch& r) noexcept
+{
+    e.approach.reset();
+    e.approach.reset (new (std::nothrow) ApproachRun());
+    if (e.approach == nullptr)
+        return false;
+    ApproachRun& a = *e.approach;
+    a.rules.ceilingLufs = p.curveRules.ceilingLufs;
+    a.rules.probes = approachActive (ceilingApproachPlan (p.curveRules, 0.0)) ? 1 : 0;
+    a.settingsTemplate = p.secondStages;
+    a.measure = ApproachMeasure { &r.outputStages, &a.passPeak, &a.peakTrace };
+    a.peakTraceSeconds = r.columnSeconds;
+    if (! a.peakTrace.prepare (static_cast<std::int64_t> (r.columns), r.columnFrames * r.outputStages.factor))
+        return false;
+    const auto samples = static_cast<std::uint64_t> (e.channels) * static_cast<std::uint64_t> (e.outFrames);
+    a.kept = floats (samples);
+    if (a.kept == nullptr)
+        return false;
+    a.keptFloats = samples;
+    if (e.sourceRate != e.chainRate)
+    {
+        for (std::int32_t c = 0; c < e.channels; ++c)
+            a.convertedChannels[static_cast<std::size_t> (c)] = a.kept.get() + static_cast<std::int64_t> (c) * e.outFrames;
+        if (! a.resampler.prepare (e.sourceRate, e.chainRate, e.channels, feederBlock)
+            || ! a.resampler.start (e.inputs.data(), e.channels, e.sourceFrames, a.convertedChannels.data(), e.outFrames, nullptr))
+            return false;
+        a.converting = 1;
+    }
+    return true;
 }
 } // namespace
 
@@ -232,7 +267,8 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
             return search.setUp (*this, feeder, p.altStages, inputs.data(), sourceFrames, sourceRate, outputs.data(), channels,
                                  outFrames, p.search, start, link)
                    && search.probe.prepare (*this, p.altStages, p.search, search.running)
-                   && search.probe.prepare (*this, p.altStages, p.search, search.last) && reserveSnapshot (search);
+                   && search.probe.prepare (*this, p.altStages, p.search, search.last) && reserveSnapshot (search)
+                   && reserveSearchTraces (search.reductionTraces, search.last);
         }
         if (p.curveModeRun != 0)
         {
@@ -257,6 +293,11 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
             r.search = p.secondSearch;
             r.fallbackStages = p.chain.stages;
             r.fallbackSearch = p.search;
+            // The best render is kept in a store sized here, so that keeping it never allocates.
+            r.saved.samples = floats (samples);
+            if (r.saved.samples == nullptr)
+                return false;
+            r.saved.capacity = samples;
             const double rate = static_cast<double> (chainRate);
             if (r.profile.curve3 != 0)
             {
@@ -267,12 +308,9 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
                 r.columnFrames = static_cast<std::int64_t> (column);
                 r.columnSeconds = column / rate;
                 r.columns = static_cast<std::uint64_t> (columns);
-                r.columnWords = (r.columns + 63) / 64;
-                r.columnMaxima = floats (r.columns);
-                r.columnScratch = floats (65536);
-                r.columnTraces = floats (4 * r.columns);
-                r.columnBits.reset (new (std::nothrow) std::uint64_t[2 * r.columnWords]());
-                if (r.columnMaxima == nullptr || r.columnScratch == nullptr || r.columnTraces == nullptr || r.columnBits == nullptr)
+                // A column holds the values of every channel over its frames.
+                if (! r.cutTrace.prepare (static_cast<std::int64_t> (r.columns), r.columnFrames * channels)
+                    || ! r.cutWork.prepare (r.columns))
                     return false;
             }
             if (p.curveRulesPresent != 0)
@@ -284,6 +322,12 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
                 if (! prepareEngineStages (r.outputStages, rate, channels, p.chain.layout.block, p.chain.layout,
                                            static_cast<double> (outFrames) + rate))
                     return false;
+                r.push = Rule4Push {};
+                r.push.plan = ceilingApproachPlan (p.curveRules, floorGain (p.curveRules, p.sourceLufs));
+                r.push.stages = &r.outputStages;
+                r.push.reportPresent = 1;
+                if (! setUpApproach (*this, p, r))
+                    return false;
             }
             else if (r.profile.curve3 == 0)
             {
@@ -294,6 +338,20 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
                 if (r.bucketPeaks == nullptr)
                     return false;
             }
+            // Every render's gain search reuses what is sized here, so that no render allocates:
+            // the probe passes' stores, and the search's own through one arming that then waits
+            // fresh for the first render (whose set-up reports a refusal).
+            if (! search.probe.prepare (*this, r.stages, r.search, search.running)
+                || ! search.probe.prepare (*this, r.stages, r.search, search.last))
+                return false;
+            search.steeringHook = r.curveRulesPresent != 0 ? pushTrialHook : nullptr;
+            chain.targetStages = r.stages;
+            chain.settingsApplied = 1;
+            search.setUp (*this, feeder, r.stages, inputs.data(), sourceFrames, sourceRate, outputs.data(), channels, outFrames,
+                          r.search, start, link);
+            search.steeringHook = nullptr;
+            search.state = 0;
+            search.last.status = 0;
             plan.aim = p.secondSearch.aim;
             state = 21;
             return true;
@@ -301,11 +359,13 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
         chain.targetStages = p.chain.stages;
         chain.settingsApplied = 1;
         // The probe passes' stores are sized here, so that no pass allocates; the landing summary
-        // and the pre-limiter snapshot are sized the same, since they take a probe's statistics.
+        // and the pre-limiter snapshot are sized the same, since they take a probe's statistics,
+        // and so are the landed pass's view traces.
         return search.setUp (*this, feeder, p.chain.stages, inputs.data(), sourceFrames, sourceRate, outputs.data(), channels,
                              outFrames, p.search, start, link)
                && search.probe.prepare (*this, p.chain.stages, p.search, search.running)
-               && search.probe.prepare (*this, p.chain.stages, p.search, search.last) && reserveSnapshot (search);
+               && search.probe.prepare (*this, p.chain.stages, p.search, search.last) && reserveSnapshot (search)
+               && reserveSearchTraces (search.reductionTraces, search.last);
     }
     catch (...)
     {

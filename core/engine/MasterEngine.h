@@ -4,6 +4,7 @@
 #include "core/chain/LevelStatistics.h"
 #include "core/chain/ProgressReporter.h"
 #include "core/chain/StageSettings.h"
+#include "core/engine/ApproachRun.h"
 #include "core/engine/BlockFeeder.h"
 #include "core/engine/ChainSummary.h"
 #include "core/engine/EngineMeasures.h"
@@ -253,6 +254,7 @@ struct MasterEngine
     std::uint64_t masterIndex = 0;
     const EngineJob* job = nullptr;           ///< not owned
     std::unique_ptr<RenderSearch> renderSearch;
+    std::unique_ptr<ApproachRun> approach;    ///< a curve-4 master's approach; null otherwise
     ProgressSmoother progress;
     Rule4ProgressWeights progressWeights;
     ProbeCacheLink cacheLink;                 ///< the probe pass's link to the pre-limiter cache
@@ -392,6 +394,21 @@ struct MasterEngine
 
     /** True while a render search runs its renders. */
     bool searchRunning() const noexcept;
+
+    /** One step of a curve-4 approach (state 24) within `budget` frames: the conversion of
+        the source, the start of a render at the planner's gain, its feed through the stages
+        before the limiter, or its row. 0 to go on; 2 with state 20 when the conversion, the
+        planner, the hand-over or a block fails, or a 129th render would start. */
+    std::int32_t approachStep (std::int64_t budget) noexcept;
+
+    /** Lowers a landed curve-4 master that lies over its approach's loudness ceiling by the
+        overshoot (re-quantised at 16, 20 or 24 bits) with its landing readings, and records the
+        correction. False when the kept master cannot be taken out or put back. */
+    bool enforceLoudnessCeiling() noexcept;
+
+    /** The progress of a run with an approach, from `startFraction`: its weighted work done
+        against its work expected, never falling. */
+    double approachProgress (double startFraction) noexcept;
 
     /** The progress of a gain search within its current phase: its share done while scanning
         (1) and in the phases 4 and 7, -1 in every other phase. */

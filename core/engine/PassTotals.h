@@ -63,4 +63,8 @@ struct PassTotals
 
 /** Exchanges two totals by moving through a temporary. */
 void swap (PassTotals& a, PassTotals& b) noexcept;
+
+/** Returns the totals to their defaults but keeps the stores the probe pass sized (band rows,
+    section lists, histograms; emptied), so that a search set up again allocates nothing. */
+void clearKeepingStores (PassTotals& totals) noexcept;
 } // namespace vantrel::session

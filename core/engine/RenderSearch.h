@@ -4,10 +4,15 @@
 #include "core/chain/ModeProfile.h"
 #include "core/chain/SaturationDrive.h"
 #include "core/chain/StageSettings.h"
+#include "core/engine/CutState.h"
 #include "core/engine/EngineStages.h"
+#include "core/engine/GrTraceStats.h"
 #include "core/engine/Histogram.h"
 #include "core/engine/PassMeters.h"
 #include "core/engine/ProbeRow.h"
+#include "core/engine/ReductionAnalysis.h"
+#include "core/engine/Rule4Push.h"
+#include "core/engine/RunWorkStore.h"
 #include "core/engine/SearchSettings.h"
 #include "core/engine/WaveShaper.h"
 
@@ -18,6 +23,27 @@
 
 namespace vantrel::session
 {
+struct MasterEngine;
+struct RenderStep;
+
+/** The drive reading a knob gives (NaN when it cannot be had), asked by the knob search. */
+using DriveReading = double (*) (void* context, double knob);
+
+/** What the engine read of a finished render besides its gain search's landing. NaN where it
+    has no reading. */
+struct RenderReadings
+{
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+    double cutReading = nan;            ///< the peak the cut refers to, dB
+    double limiterReduction = nan;
+    double limiterReading = nan;
+    double extraReading = nan;
+    double glueReduction = nan;
+    double driveReading = nan;          ///< the saturation's level ratio at the drive quantile, dB
+    std::uint8_t usable = 1;            ///< the engine lets the landing count
+};
+
 /** One render of a render search: the knob it ran at and what it measured. */
 struct RenderRow
 {
@@ -77,6 +103,9 @@ struct SavedOutput
     std::array<double, 3> gains { 0.0, 1.0, 0.0 };
     std::unique_ptr<float[]> samples;    ///< channels x frames
     std::uint64_t capacity = 0;
+    std::array<ProbeRow, 32> searchRows {}; ///< the gain search's own rows, with its count and best row
+    std::int32_t searchRowCount = 0;
+    std::int32_t searchBestRow = 0;
 };
 
 /** The render search of a curve master: the renders at several saturation knobs, each a whole
@@ -136,14 +165,18 @@ struct RenderSearch
     double columnSeconds = 0.0;
     std::uint64_t columns = 0;
     std::int64_t columnFrames = 0;
-    std::unique_ptr<float[]> columnMaxima;      ///< columns values
-    std::unique_ptr<float[]> columnScratch;     ///< 65,536 values
-    std::unique_ptr<float[]> columnTraces;      ///< four arrays of columns values in one allocation
-    std::unique_ptr<std::uint64_t[]> columnBits; ///< two bit sets of columns bits in one allocation, whole words
-    std::uint64_t columnWords = 0;              ///< 64-bit words of one bit set
+    GrTraceStats cutTrace;                      ///< the limiter's cut trace of the running render, as column maxima
+    RunWorkStore cutWork;                       ///< the analysis' heap, run sets and bit sets, one entry per column
+    ReductionAnalysis cutAnalysis;              ///< the latest analysis of the cut trace
+    CutState cut;                               ///< the cut the running render was last set to
+    double cutOffsetDb = nan;                   ///< the cut's offset under the trace peak, kept by the cut callback
+    double cutDepthDb = nan;
+    std::uint32_t cutUpdates = 0;               ///< times the cut callback changed the cut
+    std::uint8_t rule4FirstDone = 0;            ///< rule 4's first render has set the cut
 
-    // The rule-4 output stages.
+    // The rule-4 output stages and the push search they feed.
     EngineStages outputStages;
+    Rule4Push push;
 
     // The progress baseline `MasterEngine::progress` keeps.
     std::uint8_t progressKept = 0;
@@ -151,7 +184,52 @@ struct RenderSearch
     std::uint32_t progressCount = 0;
     std::uint8_t progressPreRoll = 0;
     double progressStart = 0.0;
+    double progressLast = 0.0;                  ///< the figure last reported, which the next never falls below
     std::int64_t preRollFrames = 0;
+    double preRollLevel = 0.0;                  ///< the largest |sample| of the pre-roll so far
     std::uint8_t conversionPending = 0;
+
+    /** Starts the next render at knob `x` (clamped to 0 .. knob max): a new row with its share,
+        cut and knob, its stage settings made the engine's, and the engine's gain search set up
+        from the latest landed render (with the cut callback of a curve-3 render or the push
+        search of a rule-4 one as its hooks). False when five renders were made, a curve-3
+        render has no room for its cut trace, or the gain search refuses. */
+    bool startRender (MasterEngine& engine, double x) noexcept;
+
+    /** Completes the running render's row from the engine's gain search and `readings`: landed
+        (within tolerance when its landing kind is 0), its counts, landed gain and offset, and for
+        a landed render its readings, the mixed glue reduction and the landing slope; a curve-3
+        render within tolerance gets its predicted and allowed limiter and their miss. */
+    void completeRow (const MasterEngine& engine, const RenderReadings& readings) noexcept;
+
+    /** The knob of the first render: a curve-3 preset knob, else the profile's prior knob, not
+        above the knob maximum. */
+    double firstKnob() const noexcept;
+
+    /** Takes the block peaks of the next `budget` frames of the source (curve variant); once the
+        whole source is scanned, the peak crest and the planned cut follow and the answer is true. */
+    bool scanStep (const float* const* channels, std::int32_t channelCount, std::int64_t frames, std::int64_t budget) noexcept;
+
+    /** The decision after the running render, whose row the engine has completed: its cut
+        checked, the totals and the render count raised, the variant's step with the knob found
+        from the wanted reading, the best render picked and, when the search stops, the end code
+        kept. A preset knob stops after one render. */
+    RenderStep decide (DriveReading reading, void* context) noexcept;
+
+    /** Keeps the engine's output, its stage settings and its landing summary's rows and
+        readings as the best render. False, keeping nothing, unless the gain search has landed,
+        the output exists and the store sized at set-up holds channels x frames values. */
+    bool saveBestRender (MasterEngine& engine) noexcept;
+
+    /** Puts the saved render back into the engine, whose gain search then stands landed on it.
+        False, changing nothing, while a pass runs or unless a render of channels x frames
+        values is saved. */
+    bool restoreBestRender (MasterEngine& engine) noexcept;
+
+    /** After the gain search of the running render: 0 when the next render (or a plain fallback
+        master) has started, 1 when the search has ended with the chosen render restored and its
+        stage settings the engine's, 2 when the run fails (a cancelled search, a render that
+        cannot start, a best render that cannot be kept or had again). */
+    std::int32_t afterRender (MasterEngine& engine, DriveReading reading, void* context) noexcept;
 };
 } // namespace vantrel::session

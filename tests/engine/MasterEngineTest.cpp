@@ -2,6 +2,7 @@
 
 #include "core/numeric/ResamplerPlan.h"
 #include "core/tuning/sections/Loaded.h"
+#include "tests/engine/support/EngineFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,53 +12,7 @@
 #include <vector>
 
 using namespace vantrel::session;
-
-namespace
-{
-/** A source of `channels` planar channels of a quiet tone, and the job that hands it over. */
-struct Source
-{
-    std::vector<float> samples;
-    std::vector<std::uint8_t> keep { 1 };
-    EngineJob job;
-
-    Source (std::int32_t channels, std::uint32_t rate, std::int64_t frames)
-        : samples (static_cast<std::size_t> (channels * frames))
-    {
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            samples[i] = static_cast<float> (0.25 * std::sin (0.01 * static_cast<double> (i)));
-        job.source = samples.data();
-        job.channels = channels;
-        job.sourceRate = rate;
-        job.sourceFrames = frames;
-        job.keepPcm = keep.data();
-        job.masterCount = 1;
-    }
-};
-
-/** A plan of a master with a gain search at `rate` over `frames` frames that validation admits. */
-MasterPlan searchPlan (std::uint32_t rate, std::int32_t frames)
-{
-    MasterPlan plan;
-    masterPlanDefaults (plan);
-    plan.status = 0;
-    plan.runRate = rate;
-    plan.runFrames = frames;
-    plan.hopPlanOk = 1;
-    plan.search.aim = -14.0;
-    plan.search.ceiling = -1.0;
-    plan.search.ceilingMarginDb = 0.2;
-    plan.blockFrames = rate / 10;
-    return plan;
-}
-
-std::unique_ptr<MasterEngine> setUpEngine (const Source& source, const MasterPlan& plan, bool& ok)
-{
-    auto engine = std::make_unique<MasterEngine>();
-    ok = engine->setUp (source.job, plan);
-    return engine;
-}
-} // namespace
+using namespace enginefixtures;
 
 TEST (MasterEngine, ANewEngineHoldsItsDefaults)
 {
@@ -162,8 +117,9 @@ TEST (MasterEngine, ACurve3RenderSearchSizesItsCutColumns)
     const RenderSearch& r = *engine->renderSearch;
     EXPECT_EQ (r.columnFrames, 24);
     EXPECT_EQ (r.columns, (4800u + 48000u + 23u) / 24u);
-    EXPECT_EQ (r.columnWords, (r.columns + 63) / 64);
-    EXPECT_NE (r.columnBits, nullptr);
+    EXPECT_EQ (r.cutTrace.capacity, static_cast<std::int64_t> (r.columns));
+    EXPECT_EQ (r.cutTrace.columnLength, 48);
+    EXPECT_GE (r.cutWork.entries(), r.columns);
     EXPECT_EQ (r.bucketPeaks, nullptr);
 }
 

@@ -1,0 +1,135 @@
+#include "core/engine/RenderHooks.h"
+
+#include "core/engine/ReductionAnalysis.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace vantrel::session
+{
+namespace
+{
+/** The measurement both hooks share; `peak` and `trace` may be null. */
+bool measure (EngineStages& s, const float* const* channels, std::int32_t c, std::int32_t n, bool shape, double* peak,
+              GrTraceStats* trace) noexcept
+{
+    const auto block = static_cast<std::uint64_t> (s.blockCapacity);
+    if (channels == nullptr || c < 1 || c > 2 || n <= 0 || n > s.blockCapacity
+        || s.scratch.length() < static_cast<std::uint64_t> (c) * block)
+        return false;
+    for (std::int32_t i = 0; i < c; ++i)
+        if (channels[i] == nullptr)
+            return false;
+
+    std::array<float*, 2> rows { s.scratch.data(), s.scratch.data() + block };
+    for (std::int32_t i = 0; i < c; ++i)
+        std::copy (channels[i], channels[i] + n, rows[static_cast<std::size_t> (i)]);
+    if (shape && ! s.shaper.process (rows.data(), c, n))
+        return false;
+
+    float a = 0.0f;
+    for (std::int32_t i = 0; i < c; ++i)
+        for (std::int32_t j = 0; j < n; ++j)
+            a = std::fmax (a, std::abs (rows[static_cast<std::size_t> (i)][j]));
+    s.runningPeak = std::fmax (s.runningPeak, static_cast<double> (a));
+    if (peak != nullptr)
+        *peak = std::fmax (*peak, static_cast<double> (a));
+
+    // The oversampled channel-max peak of every frame: the envelope the pump model reads.
+    const std::int32_t d = std::max (1, s.factor);
+    const auto over = static_cast<std::uint64_t> (n) * static_cast<std::uint64_t> (d);
+    const bool keepsEnvelope = s.envelope.length() > 0 && s.envelopeBlock > 0 && s.frameScratch.length() >= over;
+    if ((keepsEnvelope || trace != nullptr) && s.frameScratch.length() >= over)
+    {
+        std::array<float*, 2> up { rows[0], rows[1] };
+        if (d > 1)
+        {
+            if (s.oversampledScratch.length() < static_cast<std::uint64_t> (c) * block * static_cast<std::uint64_t> (d))
+                return false;
+            up = { s.oversampledScratch.data(), s.oversampledScratch.data() + block * static_cast<std::uint64_t> (d) };
+            if (s.oversampler.mode == 0)
+                s.oversampler.resampler.upsample (rows.data(), c, n, up.data());
+            else if (s.oversampler.cascade != nullptr)
+                s.oversampler.cascade->upsample (rows.data(), c, n, up.data());
+            else
+                return false;
+        }
+        float* frame = s.frameScratch.data();
+        for (std::uint64_t j = 0; j < over; ++j)
+        {
+            float m = 0.0f;
+            for (std::int32_t i = 0; i < c; ++i)
+                m = std::fmax (m, std::abs (up[static_cast<std::size_t> (i)][j]));
+            frame[j] = m;
+        }
+        if (trace != nullptr)
+            trace->add (frame, static_cast<std::int64_t> (over));
+        for (std::uint64_t j = 0; keepsEnvelope && j < over && s.envelopeCount < s.envelope.length(); ++j)
+        {
+            float& value = s.envelope.data()[s.envelopeCount];
+            value = s.envelopeFill == 0 ? frame[j] : std::fmax (value, frame[j]);
+            if (++s.envelopeFill == s.envelopeBlock)
+            {
+                s.envelopeFill = 0;
+                ++s.envelopeCount;
+            }
+        }
+    }
+    return s.loudness.process (rows.data(), c, n);
+}
+} // namespace
+
+bool cutTraceCallback (RenderSearch& search, CutState& cut) noexcept
+{
+    const bool rule4 = search.curveRulesPresent != 0;
+    if (rule4 && (cut.holds() || (search.rule4FirstDone == 0 && ! std::isnan (search.cutOffsetDb))))
+        return false;
+
+    const GrTraceStats& trace = search.cutTrace;
+    const std::int64_t used = trace.usedColumns();
+    const ReductionAnalysis a = analyseReductionTrace (search.profile, trace.columns.data(), static_cast<std::uint64_t> (used),
+                                                       search.columnSeconds, search.profile.cutEventsPerSecond, search.cutWork);
+    if (std::isnan (a.peakDb) || std::isnan (cut.levelDb))
+        return false;
+
+    search.cutAnalysis = a;
+    search.cutOffsetDb = a.peakDb - cut.levelDb;
+    search.cutDepthDb = a.cutDepthDb;
+    if (rule4 && search.rule4FirstDone == 0)
+    {
+        search.cutDepthDb = 0.0;
+        return false;
+    }
+    if (cut.holds()
+        && std::abs (search.cutOffsetDb - search.cutDepthDb - (cut.offsetDb - cut.depthDb)) <= search.profile.cutToleranceDb)
+        return false;
+    cut.offsetDb = search.cutOffsetDb;
+    cut.depthDb = search.cutDepthDb;
+    ++search.cutUpdates;
+    return true;
+}
+
+bool cutTraceHook (void* user, double inputGainDb) noexcept
+{
+    if (user == nullptr)
+        return false;
+    auto& search = *static_cast<RenderSearch*> (user);
+    search.cut.levelDb = inputGainDb;
+    return cutTraceCallback (search, search.cut);
+}
+
+bool preLimiterHook (EngineStages& stages, const float* const* channels, std::int32_t channelCount,
+                     std::int32_t frames) noexcept
+{
+    return measure (stages, channels, channelCount, frames, stages.shaperBypassed == 0, nullptr, nullptr);
+}
+
+bool approachMeasureBlock (void* context, const float* const* channels, int channelCount, int frames) noexcept
+{
+    auto* m = static_cast<ApproachMeasure*> (context);
+    if (m == nullptr || m->stages == nullptr)
+        return false;
+    return measure (*m->stages, channels, channelCount, frames, m->stages->shaperBypassed == 0, m->peak, m->trace);
+}
+} // namespace vantrel::session

@@ -1,0 +1,346 @@
+#include "core/engine/RenderSearch.h"
+
+#include "core/chain/ModeLaws.h"
+#include "core/engine/MasterEngine.h"
+#include "core/engine/RenderDecisions.h"
+#include "core/engine/RenderHooks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vantrel::session
+{
+namespace
+{
+/** The gain search has landed: its final checks run or are done. */
+bool landedSearch (const GainSearch& g) noexcept
+{
+    return g.state >= 6 && g.state <= 11;
+}
+
+std::uint64_t outputValues (const MasterEngine& e) noexcept
+{
+    return static_cast<std::uint64_t> (std::max (0, e.channels)) * static_cast<std::uint64_t> (std::max (0, e.outFrames));
+}
+} // namespace
+
+bool RenderSearch::startRender (MasterEngine& engine, double x) noexcept
+{
+    const std::int32_t a = renderCount;
+    if (a < 0 || a >= mostRenders)
+        return false;
+
+    StageSettings s = stages;
+    double knob = x > 0.0 ? x : 0.0;
+    if (! std::isnan (knobMax))
+        knob = std::min (knob, std::max (0.0, knobMax));
+
+    // The cut reference: the latest earlier cut reading, else the pre-roll's peak, else the
+    // steering's start gain.
+    double reference = steerStartGainDb;
+    if (plannedCut > 0.0 && ! std::isnan (preRollPeak))
+        reference = preRollPeak;
+    for (std::int32_t i = a - 1; i >= 0; --i)
+        if (! std::isnan (rows[static_cast<std::size_t> (i)].cutReading))
+        {
+            reference = rows[static_cast<std::size_t> (i)].cutReading;
+            break;
+        }
+    if (plannedCut > 0.0)
+    {
+        s.peakClipper.cutDb = plannedCut;
+        s.peakClipper.referenceDb = reference;
+    }
+
+    double glueShare = glueMix;
+    if (a == 1 && ! std::isnan (rows[0].glueReduction))
+        glueShare = mixShareFor (rows[0].glueReduction, glueDepthDb);
+    else if (a >= 2)
+        glueShare = rows[1].share;
+    if (curveGlueOn != 0)
+        s.glueRouting.glueMix = glueShare;
+    if (knobMax > 0.0)
+        s.saturation = driveToDb (drive, knob);
+
+    SearchSettings settings = search;
+    for (std::int32_t i = a - 1; i >= 0; --i)
+    {
+        const RenderRow& row = rows[static_cast<std::size_t> (i)];
+        if (row.landed != 0)
+        {
+            settings.aimOverReferenceDb = row.landedGainDb;
+            settings.priorSlope = row.landingSlope;
+            break;
+        }
+    }
+
+    GainSearch& g = engine.search;
+    g.acceptHook = nullptr;
+    g.acceptUser = nullptr;
+    g.steeringHook = nullptr;
+    g.steeringUser = nullptr;
+    if (profile.curve3 != 0)
+    {
+        if (! std::isnan (cutOffsetDb) && ! std::isnan (cutDepthDb))
+        {
+            s.peakClipper.cutDb = cutDepthDb;
+            s.peakClipper.referenceDb = cutOffsetDb;
+        }
+        const auto room = static_cast<double> (cutTrace.capacity) * static_cast<double> (cutTrace.columnLength);
+        if (cutTrace.capacity <= 0 || room < static_cast<double> (engine.channels) * static_cast<double> (engine.outFrames))
+            return false;
+        cutTrace.reset();
+        g.acceptHook = cutTraceHook;
+        g.acceptUser = this;
+    }
+    if (curveRulesPresent != 0)
+    {
+        push.state = PushTrialState {};
+        push.pendingTrialDb = nan;
+        g.steeringHook = pushTrialHook;
+        g.steeringUser = &push;
+    }
+
+    RenderRow row;
+    row.knob = knob;
+    row.share = glueShare;
+    row.plannedCut = plannedCut;
+    row.cutReference = reference;
+    row.wantedValue = nan;
+    row.cutReading = nan;
+    row.measuredCut = nan;
+    row.limiterReduction = nan;
+    row.limiterReading = nan;
+    row.extraReading = nan;
+    row.driveReading = nan;
+    row.glueReduction = nan;
+    row.mixedGlueReduction = nan;
+    row.landedGainDb = nan;
+    row.landedOffsetDb = nan;
+    row.landingSlope = nan;
+    row.predictedLimiter = nan;
+    row.allowedLimiter = nan;
+    row.miss = nan;
+    row.probeTraceMaximum = nan;
+    row.lowBinShare = nan;
+    row.saturationHeadroom = nan;
+    row.loudnessMiss = nan;
+    row.stepCount = stepTotal;
+    rows[static_cast<std::size_t> (a)] = row;
+    rowStages[static_cast<std::size_t> (a)] = s;
+
+    engine.chain.targetStages = s;
+    engine.chain.settingsApplied = 1;
+    RateConverter* const link = engine.sourceRate != engine.chainRate ? &engine.converter : nullptr;
+    const std::array<std::uint64_t, 2> start {};
+    if (! g.setUp (engine, engine.feeder, s, engine.inputs.data(), engine.sourceFrames, engine.sourceRate, engine.outputs.data(),
+                   engine.channels, engine.outFrames, settings, start, link))
+        return false;
+    if (profile.curve3 != 0)
+        g.calibrationDone = 1;
+    return true;
+}
+void RenderSearch::completeRow (const MasterEngine& engine, const RenderReadings& readings) noexcept
+{
+    const std::int32_t a = renderCount;
+    if (a < 0 || a >= mostRenders)
+        return;
+    RenderRow& row = rows[static_cast<std::size_t> (a)];
+    const GainSearch& g = engine.search;
+    const PassTotals& last = g.last;
+    row.landed = g.state == 11 && readings.usable != 0 ? 1 : 0;
+    row.withinTolerance = row.landed != 0 && last.status == 0 ? 1 : 0;
+    const std::int32_t probes = std::clamp (last.rowCount, 0, PassTotals::mostProbeRows);
+    row.probeCount = probes;
+    row.replayCount = 0;
+    row.landedGainDb = last.gainDb;
+    row.landedOffsetDb = last.offsetDb;
+    row.stepCount = last.stepCount;
+    row.loudnessMiss = last.finalDistance;
+    row.cutReading = readings.cutReading;
+    if (row.landed == 0)
+        return;
+    row.limiterReading = readings.limiterReading;
+    row.extraReading = readings.extraReading >= 0.0 ? readings.extraReading : nan;
+    if (curveGlueOn != 0)
+    {
+        row.glueReduction = readings.glueReduction;
+        row.mixedGlueReduction = mixedReductionDb (readings.glueReduction, row.share);
+    }
+    row.driveReading = readings.driveReading;
+    row.limiterReduction = readings.limiterReduction;
+    // The loudness bought per dB of gain between the newest two probes that differ in gain.
+    double landingSlope = nan;
+    for (std::int32_t i = probes - 1; i >= 1 && std::isnan (landingSlope); --i)
+        for (std::int32_t j = i - 1; j >= 0; --j)
+        {
+            const ProbeRow& x = last.probeRows[static_cast<std::size_t> (i)];
+            const ProbeRow& y = last.probeRows[static_cast<std::size_t> (j)];
+            const double slope = (x.loudness - y.loudness) / (x.gainDb - y.gainDb);
+            if (x.gainDb != y.gainDb && std::isfinite (slope))
+            {
+                landingSlope = slope;
+                break;
+            }
+        }
+    row.landingSlope = landingSlope;
+    if (profile.curve3 != 0 && row.withinTolerance != 0)
+    {
+        row.predictedLimiter = predictAtAim (last.probeRows.data(), probes, row.landedGainDb, row.landedOffsetDb,
+                                             row.limiterReading, search.aim);
+        row.allowedLimiter = kneeRamp (profile, row.driveReading, row.predictedLimiter);
+        row.miss = row.predictedLimiter - row.allowedLimiter;
+    }
+}
+
+double RenderSearch::firstKnob() const noexcept
+{
+    if (profile.curve3 != 0 && ! std::isnan (presetKnob))
+        return presetKnob;
+    return std::isnan (knobMax) ? profile.priorU : std::min (profile.priorU, knobMax);
+}
+
+bool RenderSearch::scanStep (const float* const* channels, std::int32_t channelCount, std::int64_t frames,
+                             std::int64_t budget) noexcept
+{
+    const std::int64_t n = std::clamp<std::int64_t> (std::min (budget, frames - scanPosition), 0, frames);
+    sumIntoBuckets (channels, channelCount, scanPosition, scanPosition + n, bucketFrames, bucketPeaks.get(), bucketCount);
+    scanPosition += n;
+    if (scanPosition < frames)
+        return false;
+    peakCrest = percentile99 (bucketPeaks.get(), bucketCount);
+    plannedCut = minOfThree (profile, peakCrest, glueBudgetDb, limiterShareDb, glueDepthDb);
+    return true;
+}
+
+RenderStep RenderSearch::decide (DriveReading reading, void* context) noexcept
+{
+    const std::int32_t a = renderCount;
+    if (a < 0 || a >= mostRenders)
+        return RenderStep {};
+    RenderRow& row = rows[static_cast<std::size_t> (a)];
+    row.cutWithinTolerance = 1;
+    if (plannedCut > 0.0)
+    {
+        row.cutWithinTolerance = 0;
+        if (row.cutReading > -180.0)
+        {
+            row.measuredCut = row.cutReading - (row.cutReference - plannedCut);
+            row.cutWithinTolerance = std::abs (row.measuredCut - plannedCut) <= profile.cutToleranceDb ? 1 : 0;
+        }
+    }
+    probeTotal += static_cast<std::uint32_t> (std::max (0, row.probeCount));
+    stepTotal += row.stepCount;
+    renderCount = a + 1;
+    const std::int32_t n = renderCount;
+    RenderStep step = profile.curve3 != 0 ? searchProbes (*this, rows.data(), n, knobMax)
+                                          : bracketProbes (*this, limiterShareDb, glueBudgetDb, rows.data(), n, knobMax);
+    if (! std::isnan (presetKnob) && step.goOn != 0)
+    {
+        step.goOn = 0;
+        step.code = RenderStep::aimMet;
+    }
+    step = settleKnob (step, row, knobMax, reading, context);
+    chosenRender = profile.curve3 != 0 ? pickProbe (profile, rows.data(), n, knobMax)
+                                       : pickProbeWithin (profile, limiterShareDb, rows.data(), n);
+    if (step.goOn == 0)
+        endCode = step.code;
+    return step;
+}
+
+bool RenderSearch::saveBestRender (MasterEngine& engine) noexcept
+{
+    const std::uint64_t n = outputValues (engine);
+    if (! landedSearch (engine.search) || engine.output == nullptr || n == 0 || saved.samples == nullptr || saved.capacity < n)
+        return false;
+    std::memcpy (saved.samples.get(), engine.output.get(), n * sizeof (float));
+    const PassTotals& last = engine.search.last;
+    saved.rows = last.probeRows;
+    saved.readings = { last.finalLoudness, last.finalDistance, last.finalDistanceAbs, last.gainDb, last.offsetDb,
+                       last.measurement.loudness, last.measurement.truePeak, last.measurement.outputLevelDb };
+    saved.stages = engine.chain.targetStages;
+    saved.searchRows = engine.search.rows;
+    saved.searchRowCount = engine.search.rowCount;
+    saved.searchBestRow = engine.search.bestRow;
+    saved.state = 0;
+    savedRender = renderCount - 1;
+    return true;
+}
+
+bool RenderSearch::restoreBestRender (MasterEngine& engine) noexcept
+{
+    // A later render that ended without landing still gives the saved one back.
+    const std::uint64_t n = outputValues (engine);
+    const bool finished = landedSearch (engine.search) || engine.search.state == 12;
+    if (! finished || engine.output == nullptr || n == 0 || saved.state != 0 || saved.samples == nullptr || saved.capacity < n)
+        return false;
+    std::memcpy (engine.output.get(), saved.samples.get(), n * sizeof (float));
+    PassTotals& last = engine.search.last;
+    last.probeRows = saved.rows;
+    last.finalLoudness = saved.readings[0];
+    last.finalDistance = saved.readings[1];
+    last.finalDistanceAbs = saved.readings[2];
+    last.gainDb = saved.readings[3];
+    last.offsetDb = saved.readings[4];
+    last.measurement.loudness = saved.readings[5];
+    last.measurement.truePeak = saved.readings[6];
+    last.measurement.outputLevelDb = saved.readings[7];
+    engine.chain.targetStages = saved.stages;
+    engine.chain.settingsApplied = 1;
+    engine.search.rows = saved.searchRows;
+    engine.search.rowCount = saved.searchRowCount;
+    engine.search.bestRow = saved.searchBestRow;
+    engine.search.state = 11;
+    return true;
+}
+
+std::int32_t RenderSearch::afterRender (MasterEngine& engine, DriveReading reading, void* context) noexcept
+{
+    GainSearch& g = engine.search;
+    if (g.state == 12 && g.last.status == 9)
+        return 2;
+    if (fallback != 0)
+    {
+        endCode = RenderStep::fallbackRendered;
+        return 1;
+    }
+    const RenderStep step = decide (reading, context);
+    const std::int32_t latest = renderCount - 1;
+    if (step.goOn != 0)
+    {
+        if (chosenRender == latest && latest >= 0 && ! saveBestRender (engine))
+            return 2;
+        if (! startRender (engine, step.knob))
+            return 2;
+        rows[static_cast<std::size_t> (renderCount)].wantedValue = step.wanted;
+        return 0;
+    }
+    if (chosenRender < 0)
+    {
+        if (! std::isnan (presetKnob) && curveRulesPresent == 0)
+            return 2;
+        // No render qualifies: a plain master from the plan's own settings.
+        fallback = 1;
+        probeTotal = 0;
+        stepTotal = 0;
+        g.acceptHook = nullptr;
+        g.acceptUser = nullptr;
+        g.steeringHook = nullptr;
+        g.steeringUser = nullptr;
+        engine.chain.targetStages = fallbackStages;
+        engine.chain.settingsApplied = 1;
+        RateConverter* const link = engine.sourceRate != engine.chainRate ? &engine.converter : nullptr;
+        const std::array<std::uint64_t, 2> start {};
+        return g.setUp (engine, engine.feeder, fallbackStages, engine.inputs.data(), engine.sourceFrames, engine.sourceRate,
+                        engine.outputs.data(), engine.channels, engine.outFrames, fallbackSearch, start, link)
+                   ? 0
+                   : 2;
+    }
+    if (chosenRender != latest && (chosenRender != savedRender || ! restoreBestRender (engine)))
+        return 2;
+    engine.chain.targetStages = rowStages[static_cast<std::size_t> (chosenRender)];
+    engine.chain.settingsApplied = 1;
+    return 1;
+}
+} // namespace vantrel::session

@@ -1,0 +1,115 @@
+// A curve-4 approach sized at set-up steps its renders, lowers its kept master under the ceiling
+// and reports its progress without allocating, and curve masters step from their set-up to the
+// mastered state without allocating, every render's gain search reusing what the set-up sized.
+#include "core/chain/ModeProfile.h"
+#include "core/engine/EngineProgress.h"
+#include "core/engine/MasterEngine.h"
+#include "core/tuning/sections/EngineTuning.h"
+#include "tests/engine/support/EngineFixtures.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vantrel::session;
+using namespace enginefixtures;
+using allocationcounter::CountAllocations;
+
+namespace
+{
+double rising (void* context, ApproachRun& run)
+{
+    return run.rows.started < 3 ? static_cast<double> (run.rows.started) : *static_cast<double*> (context);
+}
+} // namespace
+
+TEST (ApproachAllocation, StepsCeilingAndProgressAllocateNothing)
+{
+    Source source (2, 48000, 9600);
+    MasterPlan plan = searchPlan (48000, 9600);
+    plan.curveModeRun = 1;
+    plan.mode = 15;
+    plan.profile = modeProfile (engineTuning()->tuning, 15);
+    plan.curveRulesPresent = 1;
+    plan.curveRules.ceilingLufs = -9.0;
+    plan.secondStages = plan.chain.stages;
+    plan.secondSearch = plan.search;
+    bool ok = false;
+    auto engine = setUpEngine (source, plan, ok);
+    ASSERT_TRUE (ok);
+    MasterEngine& e = *engine;
+    double end = 1.0;
+    e.approach->planner = rising;
+    e.approach->plannerContext = &end;
+    e.state = 24;
+    e.search.last.finished = 1;
+    e.search.last.measurement.valid = 1;
+    e.search.last.finalLoudness = -8.0;
+    e.outputBits = 24;
+
+    CountAllocations counter;
+    std::int32_t answer = 0;
+    for (int i = 0; i < 1000 && answer == 0 && e.approach->rows.finished < 3; ++i)
+    {
+        answer = e.approachStep (1024);
+        masterProgress (e, 0.0, 0.3);
+    }
+    EXPECT_EQ (answer, 0);
+    EXPECT_EQ (e.approach->rows.finished, 3);
+    EXPECT_TRUE (e.enforceLoudnessCeiling());
+    EXPECT_EQ (e.approach->rows.ceilingCorrected, 1);
+    EXPECT_EQ (counter.count(), 0);
+}
+
+TEST (ApproachAllocation, CurveMastersStepFromSetUpToTheEndWithoutAllocating)
+{
+    // A tone in curveDense and curve3Dense (one render each), and a mix with loud bursts in
+    // curveDense, whose three renders keep and restore the best one.
+    struct Case
+    {
+        std::uint8_t mode;
+        bool bursts;
+    };
+    for (const Case c : { Case { 6, false }, Case { 10, false }, Case { 6, true } })
+    {
+        const std::uint8_t mode = c.mode;
+        Source source (2, 48000, 48000);
+        MasterPlan plan = searchPlan (48000, 48000);
+        if (c.bursts)
+        {
+            for (std::size_t i = 0; i < source.samples.size(); ++i)
+            {
+                const double t = static_cast<double> (i % 48000);
+                double v = 0.1 * std::sin (0.05 * t) + 0.05 * std::sin (0.31 * t);
+                if (static_cast<std::int64_t> (t) % 4800 < 40)
+                    v += 0.6 * std::sin (0.9 * t);
+                source.samples[i] = static_cast<float> (v);
+            }
+            plan.search.aim = -10.0;
+        }
+        plan.curveModeRun = 1;
+        plan.mode = mode;
+        plan.profile = modeProfile (engineTuning()->tuning, mode);
+        plan.share = 5.0;
+        plan.presetKnob = std::nan ("");
+        plan.glueBudgetDb = 4.0;
+        plan.limiterShareDb = 1.5;
+        plan.secondStages = plan.chain.stages;
+        plan.secondSearch = plan.search;
+        bool ok = false;
+        auto engine = setUpEngine (source, plan, ok);
+        ASSERT_TRUE (ok);
+        CountAllocations counter;
+        std::int32_t answer = 0;
+        for (int i = 0; i < 200000 && answer == 0; ++i)
+            answer = engine->step (1024);
+        EXPECT_EQ (answer, 1) << int (mode);
+        EXPECT_EQ (engine->state, 18) << int (mode);
+        EXPECT_EQ (counter.count(), 0) << int (mode);
+        if (c.bursts)
+        {
+            EXPECT_GT (engine->renderSearch->renderCount, 1);
+        }
+    }
+}
