@@ -10,6 +10,7 @@
 #include "core/messages/MessageIds.h"
 #include "core/session/EngineHolder.h"
 #include "core/session/FloatEnvironment.h"
+#include "core/session/work/MasterFinish.h"
 #include "core/session/work/MasterPlanBuilder.h"
 #include "core/session/work/SessionWork.h"
 
@@ -80,6 +81,8 @@ void masterStep (Session& s) noexcept
     }
     ++s.engineStepCount;
     MasterEngine& engine = s.engineHolder->engine;
+    const bool searched = engine.plan.asIsKind == 0;
+    const std::uint64_t passBefore = searched ? engine.search.passesRun : 0;
     const std::int32_t r = engine.step (1024);
     const std::uint32_t id = s.activeMasterId;
     if (r == 2)
@@ -95,12 +98,23 @@ void masterStep (Session& s) noexcept
         s.masterStatus.fraction = std::min (engine.phaseFraction().value_or (s.masterStatus.fraction), 0.999999);
         progress.status = s.masterStatus;
         s.postEvent (progress);
+        // Each new pass of the search is told once, with its number.
+        if (searched && engine.search.passesRun != passBefore)
+        {
+            SessionEvent pass;
+            pass.itemId = id;
+            pass.kind = EventKind::note;
+            SessionEvent::setMessage (pass.note, makeMessage1 (messageId::masterPass,
+                                                               integerArg (static_cast<std::int64_t> (engine.search.passesRun))));
+            s.appendEvent (pass, s.masterStatus);
+        }
         return;
     }
     WorkStatus last = s.masterStatus;
     const std::uint8_t asIsKind = engine.plan.asIsKind;
-    const double asIsGain = engine.plan.asIsGainDb;
-    const double asIsCeiling = engine.plan.asIsCeilingDbTp;
+    // The notes are read from the engine before it goes with the master's completion.
+    const EngineMessage asIsNote = asIsKind != 0 ? asIsDeliveryNote (engine.plan) : EngineMessage {};
+    const MasterResultNotes results = asIsKind == 0 ? masterResultNotes (engine) : MasterResultNotes {};
     // The rendered output becomes the delivered output before the engine goes.
     if (engine.output != nullptr)
     {
@@ -129,11 +143,14 @@ void masterStep (Session& s) noexcept
     note.kind = EventKind::note;
     if (asIsKind != 0)
     {
-        // A source delivered as it is says how: unchanged, or with its gain and peak ceiling.
-        SessionEvent::setMessage (note.note, asIsKind == 1 ? makeMessage (messageId::sourceDeliveryAsIs)
-                                                           : makeMessage2 (messageId::sourceDeliveryPeaksOnly,
-                                                                           numberArg (asIsGain, MessageUnit::db, 1),
-                                                                           numberArg (asIsCeiling, MessageUnit::dbtp, 1)));
+        // A source delivered as it is says how: by its level rule, unchanged, or with its gain
+        // and peak ceiling.
+        SessionEvent::setMessage (note.note, asIsNote);
+        s.appendEvent (note, last);
+    }
+    for (std::uint8_t i = 0; i < results.count; ++i)
+    {
+        SessionEvent::setMessage (note.note, results.messages[i]);
         s.appendEvent (note, last);
     }
     if (s.deliveredOutputHeld)

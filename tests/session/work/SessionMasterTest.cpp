@@ -423,3 +423,134 @@ TEST (SessionMaster, CancellingTheAnalysisAWaitingMasterNeedsCancelsTheMaster)
         EXPECT_EQ (slotStatus (*s, r.id), c.cancelled ? 4 : 1) << c.bits;
     }
 }
+
+namespace
+{
+/** Runs the master `id` to its masterFinished and returns its events in order. */
+std::vector<SessionEvent> runMaster (Session& s, std::uint32_t id)
+{
+    std::vector<SessionEvent> events;
+    for (int call = 0; call < 200000; ++call)
+    {
+        s.run (16);
+        for (const SessionEvent& e : eventsOf (s))
+        {
+            if (e.itemId != id)
+                continue;
+            events.push_back (e);
+            if (e.kind == EventKind::masterFinished)
+                return events;
+        }
+    }
+    return events;
+}
+
+int countNotesIn (const std::vector<SessionEvent>& events, std::uint16_t low, std::uint16_t high)
+{
+    int n = 0;
+    for (const SessionEvent& e : events)
+        n += e.kind == EventKind::note && e.note.message.id >= low && e.note.message.id <= high ? 1 : 0;
+    return n;
+}
+
+int noteIndex (const std::vector<SessionEvent>& events, std::uint16_t low, std::uint16_t high)
+{
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i].kind == EventKind::note && events[i].note.message.id >= low && events[i].note.message.id <= high)
+            return static_cast<int> (i);
+    return -1;
+}
+
+std::unique_ptr<Session> sessionFor (Source& source, const char* targetKey)
+{
+    auto s = std::make_unique<Session>();
+    EXPECT_EQ (s->apply (loadRequest (source)).code, 0);
+    SessionRequest target;
+    target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
+    target.targetKey = targetKey;
+    EXPECT_EQ (s->apply (target).code, 0);
+    runToEnd (*s);
+    EXPECT_EQ (s->state, 3);
+    return s;
+}
+} // namespace
+
+TEST (SessionMaster, AFinishedMasterPostsOnePassNoteEachPassAndItsResultNotes)
+{
+    struct Case
+    {
+        const char* target;
+        bool maxMode;
+    };
+    Source source = musicLike();
+    for (const Case c : { Case { "spotify", false }, Case { "maxNuke", true } })
+    {
+        SCOPED_TRACE (c.target);
+        auto s = sessionFor (source, c.target);
+        const SessionResult r = s->apply (masterRequest (4));
+        ASSERT_EQ (r.code, 0);
+        ASSERT_NE (s->engineHolder, nullptr);
+        ASSERT_EQ (s->engineHolder->engine.plan.asIsKind, 0);
+        const std::vector<SessionEvent> events = runMaster (*s, r.id);
+        ASSERT_FALSE (events.empty());
+        ASSERT_EQ (events.back().kind, EventKind::masterFinished);
+
+        // The passes are told once each, numbered 1, 2, ...
+        std::int64_t expected = 1;
+        for (const SessionEvent& e : events)
+            if (e.kind == EventKind::note && e.note.message.id == messageId::masterPass)
+            {
+                ASSERT_EQ (e.note.message.count, 1);
+                EXPECT_EQ (e.note.message.arguments[0].integer, expected);
+                ++expected;
+            }
+        EXPECT_GE (expected, 2);
+
+        const int maxNotes = countNotesIn (events, messageId::masterMaxBudget, messageId::masterMaxFloor);
+        const int landingNotes = countNotesIn (events, messageId::masterLandingSolved, messageId::masterLandingFailed)
+                                 + countNotes (events, messageId::masterLandingBudget)
+                                 + countNotes (events, messageId::masterLandingOverBudget)
+                                 + countNotes (events, messageId::masterLandingWall);
+        if (c.maxMode)
+        {
+            EXPECT_EQ (maxNotes, 1);
+            EXPECT_EQ (landingNotes, 0);
+        }
+        else
+        {
+            EXPECT_EQ (maxNotes, 0);
+            EXPECT_EQ (landingNotes, 1);
+        }
+        EXPECT_EQ (countNotesIn (events, messageId::masterDamage, messageId::masterDamageUnmeasured), 1);
+        EXPECT_EQ (countNotesIn (events, messageId::masterLraChange, messageId::masterLraUnmeasured), 1);
+        const int damage = noteIndex (events, messageId::masterDamage, messageId::masterDamageUnmeasured);
+        const int range = noteIndex (events, messageId::masterLraChange, messageId::masterLraUnmeasured);
+        const int ready = noteIndex (events, messageId::masterReady, messageId::masterReady);
+        EXPECT_LT (damage, range);
+        EXPECT_LT (range, ready);
+        EXPECT_EQ (ready + 1, static_cast<int> (events.size()) - 1);
+    }
+}
+
+TEST (SessionMaster, AnAsIsMasterPostsExactlyOneDeliveryNoteThenReadyAndFinished)
+{
+    Source hot = sine (2, 6.0, 1000.0, -1.2);
+    auto s = sessionFor (hot, "spotify");
+    const SessionResult r = s->apply (masterRequest (6));
+    ASSERT_EQ (r.code, 0);
+    ASSERT_NE (s->engineHolder, nullptr);
+    ASSERT_NE (s->engineHolder->engine.plan.asIsKind, 0);
+    const std::vector<SessionEvent> events = runMaster (*s, r.id);
+    ASSERT_GE (events.size(), 3u);
+    const int delivery = countNotesIn (events, messageId::rule4AsIs, messageId::rule4AsIsPeaksGain)
+                         + countNotes (events, messageId::rule4Quiet) + countNotes (events, messageId::sourceDeliveryAsIs)
+                         + countNotes (events, messageId::sourceDeliveryPeaksOnly);
+    EXPECT_EQ (delivery, 1);
+    EXPECT_EQ (countNotes (events, messageId::masterPass), 0);
+    const std::size_t n = events.size();
+    EXPECT_EQ (events[n - 1].kind, EventKind::masterFinished);
+    EXPECT_EQ (events[n - 2].kind, EventKind::note);
+    EXPECT_EQ (events[n - 2].note.message.id, messageId::masterReady);
+    EXPECT_EQ (events[n - 3].kind, EventKind::note);
+    EXPECT_TRUE (s->deliveredOutputHeld);
+}

@@ -1,0 +1,308 @@
+#include "core/session/ResultNotes.h"
+
+#include "core/analysis/FindingMessages.h"
+#include "core/chain/LoudnessModes.h"
+#include "core/messages/MessageIds.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantrel::session
+{
+namespace
+{
+constexpr std::uint16_t termUnnamedLimit = 127;
+constexpr std::uint16_t termVeryAnnoyingBase = 144; // 144 − grade gives the grade's word
+constexpr std::uint16_t termMaxClean = 147;
+constexpr std::uint16_t termMaxDense = 148;
+constexpr std::uint16_t termMaxExtreme = 162;
+constexpr std::uint16_t termMaxNuke = 163;
+
+MessageArg lufs1 (double v) noexcept { return numberArg (v, MessageUnit::lufs, 1); }
+MessageArg lu1 (double v, SignStyle sign = SignStyle::plain) noexcept { return numberArg (v, MessageUnit::lu, 1, sign); }
+MessageArg db1 (double v) noexcept { return numberArg (v, MessageUnit::db, 1); }
+MessageArg db2 (double v) noexcept { return numberArg (v, MessageUnit::db, 2); }
+MessageArg percent0 (double v, SignStyle sign = SignStyle::plain) noexcept { return numberArg (v, MessageUnit::percent, 0, sign); }
+
+bool isCurve4 (std::uint8_t mode) noexcept
+{
+    return isCurve4Mode (static_cast<config::LoudnessMode> (mode));
+}
+
+bool deliveredMaster (const SearchEndResults& r) noexcept
+{
+    return r.readingsValid == 1 && r.delivered != 0;
+}
+
+const HeadlineReading& headline (const SearchEndResults& r, SearchEndResults::Headline h) noexcept
+{
+    return r.headline[static_cast<std::size_t> (h)];
+}
+
+bool has (const CostReadings& c, CostSlot slot) noexcept
+{
+    return c[slot].present();
+}
+
+double value (const CostReadings& c, CostSlot slot) noexcept
+{
+    return c[slot].value;
+}
+
+// A reason without a term (0 while a grade is still to come) reads as pending rather than
+// stopping the program.
+std::uint16_t reasonTerm (std::uint8_t reason) noexcept
+{
+    return measurementReasonTerm (reason >= 1 && reason <= 13 ? reason : std::uint8_t { 1 });
+}
+
+std::uint16_t maxModeTerm (std::uint8_t mode) noexcept
+{
+    switch (mode)
+    {
+        case 1: return termMaxClean;
+        case 2: return termMaxDense;
+        case 3: return termMaxExtreme;
+        default: return termMaxNuke;
+    }
+}
+} // namespace
+
+MessageArg trimmedDbArg (double db) noexcept
+{
+    const double clamped = std::min (std::max (db, 0.0), 1000000.0);
+    const double r = std::floor (clamped * 100.0 + 0.5);
+    std::uint8_t decimals = 0;
+    if (std::fmod (r, 10.0) != 0.0)
+        decimals = 2;
+    else if (std::fmod (r, 100.0) != 0.0)
+        decimals = 1;
+    return numberArg (db, MessageUnit::db, decimals);
+}
+
+double overBudgetFigure (double budget, double take) noexcept
+{
+    // Counted in whole tenths so that 2.31 shows as 2.4 and never as the 2.3 a rounding gives.
+    const double tenths = std::max (std::floor (10.0 * budget) + 1.0, std::ceil (10.0 * take - 1e-9));
+    return tenths / 10.0;
+}
+
+std::optional<EngineMessage> landingMessage (const SearchEndResults& result, const LandingOutcome& outcome,
+                                             double toleranceLu, const LandingFigures& figures) noexcept
+{
+    const MessageArg tolerance = lu1 (toleranceLu);
+    const HeadlineReading& integrated = headline (result, SearchEndResults::loudness);
+    const bool landedKnown = std::isfinite (figures.landedLufs);
+    const double achieved = landedKnown ? figures.landedLufs : integrated.value;
+    const bool achievedPresent = landedKnown || integrated.valid != 0;
+    const bool readings = result.readingsValid == 1;
+
+    if (isCurve4 (result.mode) && outcome.kind <= LandingOutcome::between)
+    {
+        if (! readings || ! achievedPresent)
+            return std::nullopt;
+        if (outcome.kind == LandingOutcome::unreachable && outcome.wall != 0)
+            return makeMessage1 (messageId::masterLandingWall, lufs1 (achieved));
+        return makeMessage1 (messageId::masterLandingReached, lufs1 (achieved));
+    }
+
+    switch (outcome.kind)
+    {
+        case LandingOutcome::solved:
+            if (! readings || ! achievedPresent)
+                return std::nullopt;
+            return makeMessage3 (messageId::masterLandingSolved, lufs1 (achieved), lufs1 (result.target), tolerance);
+        case LandingOutcome::unreachable:
+            if (outcome.wall != 0 && achievedPresent)
+                return makeMessage1 (messageId::masterLandingWall, lufs1 (achieved));
+            if (outcome.limitKind == 2 && std::isfinite (figures.budgetDb) && readings && achievedPresent)
+            {
+                if (! std::isfinite (figures.takeDb))
+                    return makeMessage3 (messageId::masterLandingBudget, lufs1 (result.target), lufs1 (achieved),
+                                         trimmedDbArg (figures.budgetDb));
+                return makeMessage4 (messageId::masterLandingOverBudget, lufs1 (result.target), lufs1 (achieved),
+                                     trimmedDbArg (figures.budgetDb),
+                                     db1 (overBudgetFigure (figures.budgetDb, figures.takeDb)));
+            }
+            {
+                const std::uint8_t k = outcome.limitKind;
+                const std::uint16_t term = (k >= 1 && k <= 5) ? static_cast<std::uint16_t> (termUnnamedLimit + k)
+                                                              : termUnnamedLimit;
+                return makeMessage2 (messageId::masterLandingUnreachable, tolerance, termArg (term));
+            }
+        case LandingOutcome::passLimit:
+            return makeMessage1 (messageId::masterLandingPassLimit, tolerance);
+        case LandingOutcome::between:
+            if (! outcome.below.present || ! outcome.above.present)
+                return std::nullopt;
+            return makeMessage2 (messageId::masterLandingBetween, lufs1 (outcome.below.value), lufs1 (outcome.above.value));
+        case LandingOutcome::failed:
+            return makeMessage (messageId::masterLandingFailed);
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<EngineMessage> maxModeMessage (const SearchEndResults& result, double budgetDb, double takeDb,
+                                             std::uint32_t guardSteps) noexcept
+{
+    const HeadlineReading& integrated = headline (result, SearchEndResults::loudness);
+    if (result.mode < 1 || result.mode > 4 || ! deliveredMaster (result) || integrated.valid == 0)
+        return std::nullopt;
+    const MessageArg mode = termArg (maxModeTerm (result.mode));
+    const MessageArg achieved = lufs1 (integrated.value);
+    switch (result.modeVerdict)
+    {
+        case 1:
+            if (! std::isfinite (budgetDb))
+                return std::nullopt;
+            return makeMessage3 (messageId::masterMaxBudget, mode, achieved, trimmedDbArg (budgetDb));
+        case 2: return makeMessage3 (messageId::masterMaxGuard, mode, achieved, integerArg (guardSteps));
+        case 3: return makeMessage3 (messageId::masterMaxGuardUnmet, mode, achieved, integerArg (guardSteps));
+        case 4: return makeMessage2 (messageId::masterMaxCeiling, mode, achieved);
+        case 5: return makeMessage2 (messageId::masterMaxPasses, mode, achieved);
+        case 6: return makeMessage2 (messageId::masterMaxTruePeak, mode, achieved);
+        case 7: return makeMessage2 (messageId::masterMaxUnguarded, mode, achieved);
+        case 8:
+            if (! std::isfinite (budgetDb) || ! std::isfinite (takeDb))
+                return std::nullopt;
+            return makeMessage4 (messageId::masterMaxOverBudget, mode, achieved, db1 (overBudgetFigure (budgetDb, takeDb)),
+                                 trimmedDbArg (budgetDb));
+        case 9: return makeMessage2 (messageId::masterMaxFloor, mode, achieved);
+        default: return std::nullopt;
+    }
+}
+
+std::optional<EngineMessage> landingWallDetailMessage (const LandingOutcome& outcome) noexcept
+{
+    if (outcome.wall == 0 || ! outcome.wallSlope.present || ! outcome.wallP95.present)
+        return std::nullopt;
+    return makeMessage2 (messageId::masterLandingWallDetail, numberArg (outcome.wallSlope.value, MessageUnit::none, 3),
+                         db2 (outcome.wallP95.value));
+}
+
+std::optional<EngineMessage> landingGateMessage (const SearchEndResults& result, double toleranceLu,
+                                                 const LandingFigures& figures) noexcept
+{
+    const HeadlineReading& integrated = headline (result, SearchEndResults::loudness);
+    if (result.delivered == 0 || integrated.valid == 0 || ! std::isfinite (figures.gatedLufs)
+        || ! (std::fabs (figures.gatedLufs - integrated.value) > toleranceLu))
+        return std::nullopt;
+    return makeMessage2 (messageId::masterLandingGate, lufs1 (figures.gatedLufs), lufs1 (integrated.value));
+}
+
+std::optional<EngineMessage> landingGapMessage (const SearchEndResults& result) noexcept
+{
+    const HeadlineReading& integrated = headline (result, SearchEndResults::loudness);
+    const HeadlineReading& deviation = headline (result, SearchEndResults::deviation);
+    if (result.delivered == 0 || result.noOutcome != 0 || result.fallbackOverCeiling != 0 || integrated.valid == 0
+        || deviation.valid == 0 || ! std::isfinite (deviation.value) || deviation.value == 0.0 || isCurve4 (result.mode))
+        return std::nullopt;
+    return makeMessage3 (deviation.value < 0.0 ? messageId::masterLandingMiss : messageId::masterLandingAbove,
+                         lufs1 (integrated.value), lufs1 (result.target), lu1 (std::fabs (deviation.value)));
+}
+
+EngineMessage shapeCostMessage (const CostReadings& c) noexcept
+{
+    return has (c, shapeComparison) ? makeMessage1 (messageId::masterCostShape, lu1 (value (c, shapeComparison)))
+                                    : makeMessage (messageId::masterCostUnavailable);
+}
+
+EngineMessage crestCostMessage (const CostReadings& c) noexcept
+{
+    return has (c, impactLossWhole) ? makeMessage1 (messageId::masterCostCrest, db1 (value (c, impactLossWhole)))
+                                    : makeMessage (messageId::masterCostUnavailable);
+}
+
+EngineMessage pumpingCostMessage (const CostReadings& c) noexcept
+{
+    return has (c, limiterPumping) ? makeMessage1 (messageId::masterCostPumping, db1 (value (c, limiterPumping)))
+                                   : makeMessage (messageId::masterCostUnavailable);
+}
+
+std::optional<EngineMessage> sectionCostMessage (const CostReadings& c) noexcept
+{
+    if (! has (c, worstSectionValue) || c.worstSectionNamed == 0 || c.worstSection < 0
+        || static_cast<std::uint64_t> (c.worstSection) >= c.run.sectionCount || c.run.sections == nullptr
+        || c.run.outputRate == 0)
+        return std::nullopt;
+    const Section& section = c.run.sections[c.worstSection];
+    const double rate = static_cast<double> (c.run.outputRate);
+    return makeMessage3 (messageId::masterCostSection, lu1 (value (c, worstSectionValue), SignStyle::explicitSign),
+                         numberArg (static_cast<double> (section.start) / rate, MessageUnit::s, 0),
+                         numberArg (static_cast<double> (section.end) / rate, MessageUnit::s, 0));
+}
+
+std::optional<EngineMessage> sectionsCountMessage (const CostReadings& c) noexcept
+{
+    if (c.run.sectionCount == 0 || c.run.sections == nullptr)
+        return std::nullopt;
+    std::int64_t flagged = 0;
+    for (std::uint64_t i = 0; i < c.run.sectionCount; ++i)
+        flagged += c.run.sections[i].compared != 0 ? 1 : 0;
+    return makeMessage1 (messageId::masterCostSections, integerArg (flagged));
+}
+
+std::optional<EngineMessage> limiterCostMessage (const CostReadings& c) noexcept
+{
+    if (! has (c, limiterReductionMedian) || ! has (c, limiterReductionTop))
+        return std::nullopt;
+    return makeMessage2 (messageId::masterCostLimiter, db1 (value (c, limiterReductionMedian)),
+                         db1 (value (c, limiterReductionTop)));
+}
+
+std::optional<EngineMessage> activeCostMessage (const CostReadings& c) noexcept
+{
+    if (! has (c, limiterActiveShare) || ! has (c, sourceActiveShare))
+        return std::nullopt;
+    return makeMessage2 (messageId::masterCostActive, percent0 (value (c, limiterActiveShare) * 100.0),
+                         percent0 (value (c, sourceActiveShare) * 100.0));
+}
+
+std::optional<EngineMessage> bandsCostMessage (const CostReadings& c) noexcept
+{
+    if (! has (c, impactLossLow) || ! has (c, impactLossLowMid) || ! has (c, impactLossHighMid) || ! has (c, impactLossHigh))
+        return std::nullopt;
+    return makeMessage4 (messageId::masterCostBands, db1 (value (c, impactLossLow)), db1 (value (c, impactLossLowMid)),
+                         db1 (value (c, impactLossHighMid)), db1 (value (c, impactLossHigh)));
+}
+
+std::optional<EngineMessage> glueCostMessage (const CostReadings& c) noexcept
+{
+    if (! has (c, glueReductionTop) || ! has (c, glueReductionMax))
+        return std::nullopt;
+    return makeMessage2 (messageId::masterGlue, db1 (value (c, glueReductionTop)), db1 (value (c, glueReductionMax)));
+}
+
+std::optional<EngineMessage> saturationCostMessage (const CostReadings& c) noexcept
+{
+    if (! has (c, saturationRatioOne) || ! has (c, saturationRatioTwo))
+        return std::nullopt;
+    return makeMessage2 (messageId::masterSaturation, db1 (value (c, saturationRatioOne)),
+                         db1 (value (c, saturationRatioTwo)));
+}
+
+EngineMessage damageMessage (const GradeResult& g) noexcept
+{
+    if (g.status == GradeResult::graded && g.grade >= 1 && g.grade <= 5 && g.worstStartSeconds.present
+        && g.belowFloorShare.present)
+    {
+        const std::int64_t graded = g.gradedWindows;
+        const std::int64_t windows = static_cast<std::int64_t> (g.gradedWindows) + g.ungradedWindows;
+        if (g.grade == 5)
+            return makeMessage2 (messageId::masterDamageInaudible, integerArg (graded), integerArg (windows));
+        return makeMessage5 (messageId::masterDamage, termArg (static_cast<std::uint16_t> (termVeryAnnoyingBase - g.grade)),
+                             numberArg (g.worstStartSeconds.value, MessageUnit::s, 0),
+                             percent0 (g.belowFloorShare.value * 100.0), integerArg (graded), integerArg (windows));
+    }
+    return makeMessage1 (messageId::masterDamageUnmeasured, termArg (reasonTerm (g.reason)));
+}
+
+EngineMessage lraChangeMessage (const LraChange& c) noexcept
+{
+    if (c.sourceFound != 0 && c.masterValid != 0 && c.changeValid != 0 && c.percentValid != 0)
+        return makeMessage4 (messageId::masterLraChange, lu1 (c.sourceRange), lu1 (c.masterRange),
+                             percent0 (c.changePercent, SignStyle::explicitSign), lu1 (c.changeLu, SignStyle::explicitSign));
+    return makeMessage1 (messageId::masterLraUnmeasured, termArg (reasonTerm (c.status)));
+}
+} // namespace vantrel::session

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/engine/CostReadings.h"
+#include "core/engine/LandingOutcome.h"
+#include "core/engine/SearchEndResults.h"
+#include "core/grading/GradeResult.h"
+#include "core/messages/EngineMessage.h"
+
+#include <limits>
+#include <optional>
+
+namespace vantrel::session
+{
+// The notes that tell how a finished master came out: its landing, its limiter, its costs, its
+// damage and its loudness-range change. Each builder reads the records the engine and the grader
+// leave behind and returns a message, or none when there is nothing to say; none fails or
+// allocates.
+
+/** The four landing figures the session works out for the landing notes. */
+struct LandingFigures
+{
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    double landedLufs = nan;        ///< the search's own landed loudness; NaN unless it landed with one
+    double gatedLufs = nan;         ///< the loudness without the quiet parts, on the same condition
+    double budgetDb = nan;          ///< the limiter budget (P95)
+    double takeDb = nan;            ///< the limiter's take against that budget; NaN when none
+};
+
+/** A dB argument with the fewest of 0, 1 or 2 decimals its value needs at hundredths. */
+MessageArg trimmedDbArg (double db) noexcept;
+
+/** What a take over `budget` shows: max (floor (10 budget) + 1, ceil (10 take)) / 10, so never a
+    figure at or below the budget's first decimal. */
+double overBudgetFigure (double budget, double take) noexcept;
+
+/** The landing note of a master that is not in a max mode: 88, 618, 623, 600, 602, 89, 90, 91 or
+    92 by the landing outcome; `toleranceLu` is the landing tolerance. */
+std::optional<EngineMessage> landingMessage (const SearchEndResults& result, const LandingOutcome& outcome,
+                                             double toleranceLu, const LandingFigures& figures) noexcept;
+
+/** The landing note of a max-mode master, 608..616 by its mode verdict, with the mode's limiter
+    budget, the limiter's take (NaN when none) and the damage guard's steps back. */
+std::optional<EngineMessage> maxModeMessage (const SearchEndResults& result, double budgetDb, double takeDb,
+                                             std::uint32_t guardSteps = 0) noexcept;
+
+/** "masterLandingWallDetail" (619) when the search stopped at the limiter wall with both its
+    slope and its 95th percentile. */
+std::optional<EngineMessage> landingWallDetailMessage (const LandingOutcome& outcome) noexcept;
+
+/** 601: the loudness without the quiet parts against the file's reading, when they lie further
+    apart than the tolerance. */
+std::optional<EngineMessage> landingGateMessage (const SearchEndResults& result, double toleranceLu,
+                                                 const LandingFigures& figures) noexcept;
+
+/** 11 (short of the target) or 23 (above it) for a delivered master that missed its target. */
+std::optional<EngineMessage> landingGapMessage (const SearchEndResults& result) noexcept;
+
+/** 24, or 28 when the shape comparison is missing. */
+EngineMessage shapeCostMessage (const CostReadings& costs) noexcept;
+/** 25, or 28 when the crest loss is missing. */
+EngineMessage crestCostMessage (const CostReadings& costs) noexcept;
+/** 26, or 28 when the pumping level is missing. */
+EngineMessage pumpingCostMessage (const CostReadings& costs) noexcept;
+/** 93: the worst compared section and its shift. */
+std::optional<EngineMessage> sectionCostMessage (const CostReadings& costs) noexcept;
+/** 94: how many compared sections are flagged. */
+std::optional<EngineMessage> sectionsCountMessage (const CostReadings& costs) noexcept;
+/** 95: the limiter's median and 95th-percentile reduction. */
+std::optional<EngineMessage> limiterCostMessage (const CostReadings& costs) noexcept;
+/** 96: how often the limiter works against how much of the source is active. */
+std::optional<EngineMessage> activeCostMessage (const CostReadings& costs) noexcept;
+/** 97: the crest loss of the four bands. */
+std::optional<EngineMessage> bandsCostMessage (const CostReadings& costs) noexcept;
+/** 44: the glue's usual and largest reduction. */
+std::optional<EngineMessage> glueCostMessage (const CostReadings& costs) noexcept;
+/** 45: the saturation's largest and usual figure. */
+std::optional<EngineMessage> saturationCostMessage (const CostReadings& costs) noexcept;
+
+/** The damage note: 604 for an inaudible grade, 603 with the grade's word for grades 1..4, 605
+    with the reason when the master was not graded. */
+EngineMessage damageMessage (const GradeResult& grade) noexcept;
+
+/** 606 with the loudness range at the input and in the master, or 607 with the reason it could
+    not be compared. */
+EngineMessage lraChangeMessage (const LraChange& change) noexcept;
+} // namespace vantrel::session

@@ -1,0 +1,275 @@
+#include "core/session/ResultNotes.h"
+
+#include "core/messages/MessageIds.h"
+#include "core/messages/MessageWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace vantrel::session;
+
+namespace
+{
+constexpr double none = std::numeric_limits<double>::quiet_NaN();
+
+std::string english (const EngineMessage& m)
+{
+    return renderMessage (m, 0);
+}
+
+SearchEndResults delivered (double lufs, double target, std::uint8_t mode = 0)
+{
+    SearchEndResults r;
+    r.readingsValid = 1;
+    r.delivered = 1;
+    r.target = target;
+    r.mode = mode;
+    r.headline[SearchEndResults::loudness] = { lufs, 1 };
+    return r;
+}
+} // namespace
+
+TEST (ResultNotes, ASolvedLandingReadsWithTargetAndTolerance)
+{
+    LandingOutcome outcome;
+    outcome.kind = LandingOutcome::solved;
+    const auto m = landingMessage (delivered (-14.04, -14.0), outcome, 0.5, LandingFigures {});
+    ASSERT_TRUE (m.has_value());
+    EXPECT_EQ (m->id, messageId::masterLandingSolved);
+    EXPECT_EQ (english (*m), "The master reached \u221214.0\u00a0LUFS against a target of \u221214.0\u00a0LUFS (tolerance \u00b10.5\u00a0LU).");
+}
+
+TEST (ResultNotes, TheLandingNoteFollowsTheOutcome)
+{
+    struct Case
+    {
+        std::uint8_t kind;
+        std::uint8_t limitKind;
+        std::uint8_t wall;
+        double budget;
+        double take;
+        std::uint8_t mode;
+        int id;      // 0: no note
+        std::uint16_t term;
+    };
+    const Case cases[] = {
+        { LandingOutcome::unreachable, 2, 0, none, none, 0, messageId::masterLandingUnreachable, 129 },
+        { LandingOutcome::unreachable, 1, 0, 1.5, none, 0, messageId::masterLandingUnreachable, 128 },
+        { LandingOutcome::unreachable, 9, 0, 1.5, none, 0, messageId::masterLandingUnreachable, 127 },
+        { LandingOutcome::unreachable, 2, 0, 1.5, none, 0, messageId::masterLandingBudget, 0 },
+        { LandingOutcome::unreachable, 2, 0, 1.5, 1.52, 0, messageId::masterLandingOverBudget, 0 },
+        { LandingOutcome::unreachable, 2, 1, 1.5, 1.52, 0, messageId::masterLandingWall, 0 },
+        { LandingOutcome::passLimit, 0, 0, none, none, 0, messageId::masterLandingPassLimit, 0 },
+        { LandingOutcome::between, 0, 0, none, none, 0, 0, 0 },
+        { LandingOutcome::failed, 0, 0, none, none, 0, messageId::masterLandingFailed, 0 },
+        { LandingOutcome::otherEnd, 0, 0, none, none, 0, 0, 0 },
+        { LandingOutcome::cancelled, 0, 0, none, none, 0, 0, 0 },
+        // A curve-4 master reads "reached" or the wall, never the solved landing.
+        { LandingOutcome::solved, 0, 0, none, none, 13, messageId::masterLandingReached, 0 },
+        { LandingOutcome::unreachable, 2, 1, none, none, 16, messageId::masterLandingWall, 0 },
+        { LandingOutcome::failed, 0, 0, none, none, 14, messageId::masterLandingFailed, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        LandingOutcome outcome;
+        outcome.kind = c.kind;
+        outcome.limitKind = c.limitKind;
+        outcome.wall = c.wall;
+        LandingFigures figures;
+        figures.budgetDb = c.budget;
+        figures.takeDb = c.take;
+        const auto m = landingMessage (delivered (-15.0, -14.0, c.mode), outcome, 0.5, figures);
+        SCOPED_TRACE (testing::Message() << int (c.kind) << " " << int (c.limitKind) << " " << int (c.mode));
+        ASSERT_EQ (m.has_value(), c.id != 0);
+        if (! m.has_value())
+            continue;
+        EXPECT_EQ (m->id, c.id);
+        if (c.term != 0)
+            EXPECT_EQ (m->arguments[1].termId, c.term);
+        EXPECT_FALSE (english (*m).empty());
+    }
+    LandingOutcome between;
+    between.kind = LandingOutcome::between;
+    between.below = { -14.6, true };
+    between.above = { -13.3, true };
+    const auto m = landingMessage (delivered (-15.0, -14.0), between, 0.5, LandingFigures {});
+    ASSERT_TRUE (m.has_value());
+    EXPECT_EQ (english (*m), "The target cannot be hit exactly: the nearest levels are \u221214.6\u00a0LUFS and \u221213.3\u00a0LUFS, both beyond the tolerance.");
+}
+
+TEST (ResultNotes, TrimmedDecibelsShowOnlyTheDecimalsTheyNeed)
+{
+    struct Case
+    {
+        double value;
+        int decimals;
+    };
+    for (const Case c : { Case { 1.25, 2 }, Case { 1.2, 1 }, Case { 3.0, 0 }, Case { -0.5, 0 }, Case { 1e7, 0 } })
+    {
+        const MessageArg a = trimmedDbArg (c.value);
+        EXPECT_EQ (a.decimals, c.decimals) << c.value;
+        EXPECT_EQ (a.number, c.value);
+        EXPECT_EQ (a.unit, MessageUnit::db);
+    }
+}
+
+TEST (ResultNotes, AMaxModeOverItsBudgetShowsTheTakeAboveTheBudgetsFirstDecimal)
+{
+    struct Case
+    {
+        double budget;
+        double take;
+        double over;
+        const char* budgetText;
+        const char* overText;
+    };
+    for (const Case c : { Case { 1.5, 1.52, 1.6, "1.5\u00a0dB", "1.6\u00a0dB" }, Case { 2.0, 2.31, 2.4, "2\u00a0dB", "2.4\u00a0dB" },
+                          Case { 2.0, 2.0, 2.1, "2\u00a0dB", "2.1\u00a0dB" } })
+    {
+        SearchEndResults r = delivered (-9.0, -9.0, 4);
+        r.modeVerdict = 8;
+        const auto m = maxModeMessage (r, c.budget, c.take);
+        ASSERT_TRUE (m.has_value());
+        EXPECT_EQ (m->id, messageId::masterMaxOverBudget);
+        EXPECT_DOUBLE_EQ (m->arguments[2].number, c.over);
+        EXPECT_EQ (m->arguments[2].decimals, 1);
+        const std::string text = english (*m);
+        EXPECT_NE (text.find (std::string ("takes off ") + c.overText), std::string::npos) << text;
+        EXPECT_NE (text.find (std::string ("budget of ") + c.budgetText + "."), std::string::npos) << text;
+    }
+}
+
+TEST (ResultNotes, EveryMaxVerdictHasItsNoteAndOnlyThoseFromTheMaxRange)
+{
+    for (std::uint8_t verdict = 0; verdict <= 10; ++verdict)
+        for (std::uint8_t mode = 1; mode <= 4; ++mode)
+        {
+            SearchEndResults r = delivered (-8.0, -8.0, mode);
+            r.modeVerdict = verdict;
+            const auto m = maxModeMessage (r, 1.5, 2.0, 3);
+            ASSERT_EQ (m.has_value(), verdict >= 1 && verdict <= 9) << int (verdict);
+            if (m.has_value())
+            {
+                EXPECT_EQ (m->id, 607 + verdict);
+                EXPECT_FALSE (english (*m).empty());
+            }
+        }
+    SearchEndResults manual = delivered (-8.0, -8.0, 0);
+    manual.modeVerdict = 1;
+    EXPECT_FALSE (maxModeMessage (manual, 1.5, 2.0).has_value());
+}
+
+TEST (ResultNotes, TheWallDetailShowsTheSlopeWithThreeDecimalsAndTheP95WithTwo)
+{
+    LandingOutcome outcome;
+    outcome.wall = 1;
+    outcome.wallSlope = { 0.41234, true };
+    outcome.wallP95 = { 3.456, true };
+    const auto m = landingWallDetailMessage (outcome);
+    ASSERT_TRUE (m.has_value());
+    EXPECT_EQ (m->id, messageId::masterLandingWallDetail);
+    EXPECT_EQ (m->arguments[0].decimals, 3);
+    EXPECT_EQ (m->arguments[0].unit, MessageUnit::none);
+    EXPECT_EQ (m->arguments[1].decimals, 2);
+    EXPECT_EQ (m->arguments[1].unit, MessageUnit::db);
+    const std::string text = english (*m);
+    EXPECT_NE (text.find ("0.412"), std::string::npos) << text;
+    EXPECT_NE (text.find ("3.46\u00a0dB"), std::string::npos) << text;
+    outcome.wallP95.present = false;
+    EXPECT_FALSE (landingWallDetailMessage (outcome).has_value());
+}
+
+TEST (ResultNotes, TheDamageNoteNamesTheGradeOrWhyThereIsNone)
+{
+    GradeResult g;
+    g.status = GradeResult::graded;
+    g.worstStartSeconds = { 12.4, true };
+    g.belowFloorShare = { 0.25, true };
+    g.gradedWindows = 8;
+    g.belowFloorWindows = 2;
+    g.ungradedWindows = 3;
+    g.grade = 5;
+    EngineMessage m = damageMessage (g);
+    EXPECT_EQ (m.id, messageId::masterDamageInaudible);
+    EXPECT_EQ (m.arguments[0].integer, 8);
+    EXPECT_EQ (m.arguments[1].integer, 11);
+    g.grade = 2;
+    m = damageMessage (g);
+    EXPECT_EQ (m.id, messageId::masterDamage);
+    EXPECT_EQ (m.arguments[0].termId, 142);
+    EXPECT_EQ (english (m), "Damage: annoying \u2014 the worst place starts at 12\u00a0s; heard in 25% of the windows graded (windows graded: 8 of 11).")
+        << english (m);
+    GradeResult none;
+    none.status = GradeResult::notGraded;
+    none.reason = 4;
+    m = damageMessage (none);
+    EXPECT_EQ (m.id, messageId::masterDamageUnmeasured);
+    EXPECT_EQ (m.arguments[0].termId, 85);
+    EXPECT_FALSE (english (m).empty());
+    EXPECT_EQ (damageMessage (GradeResult {}).id, messageId::masterDamageUnmeasured);
+}
+
+TEST (ResultNotes, TheRangeNoteComparesInputAndMasterOrSaysWhyNot)
+{
+    LraChange c;
+    c.sourceRange = 8.0;
+    c.sourceFound = 1;
+    c.masterRange = 6.0;
+    c.masterValid = 1;
+    c.changeLu = -2.0;
+    c.changeValid = 1;
+    c.changePercent = -25.0;
+    c.percentValid = 1;
+    EngineMessage m = lraChangeMessage (c);
+    EXPECT_EQ (m.id, messageId::masterLraChange);
+    EXPECT_EQ (m.arguments[2].signStyle, SignStyle::explicitSign);
+    EXPECT_FALSE (english (m).empty());
+    c.percentValid = 0;
+    c.status = 7;
+    m = lraChangeMessage (c);
+    EXPECT_EQ (m.id, messageId::masterLraUnmeasured);
+    EXPECT_EQ (m.arguments[0].termId, 88);
+    EXPECT_FALSE (english (m).empty());
+}
+
+TEST (ResultNotes, CostNotesNeedTheirReadings)
+{
+    CostReadings c;
+    EXPECT_EQ (shapeCostMessage (c).id, messageId::masterCostUnavailable);
+    EXPECT_EQ (crestCostMessage (c).id, messageId::masterCostUnavailable);
+    EXPECT_EQ (pumpingCostMessage (c).id, messageId::masterCostUnavailable);
+    EXPECT_FALSE (limiterCostMessage (c).has_value());
+    EXPECT_FALSE (bandsCostMessage (c).has_value());
+    EXPECT_FALSE (sectionsCountMessage (c).has_value());
+    for (int slot = 0; slot < 16; ++slot)
+    {
+        c[static_cast<CostSlot> (slot)].value = 0.5 + slot;
+        c[static_cast<CostSlot> (slot)].hasValue = 1;
+    }
+    EXPECT_EQ (shapeCostMessage (c).id, messageId::masterCostShape);
+    EXPECT_EQ (crestCostMessage (c).id, messageId::masterCostCrest);
+    EXPECT_EQ (pumpingCostMessage (c).id, messageId::masterCostPumping);
+    for (const auto& m : { limiterCostMessage (c), activeCostMessage (c), bandsCostMessage (c), glueCostMessage (c),
+                           saturationCostMessage (c) })
+    {
+        ASSERT_TRUE (m.has_value());
+        EXPECT_FALSE (english (*m).empty()) << m->id;
+    }
+    EXPECT_FALSE (sectionCostMessage (c).has_value()); // no section is named
+    Section sections[2] {};
+    sections[1].start = 48000;
+    sections[1].end = 96000;
+    sections[1].compared = 1;
+    c.run.sections = sections;
+    c.run.sectionCount = 2;
+    c.run.outputRate = 48000;
+    c.worstSection = 1;
+    c.worstSectionNamed = 1;
+    const auto section = sectionCostMessage (c);
+    ASSERT_TRUE (section.has_value());
+    EXPECT_EQ (section->arguments[1].number, 1.0);
+    EXPECT_EQ (section->arguments[2].number, 2.0);
+    EXPECT_EQ (sectionsCountMessage (c)->arguments[0].integer, 1);
+}
