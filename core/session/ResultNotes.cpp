@@ -202,6 +202,31 @@ std::optional<EngineMessage> landingGapMessage (const SearchEndResults& result) 
                          lufs1 (integrated.value), lufs1 (result.target), lu1 (std::fabs (deviation.value)));
 }
 
+std::optional<EngineMessage> peaksAboveCeilingMessage (const SearchEndResults& result) noexcept
+{
+    const HeadlineReading& peak = headline (result, SearchEndResults::truePeak);
+    if (result.fallbackOverCeiling == 0 || peak.valid == 0)
+        return std::nullopt;
+    return makeMessage2 (messageId::masterPeaksAboveCeiling, numberArg (peak.value, MessageUnit::dbtp, 2),
+                         numberArg (result.ceiling, MessageUnit::dbtp, 2));
+}
+
+std::optional<EngineMessage> stopReasonMessage (const CauseSlot& reason) noexcept
+{
+    if (reason.kind == 0 || ! std::isfinite (reason.value))
+        return std::nullopt;
+    switch (reason.kind)
+    {
+        case 1: return makeMessage1 (messageId::masterHintSubBass, numberArg (reason.value, MessageUnit::percent, 1));
+        case 2: return makeMessage1 (messageId::masterHintPeaks, db1 (reason.value));
+        case 3: return makeMessage1 (messageId::masterHintDark, numberArg (reason.value, MessageUnit::percent, 1));
+        case 4: return makeMessage1 (messageId::masterHintDemand, lu1 (reason.value));
+        case 5: return makeMessage1 (messageId::masterHintGainRange, db1 (reason.value));
+        case 6: return makeMessage1 (messageId::masterHintTruePeak, numberArg (reason.value, MessageUnit::dbtp, 1));
+        default: return makeMessage1 (messageId::masterHintDemand, db1 (reason.value));
+    }
+}
+
 EngineMessage shapeCostMessage (const CostReadings& c) noexcept
 {
     return has (c, shapeComparison) ? makeMessage1 (messageId::masterCostShape, lu1 (value (c, shapeComparison)))

@@ -55,6 +55,13 @@ std::optional<EngineMessage> landingGateMessage (const SearchEndResults& result,
 /** 11 (short of the target) or 23 (above it) for a delivered master that missed its target. */
 std::optional<EngineMessage> landingGapMessage (const SearchEndResults& result) noexcept;
 
+/** 98: no render stayed under the ceiling, so the one over it least was delivered. */
+std::optional<EngineMessage> peaksAboveCeilingMessage (const SearchEndResults& result) noexcept;
+
+/** The hint of one stop reason of the search (12..17 by its kind, 15 in dB for a later kind), with
+    its value; none for kind 0 or a value that is not finite. */
+std::optional<EngineMessage> stopReasonMessage (const CauseSlot& reason) noexcept;
+
 /** 24, or 28 when the shape comparison is missing. */
 EngineMessage shapeCostMessage (const CostReadings& costs) noexcept;
 /** 25, or 28 when the crest loss is missing. */

@@ -273,3 +273,51 @@ TEST (ResultNotes, CostNotesNeedTheirReadings)
     EXPECT_EQ (section->arguments[2].number, 2.0);
     EXPECT_EQ (sectionsCountMessage (c)->arguments[0].integer, 1);
 }
+
+TEST (ResultNotes, StopReasonsGiveTheirHintsAndPeaksOverTheCeilingAreTold)
+{
+    struct Case
+    {
+        std::uint8_t kind;
+        int id;
+        MessageUnit unit;
+    };
+    const Case cases[] = {
+        { 0, 0, MessageUnit::none },
+        { 1, messageId::masterHintSubBass, MessageUnit::percent },
+        { 2, messageId::masterHintPeaks, MessageUnit::db },
+        { 3, messageId::masterHintDark, MessageUnit::percent },
+        { 4, messageId::masterHintDemand, MessageUnit::lu },
+        { 5, messageId::masterHintGainRange, MessageUnit::db },
+        { 6, messageId::masterHintTruePeak, MessageUnit::dbtp },
+        { 9, messageId::masterHintDemand, MessageUnit::db },
+    };
+    for (const Case& c : cases)
+    {
+        CauseSlot slot;
+        slot.kind = c.kind;
+        slot.value = 2.5;
+        slot.valid = 1;
+        const auto m = stopReasonMessage (slot);
+        ASSERT_EQ (m.has_value(), c.id != 0) << int (c.kind);
+        if (! m.has_value())
+            continue;
+        EXPECT_EQ (m->id, c.id);
+        EXPECT_EQ (m->arguments[0].unit, c.unit);
+        EXPECT_EQ (m->arguments[0].decimals, 1);
+        EXPECT_FALSE (english (*m).empty());
+    }
+    CauseSlot unknownValue;
+    unknownValue.kind = 2;
+    EXPECT_FALSE (stopReasonMessage (unknownValue).has_value());
+
+    SearchEndResults r = delivered (-14.0, -14.0);
+    r.ceiling = -1.0;
+    r.headline[SearchEndResults::truePeak] = { -0.57, 1 };
+    EXPECT_FALSE (peaksAboveCeilingMessage (r).has_value());
+    r.fallbackOverCeiling = 1;
+    const auto peaks = peaksAboveCeilingMessage (r);
+    ASSERT_TRUE (peaks.has_value());
+    EXPECT_NE (english (*peaks).find ("\u22120.57\u00a0dBTP against a ceiling of \u22121.00\u00a0dBTP"), std::string::npos)
+        << english (*peaks);
+}

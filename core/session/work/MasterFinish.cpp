@@ -60,10 +60,16 @@ MasterResultNotes masterResultNotes (const MasterEngine& engine) noexcept
     const std::optional<EngineMessage> wall = landingWallDetailMessage (outcome);
     post (notes, wall);
 
+    post (notes, peaksAboveCeilingMessage (result));
+
     const std::optional<EngineMessage> gate = landingGateMessage (result, tolerance, figures);
     post (notes, gate);
     if (! gate.has_value() && ! maxMode && ! wall.has_value())
         post (notes, landingGapMessage (result));
+
+    for (const CauseSlot& reason : result.causes)
+        if (reason.valid != 0)
+            post (notes, stopReasonMessage (reason));
 
     const CostReadings& costs = engine.store.costs;
     if (engine.plan.asIsKind == 0)
