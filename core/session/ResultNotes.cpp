@@ -330,4 +330,53 @@ EngineMessage lraChangeMessage (const LraChange& c) noexcept
                              percent0 (c.changePercent, SignStyle::explicitSign), lu1 (c.changeLu, SignStyle::explicitSign));
     return makeMessage1 (messageId::masterLraUnmeasured, termArg (reasonTerm (c.status)));
 }
+namespace
+{
+bool vinylChecked (const SearchEndResults& result, const VinylCheck& vinyl) noexcept
+{
+    return vinyl.assessed != 0 && vinyl.wanted != 0 && result.delivered != 0;
+}
+
+MessageArg hz0 (double v) noexcept { return numberArg (v, MessageUnit::hz, 0); }
+MessageArg dbtp1 (double v) noexcept { return numberArg (v, MessageUnit::dbtp, 1); }
+} // namespace
+
+std::optional<EngineMessage> vinylReadyMessage (const SearchEndResults& result, const VinylCheck& vinyl) noexcept
+{
+    if (! vinylChecked (result, vinyl))
+        return std::nullopt;
+    return makeMessage (vinyl.safe != 0 ? messageId::masterVinylReady : messageId::masterVinylDeparts);
+}
+
+VinylDepartures vinylDepartureMessages (const SearchEndResults& result, const VinylCheck& vinyl) noexcept
+{
+    VinylDepartures out;
+    if (! vinylChecked (result, vinyl))
+        return out;
+    const auto add = [&out] (const EngineMessage& m) { out.messages[out.count++] = m; };
+    if (vinyl.monoBassShort != 0)
+        add (vinyl.monoBassHz > 0.0 ? makeMessage4 (messageId::masterVinylFoldDeparts, hz0 (vinyl.monoBassHz),
+                                                    percent0 (vinyl.monoBassWidth * 100.0), hz0 (vinyl.targetMonoBassHz),
+                                                    percent0 (vinyl.widthBound * 100.0))
+                                    : makeMessage1 (messageId::masterVinylNoFold, hz0 (vinyl.targetMonoBassHz)));
+    if (vinyl.hpfShort != 0)
+        add (vinyl.hpfHz > 0.0 ? makeMessage4 (messageId::masterVinylHighPassDeparts, hz0 (vinyl.hpfHz), integerArg (vinyl.hpfSlope),
+                                               hz0 (vinyl.targetHpfFloorHz), integerArg (vinyl.targetHpfSlope))
+                               : makeMessage2 (messageId::masterVinylNoHighPass, hz0 (vinyl.targetHpfFloorHz),
+                                               integerArg (vinyl.targetHpfSlope)));
+    if (vinyl.ceilingAbove != 0)
+        add (makeMessage2 (messageId::masterVinylCeilingDeparts, dbtp1 (vinyl.ceilingDbTp), dbtp1 (vinyl.targetTpDbTp)));
+    if (vinyl.needlesOn != 0)
+        add (makeMessage1 (messageId::masterVinylNeedlesDeparts, db1 (vinyl.limiterVinylTop)));
+    return out;
+}
+
+std::optional<EngineMessage> vinylCheckedMessage (const SearchEndResults& result, const VinylCheck& vinyl) noexcept
+{
+    const HeadlineReading& peak = headline (result, SearchEndResults::truePeak);
+    if (! vinylChecked (result, vinyl) || vinyl.safe == 0 || peak.valid == 0)
+        return std::nullopt;
+    return makeMessage4 (messageId::masterVinylChecked, hz0 (vinyl.monoBassHz), hz0 (vinyl.hpfHz), dbtp1 (peak.value),
+                         dbtp1 (result.ceiling));
+}
 } // namespace vantrel::session

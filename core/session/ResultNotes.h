@@ -3,9 +3,11 @@
 #include "core/engine/CostReadings.h"
 #include "core/engine/LandingOutcome.h"
 #include "core/engine/SearchEndResults.h"
+#include "core/engine/VinylCheck.h"
 #include "core/grading/GradeResult.h"
 #include "core/messages/EngineMessage.h"
 
+#include <array>
 #include <limits>
 #include <optional>
 
@@ -90,4 +92,21 @@ EngineMessage damageMessage (const GradeResult& grade) noexcept;
 /** 606 with the loudness range at the input and in the master, or 607 with the reason it could
     not be compared. */
 EngineMessage lraChangeMessage (const LraChange& change) noexcept;
+/** Up to four departures of a vinyl master from its medium, in order. */
+struct VinylDepartures
+{
+    std::array<EngineMessage, 4> messages {};
+    std::uint8_t count = 0;
+};
+
+/** 76 when the delivered master is ready for cutting, 77 when it departs; none unless the chain
+    was assessed for a vinyl target. */
+std::optional<EngineMessage> vinylReadyMessage (const SearchEndResults& result, const VinylCheck& vinyl) noexcept;
+
+/** How the master departs from its medium: the bass fold (82/83), the high-pass (84/85), the
+    ceiling (86) and the needles (87), each only when it departs. */
+VinylDepartures vinylDepartureMessages (const SearchEndResults& result, const VinylCheck& vinyl) noexcept;
+
+/** 78: a master ready for cutting with its crossover, cutoff, true peak and ceiling. */
+std::optional<EngineMessage> vinylCheckedMessage (const SearchEndResults& result, const VinylCheck& vinyl) noexcept;
 } // namespace vantrel::session

@@ -321,3 +321,46 @@ TEST (ResultNotes, StopReasonsGiveTheirHintsAndPeaksOverTheCeilingAreTold)
     EXPECT_NE (english (*peaks).find ("\u22120.57\u00a0dBTP against a ceiling of \u22121.00\u00a0dBTP"), std::string::npos)
         << english (*peaks);
 }
+
+TEST (ResultNotes, AVinylMasterIsReadyOrTellsEachDeparture)
+{
+    SearchEndResults r = delivered (-12.0, -12.0);
+    r.ceiling = -1.0;
+    r.headline[SearchEndResults::truePeak] = { -1.2, 1 };
+    VinylCheck v;
+    EXPECT_FALSE (vinylReadyMessage (r, v).has_value());
+    v.assessed = 1;
+    v.wanted = 1;
+    v.safe = 1;
+    v.monoBassHz = 150.0;
+    v.hpfHz = 30.0;
+    EXPECT_EQ (vinylReadyMessage (r, v)->id, messageId::masterVinylReady);
+    EXPECT_EQ (vinylDepartureMessages (r, v).count, 0);
+    const auto checked = vinylCheckedMessage (r, v);
+    ASSERT_TRUE (checked.has_value());
+    EXPECT_FALSE (english (*checked).empty());
+
+    v.safe = 0;
+    v.monoBassShort = 1;
+    v.monoBassWidth = 0.4;
+    v.targetMonoBassHz = 200.0;
+    v.widthBound = 0.2;
+    v.hpfShort = 1;
+    v.hpfHz = 0.0;
+    v.targetHpfFloorHz = 40.0;
+    v.targetHpfSlope = 24;
+    v.ceilingAbove = 1;
+    v.needlesOn = 1;
+    EXPECT_EQ (vinylReadyMessage (r, v)->id, messageId::masterVinylDeparts);
+    EXPECT_FALSE (vinylCheckedMessage (r, v).has_value());
+    const VinylDepartures d = vinylDepartureMessages (r, v);
+    ASSERT_EQ (d.count, 4);
+    const std::uint16_t ids[] = { messageId::masterVinylFoldDeparts, messageId::masterVinylNoHighPass,
+                                  messageId::masterVinylCeilingDeparts, messageId::masterVinylNeedlesDeparts };
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (d.messages[i].id, ids[i]);
+        EXPECT_FALSE (english (d.messages[i]).empty()) << ids[i];
+    }
+    EXPECT_NE (english (d.messages[0]).find ("40%"), std::string::npos) << english (d.messages[0]);
+}

@@ -92,6 +92,12 @@ MasterResultNotes masterResultNotes (const MasterEngine& engine) noexcept
 
     post (notes, damageMessage (engine.store.grade));
     post (notes, lraChangeMessage (result.rangeChange));
+
+    post (notes, vinylReadyMessage (result, engine.plan.vinyl));
+    const VinylDepartures departures = vinylDepartureMessages (result, engine.plan.vinyl);
+    for (std::uint8_t i = 0; i < departures.count; ++i)
+        post (notes, departures.messages[i]);
+    post (notes, vinylCheckedMessage (result, engine.plan.vinyl));
     return notes;
 }
 
