@@ -310,3 +310,22 @@ TEST (SessionDelivery, A44100SourceForA48000TargetIsDeliveredAt48000)
     EXPECT_EQ (s->deliveredFrames, resampledFrames (44100.0, 48000.0, static_cast<std::int64_t> (s->frames)));
     EXPECT_EQ (s->deliveredChannels, 2u);
 }
+
+TEST (SessionDelivery, AHarderMasterOfTheSameMaterialGradesWorse)
+{
+    double odg[2] {};
+    const char* targets[] = { "spotify", "maxNuke" };
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE (targets[i]);
+        auto s = analysedFor (targets[i]);
+        const std::uint32_t master = finishedMaster (*s);
+        ASSERT_EQ (s->apply (request (RequestKind::deliver, master)).code, 0);
+        const auto ends = runDeliveries (*s);
+        ASSERT_EQ (ends.size(), 1u);
+        ASSERT_EQ (s->masters[0].grading.state, GradeResult::graded);
+        ASSERT_TRUE (s->masters[0].grade.worstOdg.present);
+        odg[i] = s->masters[0].grade.worstOdg.value;
+    }
+    EXPECT_LT (odg[1], odg[0]);
+}
