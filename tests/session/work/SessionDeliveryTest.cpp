@@ -329,3 +329,27 @@ TEST (SessionDelivery, AHarderMasterOfTheSameMaterialGradesWorse)
     }
     EXPECT_LT (odg[1], odg[0]);
 }
+
+TEST (SessionDelivery, ANewSourceEndsEveryDeliveryAsDropped)
+{
+    auto s = analysedFor ("spotify", 3.0);
+    const std::uint32_t master = finishedMaster (*s);
+    const std::uint32_t d = s->apply (request (RequestKind::deliver, master)).id;
+    s->run (1);
+    ASSERT_EQ (s->activeDeliveryId, d);
+    Source other = musicLike (2.0);
+    ASSERT_EQ (s->apply (loadRequest (other)).code, 0);
+    int ended = 0;
+    for (const SessionEvent& e : eventsOf (*s))
+        if (e.kind == EventKind::deliveryFinished)
+        {
+            EXPECT_EQ (e.itemId, d);
+            EXPECT_EQ (e.deliveryState, 3);
+            EXPECT_EQ (e.deliveryReason, 13);
+            ++ended;
+        }
+    EXPECT_EQ (ended, 1);
+    EXPECT_EQ (s->deliveryCount, 0u);
+    EXPECT_EQ (s->gradingHolder, nullptr);
+    EXPECT_EQ (s->activeDeliveryId, 0u);
+}
