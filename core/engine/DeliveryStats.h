@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/tuning/AnalyzerSettings.h"
+
 #include <array>
 #include <cstdint>
 
@@ -33,7 +35,7 @@ struct DeliveryStats
     std::uint8_t reason = deliveryNoReason;
     std::uint32_t sourceRate = 0;
     std::uint32_t sectionCount = 0;        ///< of the level statistics
-    std::array<double, 4> setup {};        ///< copied from the plan's statistics set-up
+    std::array<double, 4> setup {};        ///< the plan's statistics set-up, as `deliverySetupOf` gives it
     std::int64_t sourceFrames = 0;
     std::uint8_t noFrameLeftOut = 0;
     std::uint8_t rateDiffers = 0;
@@ -49,4 +51,11 @@ struct DeliveryStats
         reason = r;
     }
 };
+/** What the delivery statistics keep of a statistics set-up: its lowest and highest band edge
+    (Hz), its sections per window and its band-share floor (dB); 120, 6000, 4 and -40 for the
+    built-in set-up. */
+inline std::array<double, 4> deliverySetupOf (const CrestSettings& setup) noexcept
+{
+    return { setup.bandEdgesHz[0], setup.bandEdgesHz[2], static_cast<double> (setup.blockHops), setup.bandShareFloorDb };
+}
 } // namespace vantrel::session

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/PumpingRow.h"
 #include "core/analysis/SectionCompare.h"
 #include "core/chain/LevelStatistics.h"
 #include "core/engine/CostReadings.h"
@@ -80,6 +81,9 @@ struct EngineRunStore
     GrowBuffer<double> sectionHeap;
     std::uint64_t comparedSections = 0;
     std::uint8_t gradingPending = 0;
+    PumpingRow pumping;                   ///< the pumping of the limiter's gain in the landing pass
+    GrowBuffer<GainTracePoint> pumpingPoints; ///< that pass's limiter gain view, as the measure reads it
+    GainTrace pumpingTrace;               ///< over `pumpingPoints`
 
     // The delivery render (states 5 to 8); its record is the search-end results' `delivery`.
     std::unique_ptr<LevelStatistics> levels; ///< what the delivery render renders into

@@ -305,6 +305,33 @@ std::int32_t tracePassStep (MasterEngine& e, std::int64_t budget) noexcept
     return goOn;
 }
 
+/** Starts the pumping measure over the limiter's gain view of the landing pass, copied into the
+    store's points. A view that is not finished or does not fit leaves the trace empty, so the
+    measure finishes at once without a value. */
+void beginPumping (MasterEngine& e) noexcept
+{
+    EngineRunStore& s = e.store;
+    const PointStore& view = e.search.probe.views[ProbePass::limiterGainView];
+    const std::uint64_t n = view.points.size();
+    const bool fits = view.finished != 0 && n > 0 && n <= s.pumpingPoints.length();
+    GainTracePoint* points = s.pumpingPoints.data();
+    if (fits)
+        for (std::uint64_t i = 0; i < n; ++i)
+        {
+            const StoredPoint& p = view.points[static_cast<std::size_t> (i)];
+            points[i] = GainTracePoint {};
+            points[i].value = p.value;
+            points[i].unusable = p.counted > 0 ? 0 : 1;
+        }
+    s.pumpingTrace = GainTrace {};
+    if (fits)
+        s.pumpingTrace.points = std::span<const GainTracePoint> (points, static_cast<std::size_t> (n));
+    s.pumpingTrace.frames = e.outFrames > 0 ? static_cast<std::uint64_t> (e.outFrames) : 0;
+    s.pumpingTrace.present = fits ? 1 : 0;
+    s.pumpingTrace.usable = fits && view.valid != 0 ? 1 : 0;
+    s.pumping.begin (s.pumpingTrace, e.chainRate, e.measures.costs[0].settings);
+}
+
 std::int32_t readingsStep (MasterEngine& e) noexcept
 {
     EngineRunStore& s = e.store;
@@ -358,6 +385,7 @@ std::int32_t readingsStep (MasterEngine& e) noexcept
         c[saturationRatioOne] = c[saturationRatioTwo] = Reading::missing (saturationRan ? readingNotAvailable : readingNotApplicable);
     }
 
+    beginPumping (e);
     s.itemPosition = 0;
     e.state = traceRows;
     return goOn;
@@ -380,6 +408,17 @@ std::int32_t traceRowsStep (MasterEngine& e, std::int64_t budget) noexcept
         s.itemPosition = 0;
         e.state = pumping;
     }
+    return goOn;
+}
+
+std::int32_t pumpingStep (MasterEngine& e, std::int64_t budget) noexcept
+{
+    EngineRunStore& s = e.store;
+    const auto quantum = static_cast<std::uint32_t> (std::min (budget, mostFrames));
+    if (! s.pumping.step (s.pumpingTrace, quantum))
+        return goOn;
+    s.costs[limiterPumping] = s.pumping.valid != 0 ? Reading::of (s.pumping.rms, s.pumping.count) : Reading::missing (s.pumping.reason);
+    e.state = activity;
     return goOn;
 }
 
@@ -689,12 +728,7 @@ std::int32_t MasterEngine::step (std::int64_t budget) noexcept
         case tracePass: return tracePassStep (*this, budget);
         case readings: return readingsStep (*this);
         case traceRows: return traceRowsStep (*this, budget);
-        case pumping:
-            // The limiter trace's pumping is not measured here: its reading waits on data the
-            // trace pass does not keep.
-            store.costs[limiterPumping] = Reading::missing (readingNotAvailable);
-            state = activity;
-            return goOn;
+        case pumping: return pumpingStep (*this, budget);
         case activity: return activityStep (*this, budget);
         case sections: return sectionsStep (*this, budget);
         case worstSection: return worstSectionStep (*this, budget);
@@ -831,6 +865,9 @@ bool MasterEngine::prepareRunStore() noexcept
         const std::uint64_t sourceValues = job != nullptr && job->series.shortTermPresent != 0 ? job->series.shortTermCount : 0;
         s.sectionStore.resize (traced ? sourceValues : 0);
         s.sectionHeap.resize (traced ? sourceValues : 0);
+        // The limiter gain view holds at most one point per frame and the buckets the search asks.
+        const std::int64_t viewPoints = std::min<std::int64_t> (outFrames, std::clamp (plan.search.grTraceBuckets, 1, SectionSplitter::mostSections));
+        s.pumpingPoints.resize (traced ? static_cast<std::uint64_t> (viewPoints) : 0);
 
         // The delivery statistics of a searched master, over the source.
         s.rowCapacity = 0;

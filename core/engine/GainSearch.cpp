@@ -99,6 +99,7 @@ bool GainSearch::setUp (MasterEngine& owner, BlockFeeder& passFeeder, const Stag
     // A search set up again for the next render keeps the stores the probe pass sized.
     clearKeepingStores (running);
     clearKeepingStores (last);
+    clearSearchTraces (reductionTraces);
     if (! valid)
     {
         last.status = code;

@@ -54,7 +54,7 @@ struct PreLimiterSnapshot
     StageSettings settings;                    ///< with the fields that act after the cache point cleared
     std::array<double, 10> firstTrace {};      ///< the pass measurement's first trace summary
     Histogram histogram;
-    std::array<SectionList, 2> sections {};
+    std::array<SectionList, 2> sections {};    ///< the glue's and the saturation's view sections
     std::vector<BandRow> bandRows;
 
     /** True when the snapshot is held, belongs to `engine` and was taken with settings equal,

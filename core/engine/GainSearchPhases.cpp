@@ -284,6 +284,8 @@ std::int32_t verifyLanding (GainSearch& s, ProgressReporter& reporter) noexcept
         landing.classification[0] = causes.cause;
         landing.classification[1] = causes.second;
     }
+    // The views show the landed pass: the chosen probe, whose totals the landing summary holds.
+    takeSearchTraces (s.reductionTraces, landing, s.outFrames);
     s.state = 11;
     if (s.engine != nullptr)
         s.engine->dropCacheLink();

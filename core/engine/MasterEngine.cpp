@@ -37,8 +37,8 @@ bool reserveSnapshot (GainSearch& search) noexcept
         PreLimiterSnapshot& snapshot = search.snapshot;
         const PassTotals& totals = search.running;
         snapshot.histogram = totals.histograms[0];
-        for (std::size_t i = 0; i < snapshot.sections.size(); ++i)
-            snapshot.sections[i].sections.reserve (totals.sectionLists[i].sections.capacity());
+        snapshot.sections[0].sections.reserve (totals.sectionLists[ProbePass::glueView].sections.capacity());
+        snapshot.sections[1].sections.reserve (totals.sectionLists[ProbePass::saturationView].sections.capacity());
         snapshot.bandRows.reserve (totals.bandRows.capacity());
         return true;
     }
@@ -273,7 +273,8 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
             return search.setUp (*this, feeder, p.altStages, inputs.data(), sourceFrames, sourceRate, outputs.data(), channels,
                                  outFrames, p.search, start, link)
                    && search.probe.prepare (*this, p.altStages, p.search, search.running)
-                   && search.probe.prepare (*this, p.altStages, p.search, search.last) && reserveSnapshot (search);
+                   && search.probe.prepare (*this, p.altStages, p.search, search.last) && reserveSnapshot (search)
+                   && reserveSearchTraces (search.reductionTraces, search.last);
         }
         if (p.curveModeRun != 0)
         {
@@ -364,11 +365,13 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
         chain.targetStages = p.chain.stages;
         chain.settingsApplied = 1;
         // The probe passes' stores are sized here, so that no pass allocates; the landing summary
-        // and the pre-limiter snapshot are sized the same, since they take a probe's statistics.
+        // and the pre-limiter snapshot are sized the same, since they take a probe's statistics,
+        // and so are the landed pass's view traces.
         return search.setUp (*this, feeder, p.chain.stages, inputs.data(), sourceFrames, sourceRate, outputs.data(), channels,
                              outFrames, p.search, start, link)
                && search.probe.prepare (*this, p.chain.stages, p.search, search.running)
-               && search.probe.prepare (*this, p.chain.stages, p.search, search.last) && reserveSnapshot (search);
+               && search.probe.prepare (*this, p.chain.stages, p.search, search.last) && reserveSnapshot (search)
+               && reserveSearchTraces (search.reductionTraces, search.last);
     }
     catch (...)
     {

@@ -67,6 +67,7 @@ std::int32_t MasterEngine::finishGainSearch (std::int32_t outcome) noexcept
     f.sourceFrames = sourceFrames;
     f.engineRate = chainRate;
     f.rateDiffers = sourceRate != chainRate ? 1 : 0;
+    f.statisticsSetup = deliverySetupOf (analysis.crest);
 
     if (writeSearchEnd (f, results))
     {

@@ -5,6 +5,12 @@
 
 namespace vantrel::session
 {
+double pointMean (double sum, std::int64_t counted, std::int64_t leftOut) noexcept
+{
+    const std::int64_t frames = counted - leftOut;
+    return frames != 0 ? sum / static_cast<double> (frames) : 0.0;
+}
+
 void PointStore::begin (std::int32_t targetPoints) noexcept
 {
     target = std::max (0, targetPoints);
@@ -77,8 +83,7 @@ bool PointStore::finishStep (std::uint32_t units) noexcept
     for (; finishPosition < end; ++finishPosition)
     {
         auto& p = points[static_cast<std::size_t> (finishPosition)];
-        const auto frames = p.counted - p.leftOut;
-        p.value = frames != 0 ? p.value / static_cast<double> (frames) : 0.0;
+        p.value = pointMean (p.value, p.counted, p.leftOut);
         runningCounted += p.counted;
         runningLeftOut += p.leftOut;
     }

@@ -16,6 +16,10 @@ struct StoredPoint
     std::int64_t lastFrame = 0;
 };
 
+/** The mean of a point's reductions: their sum over the frames it counted and did not leave out,
+    0 when it left out every frame it counted. */
+double pointMean (double sum, std::int64_t counted, std::int64_t leftOut) noexcept;
+
 /** A store of trace points with its bounded preparation and finishing jobs, so that growing or
     finishing the store of a long source never stalls one step. */
 struct PointStore

@@ -62,9 +62,11 @@ void PreLimiterSnapshot::store (const MasterEngine& engine, const StageSettings&
     settings = preLimiterPart (stages);
     firstTrace = traceValues (measurement.firstTrace);
     histogram = totals.histograms[0];
-    // Element by element, so that lists sized at set-up are copied into without allocating.
-    sections[0] = totals.sectionLists[0];
-    sections[1] = totals.sectionLists[1];
+    // The two stages before the cache point that trace into the views: the glue and the
+    // saturation. Element by element, so that lists sized at set-up are copied into without
+    // allocating.
+    sections[0] = totals.sectionLists[ProbePass::glueView];
+    sections[1] = totals.sectionLists[ProbePass::saturationView];
     bandRows = totals.bandRows;
     held = 1;
 }
@@ -75,8 +77,8 @@ void PreLimiterSnapshot::replayInto (PassMeasurement& measurement, PassTotals& t
         return;
     restoreTrace (firstTrace, measurement.firstTrace);
     totals.histograms[0] = histogram;
-    totals.sectionLists[0] = sections[0];
-    totals.sectionLists[1] = sections[1];
+    totals.sectionLists[ProbePass::glueView] = sections[0];
+    totals.sectionLists[ProbePass::saturationView] = sections[1];
     totals.bandRows = bandRows;
 }
 } // namespace vantrel::session

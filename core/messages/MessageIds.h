@@ -10,6 +10,7 @@ inline constexpr std::uint16_t value = 1;
 inline constexpr std::uint16_t machineDifferences = 8;
 inline constexpr std::uint16_t measurement1 = 200;
 inline constexpr std::uint16_t measurement2 = 201;
+inline constexpr std::uint16_t masterReady = 203;
 inline constexpr std::uint16_t cancelled = 204;
 inline constexpr std::uint16_t sessionContract = 301;
 inline constexpr std::uint16_t sessionRefusal = 302;

@@ -7,6 +7,7 @@
 #include "core/measure/MeasureSignal.h"
 #include "core/session/AnalysisTables.h"
 #include "core/session/BuildIdentity.h"
+#include "core/session/EngineHolder.h"
 #include "core/tuning/sections/EngineTuning.h"
 
 #include <algorithm>
@@ -136,6 +137,13 @@ double Session::memoryInUse() const noexcept
         held += static_cast<double> (envelope->memoryCharged);
     if (tableCache != nullptr)
         held += static_cast<double> (tableCache->bytes());
+    // The master records with their spare array and run records, the delivered output and the
+    // engines of the active master and of the delivery render.
+    held += static_cast<double> (masterCapacity) * static_cast<double> (sizeof (MasterRecord) + sizeof (MasterRun))
+            + static_cast<double> (spareMasterBytes());
+    if (deliveredPcm != nullptr)
+        held += static_cast<double> (deliveredChannels) * static_cast<double> (deliveredFrames) * sizeof (float);
+    held += static_cast<double> (masterEngineBytes) + static_cast<double> (deliveryEngineBytes);
     return record + held;
 }
 

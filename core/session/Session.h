@@ -9,6 +9,8 @@
 #include "core/chain/SettingsDocumentResult.h"
 #include "core/session/LoadCost.h"
 #include "core/session/MasterOptionBlock.h"
+#include "core/session/MasterRecord.h"
+#include "core/session/QueuedMaster.h"
 #include "core/session/SessionEvent.h"
 #include "core/session/SessionRequest.h"
 #include "core/tuning/RequestVerdict.h"
@@ -23,9 +25,11 @@ namespace vantrel::session
 {
 struct AnalysisPassState;
 struct AnalyzerSet;
+struct EngineHolder;
 struct EnvelopeIndex;
 struct ExcursionAnalysis;
 struct ExcursionReport;
+struct MasterPlan;
 struct MasterRun;
 struct MeasureState;
 struct ObservationStore;
@@ -45,7 +49,7 @@ struct RunResult
 struct MasterStatusSlot
 {
     std::uint32_t id = 0;
-    std::uint8_t status = 0;        ///< 0 queued, 1 begun, 4 cancelled
+    std::uint8_t status = 0;        ///< 0 queued, 1 begun, 2 finished, 3 stopped, 4 cancelled while waiting
     std::uint8_t reserved[3] {};
     std::uint32_t spare = 0;
 };
@@ -316,12 +320,87 @@ struct Session
     /** Master i's run record; null when i is not below the master count or no run records exist. */
     const MasterRun* masterRun (std::uint64_t i) const noexcept;
 
+    /** True when a queued master may begin now: none is active, one waits, no delivered output
+        is held, and the phase lets a master begin (or the loudness is missing, or the analysis
+        was stopped before it measured anything). */
+    bool canStartNextMaster() const noexcept;
+
+    /** True when the analysis pass has finished its loudness part without usable readings. */
+    bool loudnessMissing() const noexcept;
+
+    /** Takes the first queued master and begins it, or refuses it with an `answered` event. */
+    void startNextMaster() noexcept;
+
+    /** The checks of a master that need its plan: the source copy, the landing check, the plan
+        pending on a held chain, the ids, the plan's own status and the memory of the new master
+        and run records. `fromQueue` is 1 for a master whose turn has come. */
+    RequestVerdict checkMaster (const MasterPayload& request, const SessionSettings& masterSettings,
+                                std::uint8_t fromQueue) const noexcept;
+
+    /** 39 when the master would raise an already mastered source above its level without the
+        request's consent to clipping; else 0. */
+    std::uint8_t landingCheck (const MasterPayload& request, const SessionSettings& masterSettings) const noexcept;
+
+    /** Begins a master (id 0 takes the next id): plan, records, and either the run or the wait
+        for the analyses it needs. */
+    void beginMaster (const MasterPayload& request, const SessionSettings& masterSettings,
+                      std::uint8_t settingsDocumentFlag, std::uint32_t id) noexcept;
+
+    /** Makes the engine and the run record of the active master and starts its run. An engine
+        that cannot be set up (an allocation failed) fails the master with one class-3 `failed`
+        event; the session goes on with the next work. */
+    void startMasterRun (const MasterPlan& plan) noexcept;
+
+    /** Stops the active master: its gain search ended as cancelled, its engine destroyed, its
+        run record back at its defaults and its status slot stopped (3). Posts nothing. */
+    void cancelMaster() noexcept;
+
+    /** Turns the active master `id` into a master record (status 2, its engine freed); false,
+        changing nothing, for another id, in an unusable floating-point environment or in a phase
+        where no master runs. */
+    bool completeMaster (std::uint32_t id) noexcept;
+
+    /** The bytes of the finished master records' spare array. */
+    std::uint64_t spareMasterBytes() const noexcept { return masterCapacity * sizeof (MasterRecord); }
+
     MasterOptionBlock options;
+
+    // The waiting masters, the finished ones with their spare array (both `masterCapacity`
+    // long) and the run records (the same length; the active master's follows the finished).
+    std::array<QueuedMaster, masterQueueCapacity> queue {};
+    std::unique_ptr<MasterRecord[]> masters;
+    std::unique_ptr<MasterRecord[]> spareMasters;
+    std::unique_ptr<MasterRun[]> runs;
+
+    // The active master beside its id and status: its request copy, whether it waits for
+    // analyses, the request's force and budget choices kept until its run starts, and whether
+    // a settings document decided its settings.
+    MasterRequestCopy activeRequest;
+    MasterPayload activePayload;
+    std::uint8_t masterWaiting = 0;
+    std::uint8_t keptForceChain = 0;
+    std::uint8_t keptHasBudgetResolution = 0;
+    double keptBudgetResolution = 0.0;
+    std::uint8_t activeDocumentFlag = 0;
+    std::unique_ptr<EngineHolder> engineHolder;   ///< the active master's engine with its job
     std::uint64_t masterCount = 0;
     std::uint64_t masterCapacity = 0;   ///< master records the list has room for before it grows
     std::uint64_t masterEngineBytes = 0;   ///< held by the active master's engine
     std::uint64_t deliveryEngineBytes = 0; ///< held by the delivery render's engine
     bool deliveredOutputHeld = false;   ///< a delivered output waits for its caller to take it
+
+    /** The last finished master's rendered output, planar (channel c from c × `deliveredFrames`),
+        kept until the caller takes it; null when none is held. */
+    std::unique_ptr<float[]> deliveredPcm;
+    std::uint32_t deliveredChannels = 0;
+    std::int64_t deliveredFrames = 0;
+    std::uint32_t deliveredRate = 0;
+    /** Whose output it is: the source key, the generation it was kept at, and the master's id twice. */
+    std::uint64_t deliveredKey[4] {};
+
+    /** Hands the delivered output over to the caller (null when none is held); the session then
+        holds none, so that waiting masters may begin. */
+    std::unique_ptr<float[]> takeDeliveredPcm() noexcept;
     bool resolvedStagePending = false;  ///< a stage decision of the chain resolution still waits for an analysis
 
 private:

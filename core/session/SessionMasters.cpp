@@ -2,6 +2,9 @@
 
 #include "core/chain/TargetParams.h"
 #include "core/session/BuildIdentity.h"
+#include "core/session/EngineHolder.h"
+
+#include "core/session/RefusalTable.h"
 
 #include <cmath>
 
@@ -20,33 +23,58 @@ TargetClassAndLufs Session::targetClassAndLufs() const noexcept
 
 void Session::clearMasters() noexcept
 {
+    engineHolder.reset();
+    masterEngineBytes = 0;
     masterActive = 0;
     activeMasterId = 0;
+    engineStepCount = 0;
+    activeRequest = MasterRequestCopy {};
+    activePayload = MasterPayload {};
+    masterWaiting = 0;
+    keptForceChain = 0;
+    keptHasBudgetResolution = 0;
+    keptBudgetResolution = 0.0;
+    activeDocumentFlag = 0;
+    for (QueuedMaster& entry : queue)
+        entry = QueuedMaster {};
     queuedMasterCount = 0;
     for (MasterStatusSlot& slot : statusSlots)
         slot = {};
     statusSlotCount = 0;
+    masters.reset();
+    spareMasters.reset();
+    runs.reset();
     masterCount = 0;
+    masterCapacity = 0;
     masterStatus = {};
+    takeDeliveredPcm();
     deliveryCount = 0;
 }
 
 bool Session::isQueuedMaster (std::uint32_t id) const noexcept
 {
-    if (id == 0 || queuedMasterCount == 0)
+    if (id == 0)
         return false;
-    // A waiting master's slot says queued (0) from its queueing until it begins, is refused,
-    // is cancelled (each a status of its own) or is dropped with its slot.
-    for (std::uint32_t i = 0; i < statusSlotCount; ++i)
-        if (statusSlots[i].id == id)
-            return statusSlots[i].status == 0;
+    for (std::uint32_t i = 0; i < queuedMasterCount; ++i)
+        if (queue[i].id == id)
+            return true;
     return false;
 }
 
 void Session::dropQueuedMaster (std::uint32_t id) noexcept
 {
-    if (isQueuedMaster (id))
+    if (id == 0)
+        return;
+    for (std::uint32_t i = 0; i < queuedMasterCount; ++i)
+    {
+        if (queue[i].id != id)
+            continue;
+        for (std::uint32_t j = i + 1; j < queuedMasterCount; ++j)
+            queue[j - 1] = queue[j];
         --queuedMasterCount;
+        queue[queuedMasterCount] = QueuedMaster {};
+        return;
+    }
 }
 
 void Session::setMasterStatus (std::uint32_t id, std::uint8_t status) noexcept
@@ -104,10 +132,31 @@ std::uint32_t Session::deliveryIndex (std::uint32_t) const noexcept
     return deliveryCount;
 }
 
-const MasterRun* Session::masterRun (std::uint64_t) const noexcept
+const MasterRun* Session::masterRun (std::uint64_t i) const noexcept
 {
-    // No run records exist before the session runs masters.
-    return nullptr;
+    return runs != nullptr && i < masterCount ? &runs[i] : nullptr;
+}
+
+bool Session::loudnessMissing() const noexcept
+{
+    return analysisPass != nullptr && item (AnalysisKind::loudness).state != static_cast<std::uint8_t> (ItemState::pending)
+           && ! hasLoudnessReadings();
+}
+
+bool Session::canStartNextMaster() const noexcept
+{
+    if (masterActive != 0 || queuedMasterCount == 0 || deliveredOutputHeld)
+        return false;
+    const std::uint8_t p = phase();
+    return refusalCode (static_cast<std::uint8_t> (RequestKind::master), p) == 0 || loudnessMissing() || p == 6;
+}
+
+std::unique_ptr<float[]> Session::takeDeliveredPcm() noexcept
+{
+    deliveredOutputHeld = false;
+    for (std::uint64_t& word : deliveredKey)
+        word = 0;
+    return std::move (deliveredPcm);
 }
 
 WorkStatus deliveryStatusStart (const Session& session) noexcept

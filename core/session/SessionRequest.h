@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/chain/StageRequests.h"
+#include "core/session/MasterPayload.h"
 
 #include <cstdint>
 #include <string_view>
@@ -68,6 +69,7 @@ struct SessionRequest
     StageSettingRequest stage;          ///< setStage
     StageClearRequest clear;            ///< clearStage
     std::uint8_t hold = 0;              ///< setHold
+    MasterPayload master;               ///< master
     std::uint32_t jobId = 0;            ///< cancel
     std::uint32_t masterId = 0;         ///< dropMaster, deliver
     std::string_view settingsText;      ///< settingsDocument

@@ -90,7 +90,42 @@ bool stageOffered (std::uint32_t offeredStages, StageKind stage) noexcept
     const auto k = static_cast<unsigned> (stage);
     return k < static_cast<unsigned> (stageKindCount) && ((offeredStages >> k) & 1u) != 0;
 }
+// The payload checks every master request passes, waiting or not.
+RequestVerdict checkMasterPayload (const Session& s, const MasterPayload& m) noexcept
+{
+    if (m.hasBudgetResolution != 0 && ! std::isfinite (m.budgetResolution))
+        return refused (12);
+    if (m.hasBudgetResolution != 0 && (m.budgetResolution < 0.05 || m.budgetResolution > 1.0))
+        return refused (14);
+    if ((m.expectedSourceKey != 0 && m.expectedSourceKey != s.sourceKey)
+        || (m.expectedGeneration != 0 && m.expectedGeneration != s.generation) || m.chain.settingsOrigin > 1)
+        return refused (contractRefusal);
+    return {};
+}
+
+// A master that waits for its turn: the queue's room, its payload, the landing check and an id.
+RequestVerdict validateQueuedMaster (const Session& s, const MasterPayload& m) noexcept
+{
+    if (s.queuedMasterCount >= masterQueueCapacity)
+        return refused (5);
+    if (const RequestVerdict v = checkMasterPayload (s, m); v.status != requestAccepted)
+        return v;
+    if (s.landingCheck (m, s.settings) != 0)
+        return refused (39);
+    if (s.idCounter == exhaustedIds)
+        return refused (19);
+    return {};
+}
+
+bool holdsMaster (const Session& s, std::uint32_t id) noexcept
+{
+    for (std::uint64_t i = 0; i < s.masterCount; ++i)
+        if (s.masters[i].id == id)
+            return true;
+    return false;
+}
 } // namespace
+
 
 std::uint8_t refusalCode (std::uint8_t kind, std::uint8_t phase) noexcept
 {
@@ -126,16 +161,16 @@ LoadCost Session::loadCost (const AnalysisFormat& format) const noexcept
     return costOfPlan (analysisPlan (format, analysisSettings (format)), memoryInUse());
 }
 
-bool Session::mustQueueMaster (const SessionRequest&) const noexcept
+bool Session::mustQueueMaster (const SessionRequest& request) const noexcept
 {
-    // The master's own settings origin and hold rule, a held delivery and a loudness the
-    // analysis could not find join the rule with the masters, deliveries and analysis pass.
-    if (samples.empty() || state == 0)
+    if (samples.empty() || state == 0 || loudnessMissing())
         return false;
     const std::uint8_t p = phase();
     if (p == 6)
         return false;
-    return masterActive != 0 || queuedMasterCount != 0 || refusalCode (static_cast<std::uint8_t> (RequestKind::master), p) != 0;
+    const bool heldPlan = request.master.chain.settingsOrigin == 0 && settings.sessionFlag != 0 && chainStageBits != 0;
+    return masterActive != 0 || queuedMasterCount != 0 || deliveredOutputHeld
+           || refusalCode (static_cast<std::uint8_t> (RequestKind::master), p) != 0 || heldPlan;
 }
 
 RequestVerdict Session::validate (const SessionRequest& request) const noexcept
@@ -146,9 +181,10 @@ RequestVerdict Session::validate (const SessionRequest& request) const noexcept
         return refused (1);
 
     const auto kind = request.requestKind();
-    // Masters, their drops and deliveries are not carried out by this session yet.
-    if (kind == RequestKind::master || kind == RequestKind::dropMaster || kind == RequestKind::deliver)
-        return refused (contractRefusal);
+    if (kind == RequestKind::master && mustQueueMaster (request))
+        return validateQueuedMaster (*this, request.master);
+    if (kind == RequestKind::dropMaster && isQueuedMaster (request.masterId))
+        return RequestVerdict {};
 
     if (const std::uint8_t code = refusalCode (request.kind, phase()); code != 0)
         return refused (code);
@@ -261,6 +297,19 @@ RequestVerdict Session::validate (const SessionRequest& request) const noexcept
                                && ((masterActive != 0 && id == activeMasterId) || id == analysisId || id == excursionId
                                    || deliveryIndex (id) < deliveryCount || isQueuedMaster (id));
             return known ? RequestVerdict {} : refused (10);
+        }
+        case RequestKind::master:
+            // What needs the plan (the ids, the plan's status and its memory) is checked as
+            // the master begins, by `checkMaster`.
+            return checkMasterPayload (*this, request.master);
+        case RequestKind::dropMaster:
+            return holdsMaster (*this, request.masterId) ? RequestVerdict {} : refused (11);
+        case RequestKind::deliver:
+        {
+            if (! holdsMaster (*this, request.masterId))
+                return refused (11);
+            // No finished master holds a result with a grading set-up yet.
+            return refused (36);
         }
         case RequestKind::setHold:
         case RequestKind::dropSettingsDocument:

@@ -601,6 +601,66 @@ TEST (EngineStep, TheGlueReadingsComeFromTheLandingPassThroughTheMix)
     }
 }
 
+TEST (EngineStep, TheLimiterPumpingIsMeasuredOverTheLandingPassGainView)
+{
+    constexpr double pi = 3.14159265358979323846;
+    const struct
+    {
+        const char* name;
+        std::int64_t frames;
+        std::size_t points;       // 0 leaves the view as a trace pass without a search finds it; 1 past the store's room
+        std::uint8_t finished;
+        std::uint8_t status;
+    } cases[] {
+        { "no view", 480000, 0, 0, readingNotAvailable },
+        { "a view not finished", 480000, 1000, 0, readingNotAvailable },
+        { "more points than the store holds", 480000, 1, 1, readingNotAvailable },
+        { "a view shorter than the settle time", 9600, 1000, 1, readingNothingFound },
+        { "a gain swinging at 4 Hz", 480000, 1000, 1, readingValid },
+    };
+    for (const auto& c : cases)
+    {
+        TracedTone traced (c.frames);
+        MasterEngine& e = *traced.engine;
+        PointStore& view = e.search.probe.views[ProbePass::limiterGainView];
+        const std::size_t points = c.points == 1 ? static_cast<std::size_t> (e.store.pumpingPoints.length()) + 1 : c.points;
+        view.points.assign (points, StoredPoint {});
+        const double seconds = static_cast<double> (c.frames) / rate;
+        for (std::size_t i = 0; i < points; ++i)
+        {
+            view.points[i].value = -3.0 + std::sin (2.0 * pi * 4.0 * seconds * static_cast<double> (i) / static_cast<double> (points));
+            view.points[i].counted = 1;
+        }
+        view.finished = c.finished;
+        view.valid = c.finished;
+        EXPECT_EQ (stepToEnd (e).first, 1) << c.name;
+        const Reading& pumped = e.store.published[limiterPumping];
+        EXPECT_EQ (pumped.status, c.status) << c.name;
+        EXPECT_EQ (pumped.present(), c.status == readingValid) << c.name;
+        if (c.status == readingValid)
+        {
+            EXPECT_GT (pumped.value, 0.1) << c.name;
+            EXPECT_GT (pumped.extra, 0u) << c.name;
+        }
+    }
+}
+
+TEST (EngineStep, ALandedMasterReadsItsLimiterPumping)
+{
+    const std::int64_t frames = 10 * 48000;
+    std::vector<float> samples = music (frames, rate, -24.0);
+    StepSource source (samples, 2, rate, integratedLufs (samples, 2, rate), -12.0);
+    auto engine = source.engine (source.plan());
+    ASSERT_EQ (stepToEnd (*engine).first, 1);
+    ASSERT_EQ (engine->state, 18);
+    const Reading& pumped = engine->store.published[limiterPumping];
+    EXPECT_EQ (pumped.status, readingValid);
+    EXPECT_TRUE (pumped.present());
+    EXPECT_TRUE (std::isfinite (pumped.value));
+    EXPECT_GE (pumped.value, 0.0);
+    EXPECT_GT (pumped.extra, 0u);
+}
+
 TEST (EngineStep, AMasterOfA441kHzSourceDeliversStatisticsOverTheSource)
 {
     const double sourceRate = 44100.0;

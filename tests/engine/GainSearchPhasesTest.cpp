@@ -1,5 +1,7 @@
 #include "core/chain/ProgressReporter.h"
 #include "core/engine/GainSearch.h"
+#include "core/engine/LandingOutcome.h"
+#include "core/engine/TraceHeader.h"
 #include "core/measure/LoudnessGating.h"
 #include "core/numeric/PortableMath.h"
 
@@ -7,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -359,6 +363,8 @@ TEST (GainSearchPhases, ACancelledReporterEndsWithNineAndKeepsEveryRow)
     }
     EXPECT_TRUE (std::isfinite (s.last.probeRows[0].loudness)) << "the first probe was measured";
     EXPECT_FALSE (f->engine->cacheLink.held());
+    for (const SearchTrace& t : s.reductionTraces)
+        EXPECT_TRUE (t.points.empty()) << "a search that did not land leaves no traces";
 }
 
 // A probe that replays the pre-limiter cache measures what a full render of the same settings
@@ -387,6 +393,111 @@ TEST (GainSearchPhases, AReplayedProbeMeasuresAsAFullRender)
     }
     EXPECT_EQ (bitsOf (a.last.measurement.firstTrace.mean), bitsOf (b.last.measurement.firstTrace.mean));
     EXPECT_EQ (bitsOf (a.finalLoudness), bitsOf (b.finalLoudness));
+}
+
+namespace
+{
+/** A pink-noise search for `target` landed twice, with the pre-limiter cache and without, and the
+    view traces of both landings checked against each other, the point stores and the export. */
+void landedViewTraces (const char* target, bool limiterWorks)
+{
+    auto cached = std::make_unique<SearchFixture> (searchfixtures::pinkNoise (8 * 48000, -30.0), -30.0, false, target);
+    auto rendered = std::make_unique<SearchFixture> (searchfixtures::pinkNoise (8 * 48000, -30.0), -30.0, false, target);
+    SCOPED_TRACE (target);
+    ASSERT_TRUE (cached->ready && rendered->ready);
+    rendered->search().cacheOn = 0;
+    for (const SearchTrace& t : cached->search().reductionTraces)
+        EXPECT_TRUE (t.points.empty() && t.points.capacity() > 0) << "sized at set-up, empty until a landing";
+    ASSERT_EQ (cached->run (48000), 1);
+    ASSERT_EQ (rendered->run (48000), 1);
+    const GainSearch& a = cached->search();
+    const GainSearch& b = rendered->search();
+    ASSERT_GE (a.replayedPasses, 1u);
+    ASSERT_EQ (b.bestRow, b.rowCount) << "the last probe landed, so its point stores are the landed pass's";
+
+    std::uint64_t counted = 0;
+    for (std::size_t v = 0; v < 4; ++v)
+    {
+        const SearchTrace& x = a.reductionTraces[v];
+        const SearchTrace& y = b.reductionTraces[v];
+        const PointStore& store = b.probe.views[v];
+        ASSERT_EQ (x.points.size(), static_cast<std::size_t> (a.last.sectionLists[v].count)) << v;
+        ASSERT_EQ (y.points.size(), store.points.size()) << v;
+        ASSERT_EQ (x.points.size(), y.points.size()) << v;
+        ASSERT_GT (x.points.size(), 0u) << v;
+        EXPECT_EQ (x.frameCount, static_cast<std::uint64_t> (a.outFrames)) << v;
+        EXPECT_EQ (x.means, 1) << v;
+        EXPECT_EQ (x.kind, v);
+        EXPECT_EQ (y.totalEnd, static_cast<std::uint64_t> (store.totalCounted)) << v;
+        EXPECT_EQ (y.totalStart, static_cast<std::uint64_t> (store.totalLeftOut)) << v;
+        EXPECT_EQ (x.totalEnd, y.totalEnd) << v;
+        EXPECT_EQ (x.totalStart, y.totalStart) << v;
+        counted += x.totalEnd;
+        for (std::size_t i = 0; i < x.points.size(); ++i)
+        {
+            const SearchTracePoint& p = x.points[i];
+            const SearchTracePoint& q = y.points[i];
+            const StoredPoint& r = store.points[i];
+            ASSERT_EQ (bitsOf (q.sum), bitsOf (r.value)) << v << " " << i;
+            ASSERT_EQ (q.endCount, static_cast<std::uint64_t> (r.counted)) << v << " " << i;
+            ASSERT_EQ (q.startCount, static_cast<std::uint64_t> (r.leftOut)) << v << " " << i;
+            ASSERT_LE (q.minimum, q.sum) << v << " " << i;
+            ASSERT_LE (q.sum, q.maximum) << v << " " << i;
+            ASSERT_EQ (bitsOf (p.sum), bitsOf (q.sum)) << v << " " << i;
+            ASSERT_EQ (bitsOf (p.maximum), bitsOf (q.maximum)) << v << " " << i;
+            ASSERT_EQ (bitsOf (p.minimum), bitsOf (q.minimum)) << v << " " << i;
+            ASSERT_EQ (p.endCount, q.endCount) << v << " " << i;
+            ASSERT_EQ (p.startCount, q.startCount) << v << " " << i;
+        }
+    }
+    EXPECT_GT (counted, 0u);
+    double limiterMost = 0.0;
+    for (const SearchTracePoint& p : a.reductionTraces[ProbePass::limiterGainView].points)
+        limiterMost = std::max (limiterMost, p.maximum);
+    EXPECT_EQ (limiterMost > 0.0, limiterWorks);
+
+    // The export of the landed pass: every point copied in budgets of 1024, then read back.
+    const std::size_t points = a.reductionTraces[0].points.size();
+    std::array<std::vector<CopiedTracePoint>, 4> rows;
+    std::array<TraceRows, 4> into;
+    for (std::size_t v = 0; v < 4; ++v)
+    {
+        rows[v].resize (points);
+        into[v] = { rows[v].data(), points };
+    }
+    LandingOutcome outcome;
+    TraceHeader third, fourth;
+    std::uint64_t progress = 0;
+    std::uint64_t answer = 0;
+    for (int call = 0; call < 100 && (answer & 0xff) == 0; ++call)
+        answer = copySearchTraces (a, into, 48000, outcome, third, fourth, progress, 1024);
+    ASSERT_EQ (answer, (points << 8) | 1u);
+    const std::array<const TraceHeader*, 4> headers { &outcome.summaries[0], &outcome.summaries[1], &third, &fourth };
+    for (std::size_t v = 0; v < 4; ++v)
+    {
+        EXPECT_EQ (headers[v]->present, 1);
+        EXPECT_EQ (headers[v]->means, 1);
+        EXPECT_EQ (headers[v]->kind, v);
+        EXPECT_EQ (headers[v]->frameCount, static_cast<std::uint64_t> (a.outFrames));
+        EXPECT_EQ (headers[v]->totalEnd, a.reductionTraces[v].totalEnd);
+        for (std::size_t i = 0; i < points; ++i)
+            ASSERT_EQ (bitsOf (rows[v][i].mean), bitsOf (a.reductionTraces[v].points[i].sum)) << v << " " << i;
+        std::vector<double> columns (7 * 10);
+        EXPECT_EQ (reductionTraceColumns (*headers[v], 0, headers[v]->frameCount, 10, columns.data(), columns.size()),
+                   std::min<std::uint64_t> (10, points)) << v;
+    }
+}
+} // namespace
+
+// The landed pass leaves its four view traces: one point per section of the chosen probe's view
+// section lists, holding the point stores' means, the same whether its probe replayed the
+// pre-limiter cache (whose stages then ran in the pass that recorded it) or rendered everything.
+// The landing export then copies them out and reads them back as columns. Once at -14 LUFS, once
+// at -8 LUFS, where the limiter works.
+TEST (GainSearchPhases, TheLandedPassLeavesItsViewTraces)
+{
+    landedViewTraces ("youtube", false);
+    landedViewTraces ("club", true);
 }
 
 // A probe pass that fails (here: a pre-limiter cache one frame short of the render) ends the

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -87,10 +88,17 @@ TEST (SearchEnd, AnUnlandedSearchFinishesWithoutATracePass)
         e->search.keptResult = keptAt (-14.0);
         e->plan.aim = -14.0;
         e->plan.ceiling = -1.0;
+        e->analysis.crest.bandEdgesHz[0] = 100.0;
+        e->analysis.crest.blockHops = 8;
         EXPECT_EQ (e->finishGainSearch (c.outcome), c.answer) << c.outcome;
         EXPECT_EQ (e->state, c.state);
         EXPECT_EQ (e->results.delivery.status, c.status);
         EXPECT_EQ (e->results.delivery.reason, c.reason);
+        if (c.state == 9)
+        {
+            const std::array<double, 4> setup { 100.0, 6000.0, 8.0, -40.0 };
+            EXPECT_EQ (e->results.delivery.setup, setup) << "the plan's statistics set-up, as the statistics keep it";
+        }
         // The range change waits for the trace pass when one follows.
         EXPECT_EQ (e->results.rangeChange.status, c.state == 19 ? 3 : 8);
     }

@@ -184,7 +184,7 @@ TEST (SessionValidate, LevelsAreCheckedInOrder)
         EXPECT_EQ (s.validate (levelsRequest (cases[i].levels)).status, cases[i].status) << i;
 }
 
-TEST (SessionValidate, KindsAboveTwelveAndMasterKindsAreContractRefusals)
+TEST (SessionValidate, KindsAboveTwelveAreContractRefusals)
 {
     const Session s;
     for (std::uint8_t kind : { 13, 14, 200, 255 })
@@ -195,8 +195,6 @@ TEST (SessionValidate, KindsAboveTwelveAndMasterKindsAreContractRefusals)
         EXPECT_EQ (refusalCode (kind, 0), 31);
     }
     EXPECT_EQ (refusalCode (3, 15), 31);
-    for (RequestKind kind : { RequestKind::master, RequestKind::dropMaster, RequestKind::deliver })
-        EXPECT_EQ (s.validate (kindRequest (kind)).status, 0xFF1F);
 }
 
 TEST (SessionValidate, TargetsAndStages)
@@ -331,11 +329,13 @@ TEST (SessionValidate, PhaseTable)
             r.targetKey = someTarget;
             r.jobId = 99;
             std::uint16_t own = 0xFF00;
-            if (kind == 6 || kind == 8 || kind == 12)
-                own = 0xFF1F;
+            if (kind == 8 || kind == 12)
+                own = 0xFF0B; // no master record has the id
             else if (kind == 7)
                 own = 0xFF0A;
-            const std::uint16_t expected = own == 0xFF1F || table[kind][phase] == 0 ? own : 0xFF00 + table[kind][phase];
+            // A master that must wait skips the table: its checks are those of the queue.
+            const bool waits = kind == 6 && s.mustQueueMaster (r);
+            const std::uint16_t expected = waits || table[kind][phase] == 0 ? own : 0xFF00 + table[kind][phase];
             EXPECT_EQ (s.validate (r).status, expected) << int (kind) << " in " << int (phase);
         }
     }

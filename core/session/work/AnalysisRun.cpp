@@ -55,6 +55,11 @@ void cancelWork (Session& s, std::uint32_t id) noexcept
 {
     if (id == 0)
         return;
+    if (s.masterActive != 0 && id == s.activeMasterId)
+    {
+        s.cancelMaster();
+        return;
+    }
     if (id == s.excursionId)
     {
         clearExcursions (s);
@@ -74,6 +79,18 @@ void cancelWork (Session& s, std::uint32_t id) noexcept
                 s.items[k].state = stoppedState;
                 s.items[k].reason = static_cast<std::uint8_t> (MeasureReason::cancelled);
             }
+        // A master still waiting for more than the excursions cannot begin without the analysis.
+        if (s.masterActive != 0 && s.masterWaiting != 0 && (s.chainStageBits & ~std::uint32_t { 0x1000 }) != 0)
+        {
+            const std::uint32_t master = s.activeMasterId;
+            SessionEvent note;
+            note.itemId = master;
+            note.kind = EventKind::note;
+            SessionEvent::setMessage (note.note, makeMessage (messageId::cancelled));
+            s.appendEvent (note, s.masterStatus);
+            s.cancelMaster();
+            s.setMasterStatus (master, 4);
+        }
     }
 }
 
@@ -92,13 +109,6 @@ void failWork (Session& s, std::uint32_t id) noexcept
 
 void clearMasters (Session& s) noexcept
 {
-    s.masterActive = 0;
-    s.activeMasterId = 0;
-    s.engineStepCount = 0;
-    s.masterStatus = WorkStatus {};
-    s.queuedMasterCount = 0;
-    std::fill (std::begin (s.statusSlots), std::end (s.statusSlots), MasterStatusSlot {});
-    s.statusSlotCount = 0;
-    s.deliveryCount = 0;
+    s.clearMasters();
 }
 } // namespace vantrel::session

@@ -12,6 +12,8 @@
 #include "core/session/work/LoadSource.h"
 #include "core/session/work/SessionWork.h"
 
+#include <algorithm>
+
 namespace vantrel::session
 {
 namespace
@@ -115,15 +117,73 @@ void setTarget (Session& s, std::string_view key) noexcept
 
 void cancel (Session& s, std::uint32_t id) noexcept
 {
-    const WorkStatus status = id == s.excursionId ? s.excursionStatus : s.analysisStatus;
+    const bool activeMaster = s.masterActive != 0 && id == s.activeMasterId;
+    const WorkStatus status = activeMaster ? s.masterStatus : id == s.excursionId ? s.excursionStatus : s.analysisStatus;
     const bool analysis = id == s.analysisId;
-    cancelWork (s, id);
+    if (s.isQueuedMaster (id))
+    {
+        s.dropQueuedMaster (id);
+        s.setMasterStatus (id, 4);
+    }
+    else
+        cancelWork (s, id);
+    if (activeMaster)
+        s.setMasterStatus (id, 4);
     SessionEvent note;
     note.itemId = id;
     note.kind = EventKind::note;
     SessionEvent::setMessage (note.note, makeMessage (analysis ? measureReasonMessageId (static_cast<std::uint8_t> (MeasureReason::cancelled))
                                                                : messageId::cancelled));
     s.appendEvent (note, status);
+}
+
+// Queues a master that must wait, else begins it; the id it answers with either way.
+std::uint32_t master (Session& s, const SessionRequest& r) noexcept
+{
+    if (s.mustQueueMaster (r))
+    {
+        const std::uint32_t id = ++s.idCounter;
+        QueuedMaster& entry = s.queue[s.queuedMasterCount++];
+        entry.id = id;
+        entry.request = r.master;
+        entry.request.expectedSourceKey = 0;
+        entry.request.expectedGeneration = 0;
+        entry.settings = s.settings;
+        entry.settingsDocumentFlag = s.settingsDocumentLoaded;
+        s.setMasterStatus (id, 0);
+        return id;
+    }
+    const std::uint32_t id = s.idCounter + 1;
+    s.beginMaster (r.master, s.settings, s.settingsDocumentLoaded, 0);
+    if (s.masterActive != 0)
+        s.setMasterStatus (s.activeMasterId, 1);
+    return id;
+}
+
+// Forgets a queued master, or removes a finished one with its run record.
+void dropMaster (Session& s, std::uint32_t id) noexcept
+{
+    if (s.isQueuedMaster (id))
+    {
+        s.dropQueuedMaster (id);
+        s.dropMasterStatus (id);
+        return;
+    }
+    s.dropMasterStatus (id);
+    std::uint64_t index = 0;
+    while (index < s.masterCount && s.masters[index].id != id)
+        ++index;
+    if (index == s.masterCount)
+        return;
+    for (std::uint64_t i = index + 1; i < s.masterCount; ++i)
+        s.masters[i - 1] = s.masters[i];
+    s.masters[s.masterCount - 1] = MasterRecord {};
+    // The active master's run record follows the finished ones and moves down with them.
+    const std::uint64_t runsInUse = std::min (s.masterCount + (s.masterActive != 0 ? 1 : 0), s.masterCapacity);
+    for (std::uint64_t i = index + 1; i < runsInUse; ++i)
+        MasterRun::moveFrom (s.runs[i - 1], s.runs[i]);
+    s.runs[runsInUse - 1] = MasterRun {};
+    --s.masterCount;
 }
 
 // Restarts a stopped analysis (raising the generation itself) and reports it either way.
@@ -170,6 +230,8 @@ SessionResult Session::apply (const SessionRequest& request) noexcept
     }
 
     RequestVerdict verdict = validate (request);
+    if (verdict.status == requestAccepted && isKind (request, RequestKind::master) && ! mustQueueMaster (request))
+        verdict = checkMaster (request.master, settings, 0);
     if (verdict.status == requestAccepted)
         verdict = checkMemoryBudget (verdict);
     if (verdict.status != requestAccepted)
@@ -239,8 +301,14 @@ SessionResult Session::apply (const SessionRequest& request) noexcept
         case RequestKind::setHold:
             settings.sessionFlag = request.hold;
             break;
+        case RequestKind::master:
+            id = master (*this, request);
+            break;
         case RequestKind::cancel:
             cancel (*this, request.jobId);
+            break;
+        case RequestKind::dropMaster:
+            dropMaster (*this, request.masterId);
             break;
         case RequestKind::restartAnalysis:
             // A restart raises the generation only when it restarts, which it has then done.

@@ -8,7 +8,9 @@
 #include "core/measure/steps/MeasureSteps.h"
 #include "core/messages/EngineMessage.h"
 #include "core/messages/MessageIds.h"
+#include "core/session/EngineHolder.h"
 #include "core/session/FloatEnvironment.h"
+#include "core/session/work/MasterPlanBuilder.h"
 #include "core/session/work/SessionWork.h"
 
 #include <algorithm>
@@ -50,10 +52,108 @@ void analysisStep (Session& s) noexcept
     analysisPass (s);
 }
 
+// The active master's step: a master waiting for analyses starts its run once they are in,
+// with its plan built again from what they found.
+void masterStep (Session& s) noexcept
+{
+    if (s.masterWaiting != 0)
+    {
+        if ((s.chainStageBits & ~std::uint32_t { 0x1000 }) != 0 && s.analysisId != 0)
+            return;
+        SessionSettings settings = s.activeRequest.settings;
+        if (s.activeDocumentFlag == 0 && s.chainReady != 0)
+            resolveChainStages (s, settings);
+        const MasterPlan plan = planForMaster (s, s.activePayload, settings);
+        if (plan.status != 0)
+        {
+            failWork (s, s.activeMasterId);
+            return;
+        }
+        s.activeRequest.settings = settings;
+        s.startMasterRun (plan);
+        return;
+    }
+    if (s.engineHolder == nullptr)
+    {
+        failWork (s, s.activeMasterId);
+        return;
+    }
+    ++s.engineStepCount;
+    MasterEngine& engine = s.engineHolder->engine;
+    const std::int32_t r = engine.step (1024);
+    const std::uint32_t id = s.activeMasterId;
+    if (r == 2)
+    {
+        failWork (s, id);
+        return;
+    }
+    SessionEvent progress;
+    progress.itemId = id;
+    progress.kind = EventKind::progress;
+    if (r == 0)
+    {
+        s.masterStatus.fraction = std::min (engine.phaseFraction().value_or (s.masterStatus.fraction), 0.999999);
+        progress.status = s.masterStatus;
+        s.postEvent (progress);
+        return;
+    }
+    WorkStatus last = s.masterStatus;
+    const std::uint8_t asIsKind = engine.plan.asIsKind;
+    const double asIsGain = engine.plan.asIsGainDb;
+    const double asIsCeiling = engine.plan.asIsCeilingDbTp;
+    // The rendered output becomes the delivered output before the engine goes.
+    if (engine.output != nullptr)
+    {
+        s.deliveredPcm = std::move (engine.output);
+        s.deliveredChannels = static_cast<std::uint32_t> (engine.channels);
+        s.deliveredFrames = engine.outFrames;
+        s.deliveredRate = engine.chainRate;
+        s.deliveredKey[0] = s.sourceKey;
+        s.deliveredKey[1] = s.generation;
+        s.deliveredKey[2] = id;
+        s.deliveredKey[3] = id;
+        s.deliveredOutputHeld = true;
+    }
+    if (! s.completeMaster (id))
+    {
+        failWork (s, id);
+        return;
+    }
+    last.phase = 7;
+    last.fraction = 1.0;
+    last.hasDetail = 0;
+    progress.status = last;
+    s.postEvent (progress);
+    SessionEvent note;
+    note.itemId = id;
+    note.kind = EventKind::note;
+    if (asIsKind != 0)
+    {
+        // A source delivered as it is says how: unchanged, or with its gain and peak ceiling.
+        SessionEvent::setMessage (note.note, asIsKind == 1 ? makeMessage (messageId::sourceDeliveryAsIs)
+                                                           : makeMessage2 (messageId::sourceDeliveryPeaksOnly,
+                                                                           numberArg (asIsGain, MessageUnit::db, 1),
+                                                                           numberArg (asIsCeiling, MessageUnit::dbtp, 1)));
+        s.appendEvent (note, last);
+    }
+    if (s.deliveredOutputHeld)
+    {
+        SessionEvent::setMessage (note.note, makeMessage (messageId::masterReady));
+        s.appendEvent (note, last);
+    }
+    SessionEvent finished;
+    finished.itemId = id;
+    finished.kind = EventKind::masterFinished;
+    finished.masterId = id;
+    s.appendEvent (finished, last);
+}
+
 // The first pending work in the fixed order, one bounded step of it.
 void workStep (Session& s) noexcept
 {
-    if (s.excursionId != 0)
+    if (s.canStartNextMaster())
+        s.startNextMaster();
+    else if (s.excursionId != 0)
     {
         // A run whose item is no longer pending would be stepped for ever without moving.
         if (s.item (AnalysisKind::excursions).state != static_cast<std::uint8_t> (ItemState::pending))
@@ -67,12 +167,14 @@ void workStep (Session& s) noexcept
         buildEnvelopeIndex (s);
     else if (s.analysisId != 0)
         analysisStep (s);
+    else if (s.masterActive != 0)
+        masterStep (s);
 }
 } // namespace
 
 bool Session::hasWork() const noexcept
 {
-    return analysisId != 0 || masterActive != 0 || excursionId != 0;
+    return analysisId != 0 || masterActive != 0 || excursionId != 0 || canStartNextMaster();
 }
 
 RunResult Session::run (std::uint32_t n) noexcept

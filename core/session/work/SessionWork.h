@@ -41,9 +41,9 @@ std::uint32_t beginAnalysisRun (Session& session) noexcept;
     raised. */
 void failWork (Session& session, std::uint32_t id) noexcept;
 
-/** Stops the job `id` without posting anything: the excursion analysis (its item stopped) or
-    the running analysis (the session stopped, its pending items stopped). Other ids change
-    nothing. */
+/** Stops the job `id`: the active master, the excursion analysis (its item stopped) or the
+    running analysis (the session stopped, its pending items stopped, and a master still waiting
+    for it cancelled with a "cancelled" note, the only event posted). Other ids change nothing. */
 void cancelWork (Session& session, std::uint32_t id) noexcept;
 
 /** Clears what a session holds of its masters when a new source is loaded: the active master,

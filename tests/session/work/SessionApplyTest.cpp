@@ -177,12 +177,14 @@ TEST (SessionApply, RefusedRequestsChangeNothingButTheirAnswer)
     unknownTarget.targetKey = "noSuchTarget";
     SessionRequest unknownJob = ofKind (RequestKind::cancel, 5);
     unknownJob.jobId = 999;
+    SessionRequest otherSource = ofKind (RequestKind::master, 5);
+    otherSource.master.expectedSourceKey = 1;
     const Case cases[] = {
         { "kind 13", beyond, 31 },
-        { "master", ofKind (RequestKind::master, 5), 31 },
-        { "dropMaster", ofKind (RequestKind::dropMaster, 5), 31 },
+        { "master for another source", otherSource, 31 },
+        { "dropMaster before a master can exist", ofKind (RequestKind::dropMaster, 5), 7 },
         { "settingsDocument before the stages are placed", ofKind (RequestKind::settingsDocument, 5), 3 },
-        { "deliver", ofKind (RequestKind::deliver, 5), 31 },
+        { "deliver before a master can exist", ofKind (RequestKind::deliver, 5), 7 },
         { "unknown target", unknownTarget, 8 },
         { "cancel of an unknown job", unknownJob, 10 },
     };

@@ -1,0 +1,117 @@
+// A master whose engine cannot get its memory although the budget allowed it: this binary
+// replaces the global operator new so that, while armed, every allocation of at least 1 MiB
+// fails (the engine's set-up asks for its render buffers in such pieces; the session's own
+// records are far smaller). The master must fail with one memory failure and the session go on.
+#include "core/messages/MessageIds.h"
+
+#include "WorkSources.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+namespace
+{
+std::atomic<bool> armed { false };
+std::atomic<long> refusedAllocations { 0 };
+constexpr std::size_t largeAllocation = std::size_t { 1 } << 20;
+} // namespace
+
+[[gnu::noinline]] void* operator new (std::size_t size)
+{
+    if (armed.load (std::memory_order_relaxed) && size >= largeAllocation)
+    {
+        ++refusedAllocations;
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void* operator new[] (std::size_t size) { return ::operator new (size); }
+
+[[gnu::noinline]] void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return ::operator new (size);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+[[gnu::noinline]] void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new (size, tag); }
+
+[[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete[] (void* p) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+
+using namespace worksources;
+
+namespace
+{
+SessionRequest masterRequest (std::uint64_t tag)
+{
+    SessionRequest r;
+    r.tag = tag;
+    r.kind = static_cast<std::uint8_t> (RequestKind::master);
+    return r;
+}
+} // namespace
+
+TEST (MasterMemory, AnEngineThatCannotBeSetUpFailsItsMasterAndTheNextQueuedOneRuns)
+{
+    auto s = std::make_unique<Session>();
+    Source source = sine (2, 12.0, 440.0, -20.0);
+    ASSERT_EQ (s->apply (loadRequest (source)).code, 0);
+    runToEnd (*s);
+    ASSERT_EQ (s->state, 3);
+
+    const std::uint32_t first = s->apply (masterRequest (1)).id;
+    const SessionResult r = s->apply (masterRequest (2));
+    const std::uint32_t third = s->apply (masterRequest (3)).id;
+    ASSERT_EQ (r.code, 0);
+    ASSERT_TRUE (s->isQueuedMaster (r.id));
+    SessionRequest cancel;
+    cancel.kind = static_cast<std::uint8_t> (RequestKind::cancel);
+    cancel.jobId = first;
+    ASSERT_EQ (s->apply (cancel).code, 0);
+
+    // The second master's turn comes with the large allocations failing.
+    armed = true;
+    s->run (1);
+    armed = false;
+    EXPECT_GT (refusedAllocations.load(), 0);
+
+    int failures = 0;
+    for (const SessionEvent& e : eventsOf (*s))
+    {
+        if (e.kind != EventKind::failed)
+            continue;
+        ++failures;
+        EXPECT_EQ (e.itemId, r.id);
+        EXPECT_EQ (e.failureClass, 3);
+        EXPECT_EQ (e.failure.message.id, messageId::sessionMemory);
+    }
+    EXPECT_EQ (failures, 1);
+    EXPECT_EQ (s->masterActive, 0);
+    EXPECT_EQ (s->engineHolder, nullptr);
+    EXPECT_EQ (s->masterEngineBytes, 0u);
+    EXPECT_EQ (s->runs[0].identity.masterId, 0u);
+
+    // The session goes on: the third master begins with its engine.
+    s->run (1);
+    EXPECT_EQ (s->masterActive, 1);
+    EXPECT_EQ (s->activeMasterId, third);
+    EXPECT_NE (s->engineHolder, nullptr);
+    EXPECT_EQ (s->queuedMasterCount, 0u);
+}
