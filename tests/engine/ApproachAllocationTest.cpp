@@ -1,6 +1,7 @@
 // A curve-4 approach sized at set-up steps its renders, lowers its kept master under the ceiling
 // and reports its progress without allocating, and curve masters step from their set-up to the
 // mastered state without allocating, every render's gain search reusing what the set-up sized.
+#include "core/chain/LandingRules.h"
 #include "core/chain/ModeProfile.h"
 #include "core/engine/EngineProgress.h"
 #include "core/engine/MasterEngine.h"
@@ -71,7 +72,8 @@ TEST (ApproachAllocation, CurveMastersStepFromSetUpToTheEndWithoutAllocating)
         std::uint8_t mode;
         bool bursts;
     };
-    for (const Case c : { Case { 6, false }, Case { 10, false }, Case { 6, true } })
+    // And curve4Dense, whose approach renders climb to its ceiling before its one render.
+    for (const Case c : { Case { 6, false }, Case { 10, false }, Case { 6, true }, Case { 14, false } })
     {
         const std::uint8_t mode = c.mode;
         Source source (2, 48000, 48000);
@@ -97,6 +99,14 @@ TEST (ApproachAllocation, CurveMastersStepFromSetUpToTheEndWithoutAllocating)
         plan.limiterShareDb = 1.5;
         plan.secondStages = plan.chain.stages;
         plan.secondSearch = plan.search;
+        if (mode == 14)
+        {
+            plan.curveRulesPresent = 1;
+            plan.curveRules = readRule4 (engineTuning()->tuning, config::LoudnessMode::curve4Dense, {});
+            plan.sourceLufs = -14.0;
+            plan.search.aim = -10.0;
+            plan.secondSearch.aim = -10.0;
+        }
         bool ok = false;
         auto engine = setUpEngine (source, plan, ok);
         ASSERT_TRUE (ok);
@@ -107,6 +117,10 @@ TEST (ApproachAllocation, CurveMastersStepFromSetUpToTheEndWithoutAllocating)
         EXPECT_EQ (answer, 1) << int (mode);
         EXPECT_EQ (engine->state, 18) << int (mode);
         EXPECT_EQ (counter.count(), 0) << int (mode);
+        if (mode == 14)
+        {
+            EXPECT_GE (engine->approach->rows.finished, 2);
+        }
         if (c.bursts)
         {
             EXPECT_GT (engine->renderSearch->renderCount, 1);
