@@ -80,14 +80,7 @@ TEST (ApproachAllocation, CurveMastersStepFromSetUpToTheEndWithoutAllocating)
         MasterPlan plan = searchPlan (48000, 48000);
         if (c.bursts)
         {
-            for (std::size_t i = 0; i < source.samples.size(); ++i)
-            {
-                const double t = static_cast<double> (i % 48000);
-                double v = 0.1 * std::sin (0.05 * t) + 0.05 * std::sin (0.31 * t);
-                if (static_cast<std::int64_t> (t) % 4800 < 40)
-                    v += 0.6 * std::sin (0.9 * t);
-                source.samples[i] = static_cast<float> (v);
-            }
+            fillWithBursts (source, 48000);
             plan.search.aim = -10.0;
         }
         plan.curveModeRun = 1;

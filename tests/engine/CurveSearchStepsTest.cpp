@@ -229,14 +229,7 @@ TEST (CurveSearchSteps, ACurveMasterStepsFromSetUpToItsEndAndLandsOnItsAim)
     {
         Source source (2, 48000, 96000);
         if (c.peaky)
-            for (std::size_t i = 0; i < source.samples.size(); ++i)
-            {
-                const double t = static_cast<double> (i % 96000);
-                double v = 0.1 * std::sin (0.05 * t) + 0.05 * std::sin (0.31 * t);
-                if (static_cast<std::int64_t> (t) % 4800 < 40)
-                    v += 0.6 * std::sin (0.9 * t);
-                source.samples[i] = static_cast<float> (v);
-            }
+            fillWithBursts (source, 96000);
         const bool curve4 = c.mode == 14;
         auto e = curveEngine (source, c.mode, curve4, c.aim, curve4);
         std::int32_t answer = 0;
