@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/chain/ApproachLanding.h"
 #include "core/chain/StageSettings.h"
 #include "core/engine/EngineStages.h"
 #include "core/engine/GrTraceStats.h"
@@ -75,6 +76,7 @@ struct ApproachRun
     void* plannerContext = nullptr;
     ApproachHandOver handOver = nullptr;
     void* handOverContext = nullptr;
+    ApproachLanding landing;                    ///< what `approachGainPlanner` plans with
 
     std::uint8_t passRunning = 0;
     std::int64_t passFramesFed = 0;
@@ -103,6 +105,11 @@ struct ApproachRun
     std::int32_t steps = 0;
     ProgressSmoother mapper;
 };
+
+/** The engine's planner of an approach: the next gain by `planApproachGain` over the finished
+    rows and the run's landing; at the end the chosen gain (with the run's gain offsets, as the
+    render ran it) and the rules' saturation flag go into the rows. */
+double approachGainPlanner (void* context, ApproachRun& run) noexcept;
 
 /** The gated loudness of the gating blocks a core loudness meter stored: the blocks above
     -70 LUFS averaged, then those above that mean less 10 LU; -120 when nothing passes or the

@@ -23,12 +23,9 @@ std::int32_t fail (MasterEngine& e) noexcept
     return 2;
 }
 
-std::int32_t firstRender (MasterEngine& e, RenderSearch& r) noexcept
+std::int32_t firstRender (MasterEngine& e) noexcept
 {
-    if (! r.startRender (e, r.firstKnob()))
-        return fail (e);
-    e.state = gainSearchState;
-    return 0;
+    return e.nextCurveTry() ? 0 : fail (e);
 }
 } // namespace
 
@@ -81,14 +78,14 @@ std::int32_t curveMeasureStep (MasterEngine& e, std::int64_t budget) noexcept
             e.state = approachState;
             return 0;
         }
-        return firstRender (e, r);
+        return firstRender (e);
     }
     const bool same = e.sourceRate == e.chainRate;
     if (r.bucketPeaks != nullptr && ! r.scanStep (e.inputs.data(), e.channels, e.sourceFrames, budget))
         return 0;
     r.preRollPeak = std::nan ("");
     if (! (r.plannedCut > 0.0) || ! same)
-        return firstRender (e, r);
+        return firstRender (e);
 
     // The pre-roll renders the steered stages without a cut to find the peak the cut refers to.
     StageSettings s = r.stages;
@@ -137,7 +134,7 @@ std::int32_t curveRenderStep (MasterEngine& e, std::int64_t budget) noexcept
             r.preRollPeak = peak;
     }
     e.chain.rollPassTotals();
-    return firstRender (e, r);
+    return firstRender (e);
 }
 
 std::int32_t curveTryEnd (MasterEngine& e, const RenderReadings& readings) noexcept

@@ -572,7 +572,7 @@ std::int32_t deliveryPrepareStep (MasterEngine& e) noexcept
     DeliveryStats& d = e.results.delivery;
     const CrestSettings& setup = e.analysis.crest;
     d.sourceFrames = e.sourceFrames;
-    d.setup = { setup.hopMs, static_cast<double> (setup.blockHops), setup.floorDb, setup.bandShareFloorDb };
+    d.setup = deliverySetupOf (setup);
     d.rateDiffers = e.sourceRate != e.chainRate ? 1 : 0;
     d.sourceRate = e.sourceRate;
     d.statisticsRows = nullptr;

@@ -66,6 +66,12 @@ bool setUpApproach (MasterEngine& e, const MasterPlan& p, RenderSearch& r) noexc
     a.rules.ceilingLufs = p.curveRules.ceilingLufs;
     a.rules.probes = approachActive (ceilingApproachPlan (p.curveRules, 0.0)) ? 1 : 0;
     a.settingsTemplate = p.secondStages;
+    // The renders climb from the gain that lifts the source to the rules' floor.
+    const double start = floorGain (p.curveRules, p.sourceLufs);
+    a.gainOffsetsDb[0] = std::isfinite (start) ? start : 0.0;
+    a.landing.plan = ceilingApproachPlan (p.curveRules, a.gainOffsetsDb[0]);
+    a.planner = approachGainPlanner;
+    a.handOver = [] (void*, MasterEngine& engine) { return engine.nextCurveTry(); };
     a.measure = ApproachMeasure { &r.outputStages, &a.passPeak, &a.peakTrace };
     a.peakTraceSeconds = r.columnSeconds;
     if (! a.peakTrace.prepare (static_cast<std::int64_t> (r.columns), r.columnFrames * r.outputStages.factor))

@@ -406,6 +406,10 @@ struct MasterEngine
         correction. False when the kept master cannot be taken out or put back. */
     bool enforceLoudnessCeiling() noexcept;
 
+    /** Starts the next try of the curve search (its first render, state 0) once the approach
+        has ended; false when there is no render search or its render cannot start. */
+    bool nextCurveTry() noexcept;
+
     /** The progress of a run with an approach, from `startFraction`: its weighted work done
         against its work expected, never falling. */
     double approachProgress (double startFraction) noexcept;

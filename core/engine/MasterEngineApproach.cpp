@@ -52,6 +52,33 @@ double approachLoudness (const double* powers, std::int32_t count) noexcept
     return mean > 1e-12 ? 10.0 * portableLog10 (mean) - 0.691 : -120.0;
 }
 
+double approachGainPlanner (void*, ApproachRun& run) noexcept
+{
+    ApproachRows& rows = run.rows;
+    const double gain = planApproachGain (run.landing, rows.gainDb.data(), rows.loudness.data(), rows.finished,
+                                          rows.impactDb.data());
+    if (std::isnan (gain) && run.landing.resultPresent != 0)
+    {
+        rows.resultPresent = 1;
+        rows.chosenGainDb = run.landing.chosenGainDb + run.gainOffsetsDb[0] + run.gainOffsetsDb[1];
+        rows.limiterPushDb = 0.0;
+        rows.saturationOn = run.rules.saturationOn;
+        rows.saturationDriveDb = std::nan ("");
+    }
+    return gain;
+}
+
+bool MasterEngine::nextCurveTry() noexcept
+{
+    if (renderSearch == nullptr)
+        return false;
+    RenderSearch& r = *renderSearch;
+    if (! r.startRender (*this, r.firstKnob()))
+        return false;
+    state = 0;
+    return true;
+}
+
 std::int32_t MasterEngine::approachStep (std::int64_t budget) noexcept
 {
     const auto fail = [this] {

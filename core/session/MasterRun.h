@@ -2,6 +2,7 @@
 
 #include "core/chain/ChainSettings.h"
 #include "core/chain/StageSettings.h"
+#include "core/grading/DamagePlan.h"
 #include "core/numeric/GrowBuffer.h"
 #include "core/tuning/AnalyzerSettings.h"
 
@@ -14,6 +15,7 @@ struct MasterRunGrading
 {
     std::uint8_t present = 0;
     std::uint64_t outputCopyBytes = 0;   ///< of the damage plan's output copy
+    DamagePlan damage;                   ///< how the master is graded
     StageSettings referenceStages;       ///< the stage settings the grader compares with
 };
 

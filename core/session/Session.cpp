@@ -8,6 +8,7 @@
 #include "core/session/AnalysisTables.h"
 #include "core/session/BuildIdentity.h"
 #include "core/session/EngineHolder.h"
+#include "core/session/GradingHolder.h"
 #include "core/tuning/sections/EngineTuning.h"
 
 #include <algorithm>
@@ -143,7 +144,8 @@ double Session::memoryInUse() const noexcept
             + static_cast<double> (spareMasterBytes());
     if (deliveredPcm != nullptr)
         held += static_cast<double> (deliveredChannels) * static_cast<double> (deliveredFrames) * sizeof (float);
-    held += static_cast<double> (masterEngineBytes) + static_cast<double> (deliveryEngineBytes);
+    held += static_cast<double> (masterEngineBytes) + static_cast<double> (deliveryEngineBytes)
+            + static_cast<double> (activeDeliveryBytes);
     return record + held;
 }
 

@@ -7,6 +7,7 @@
 #include "core/chain/EqCurve.h"
 #include "core/chain/SessionSettings.h"
 #include "core/chain/SettingsDocumentResult.h"
+#include "core/session/DeliveryRow.h"
 #include "core/session/LoadCost.h"
 #include "core/session/MasterOptionBlock.h"
 #include "core/session/MasterRecord.h"
@@ -27,6 +28,7 @@ struct AnalysisPassState;
 struct AnalyzerSet;
 struct EngineHolder;
 struct EnvelopeIndex;
+struct GradingHolder;
 struct ExcursionAnalysis;
 struct ExcursionReport;
 struct MasterPlan;
@@ -402,6 +404,37 @@ struct Session
         holds none, so that waiting masters may begin. */
     std::unique_ptr<float[]> takeDeliveredPcm() noexcept;
     bool resolvedStagePending = false;  ///< a stage decision of the chain resolution still waits for an analysis
+
+    // The deliveries: their rows in request order (`deliveryCount` of them), and the first
+    // row's grading while it is active.
+    std::array<DeliveryRow, deliveryRowCapacity> deliveries {};
+    std::unique_ptr<GradingHolder> gradingHolder;
+    std::uint32_t activeDeliveryId = 0;     ///< 0 when no delivery grades
+    std::uint64_t activeDeliveryBytes = 0;  ///< the memory granted to the active delivery
+    WorkStatus deliveryStatus;              ///< the active delivery's
+
+    /** Queues the grading of master `masterId` (checked by `validate`): a new row, the master's
+        grading state queued, and a `deliveryFinished` event with state 0. Returns the new id. */
+    std::uint32_t queueDelivery (std::uint32_t masterId) noexcept;
+
+    /** Starts the grading of the first row: its memory granted through the budget (else the row
+        ends as not graded, reason 10) and its grading holder made. False when it did not start. */
+    bool startDelivery() noexcept;
+
+    /** One step of the active delivery: prepares the grader first, then grades 1024 frames. */
+    void stepDelivery() noexcept;
+
+    /** Ends delivery row `index` with `reason` (0 graded, 2 cancelled, 10 memory, 13 dropped):
+        writes the master's grading result, posts `deliveryFinished` with that state and reason,
+        frees the grading when the row was active and removes the row. */
+    void finishDelivery (std::uint32_t index, std::uint8_t reason, bool postNote) noexcept;
+
+    /** Puts the active delivery back to not started, its grading to begin again from the start
+        (what beginning a master does). */
+    void suspendDelivery() noexcept;
+
+    /** Finishes every delivery row with reason 13 and no note. */
+    void dropDeliveries() noexcept;
 
 private:
     std::unique_ptr<SessionEvent[]> eventList;

@@ -3,6 +3,7 @@
 #include "core/chain/TargetParams.h"
 #include "core/session/BuildIdentity.h"
 #include "core/session/EngineHolder.h"
+#include "core/session/GradingHolder.h"
 
 #include "core/session/RefusalTable.h"
 
@@ -48,6 +49,12 @@ void Session::clearMasters() noexcept
     masterCapacity = 0;
     masterStatus = {};
     takeDeliveredPcm();
+    gradingHolder.reset();
+    activeDeliveryId = 0;
+    activeDeliveryBytes = 0;
+    deliveryStatus = {};
+    for (DeliveryRow& row : deliveries)
+        row = {};
     deliveryCount = 0;
 }
 
@@ -126,9 +133,11 @@ void Session::dropMasterStatus (std::uint32_t id) noexcept
     }
 }
 
-std::uint32_t Session::deliveryIndex (std::uint32_t) const noexcept
+std::uint32_t Session::deliveryIndex (std::uint32_t id) const noexcept
 {
-    // The session keeps no delivery rows yet, so no id names one.
+    for (std::uint32_t i = 0; i < deliveryCount; ++i)
+        if (deliveries[i].id == id)
+            return i;
     return deliveryCount;
 }
 

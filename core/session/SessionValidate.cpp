@@ -308,8 +308,23 @@ RequestVerdict Session::validate (const SessionRequest& request) const noexcept
         {
             if (! holdsMaster (*this, request.masterId))
                 return refused (11);
-            // No finished master holds a result with a grading set-up yet.
-            return refused (36);
+            for (std::uint32_t i = 0; i < deliveryCount; ++i)
+                if (deliveries[i].masterId == request.masterId)
+                    return refused (37);
+            // A master qualifies with its grading set-up and a grading not yet settled.
+            std::uint64_t m = 0;
+            while (masters[m].id != request.masterId)
+                ++m;
+            const MasterRun* run = masterRun (m);
+            const MasterGrading grading = masters[m].grading;
+            const bool unsettled = grading.state == 0 || grading.state == 3 || (grading.state == 2 && grading.reason == 10);
+            if (run == nullptr || run->grading.present == 0 || ! unsettled)
+                return refused (36);
+            if (idCounter == exhaustedIds)
+                return refused (19);
+            if (deliveryCount >= deliveryRowCapacity)
+                return refused (38);
+            return {};
         }
         case RequestKind::setHold:
         case RequestKind::dropSettingsDocument:

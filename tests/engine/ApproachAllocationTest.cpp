@@ -1,6 +1,7 @@
 // A curve-4 approach sized at set-up steps its renders, lowers its kept master under the ceiling
 // and reports its progress without allocating, and curve masters step from their set-up to the
 // mastered state without allocating, every render's gain search reusing what the set-up sized.
+#include "core/chain/LandingRules.h"
 #include "core/chain/ModeProfile.h"
 #include "core/engine/EngineProgress.h"
 #include "core/engine/MasterEngine.h"
@@ -71,21 +72,15 @@ TEST (ApproachAllocation, CurveMastersStepFromSetUpToTheEndWithoutAllocating)
         std::uint8_t mode;
         bool bursts;
     };
-    for (const Case c : { Case { 6, false }, Case { 10, false }, Case { 6, true } })
+    // And curve4Dense, whose approach renders climb to its ceiling before its one render.
+    for (const Case c : { Case { 6, false }, Case { 10, false }, Case { 6, true }, Case { 14, false } })
     {
         const std::uint8_t mode = c.mode;
         Source source (2, 48000, 48000);
         MasterPlan plan = searchPlan (48000, 48000);
         if (c.bursts)
         {
-            for (std::size_t i = 0; i < source.samples.size(); ++i)
-            {
-                const double t = static_cast<double> (i % 48000);
-                double v = 0.1 * std::sin (0.05 * t) + 0.05 * std::sin (0.31 * t);
-                if (static_cast<std::int64_t> (t) % 4800 < 40)
-                    v += 0.6 * std::sin (0.9 * t);
-                source.samples[i] = static_cast<float> (v);
-            }
+            fillWithBursts (source, 48000);
             plan.search.aim = -10.0;
         }
         plan.curveModeRun = 1;
@@ -97,6 +92,14 @@ TEST (ApproachAllocation, CurveMastersStepFromSetUpToTheEndWithoutAllocating)
         plan.limiterShareDb = 1.5;
         plan.secondStages = plan.chain.stages;
         plan.secondSearch = plan.search;
+        if (mode == 14)
+        {
+            plan.curveRulesPresent = 1;
+            plan.curveRules = readRule4 (engineTuning()->tuning, config::LoudnessMode::curve4Dense, {});
+            plan.sourceLufs = -14.0;
+            plan.search.aim = -10.0;
+            plan.secondSearch.aim = -10.0;
+        }
         bool ok = false;
         auto engine = setUpEngine (source, plan, ok);
         ASSERT_TRUE (ok);
@@ -107,6 +110,10 @@ TEST (ApproachAllocation, CurveMastersStepFromSetUpToTheEndWithoutAllocating)
         EXPECT_EQ (answer, 1) << int (mode);
         EXPECT_EQ (engine->state, 18) << int (mode);
         EXPECT_EQ (counter.count(), 0) << int (mode);
+        if (mode == 14)
+        {
+            EXPECT_GE (engine->approach->rows.finished, 2);
+        }
         if (c.bursts)
         {
             EXPECT_GT (engine->renderSearch->renderCount, 1);

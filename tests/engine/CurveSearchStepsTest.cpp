@@ -1,5 +1,6 @@
 #include "core/engine/CurveSearchSteps.h"
 
+#include "core/chain/LandingRules.h"
 #include "core/chain/ModeProfile.h"
 #include "core/engine/MasterEngine.h"
 #include "core/engine/RenderDecisions.h"
@@ -19,7 +20,8 @@ using namespace enginefixtures;
 namespace
 {
 /** A curve master of `mode` over the source, planned for a limiter aim of 1.5 dB in a 4 dB budget. */
-std::unique_ptr<MasterEngine> curveEngine (const Source& source, std::uint8_t mode, bool rules = false, double aim = -14.0)
+std::unique_ptr<MasterEngine> curveEngine (const Source& source, std::uint8_t mode, bool rules = false, double aim = -14.0,
+                                          bool realRules = false)
 {
     MasterPlan plan = searchPlan (48000, static_cast<std::int32_t> (source.job.sourceFrames));
     plan.search.aim = aim;
@@ -33,6 +35,12 @@ std::unique_ptr<MasterEngine> curveEngine (const Source& source, std::uint8_t mo
     plan.secondStages = plan.chain.stages;
     plan.secondSearch = plan.search;
     plan.curveRulesPresent = rules ? 1 : 0;
+    // A curve-4 master lands by the mode's own rules (ceiling -9 LUFS for curve4Dense).
+    if (rules && realRules)
+    {
+        plan.curveRules = readRule4 (engineTuning()->tuning, static_cast<config::LoudnessMode> (mode), {});
+        plan.sourceLufs = -14.0;   // about the fixtures' tone: the renders climb from 0 dB
+    }
     plan.curveRules.ceilingLufs = -9.0;
     bool ok = false;
     auto engine = setUpEngine (source, plan, ok);
@@ -151,6 +159,7 @@ TEST (CurveSearchSteps, TheStepMachineRunsTheCurveStates)
 
     // Without a planner the approach cannot go on.
     auto stuck = curveEngine (source, 14, true);
+    stuck->approach->planner = nullptr;
     EXPECT_EQ (stuck->step (1024), 0);
     EXPECT_EQ (stuck->step (1024), 2);
     EXPECT_EQ (stuck->state, 20);
@@ -206,23 +215,23 @@ TEST (CurveSearchSteps, ACurveMasterStepsFromSetUpToItsEndAndLandsOnItsAim)
         bool peaky;
         double aim;
         std::int32_t renders;
+        bool fallback = false;
     };
     // A steady tone needs no limiter work: one render. A quiet mix with loud bursts at -10 LUFS
     // makes the limiter work past the curve's aim on every render: all three of curveDense.
-    const Case cases[] { { 6, false, -14.0, 1 }, { 10, false, -14.0, 1 }, { 6, true, -10.0, 3 } };
+    // curve4Dense first approaches its ceiling by renders before the limiter, then renders once;
+    // that render's knob 0 gives its curve search no drive reading, so the plain master lands.
+    const Case cases[] { { 6, false, -14.0, 1 },
+                         { 10, false, -14.0, 1 },
+                         { 6, true, -10.0, 3 },
+                         { 14, false, -10.0, 1, true } };
     for (const auto& c : cases)
     {
         Source source (2, 48000, 96000);
         if (c.peaky)
-            for (std::size_t i = 0; i < source.samples.size(); ++i)
-            {
-                const double t = static_cast<double> (i % 96000);
-                double v = 0.1 * std::sin (0.05 * t) + 0.05 * std::sin (0.31 * t);
-                if (static_cast<std::int64_t> (t) % 4800 < 40)
-                    v += 0.6 * std::sin (0.9 * t);
-                source.samples[i] = static_cast<float> (v);
-            }
-        auto e = curveEngine (source, c.mode, false, c.aim);
+            fillWithBursts (source, 96000);
+        const bool curve4 = c.mode == 14;
+        auto e = curveEngine (source, c.mode, curve4, c.aim, curve4);
         std::int32_t answer = 0;
         for (int steps = 0; steps < 400000 && answer == 0; ++steps)
             answer = e->step (1024);
@@ -231,9 +240,21 @@ TEST (CurveSearchSteps, ACurveMasterStepsFromSetUpToItsEndAndLandsOnItsAim)
         const RenderSearch& r = *e->renderSearch;
         EXPECT_EQ (r.renderCount, c.renders) << int (c.mode);
         EXPECT_LE (r.renderCount, r.profile.renders) << int (c.mode);
-        EXPECT_LE (r.endCode, RenderStep::rendersUsedUp) << int (c.mode);
-        EXPECT_EQ (r.fallback, 0) << int (c.mode);
-        EXPECT_GE (r.chosenRender, 0) << int (c.mode);
+        EXPECT_EQ (r.fallback, c.fallback ? 1 : 0) << int (c.mode);
+        if (c.fallback)
+            EXPECT_EQ (r.endCode, RenderStep::fallbackRendered) << int (c.mode);
+        else
+        {
+            EXPECT_LE (r.endCode, RenderStep::rendersUsedUp) << int (c.mode);
+            EXPECT_GE (r.chosenRender, 0) << int (c.mode);
+        }
+        if (curve4)
+        {
+            const ApproachRows& rows = e->approach->rows;
+            EXPECT_GE (rows.finished, 2) << "it climbed by renders";
+            EXPECT_EQ (rows.resultPresent, 1);
+            EXPECT_TRUE (std::isfinite (rows.chosenGainDb));
+        }
 
         // The master as the application's meter and the true-peak meter read it.
         const float* channels[] { e->output.get(), e->output.get() + e->outFrames };

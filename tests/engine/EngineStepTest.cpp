@@ -455,6 +455,10 @@ TEST (EngineStep, AFullMasterLandsTracesItsOutputAndWaitsMastered)
     EXPECT_EQ (engine->state, 19);
     EXPECT_EQ (engine->results.delivery.noFrameLeftOut, 1);
     EXPECT_GT (engine->results.delivery.statisticsDoubles, 0u);
+    // The set-up the programme floor report is matched against: band edges, hops and share floor.
+    const CrestSettings& crest = engine->analysis.crest;
+    const std::array<double, 4> setup { crest.bandEdgesHz[0], crest.bandEdgesHz[2], static_cast<double> (crest.blockHops), crest.bandShareFloorDb };
+    EXPECT_EQ (engine->results.delivery.setup, setup);
     ChainSettings delivered;
     engine->finalSettings (delivered);
     EXPECT_EQ (engine->chain.targetStages.secondGainDb, delivered.stages.secondGainDb);

@@ -3,6 +3,7 @@
 // false or true without throwing, and leave nothing behind once the engine is destroyed (the
 // sanitized build runs it under LeakSanitizer).
 #include "core/engine/MasterEngine.h"
+#include "tests/support/RefusingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -17,43 +18,19 @@ namespace
 {
 std::atomic<long> countdown { 0 }; ///< above 0: allocations left before the failing one
 std::atomic<bool> failed { false };
-} // namespace
 
-[[gnu::noinline]] void* operator new (std::size_t size)
+bool refuseTheCountedAllocation (std::size_t) noexcept
 {
     if (countdown.load (std::memory_order_relaxed) > 0 && countdown.fetch_sub (1, std::memory_order_relaxed) == 1)
     {
         failed = true;
-        throw std::bad_alloc();
+        return true;
     }
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
+    return false;
 }
 
-// Every other form goes through the one above, so that the sanitizer sees one allocator pair.
-[[gnu::noinline]] void* operator new[] (std::size_t size) { return ::operator new (size); }
-
-[[gnu::noinline]] void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return ::operator new (size);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return nullptr;
-    }
-}
-
-[[gnu::noinline]] void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new (size, tag); }
-
-[[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete[] (void* p) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+[[maybe_unused]] const bool ruleInstalled = (refusingallocator::install (refuseTheCountedAllocation), true);
+} // namespace
 
 using namespace vantrel::session;
 

@@ -157,6 +157,8 @@ std::uint8_t loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t s
     const std::uint8_t rememberedBits = s.bitDepth;
     const WorkStatus rememberedStatus = s.analysisStatus;
 
+    // The deliveries end first, while their masters still exist to take the outcome.
+    s.dropDeliveries();
     clearMasters (s);
     clearExcursions (s);
     s.storedVerdict = RequestVerdict {};

@@ -170,6 +170,7 @@ RequestVerdict Session::checkMaster (const MasterPayload& request, const Session
 void Session::beginMaster (const MasterPayload& request, const SessionSettings& masterSettings,
                            std::uint8_t settingsDocumentFlag, std::uint32_t id) noexcept
 {
+    suspendDelivery();
     const MasterPlan plan = planForMaster (*this, request, masterSettings);
     const std::uint32_t masterId = id != 0 ? id : ++idCounter;
     activeMasterId = masterId;
@@ -298,7 +299,16 @@ bool Session::completeMaster (std::uint32_t id) noexcept
     record.id = id;
     record.request = activeRequest;
     if (engineHolder != nullptr)
-        engineHolder->engine.finalSettings (runs[masterCount].chain);
+    {
+        MasterRun& run = runs[masterCount];
+        engineHolder->engine.finalSettings (run.chain);
+        // A master that was rendered for grading keeps what its grading needs.
+        const DamagePlan& damage = engineHolder->engine.plan.damage;
+        run.grading.present = damage.valid;
+        run.grading.damage = damage;
+        run.grading.outputCopyBytes = damage.valid != 0 ? damage.keptRendersBytes : 0;
+        run.grading.referenceStages = run.chain.stages;
+    }
     ++masterCount;
     setMasterStatus (id, 2);
     engineHolder.reset();

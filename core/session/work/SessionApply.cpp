@@ -1,6 +1,7 @@
 #include "core/session/Session.h"
 
 #include "core/chain/KnobDomains.h"
+#include "core/chain/TargetParams.h"
 #include "core/chain/SettingsDocument.h"
 #include "core/chain/session/ChainResolver.h"
 #include "core/chain/session/SessionChain.h"
@@ -51,6 +52,21 @@ void fillDomainDetails (const Session& s, const SessionRequest& r, SessionResult
     result.hasLow = rejection.low.present ? 1 : 0;
     result.high = rejection.high.value;
     result.hasHigh = rejection.high.present ? 1 : 0;
+}
+
+// The delivery format of the target, for code 34: its bit depth and rate (the session's rate
+// when the row keeps the source's).
+void fillDeliveryFormat (const Session& s, SessionResult& result) noexcept
+{
+    if (result.code != 34)
+        return;
+    const EngineTuning& tuning = *engineTuning();
+    if (s.settings.targetIndex >= tuning.targetCount)
+        return;
+    const TargetParams row = readTargetParams (tuning, s.settings.targetIndex);
+    result.deliveryBits = static_cast<std::uint8_t> (std::clamp (row.bitDepth, 0, 255));
+    result.deliveryRate = row.sampleRate > 0 ? static_cast<std::uint32_t> (row.sampleRate)
+                                             : static_cast<std::uint32_t> (std::clamp (s.sampleRate, 0.0, 4294967295.0));
 }
 
 // Requests that answer accepted without changing anything.
@@ -118,14 +134,20 @@ void setTarget (Session& s, std::string_view key) noexcept
 void cancel (Session& s, std::uint32_t id) noexcept
 {
     const bool activeMaster = s.masterActive != 0 && id == s.activeMasterId;
-    const WorkStatus status = activeMaster ? s.masterStatus : id == s.excursionId ? s.excursionStatus : s.analysisStatus;
+    const std::uint32_t row = s.deliveryIndex (id);
+    const bool delivery = row < s.deliveryCount;
+    const WorkStatus status = activeMaster ? s.masterStatus
+                              : delivery   ? (id == s.activeDeliveryId ? s.deliveryStatus : s.deliveries[row].status)
+                              : id == s.excursionId ? s.excursionStatus
+                                                    : s.analysisStatus;
     const bool analysis = id == s.analysisId;
+    // A delivery row is ended after its note, below.
     if (s.isQueuedMaster (id))
     {
         s.dropQueuedMaster (id);
         s.setMasterStatus (id, 4);
     }
-    else
+    else if (! delivery)
         cancelWork (s, id);
     if (activeMaster)
         s.setMasterStatus (id, 4);
@@ -135,6 +157,8 @@ void cancel (Session& s, std::uint32_t id) noexcept
     SessionEvent::setMessage (note.note, makeMessage (analysis ? measureReasonMessageId (static_cast<std::uint8_t> (MeasureReason::cancelled))
                                                                : messageId::cancelled));
     s.appendEvent (note, status);
+    if (delivery)
+        s.finishDelivery (row, 2, true);
 }
 
 // Queues a master that must wait, else begins it; the id it answers with either way.
@@ -175,6 +199,13 @@ void dropMaster (Session& s, std::uint32_t id) noexcept
         ++index;
     if (index == s.masterCount)
         return;
+    // Its delivery goes with it.
+    for (std::uint32_t row = 0; row < s.deliveryCount; ++row)
+        if (s.deliveries[row].masterId == id)
+        {
+            s.finishDelivery (row, 13, false);
+            break;
+        }
     for (std::uint64_t i = index + 1; i < s.masterCount; ++i)
         s.masters[i - 1] = s.masters[i];
     s.masters[s.masterCount - 1] = MasterRecord {};
@@ -262,6 +293,7 @@ SessionResult Session::apply (const SessionRequest& request) noexcept
         result.detail = document.knob;
     }
     fillDomainDetails (*this, request, result);
+    fillDeliveryFormat (*this, result);
     if (result.code != 0)
         return reject (result);
 
@@ -309,6 +341,9 @@ SessionResult Session::apply (const SessionRequest& request) noexcept
             break;
         case RequestKind::dropMaster:
             dropMaster (*this, request.masterId);
+            break;
+        case RequestKind::deliver:
+            id = queueDelivery (request.masterId);
             break;
         case RequestKind::restartAnalysis:
             // A restart raises the generation only when it restarts, which it has then done.
@@ -359,6 +394,15 @@ SessionResult Session::reject (SessionResult result) noexcept
         failure.bytesNeeded = result.memoryNeeded;
         SessionEvent::setMessage (failure.failure, makeMessage (messageId::sessionMemory));
         postEvent (failure);
+    }
+    if (result.code == 34)
+    {
+        SessionEvent note;
+        note.kind = EventKind::note;
+        SessionEvent::setMessage (note.note, makeMessage2 (messageId::rejectedDeliveryFormat,
+                                                           integerArg (result.deliveryBits),
+                                                           numberArg (static_cast<double> (result.deliveryRate), MessageUnit::hz, 0)));
+        postEvent (note);
     }
     SessionEvent answer;
     answer.kind = EventKind::answered;

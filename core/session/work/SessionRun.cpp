@@ -186,12 +186,14 @@ void workStep (Session& s) noexcept
         analysisStep (s);
     else if (s.masterActive != 0)
         masterStep (s);
+    else if (s.deliveryCount != 0 && (s.activeDeliveryId != 0 || s.startDelivery()))
+        s.stepDelivery();
 }
 } // namespace
 
 bool Session::hasWork() const noexcept
 {
-    return analysisId != 0 || masterActive != 0 || excursionId != 0 || canStartNextMaster();
+    return analysisId != 0 || masterActive != 0 || excursionId != 0 || canStartNextMaster() || deliveryCount != 0;
 }
 
 RunResult Session::run (std::uint32_t n) noexcept

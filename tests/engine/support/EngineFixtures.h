@@ -33,6 +33,20 @@ struct Source
     }
 };
 
+/** Makes the source a quiet mix with a short loud burst every 4800 samples, repeating every
+    `period` samples: music whose peaks the curve searches must work on. */
+inline void fillWithBursts (Source& source, std::size_t period)
+{
+    for (std::size_t i = 0; i < source.samples.size(); ++i)
+    {
+        const double t = static_cast<double> (i % period);
+        double v = 0.1 * std::sin (0.05 * t) + 0.05 * std::sin (0.31 * t);
+        if (static_cast<std::int64_t> (t) % 4800 < 40)
+            v += 0.6 * std::sin (0.9 * t);
+        source.samples[i] = static_cast<float> (v);
+    }
+}
+
 /** A plan of a master with a gain search at `rate` over `frames` frames that validation admits. */
 inline MasterPlan searchPlan (std::uint32_t rate, std::int32_t frames)
 {

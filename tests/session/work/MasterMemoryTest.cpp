@@ -3,6 +3,7 @@
 // fails (the engine's set-up asks for its render buffers in such pieces; the session's own
 // records are far smaller). The master must fail with one memory failure and the session go on.
 #include "core/messages/MessageIds.h"
+#include "tests/support/RefusingAllocator.h"
 
 #include "WorkSources.h"
 
@@ -18,42 +19,19 @@ namespace
 std::atomic<bool> armed { false };
 std::atomic<long> refusedAllocations { 0 };
 constexpr std::size_t largeAllocation = std::size_t { 1 } << 20;
-} // namespace
 
-[[gnu::noinline]] void* operator new (std::size_t size)
+bool refuseLargeWhileArmed (std::size_t size) noexcept
 {
     if (armed.load (std::memory_order_relaxed) && size >= largeAllocation)
     {
         ++refusedAllocations;
-        throw std::bad_alloc();
+        return true;
     }
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
+    return false;
 }
 
-[[gnu::noinline]] void* operator new[] (std::size_t size) { return ::operator new (size); }
-
-[[gnu::noinline]] void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return ::operator new (size);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return nullptr;
-    }
-}
-
-[[gnu::noinline]] void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new (size, tag); }
-
-[[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete[] (void* p) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+[[maybe_unused]] const bool ruleInstalled = (refusingallocator::install (refuseLargeWhileArmed), true);
+} // namespace
 
 using namespace worksources;
 

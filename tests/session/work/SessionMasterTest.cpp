@@ -229,34 +229,6 @@ TEST (SessionMaster, ANewSourceForgetsTheActiveAndQueuedMasters)
     EXPECT_EQ (s->runs, nullptr);
 }
 
-namespace
-{
-/** 30 s of stereo "music": a few partials with slow level swells and a little stereo spread,
-    about -24 LUFS. */
-Source musicLike (double seconds = 30.0)
-{
-    Source s;
-    const auto frames = static_cast<std::size_t> (seconds * s.rate);
-    s.channels.assign (2, std::vector<float> (frames));
-    const double partials[] = { 110.0, 220.0, 331.0, 587.0, 1244.0, 3150.0 };
-    for (std::size_t i = 0; i < frames; ++i)
-    {
-        const double t = static_cast<double> (i) / s.rate;
-        const double swell = 0.6 + 0.4 * std::sin (2.0 * 3.141592653589793 * 0.23 * t);
-        double left = 0.0;
-        double right = 0.0;
-        for (std::size_t k = 0; k < std::size (partials); ++k)
-        {
-            const double a = 0.05 / static_cast<double> (k + 1);
-            left += a * std::sin (2.0 * 3.141592653589793 * partials[k] * t);
-            right += a * std::sin (2.0 * 3.141592653589793 * partials[k] * t + 0.3 * static_cast<double> (k));
-        }
-        s.channels[0][i] = static_cast<float> (swell * left);
-        s.channels[1][i] = static_cast<float> (swell * right);
-    }
-    return s;
-}
-} // namespace
 
 TEST (SessionMaster, AMasterRunsFromItsRequestToMasterFinished)
 {

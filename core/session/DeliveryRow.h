@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/session/SessionEvent.h"
+
+#include <cstdint>
+
+namespace vantrel::session
+{
+/** One queued delivery: the grading of a finished master's damage, in request order. */
+struct DeliveryRow
+{
+    std::uint32_t id = 0;
+    std::uint32_t masterId = 0;     ///< the master it grades
+    std::uint8_t started = 0;       ///< 1 while its grading holder exists
+    WorkStatus status;              ///< starts as `deliveryStatusStart`
+    std::uint64_t spare = 0;
+};
+
+/** Delivery rows a session keeps. */
+inline constexpr std::uint32_t deliveryRowCapacity = 32;
+
+/** The grading state a master record keeps beside the grader's own result. */
+struct MasterGrading
+{
+    /** 0 queued, 2 not graded (reason 10 memory, 3 grader not prepared), 3 stopped (reason 2
+        cancelled, 13 dropped); a completed grading takes the grader's result status. */
+    std::uint8_t state = 0;
+    std::uint8_t reason = 0;
+};
+} // namespace vantrel::session

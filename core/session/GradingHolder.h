@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/chain/StageSettings.h"
+#include "core/engine/ProcessingChain.h"
+#include "core/grading/DamagePlan.h"
+#include "core/grading/grader/DamageGrader.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vantrel::session
+{
+/** What the active delivery grades with: the master's damage plan and stage settings, the chain
+    lent to the grader for the master's render, the grader and how far it has got. Made when a
+    delivery starts, freed when it ends or is suspended. */
+struct GradingHolder
+{
+    std::uint32_t masterId = 0;
+    DamagePlan damage;
+    StageSettings referenceStages;
+    ProcessingChain chain;
+    DamageGrader grader;
+    std::array<const float*, 2> source {};
+    std::uint8_t prepared = 0;
+    std::uint8_t prepareFailed = 0;
+    std::uint8_t keepsOutputCopy = 0;
+    std::uint32_t steps = 0;
+};
+} // namespace vantrel::session

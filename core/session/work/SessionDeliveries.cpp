@@ -1,0 +1,241 @@
+#include "core/session/Session.h"
+
+#include "core/session/GradingHolder.h"
+#include "core/session/MasterRun.h"
+
+#include <algorithm>
+#include <new>
+
+namespace vantrel::session
+{
+namespace
+{
+constexpr std::uint8_t reasonGraded = 0;
+constexpr std::uint8_t reasonNotPrepared = 3;
+constexpr std::uint8_t reasonNoMemory = 10;
+constexpr std::uint8_t reasonDropped = 13;
+constexpr std::int64_t framesPerStep = 1024;
+
+// The index of the master record with this id, or the master count when none has it.
+std::uint64_t masterIndex (const Session& s, std::uint32_t id) noexcept
+{
+    if (s.masters == nullptr)
+        return s.masterCount;
+    for (std::uint64_t i = 0; i < s.masterCount; ++i)
+        if (s.masters[i].id == id)
+            return i;
+    return s.masterCount;
+}
+
+void postProgress (Session& s, std::uint32_t id, const WorkStatus& status) noexcept
+{
+    SessionEvent progress;
+    progress.itemId = id;
+    progress.kind = EventKind::progress;
+    progress.status = status;
+    s.appendEvent (progress, status);
+}
+} // namespace
+
+std::uint32_t Session::queueDelivery (std::uint32_t masterId) noexcept
+{
+    const std::uint32_t id = ++idCounter;
+    DeliveryRow& row = deliveries[deliveryCount++];
+    row = DeliveryRow {};
+    row.id = id;
+    row.masterId = masterId;
+    row.status = deliveryStatusStart (*this);
+    const std::uint64_t m = masterIndex (*this, masterId);
+    if (m < masterCount)
+        masters[m].grading = { 0, 1 };
+
+    SessionEvent queued;
+    queued.itemId = id;
+    queued.kind = EventKind::deliveryFinished;
+    queued.deliveryMasterId = masterId;
+    queued.deliveryState = 0;
+    queued.deliveryReason = 1;
+    appendEvent (queued, row.status);
+    return id;
+}
+
+bool Session::startDelivery() noexcept
+{
+    if (activeDeliveryId != 0 || deliveryCount == 0)
+        return false;
+    DeliveryRow& row = deliveries[0];
+    const std::uint64_t m = masterIndex (*this, row.masterId);
+    const MasterRun* run = masterRun (m);
+    if (m >= masterCount || run == nullptr || run->grading.present == 0)
+    {
+        // A row whose master or grading set-up went cannot be graded.
+        finishDelivery (0, reasonNotPrepared, false);
+        return false;
+    }
+
+    // The grading's memory goes through the budget first: with the output copy when it fits
+    // beside everything else, without it otherwise.
+    const DamagePlan& damage = run->grading.damage;
+    const std::uint64_t base = damage.workBytes + sizeof (GradingHolder);
+    std::uint64_t granted = 0;
+    const std::uint64_t copyBytes = run->grading.outputCopyBytes;
+    if (copyBytes != 0)
+    {
+        RequestVerdict withCopy;
+        withCopy.extraMemory = base + copyBytes;
+        if (checkMemoryBudget (withCopy).status == requestAccepted)
+            granted = copyBytes;
+    }
+    RequestVerdict verdict;
+    verdict.extraMemory = base + granted;
+    if (checkMemoryBudget (verdict).status != requestAccepted)
+    {
+        finishDelivery (0, reasonNoMemory, true);
+        return false;
+    }
+
+    gradingHolder.reset();
+    gradingHolder.reset (new (std::nothrow) GradingHolder());
+    if (gradingHolder == nullptr)
+    {
+        finishDelivery (0, reasonNoMemory, true);
+        return false;
+    }
+    gradingHolder->masterId = row.masterId;
+    gradingHolder->keepsOutputCopy = granted != 0 ? 1 : 0;
+    gradingHolder->damage = damage;
+    gradingHolder->referenceStages = run->grading.referenceStages;
+
+    activeDeliveryId = row.id;
+    activeDeliveryBytes = base + granted;
+    deliveryStatus = deliveryStatusStart (*this);
+    row.status = deliveryStatus;
+    row.started = 1;
+    return true;
+}
+
+void Session::stepDelivery() noexcept
+{
+    if (gradingHolder == nullptr || deliveryCount == 0)
+        return;
+    GradingHolder& h = *gradingHolder;
+    bool done = false;
+    if (h.prepared == 0)
+    {
+        h.prepared = 1;
+        const auto sourceFrames = static_cast<std::int64_t> (frames);
+        h.source[0] = channels > 0 ? samples.data() : nullptr;
+        h.source[1] = channels > 1 ? samples.data() + frames : nullptr;
+        const bool failed = ! holdsWholeSource() || channels == 0 || channels > 2
+                            || ! h.grader.prepare (h.damage, h.chain, h.referenceStages, h.source.data(), sourceFrames,
+                                                   static_cast<std::int32_t> (channels), h.keepsOutputCopy != 0);
+        h.prepareFailed = failed ? 1 : 0;
+        done = failed;
+    }
+    else
+        done = h.grader.step (framesPerStep);
+
+    ++h.steps;
+    WorkStatus& status = deliveryStatus;
+    status.unitsDone = h.steps;
+    status.unitsTotal = std::max (status.unitsTotal, h.steps == 0xFFFFFFFFu ? h.steps : h.steps + 1);
+    status.fraction = std::min (static_cast<double> (h.steps) / static_cast<double> (status.unitsTotal), 0.99);
+    status.phase = h.grader.state == DamageGrader::rendering || h.grader.state == DamageGrader::measuring ? 8 : 9;
+    const OptionalNumber detail = h.grader.progress();
+    status.detail = detail.present ? detail.value : 0.0;
+    status.hasDetail = detail.present ? 1 : 0;
+    deliveries[0].status = status;
+
+    const std::uint32_t id = activeDeliveryId;
+    if (! done)
+    {
+        postProgress (*this, id, status);
+        return;
+    }
+    status.phase = 7;
+    status.fraction = 1.0;
+    status.stamp = deliveryStatusStart (*this).stamp;
+    status.unitsDone = h.steps;
+    status.unitsTotal = h.steps;
+    status.detail = 0.0;
+    status.hasDetail = 0;
+    deliveries[0].status = status;
+    ++generation;
+    postProgress (*this, id, status);
+    finishDelivery (0, reasonGraded, true);
+}
+
+void Session::finishDelivery (std::uint32_t index, std::uint8_t reason, bool postNote) noexcept
+{
+    if (index >= deliveryCount)
+        return;
+    DeliveryRow& row = deliveries[index];
+    const bool active = row.started == 1 && row.id == activeDeliveryId && activeDeliveryId != 0;
+    const WorkStatus status = active ? deliveryStatus : row.status;
+
+    SessionEvent finished;
+    finished.itemId = row.id;
+    finished.kind = EventKind::deliveryFinished;
+    finished.deliveryMasterId = row.masterId;
+    finished.deliveryState = 3;
+    finished.deliveryReason = reason;
+
+    const std::uint64_t m = masterIndex (*this, row.masterId);
+    if (m < masterCount)
+    {
+        MasterRecord& record = masters[m];
+        if (reason == reasonNoMemory)
+            record.grading = { 2, reasonNoMemory };
+        else if (reason != reasonGraded)
+            record.grading = { 3, reason };
+        else if (! active || gradingHolder == nullptr || gradingHolder->prepareFailed != 0)
+            record.grading = { 2, reasonNotPrepared };
+        else
+        {
+            record.grade = gradingHolder->grader.result();
+            record.grading = { record.grade.status, record.grade.reason };
+        }
+        // The event tells what the record now holds.
+        finished.deliveryState = record.grading.state;
+        finished.deliveryReason = record.grading.reason;
+    }
+    (void) postNote;
+    appendEvent (finished, status);
+
+    if (active)
+    {
+        gradingHolder.reset();
+        activeDeliveryId = 0;
+        activeDeliveryBytes = 0;
+        deliveryStatus = WorkStatus {};
+    }
+    for (std::uint32_t i = index + 1; i < deliveryCount; ++i)
+        deliveries[i - 1] = deliveries[i];
+    --deliveryCount;
+    deliveries[deliveryCount] = DeliveryRow {};
+}
+
+void Session::suspendDelivery() noexcept
+{
+    if (activeDeliveryId == 0)
+        return;
+    gradingHolder.reset();
+    activeDeliveryBytes = 0;
+    deliveryStatus = WorkStatus {};
+    const std::uint32_t id = activeDeliveryId;
+    if (deliveryCount != 0 && deliveries[0].id == id)
+    {
+        deliveries[0].started = 0;
+        deliveries[0].status = deliveryStatusStart (*this);
+        postProgress (*this, id, deliveries[0].status);
+    }
+    activeDeliveryId = 0;
+}
+
+void Session::dropDeliveries() noexcept
+{
+    while (deliveryCount != 0)
+        finishDelivery (0, reasonDropped, false);
+    restampFrom = eventCount();
+}
+} // namespace vantrel::session

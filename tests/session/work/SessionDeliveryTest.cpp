@@ -1,0 +1,355 @@
+#include "core/messages/MessageIds.h"
+#include "core/numeric/ResamplerPlan.h"
+#include "core/session/GradingHolder.h"
+#include "core/session/MasterRun.h"
+
+#include "WorkSources.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace worksources;
+
+namespace
+{
+SessionRequest request (RequestKind kind, std::uint32_t id = 0)
+{
+    SessionRequest r;
+    r.kind = static_cast<std::uint8_t> (kind);
+    r.jobId = id;
+    r.masterId = id;
+    return r;
+}
+
+/** A session holding `seconds` of music-like material at `rate`, analysed for `target`. */
+std::unique_ptr<Session> analysedFor (const char* target, double seconds = 8.0, std::uint32_t rate = 48000)
+{
+    auto s = std::make_unique<Session>();
+    Source source = musicLike (seconds, rate);
+    EXPECT_EQ (s->apply (loadRequest (source)).code, 0);
+    SessionRequest t = request (RequestKind::setTarget);
+    t.targetKey = target;
+    EXPECT_EQ (s->apply (t).code, 0);
+    runToEnd (*s);
+    EXPECT_EQ (s->state, 3);
+    return s;
+}
+
+/** Runs until the master `id` has finished; its delivered output is taken so later masters may run. */
+bool runMaster (Session& s, std::uint32_t id)
+{
+    for (int call = 0; call < 200000; ++call)
+    {
+        s.run (16);
+        for (const SessionEvent& e : eventsOf (s))
+            if (e.kind == EventKind::masterFinished && e.masterId == id)
+            {
+                s.takeDeliveredPcm();
+                return true;
+            }
+    }
+    return false;
+}
+
+std::uint32_t finishedMaster (Session& s)
+{
+    const SessionResult r = s.apply (request (RequestKind::master));
+    EXPECT_EQ (r.code, 0);
+    EXPECT_TRUE (runMaster (s, r.id));
+    return r.id;
+}
+
+/** The `deliveryFinished` events that end deliveries (state above 0), in order, over the run to the end. */
+std::vector<SessionEvent> runDeliveries (Session& s, std::vector<SessionEvent>* all = nullptr)
+{
+    std::vector<SessionEvent> ends;
+    for (int call = 0; call < 200000 && s.hasWork(); ++call)
+    {
+        s.run (16);
+        for (const SessionEvent& e : eventsOf (s))
+        {
+            if (all != nullptr)
+                all->push_back (e);
+            if (e.kind == EventKind::deliveryFinished && e.deliveryState != 0)
+                ends.push_back (e);
+        }
+    }
+    return ends;
+}
+} // namespace
+
+TEST (SessionDelivery, ADeliveryGradesAGentleMasterWithAGoodGrade)
+{
+    auto s = analysedFor ("spotify");
+    const std::uint32_t master = finishedMaster (*s);
+    ASSERT_EQ (s->masterCount, 1u);
+    ASSERT_EQ (s->masterRun (0)->grading.present, 1);
+
+    const SessionResult d = s->apply (request (RequestKind::deliver, master));
+    ASSERT_EQ (d.code, 0);
+    EXPECT_EQ (d.id, s->idCounter);
+    const auto queued = eventsOf (*s);
+    ASSERT_EQ (countKind (queued, EventKind::deliveryFinished), 1);
+    for (const SessionEvent& e : queued)
+        if (e.kind == EventKind::deliveryFinished)
+        {
+            EXPECT_EQ (e.itemId, d.id);
+            EXPECT_EQ (e.deliveryMasterId, master);
+            EXPECT_EQ (e.deliveryState, 0);
+            EXPECT_EQ (e.deliveryReason, 1);
+        }
+    ASSERT_EQ (s->deliveryCount, 1u);
+    EXPECT_EQ (s->deliveries[0].status.phase, 8);
+    // A second delivery of a master already queued is refused.
+    EXPECT_EQ (s->apply (request (RequestKind::deliver, master)).code, 37);
+
+    std::vector<SessionEvent> all;
+    const auto ends = runDeliveries (*s, &all);
+    ASSERT_EQ (ends.size(), 1u);
+    bool sawGrading = false;
+    bool sawDone = false;
+    for (const SessionEvent& e : all)
+        if (e.kind == EventKind::progress && e.itemId == d.id)
+        {
+            if (e.status.phase == 8 || e.status.phase == 9)
+            {
+                EXPECT_LE (e.status.fraction, 0.99);
+                sawGrading = true;
+            }
+            if (e.status.phase == 7)
+            {
+                EXPECT_EQ (e.status.fraction, 1.0);
+                sawDone = true;
+            }
+        }
+    EXPECT_TRUE (sawGrading);
+    EXPECT_TRUE (sawDone);
+
+    const MasterRecord& record = s->masters[0];
+    EXPECT_EQ (ends[0].itemId, d.id);
+    EXPECT_EQ (ends[0].deliveryMasterId, master);
+    EXPECT_EQ (ends[0].deliveryState, record.grading.state);
+    EXPECT_EQ (ends[0].deliveryReason, record.grading.reason);
+    EXPECT_EQ (record.grading.state, GradeResult::graded);
+    ASSERT_TRUE (record.grade.worstOdg.present);
+    EXPECT_GE (record.grade.grade, 4u);
+    EXPECT_LE (record.grade.grade, 5u);
+    EXPECT_GT (record.grade.gradedWindows, 0u);
+    EXPECT_EQ (s->deliveryCount, 0u);
+    EXPECT_EQ (s->activeDeliveryId, 0u);
+    EXPECT_EQ (s->gradingHolder, nullptr);
+    EXPECT_EQ (s->activeDeliveryBytes, 0u);
+    // A settled grading is not graded again; an unknown master is not one.
+    EXPECT_EQ (s->apply (request (RequestKind::deliver, master)).code, 36);
+    EXPECT_EQ (s->apply (request (RequestKind::deliver, master + 100)).code, 11);
+}
+
+TEST (SessionDelivery, TwoDeliveriesGradeInRequestOrder)
+{
+    auto s = analysedFor ("spotify", 5.0);
+    const std::uint32_t first = finishedMaster (*s);
+    const std::uint32_t second = finishedMaster (*s);
+    ASSERT_EQ (s->masterCount, 2u);
+    // Asked for the second master first: that one grades first.
+    const std::uint32_t d2 = s->apply (request (RequestKind::deliver, second)).id;
+    const std::uint32_t d1 = s->apply (request (RequestKind::deliver, first)).id;
+    ASSERT_NE (d1, 0u);
+    ASSERT_NE (d2, 0u);
+    std::vector<SessionEvent> all;
+    const auto ends = runDeliveries (*s, &all);
+    ASSERT_EQ (ends.size(), 2u);
+    EXPECT_EQ (ends[0].itemId, d2);
+    EXPECT_EQ (ends[0].deliveryMasterId, second);
+    EXPECT_EQ (ends[1].itemId, d1);
+    EXPECT_EQ (ends[1].deliveryMasterId, first);
+    // The later delivery reports no progress before the earlier one has finished.
+    bool firstDone = false;
+    for (const SessionEvent& e : all)
+    {
+        if (e.kind == EventKind::deliveryFinished && e.itemId == d2)
+            firstDone = true;
+        if (e.kind == EventKind::progress && e.itemId == d1)
+        {
+            EXPECT_TRUE (firstDone);
+        }
+    }
+    for (std::uint64_t m = 0; m < 2; ++m)
+        EXPECT_EQ (s->masters[m].grading.state, GradeResult::graded) << m;
+}
+
+TEST (SessionDelivery, BeginningAMasterSuspendsTheGradingWhichLaterStartsAgain)
+{
+    auto s = analysedFor ("spotify", 5.0);
+    const std::uint32_t master = finishedMaster (*s);
+    const std::uint32_t d = s->apply (request (RequestKind::deliver, master)).id;
+    for (int call = 0; call < 3; ++call)
+        s->run (2);
+    ASSERT_EQ (s->activeDeliveryId, d);
+    ASSERT_NE (s->gradingHolder, nullptr);
+    ASSERT_GT (s->deliveryStatus.unitsDone, 0u);
+
+    const SessionResult next = s->apply (request (RequestKind::master));
+    ASSERT_EQ (next.code, 0);
+    int suspended = 0;
+    for (const SessionEvent& e : eventsOf (*s))
+        if (e.kind == EventKind::progress && e.itemId == d)
+        {
+            EXPECT_EQ (e.status.phase, 8);
+            EXPECT_EQ (e.status.unitsDone, 0u);
+            ++suspended;
+        }
+    EXPECT_EQ (suspended, 1);
+    EXPECT_EQ (s->activeDeliveryId, 0u);
+    EXPECT_EQ (s->gradingHolder, nullptr);
+    EXPECT_EQ (s->activeDeliveryBytes, 0u);
+    ASSERT_EQ (s->deliveryCount, 1u);
+    EXPECT_EQ (s->deliveries[0].started, 0);
+    EXPECT_EQ (s->deliveries[0].status.unitsDone, 0u);
+
+    // The new master runs first; then the grading begins again and completes.
+    ASSERT_TRUE (runMaster (*s, next.id));
+    const auto ends = runDeliveries (*s);
+    ASSERT_EQ (ends.size(), 1u);
+    EXPECT_EQ (ends[0].itemId, d);
+    EXPECT_EQ (ends[0].deliveryState, GradeResult::graded);
+}
+
+TEST (SessionDelivery, DeliveriesEndedBeforeTheirGradingCompletes)
+{
+    struct Case
+    {
+        const char* name;
+        int how;                // 0 cancelled, 1 dropped with its master, 2 no memory, 3 grader not prepared
+        std::uint8_t state;
+        std::uint8_t reason;
+    };
+    const Case cases[] = {
+        { "cancelled", 0, 3, 2 },
+        { "dropped", 1, 3, 13 },
+        { "no memory", 2, 2, 10 },
+        { "not prepared", 3, 2, 3 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto s = analysedFor ("spotify", 3.0);
+        const std::uint32_t master = finishedMaster (*s);
+        const std::uint32_t d = s->apply (request (RequestKind::deliver, master)).id;
+        ASSERT_NE (d, 0u);
+        if (c.how == 2)
+            s->limits.memoryLimitBytes = static_cast<std::uint64_t> (s->memoryInUse()) + 1024;
+        if (c.how == 3)
+            s->runs[0].grading.damage.valid = 0; // a plan the grader cannot be prepared with
+        std::vector<SessionEvent> ends;
+        if (c.how <= 1)
+        {
+            s->run (1);
+            ASSERT_EQ (s->activeDeliveryId, d);
+            ASSERT_EQ (s->apply (request (c.how == 0 ? RequestKind::cancel : RequestKind::dropMaster, c.how == 0 ? d : master)).code, 0);
+            for (const SessionEvent& e : eventsOf (*s))
+                if (e.kind == EventKind::deliveryFinished)
+                    ends.push_back (e);
+        }
+        else
+            ends = runDeliveries (*s);
+        ASSERT_EQ (ends.size(), 1u);
+        EXPECT_EQ (ends[0].itemId, d);
+        EXPECT_EQ (ends[0].deliveryMasterId, master);
+        EXPECT_EQ (ends[0].deliveryState, c.state);
+        EXPECT_EQ (ends[0].deliveryReason, c.reason);
+        EXPECT_EQ (s->deliveryCount, 0u);
+        EXPECT_EQ (s->gradingHolder, nullptr);
+        EXPECT_EQ (s->activeDeliveryId, 0u);
+        if (c.how != 1)
+        {
+            EXPECT_EQ (s->masters[0].grading.state, c.state);
+            EXPECT_EQ (s->masters[0].grading.reason, c.reason);
+        }
+        // A grading that could not get its memory may be asked for again.
+        if (c.how == 2)
+        {
+            s->limits = SessionLimits {};
+            EXPECT_EQ (s->apply (request (RequestKind::deliver, master)).code, 0);
+        }
+    }
+}
+
+TEST (SessionDelivery, AFormatTheTargetDoesNotAllowIsRefusedWithItsNote)
+{
+    auto s = analysedFor ("spotify", 2.0);
+    SessionRequest r = request (RequestKind::master);
+    r.master.chain.bitDepth = 16;
+    const SessionResult answer = s->apply (r);
+    EXPECT_EQ (answer.code, 34);
+    EXPECT_EQ (answer.deliveryBits, 24);
+    EXPECT_EQ (answer.deliveryRate, 48000u);
+    int notes = 0;
+    for (const SessionEvent& e : eventsOf (*s))
+        if (e.kind == EventKind::note && e.note.message.id == messageId::rejectedDeliveryFormat)
+            ++notes;
+    EXPECT_EQ (notes, 1);
+    EXPECT_EQ (s->masterActive, 0);
+}
+
+TEST (SessionDelivery, A44100SourceForA48000TargetIsDeliveredAt48000)
+{
+    auto s = analysedFor ("youtube", 3.0, 44100);
+    const SessionResult r = s->apply (request (RequestKind::master));
+    ASSERT_EQ (r.code, 0);
+    bool finished = false;
+    for (int call = 0; call < 200000 && ! finished; ++call)
+    {
+        s->run (16);
+        for (const SessionEvent& e : eventsOf (*s))
+            finished = finished || (e.kind == EventKind::masterFinished && e.masterId == r.id);
+    }
+    ASSERT_TRUE (finished);
+    ASSERT_TRUE (s->deliveredOutputHeld);
+    EXPECT_EQ (s->deliveredRate, 48000u);
+    EXPECT_EQ (s->deliveredFrames, resampledFrames (44100.0, 48000.0, static_cast<std::int64_t> (s->frames)));
+    EXPECT_EQ (s->deliveredChannels, 2u);
+}
+
+TEST (SessionDelivery, AHarderMasterOfTheSameMaterialGradesWorse)
+{
+    double odg[2] {};
+    const char* targets[] = { "spotify", "maxNuke" };
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE (targets[i]);
+        auto s = analysedFor (targets[i]);
+        const std::uint32_t master = finishedMaster (*s);
+        ASSERT_EQ (s->apply (request (RequestKind::deliver, master)).code, 0);
+        const auto ends = runDeliveries (*s);
+        ASSERT_EQ (ends.size(), 1u);
+        ASSERT_EQ (s->masters[0].grading.state, GradeResult::graded);
+        ASSERT_TRUE (s->masters[0].grade.worstOdg.present);
+        odg[i] = s->masters[0].grade.worstOdg.value;
+    }
+    EXPECT_LT (odg[1], odg[0]);
+}
+
+TEST (SessionDelivery, ANewSourceEndsEveryDeliveryAsDropped)
+{
+    auto s = analysedFor ("spotify", 3.0);
+    const std::uint32_t master = finishedMaster (*s);
+    const std::uint32_t d = s->apply (request (RequestKind::deliver, master)).id;
+    s->run (1);
+    ASSERT_EQ (s->activeDeliveryId, d);
+    Source other = musicLike (2.0);
+    ASSERT_EQ (s->apply (loadRequest (other)).code, 0);
+    int ended = 0;
+    for (const SessionEvent& e : eventsOf (*s))
+        if (e.kind == EventKind::deliveryFinished)
+        {
+            EXPECT_EQ (e.itemId, d);
+            EXPECT_EQ (e.deliveryState, 3);
+            EXPECT_EQ (e.deliveryReason, 13);
+            ++ended;
+        }
+    EXPECT_EQ (ended, 1);
+    EXPECT_EQ (s->deliveryCount, 0u);
+    EXPECT_EQ (s->gradingHolder, nullptr);
+    EXPECT_EQ (s->activeDeliveryId, 0u);
+}
