@@ -2,6 +2,7 @@
 
 #include "core/session/GradingHolder.h"
 #include "core/session/MasterRun.h"
+#include "core/session/ResultNotes.h"
 
 #include <algorithm>
 #include <new>
@@ -198,8 +199,24 @@ void Session::finishDelivery (std::uint32_t index, std::uint8_t reason, bool pos
         // The event tells what the record now holds.
         finished.deliveryState = record.grading.state;
         finished.deliveryReason = record.grading.reason;
+        if (postNote)
+        {
+            // A grading that did not complete is told by its state and reason alone.
+            GradeResult told;
+            if (reason == reasonGraded && record.grading.state == GradeResult::graded)
+                told = record.grade;
+            else
+            {
+                told.status = record.grading.state;
+                told.reason = record.grading.reason;
+            }
+            SessionEvent note;
+            note.itemId = row.id;
+            note.kind = EventKind::note;
+            SessionEvent::setMessage (note.note, damageMessage (told));
+            appendEvent (note, status);
+        }
     }
-    (void) postNote;
     appendEvent (finished, status);
 
     if (active)

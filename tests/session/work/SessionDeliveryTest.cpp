@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace worksources;
@@ -136,6 +137,14 @@ TEST (SessionDelivery, ADeliveryGradesAGentleMasterWithAGoodGrade)
     EXPECT_GE (record.grade.grade, 4u);
     EXPECT_LE (record.grade.grade, 5u);
     EXPECT_GT (record.grade.gradedWindows, 0u);
+    // The grade is told in a damage note just before the delivery's end.
+    const auto finished = std::find_if (all.begin(), all.end(), [&] (const SessionEvent& e)
+                                        { return e.kind == EventKind::deliveryFinished && e.itemId == d.id && e.deliveryState != 0; });
+    ASSERT_NE (finished, all.begin());
+    const SessionEvent& told = *(finished - 1);
+    EXPECT_EQ (told.kind, EventKind::note);
+    EXPECT_EQ (told.itemId, d.id);
+    EXPECT_EQ (told.note.message.id, record.grade.grade == 5 ? messageId::masterDamageInaudible : messageId::masterDamage);
     EXPECT_EQ (s->deliveryCount, 0u);
     EXPECT_EQ (s->activeDeliveryId, 0u);
     EXPECT_EQ (s->gradingHolder, nullptr);
@@ -223,12 +232,13 @@ TEST (SessionDelivery, DeliveriesEndedBeforeTheirGradingCompletes)
         int how;                // 0 cancelled, 1 dropped with its master, 2 no memory, 3 grader not prepared
         std::uint8_t state;
         std::uint8_t reason;
+        int damageNotes;        // the "not measured" damage notes told with the ending
     };
     const Case cases[] = {
-        { "cancelled", 0, 3, 2 },
-        { "dropped", 1, 3, 13 },
-        { "no memory", 2, 2, 10 },
-        { "not prepared", 3, 2, 3 },
+        { "cancelled", 0, 3, 2, 1 },
+        { "dropped", 1, 3, 13, 0 },
+        { "no memory", 2, 2, 10, 1 },
+        { "not prepared", 3, 2, 3, 1 },
     };
     for (const Case& c : cases)
     {
@@ -242,18 +252,24 @@ TEST (SessionDelivery, DeliveriesEndedBeforeTheirGradingCompletes)
         if (c.how == 3)
             s->runs[0].grading.damage.valid = 0; // a plan the grader cannot be prepared with
         std::vector<SessionEvent> ends;
+        std::vector<SessionEvent> all;
         if (c.how <= 1)
         {
             s->run (1);
             ASSERT_EQ (s->activeDeliveryId, d);
             ASSERT_EQ (s->apply (request (c.how == 0 ? RequestKind::cancel : RequestKind::dropMaster, c.how == 0 ? d : master)).code, 0);
-            for (const SessionEvent& e : eventsOf (*s))
+            all = eventsOf (*s);
+            for (const SessionEvent& e : all)
                 if (e.kind == EventKind::deliveryFinished)
                     ends.push_back (e);
         }
         else
-            ends = runDeliveries (*s);
+            ends = runDeliveries (*s, &all);
         ASSERT_EQ (ends.size(), 1u);
+        int damageNotes = 0;
+        for (const SessionEvent& e : all)
+            damageNotes += e.kind == EventKind::note && e.itemId == d && e.note.message.id == messageId::masterDamageUnmeasured ? 1 : 0;
+        EXPECT_EQ (damageNotes, c.damageNotes);
         EXPECT_EQ (ends[0].itemId, d);
         EXPECT_EQ (ends[0].deliveryMasterId, master);
         EXPECT_EQ (ends[0].deliveryState, c.state);
