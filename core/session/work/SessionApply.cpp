@@ -20,7 +20,6 @@ namespace vantrel::session
 namespace
 {
 constexpr std::uint8_t contractCode = 31;
-constexpr std::uint8_t lastLoudnessMode = 16;
 
 bool isKind (const SessionRequest& r, RequestKind kind) noexcept
 {
