@@ -3,6 +3,7 @@
 #include "core/chain/SessionSettings.h"
 #include "core/grading/GradeResult.h"
 #include "core/session/DeliveryRow.h"
+#include "core/session/MasterCrestResult.h"
 #include "core/session/MasterRun.h"
 
 #include <cstdint>
@@ -34,6 +35,8 @@ struct MasterRecord
     std::uint8_t hasResult = 0;         ///< the engine's result was copied in
     MasterGrading grading;              ///< where its damage grading stands
     GradeResult grade;                  ///< the grader's result once a grading completed
+    MasterCrestResult crest;            ///< the delivered crest and its report rows
+    TraceQuantileBlocks quantiles;      ///< the crest losses the report rows work out
 };
 
 /** The bytes of the master records if one more master is added to the `held` records of a list

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/TraceQuantiles.h"
 #include "core/chain/ChainSettings.h"
 #include "core/chain/StageSettings.h"
 #include "core/grading/DamagePlan.h"
@@ -38,23 +39,25 @@ struct MasterRunProgress
 {
     std::uint64_t nextReportRow = 0;
     std::int32_t quantilesDone = 0;      ///< finished trace quantiles, 0..5
-    std::uint8_t begun = 0;
+    std::uint8_t begun = 0;              ///< the quantile pass of the next column has begun
+    TraceQuantiles quantiles;            ///< that pass
 };
 
-/** The eleven lists a run owns, sized from its plan; each holds its own count. */
+/** The lists a run owns, sized from its plan; each holds its own count. */
 struct MasterRunBuffers
 {
     GrowBuffer<double> sections;         ///< the section table
     GrowBuffer<double> gainReduction;    ///< two rows per gain-reduction bucket
     GrowBuffer<double> glueTrace;        ///< one row per bucket while the glue trace is on
     GrowBuffer<double> saturationTrace;  ///< one row per bucket while the saturation trace is on
-    GrowBuffer<double> bandEnergy;       ///< hop rows of the band energy, then as many report rows
+    GrowBuffer<double> bandEnergy;       ///< hop rows of the band energy, then as many report rows (5 values each)
     GrowBuffer<double> blockValues;      ///< per 100 ms block
     GrowBuffer<double> blockValuesSecond;
     GrowBuffer<double> blockRows;
     GrowBuffer<double> statistics;
     GrowBuffer<double> traceSamples;
     GrowBuffer<double> traceFrames;
+    GrowBuffer<double> deliveredRows;    ///< the delivery render's statistics rows, 10 values each
 };
 
 /** The session's record of one master run, parallel to its master list: the chain the run renders

@@ -319,6 +319,9 @@ struct Session
     /** The index of the delivery row with this id, or the row count when none has it. */
     std::uint32_t deliveryIndex (std::uint32_t id) const noexcept;
 
+    /** The index of the master record with this id, or the master count when none has it. */
+    std::uint64_t masterIndex (std::uint32_t id) const noexcept;
+
     /** Master i's run record; null when i is not below the master count or no run records exist. */
     const MasterRun* masterRun (std::uint64_t i) const noexcept;
 
@@ -357,9 +360,10 @@ struct Session
         run record back at its defaults and its status slot stopped (3). Posts nothing. */
     void cancelMaster() noexcept;
 
-    /** Turns the active master `id` into a master record (status 2, its engine freed); false,
-        changing nothing, for another id, in an unusable floating-point environment or in a phase
-        where no master runs. */
+    /** Turns the active master `id` into a master record (status 2, its engine freed unless it
+        stands finished, which the finish hands over with `handOverEngine`); false, changing
+        nothing, for another id, in an unusable floating-point environment or in a phase where
+        no master runs. */
     bool completeMaster (std::uint32_t id) noexcept;
 
     /** The bytes of the finished master records' spare array. */
@@ -435,6 +439,50 @@ struct Session
 
     /** Finishes every delivery row with reason 13 and no note. */
     void dropDeliveries() noexcept;
+
+    // The delivery render: the engine of a finished master, handed over to measure the delivered
+    // master's crest, with the id of its master and its share of the memory.
+    std::unique_ptr<EngineHolder> deliveryRender;
+    std::uint32_t deliveryRenderMasterId = 0;
+
+    /** Hands the engine of master `masterId`, just completed, over to the delivery render when
+        its last step (`stepResult`) was done and the engine stands finished (an older render is
+        stopped and freed); `kept` tells that the master's PCM was kept for it. Any other engine
+        is freed. Afterwards the session holds no master engine. */
+    void handOverEngine (std::uint32_t masterId, std::int32_t stepResult, bool kept) noexcept;
+
+    /** One step of the delivery render (1024 frames); at its end the master's crest result
+        takes what it measured, and the report rows are asked for or the crest note posted. */
+    void renderDelivery() noexcept;
+
+    /** Abandons the delivery render: its master's crest becomes stopped (reason 2) or unavailable
+        (any other reason), with the crest note when `postNote`. Nothing without a render. */
+    void stopDeliveryRender (std::uint8_t reason, bool postNote) noexcept;
+
+    // The report rows: the next master to work on, whether any is pending and the reason a
+    // failed crest analysis left.
+    std::uint64_t reportRowCursor = 0;
+    std::uint8_t reportRowsPending = 0;
+    std::uint8_t reportRowFailure = 0;
+
+    /** Asks for the report rows of every master from the first, remembering `reason` for
+        masters whose crest analysis did not run. */
+    void requestReportRows (std::uint8_t reason) noexcept;
+
+    /** Asks for the report rows again from the first master, keeping the stored reason. */
+    void resumeReportRows() noexcept;
+
+    /** One step of the report rows of the master at the cursor: at most 16 rows copied, or one
+        step of its trace quantiles, or its end. */
+    void refreshReportRows() noexcept;
+
+    /** Ends master `index`'s report rows as complete: the crest note and, with its quantiles,
+        the crest and band cost notes. The cursor moves on. */
+    void postReportRows (std::uint64_t index) noexcept;
+
+    /** Ends master `index`'s report rows as failed: its crest unavailable with `reason` and its
+        quantile blocks with it, then the crest note. The cursor moves on. */
+    void failReportRows (std::uint64_t index, std::uint8_t reason) noexcept;
 
 private:
     std::unique_ptr<SessionEvent[]> eventList;

@@ -9,6 +9,7 @@
 #include "core/session/EngineHolder.h"
 #include "core/session/FloatEnvironment.h"
 #include "core/session/RefusalTable.h"
+#include "core/session/work/DeliveryRender.h"
 #include "core/session/work/MasterPlanBuilder.h"
 #include "core/session/work/SessionWork.h"
 
@@ -25,6 +26,7 @@ constexpr std::uint32_t excursionBit = 0x1000;
 constexpr std::uint64_t largestExact = (std::uint64_t { 1 } << 53) - 1;
 constexpr std::uint32_t sectionRows = 31;
 constexpr std::uint64_t reportRowValues = 5;
+constexpr std::uint8_t masteredState = 18;
 
 constexpr RequestVerdict refusal (std::uint8_t code) noexcept
 {
@@ -163,7 +165,7 @@ RequestVerdict Session::checkMaster (const MasterPayload& request, const Session
     RequestVerdict verdict;
     verdict.extraMemory = extra + plan.memoryBytes;
     verdict.work = std::max (plan.peakWorkBytes, extra);
-    verdict.freedMemory = deliveryEngineBytes;
+    verdict.freedMemory = activeDeliveryBytes + deliveryEngineBytes;
     return verdict;
 }
 
@@ -171,6 +173,7 @@ void Session::beginMaster (const MasterPayload& request, const SessionSettings& 
                            std::uint8_t settingsDocumentFlag, std::uint32_t id) noexcept
 {
     suspendDelivery();
+    stopDeliveryRender (2, true);
     const MasterPlan plan = planForMaster (*this, request, masterSettings);
     const std::uint32_t masterId = id != 0 ? id : ++idCounter;
     activeMasterId = masterId;
@@ -238,6 +241,8 @@ void Session::startMasterRun (const MasterPlan& plan) noexcept
     job.sourceReadings = loudness.readings;
     job.sourceReadingCount = loudness.readingCount;
     job.sourceReadingsPresent = loudness.readingCount != 0 ? 1 : 0;
+    job.crestItem = &item (AnalysisKind::crest);
+    job.floorMatches = crestFloorMatches;
     // A set-up fails only when an allocation fails: an ordinary shortage, not a broken plan.
     if (! engineHolder->engine.setUp (job, plan))
     {
@@ -311,8 +316,12 @@ bool Session::completeMaster (std::uint32_t id) noexcept
     }
     ++masterCount;
     setMasterStatus (id, 2);
-    engineHolder.reset();
-    masterEngineBytes = 0;
+    // A finished engine stays for the finish to hand over to the delivery render.
+    if (engineHolder == nullptr || engineHolder->engine.state != masteredState)
+    {
+        engineHolder.reset();
+        masterEngineBytes = 0;
+    }
     clearActiveMaster (*this);
     resolveChain (*this);
     ++generation;

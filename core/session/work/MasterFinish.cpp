@@ -4,6 +4,7 @@
 #include "core/chain/LoudnessModes.h"
 #include "core/chain/ModeLaws.h"
 #include "core/messages/MessageIds.h"
+#include "core/session/MasterCrestResult.h"
 #include "core/session/ResultNotes.h"
 #include "core/tuning/sections/EngineTuning.h"
 
@@ -70,6 +71,10 @@ MasterResultNotes masterResultNotes (const MasterEngine& engine) noexcept
     for (const CauseSlot& reason : result.causes)
         if (reason.valid != 0)
             post (notes, stopReasonMessage (reason));
+
+    // A crest already settled at the finish is told here; a pending one by its report rows.
+    if (const MasterCrestResult crest = crestResultOf (engine.results.delivery); crest.state != 0)
+        post (notes, crestMessageOf (crest));
 
     const CostReadings& costs = engine.store.costs;
     if (engine.plan.asIsKind == 0)

@@ -17,17 +17,6 @@ constexpr std::uint8_t reasonNoMemory = 10;
 constexpr std::uint8_t reasonDropped = 13;
 constexpr std::int64_t framesPerStep = 1024;
 
-// The index of the master record with this id, or the master count when none has it.
-std::uint64_t masterIndex (const Session& s, std::uint32_t id) noexcept
-{
-    if (s.masters == nullptr)
-        return s.masterCount;
-    for (std::uint64_t i = 0; i < s.masterCount; ++i)
-        if (s.masters[i].id == id)
-            return i;
-    return s.masterCount;
-}
-
 void postProgress (Session& s, std::uint32_t id, const WorkStatus& status) noexcept
 {
     SessionEvent progress;
@@ -46,7 +35,7 @@ std::uint32_t Session::queueDelivery (std::uint32_t masterId) noexcept
     row.id = id;
     row.masterId = masterId;
     row.status = deliveryStatusStart (*this);
-    const std::uint64_t m = masterIndex (*this, masterId);
+    const std::uint64_t m = masterIndex (masterId);
     if (m < masterCount)
         masters[m].grading = { 0, 1 };
 
@@ -65,7 +54,7 @@ bool Session::startDelivery() noexcept
     if (activeDeliveryId != 0 || deliveryCount == 0)
         return false;
     DeliveryRow& row = deliveries[0];
-    const std::uint64_t m = masterIndex (*this, row.masterId);
+    const std::uint64_t m = masterIndex (row.masterId);
     const MasterRun* run = masterRun (m);
     if (m >= masterCount || run == nullptr || run->grading.present == 0)
     {
@@ -181,7 +170,7 @@ void Session::finishDelivery (std::uint32_t index, std::uint8_t reason, bool pos
     finished.deliveryState = 3;
     finished.deliveryReason = reason;
 
-    const std::uint64_t m = masterIndex (*this, row.masterId);
+    const std::uint64_t m = masterIndex (row.masterId);
     if (m < masterCount)
     {
         MasterRecord& record = masters[m];

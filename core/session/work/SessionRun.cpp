@@ -10,6 +10,7 @@
 #include "core/messages/MessageIds.h"
 #include "core/session/EngineHolder.h"
 #include "core/session/FloatEnvironment.h"
+#include "core/session/work/DeliveryRender.h"
 #include "core/session/work/MasterFinish.h"
 #include "core/session/work/MasterPlanBuilder.h"
 #include "core/session/work/SessionWork.h"
@@ -115,6 +116,9 @@ void masterStep (Session& s) noexcept
     // The notes are read from the engine before it goes with the master's completion.
     const EngineMessage asIsNote = asIsKind != 0 ? asIsDeliveryNote (engine.plan) : EngineMessage {};
     const MasterResultNotes results = asIsKind == 0 ? masterResultNotes (engine) : MasterResultNotes {};
+    // A finished master's PCM is kept for its delivery render before the output is taken.
+    const bool kept = engine.keepMasterPcm();
+    const MasterCrestResult crest = crestResultOf (engine.results.delivery);
     // The rendered output becomes the delivered output before the engine goes.
     if (engine.output != nullptr)
     {
@@ -133,6 +137,8 @@ void masterStep (Session& s) noexcept
         failWork (s, id);
         return;
     }
+    keepFinishedCrest (s, crest, asIsKind == 0);
+    s.handOverEngine (id, r, kept);
     last.phase = 7;
     last.fraction = 1.0;
     last.hasDetail = 0;
@@ -186,6 +192,10 @@ void workStep (Session& s) noexcept
         analysisStep (s);
     else if (s.masterActive != 0)
         masterStep (s);
+    else if (s.deliveryRender != nullptr)
+        s.renderDelivery();
+    else if (s.reportRowsPending != 0)
+        s.refreshReportRows();
     else if (s.deliveryCount != 0 && (s.activeDeliveryId != 0 || s.startDelivery()))
         s.stepDelivery();
 }
@@ -193,7 +203,8 @@ void workStep (Session& s) noexcept
 
 bool Session::hasWork() const noexcept
 {
-    return analysisId != 0 || masterActive != 0 || excursionId != 0 || canStartNextMaster() || deliveryCount != 0;
+    return analysisId != 0 || masterActive != 0 || excursionId != 0 || deliveryRender != nullptr || reportRowsPending != 0
+           || canStartNextMaster() || deliveryCount != 0;
 }
 
 RunResult Session::run (std::uint32_t n) noexcept

@@ -1,5 +1,6 @@
 #include "core/messages/MessageIds.h"
 #include "core/numeric/ResamplerPlan.h"
+#include "core/session/EngineHolder.h"
 #include "core/session/GradingHolder.h"
 #include "core/session/MasterRun.h"
 
@@ -59,6 +60,14 @@ std::uint32_t finishedMaster (Session& s)
     EXPECT_EQ (r.code, 0);
     EXPECT_TRUE (runMaster (s, r.id));
     return r.id;
+}
+
+/** Runs the delivery render and the report rows of the finished masters to their end, one step
+    at a time, so that the next step is a delivery's. */
+void settleMasters (Session& s)
+{
+    for (int step = 0; step < 200000 && (s.deliveryRender != nullptr || s.reportRowsPending != 0); ++step)
+        s.run (1);
 }
 
 /** The `deliveryFinished` events that end deliveries (state above 0), in order, over the run to the end. */
@@ -191,6 +200,7 @@ TEST (SessionDelivery, BeginningAMasterSuspendsTheGradingWhichLaterStartsAgain)
 {
     auto s = analysedFor ("spotify", 5.0);
     const std::uint32_t master = finishedMaster (*s);
+    settleMasters (*s);
     const std::uint32_t d = s->apply (request (RequestKind::deliver, master)).id;
     for (int call = 0; call < 3; ++call)
         s->run (2);
@@ -245,6 +255,7 @@ TEST (SessionDelivery, DeliveriesEndedBeforeTheirGradingCompletes)
         SCOPED_TRACE (c.name);
         auto s = analysedFor ("spotify", 3.0);
         const std::uint32_t master = finishedMaster (*s);
+        settleMasters (*s);
         const std::uint32_t d = s->apply (request (RequestKind::deliver, master)).id;
         ASSERT_NE (d, 0u);
         if (c.how == 2)
@@ -350,6 +361,7 @@ TEST (SessionDelivery, ANewSourceEndsEveryDeliveryAsDropped)
 {
     auto s = analysedFor ("spotify", 3.0);
     const std::uint32_t master = finishedMaster (*s);
+    settleMasters (*s);
     const std::uint32_t d = s->apply (request (RequestKind::deliver, master)).id;
     s->run (1);
     ASSERT_EQ (s->activeDeliveryId, d);
@@ -368,4 +380,130 @@ TEST (SessionDelivery, ANewSourceEndsEveryDeliveryAsDropped)
     EXPECT_EQ (s->deliveryCount, 0u);
     EXPECT_EQ (s->gradingHolder, nullptr);
     EXPECT_EQ (s->activeDeliveryId, 0u);
+}
+
+namespace
+{
+std::vector<std::uint16_t> notesOf (const std::vector<SessionEvent>& events, std::uint32_t id)
+{
+    std::vector<std::uint16_t> ids;
+    for (const SessionEvent& e : events)
+        if (e.kind == EventKind::note && e.itemId == id)
+            ids.push_back (e.note.message.id);
+    return ids;
+}
+
+std::vector<SessionEvent> runToIdle (Session& s)
+{
+    std::vector<SessionEvent> all;
+    for (int call = 0; call < 200000 && s.hasWork(); ++call)
+    {
+        s.run (16);
+        const auto events = eventsOf (s);
+        all.insert (all.end(), events.begin(), events.end());
+    }
+    return all;
+}
+} // namespace
+
+TEST (SessionDelivery, AFinishedMasterIsRenderedForDeliveryAndItsCrestReported)
+{
+    auto s = analysedFor ("spotify");
+    const std::uint32_t master = finishedMaster (*s);
+    ASSERT_NE (s->deliveryRender, nullptr);
+    EXPECT_EQ (s->deliveryRenderMasterId, master);
+    EXPECT_EQ (s->engineHolder, nullptr);
+    EXPECT_EQ (s->masterEngineBytes, 0u);
+    EXPECT_GT (s->deliveryEngineBytes, 0u);
+    EXPECT_EQ (s->masters[0].crest.state, 0);
+
+    const auto all = runToIdle (*s);
+    EXPECT_EQ (s->deliveryRender, nullptr);
+    EXPECT_EQ (s->deliveryEngineBytes, 0u);
+    EXPECT_EQ (s->reportRowsPending, 0);
+    const MasterRecord& record = s->masters[0];
+    EXPECT_EQ (record.crest.state, 1);
+    EXPECT_EQ (record.crest.reason, 0);
+    EXPECT_GT (record.crest.rowCount, 0u);
+    EXPECT_EQ (record.crest.rowValues, 5 * record.crest.rowCount);
+    EXPECT_EQ (record.crest.rate, 48000u);
+    EXPECT_EQ (s->masterRun (0)->progress.quantilesDone, 5);
+    const std::vector<std::uint16_t> notes = notesOf (all, master);
+    ASSERT_GE (notes.size(), 2u);
+    EXPECT_EQ (notes[0], messageId::masterCrestDelivered);
+    EXPECT_EQ (notes[1], messageId::masterCostCrest);
+}
+
+TEST (SessionDelivery, BeginningAMasterStopsTheDeliveryRenderWithItsCrestNote)
+{
+    auto s = analysedFor ("spotify", 5.0);
+    const std::uint32_t master = finishedMaster (*s);
+    ASSERT_NE (s->deliveryRender, nullptr);
+    ASSERT_EQ (s->deliveryRenderMasterId, master);
+
+    const SessionResult next = s->apply (request (RequestKind::master));
+    ASSERT_EQ (next.code, 0);
+    EXPECT_EQ (s->deliveryRender, nullptr);
+    EXPECT_EQ (s->deliveryRenderMasterId, 0u);
+    EXPECT_EQ (s->deliveryEngineBytes, 0u);
+    const MasterRecord& record = s->masters[0];
+    EXPECT_EQ (record.crest.state, 3);
+    EXPECT_EQ (record.crest.reason, 2);
+    for (const TraceQuantileBlock& b : record.quantiles.blocks)
+        EXPECT_EQ (b.state, 2);
+    EXPECT_EQ (notesOf (eventsOf (*s), master), std::vector<std::uint16_t> { messageId::masterCrestUnavailable });
+}
+
+TEST (SessionDelivery, TheDeliveryRenderStopsForItsMasterWithoutANote)
+{
+    struct Case
+    {
+        const char* name;
+        RequestKind kind;
+        std::uint8_t state;
+        std::uint8_t reason;
+    };
+    const Case cases[] = {
+        { "cancelled", RequestKind::cancel, 3, 2 },
+        { "dropped", RequestKind::dropMaster, 0, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto s = analysedFor ("spotify", 3.0);
+        const std::uint32_t master = finishedMaster (*s);
+        ASSERT_NE (s->deliveryRender, nullptr);
+        ASSERT_EQ (s->apply (request (c.kind, master)).code, 0);
+        EXPECT_EQ (s->deliveryRender, nullptr);
+        EXPECT_EQ (s->deliveryEngineBytes, 0u);
+        int crestNotes = 0;
+        for (const std::uint16_t id : notesOf (eventsOf (*s), master))
+            crestNotes += id == messageId::masterCrestUnavailable ? 1 : 0;
+        EXPECT_EQ (crestNotes, 0);
+        if (c.kind == RequestKind::cancel)
+        {
+            EXPECT_EQ (s->masters[0].crest.state, c.state);
+            EXPECT_EQ (s->masters[0].crest.reason, c.reason);
+        }
+        else
+            EXPECT_EQ (s->masterCount, 0u);
+    }
+}
+
+TEST (SessionDelivery, AFailingDeliveryRenderMakesTheCrestUnavailableWithItsNote)
+{
+    auto s = analysedFor ("spotify", 3.0);
+    const std::uint32_t master = finishedMaster (*s);
+    ASSERT_NE (s->deliveryRender, nullptr);
+    // A render told to read a kept master that is not there fails at its next block.
+    s->deliveryRender->engine.delivery.keep = 1;
+    s->deliveryRender->engine.keptPcm.reset();
+    const auto all = runToIdle (*s);
+    EXPECT_EQ (s->deliveryRender, nullptr);
+    const MasterRecord& record = s->masters[0];
+    EXPECT_EQ (record.crest.state, 2);
+    EXPECT_EQ (record.crest.reason, 5);
+    for (const TraceQuantileBlock& b : record.quantiles.blocks)
+        EXPECT_EQ (b.state, 5);
+    EXPECT_EQ (notesOf (all, master), std::vector<std::uint16_t> { messageId::masterCrestUnavailable });
 }
