@@ -98,7 +98,9 @@ struct Session
     void postEvent (SessionEvent event) noexcept;
 
     /** Stamps the event from `status` and the session and stores it, keeping at most one
-        unfinished progress event per item (the newest, at the end of the list). */
+        unfinished progress event per item (the newest, at the end of the list). The end of the
+        crest analysis asks for the masters' report rows again (a crest analysis that did not run
+        with its reason). */
     void appendEvent (SessionEvent event, const WorkStatus& status) noexcept;
 
     /** The events posted since the list was last cleared, oldest first. */

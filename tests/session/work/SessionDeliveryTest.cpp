@@ -91,7 +91,7 @@ std::vector<SessionEvent> runDeliveries (Session& s, std::vector<SessionEvent>* 
 
 TEST (SessionDelivery, ADeliveryGradesAGentleMasterWithAGoodGrade)
 {
-    auto s = analysedFor ("spotify");
+    auto s = analysedFor ("spotify", 30.0);
     const std::uint32_t master = finishedMaster (*s);
     ASSERT_EQ (s->masterCount, 1u);
     ASSERT_EQ (s->masterRun (0)->grading.present, 1);
@@ -345,7 +345,7 @@ TEST (SessionDelivery, AHarderMasterOfTheSameMaterialGradesWorse)
     for (int i = 0; i < 2; ++i)
     {
         SCOPED_TRACE (targets[i]);
-        auto s = analysedFor (targets[i]);
+        auto s = analysedFor (targets[i], 30.0);
         const std::uint32_t master = finishedMaster (*s);
         ASSERT_EQ (s->apply (request (RequestKind::deliver, master)).code, 0);
         const auto ends = runDeliveries (*s);
@@ -506,4 +506,60 @@ TEST (SessionDelivery, AFailingDeliveryRenderMakesTheCrestUnavailableWithItsNote
     for (const TraceQuantileBlock& b : record.quantiles.blocks)
         EXPECT_EQ (b.state, 5);
     EXPECT_EQ (notesOf (all, master), std::vector<std::uint16_t> { messageId::masterCrestUnavailable });
+}
+
+TEST (SessionDelivery, TheDeliveryRenderJudgesItsStatisticsByTheCrestAnalysis)
+{
+    struct Case
+    {
+        const char* name;
+        int how;                // 0 as analysed, 1 a report of other frames, 2 not run, 3 still pending
+        std::uint8_t state;     // the crest once the render and the report rows are through
+        std::uint8_t reason;
+        std::uint16_t note;     // the crest note, 0 for none
+    };
+    const Case cases[] = {
+        { "as analysed", 0, 1, 0, messageId::masterCrestDelivered },
+        { "a report of other frames", 1, 2, 3, messageId::masterCrestUnavailable },
+        { "not run", 2, 2, 4, messageId::masterCrestUnavailable },
+        { "still pending", 3, 0, 1, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto s = analysedFor ("spotify", 3.0);
+        const std::uint32_t master = finishedMaster (*s);
+        ASSERT_NE (s->deliveryRender, nullptr);
+        AnalysisItem& crest = s->item (AnalysisKind::crest);
+        ASSERT_EQ (crest.state, static_cast<std::uint8_t> (ItemState::done));
+        if (c.how == 1)
+            crest.frames += 1;
+        if (c.how == 2)
+        {
+            crest.state = static_cast<std::uint8_t> (ItemState::notRun);
+            crest.reason = 4;
+        }
+        if (c.how == 3)
+            crest.state = static_cast<std::uint8_t> (ItemState::pending);
+        const auto all = runToIdle (*s);
+        const MasterRecord& record = s->masters[0];
+        EXPECT_EQ (record.crest.state, c.state);
+        EXPECT_EQ (record.crest.reason, c.reason);
+        int crestNotes = 0;
+        for (const std::uint16_t id : notesOf (all, master))
+            if (id == messageId::masterCrestDelivered || id == messageId::masterCrestSourceRate
+                || id == messageId::masterCrestUnavailable || id == messageId::masterCrestPending)
+            {
+                EXPECT_EQ (id, c.note);
+                ++crestNotes;
+            }
+        EXPECT_EQ (crestNotes, c.note != 0 ? 1 : 0);
+        // A known crest comes with its five quantiles (7 for a band no window was loud enough
+        // in), an unavailable one with the reason in each.
+        for (const TraceQuantileBlock& b : record.quantiles.blocks)
+            if (c.state == 1)
+                EXPECT_TRUE (b.state == 0 || b.state == 7) << int (b.state);
+            else
+                EXPECT_EQ (b.state, c.state == 2 ? c.reason : 8);
+    }
 }
