@@ -176,6 +176,11 @@ void workStep (Session& s) noexcept
 {
     if (s.canStartNextMaster())
         s.startNextMaster();
+    // What finishes the earlier masters comes before the analyses; a new master stops it.
+    else if (s.masterActive == 0 && s.deliveryRender != nullptr)
+        s.renderDelivery();
+    else if (s.masterActive == 0 && s.reportRowsPending != 0)
+        s.refreshReportRows();
     else if (s.excursionId != 0)
     {
         // A run whose item is no longer pending would be stepped for ever without moving.
@@ -192,10 +197,6 @@ void workStep (Session& s) noexcept
         analysisStep (s);
     else if (s.masterActive != 0)
         masterStep (s);
-    else if (s.deliveryRender != nullptr)
-        s.renderDelivery();
-    else if (s.reportRowsPending != 0)
-        s.refreshReportRows();
     else if (s.deliveryCount != 0 && (s.activeDeliveryId != 0 || s.startDelivery()))
         s.stepDelivery();
 }
