@@ -50,7 +50,7 @@ struct MasterRunBuffers
     GrowBuffer<double> gainReduction;    ///< two rows per gain-reduction bucket
     GrowBuffer<double> glueTrace;        ///< one row per bucket while the glue trace is on
     GrowBuffer<double> saturationTrace;  ///< one row per bucket while the saturation trace is on
-    GrowBuffer<double> bandEnergy;       ///< hop rows of the band energy, then as many report rows (5 values each)
+    GrowBuffer<double> bandEnergy;       ///< hop rows of the band energy, then as many report rows
     GrowBuffer<double> blockValues;      ///< per 100 ms block
     GrowBuffer<double> blockValuesSecond;
     GrowBuffer<double> blockRows;
