@@ -561,5 +561,22 @@ TEST (SessionDelivery, TheDeliveryRenderJudgesItsStatisticsByTheCrestAnalysis)
                 EXPECT_TRUE (b.state == 0 || b.state == 7) << int (b.state);
             else
                 EXPECT_EQ (b.state, c.state == 2 ? c.reason : 8);
+
+        if (c.how == 3)
+        {
+            // The crest analysis ending later copies the source's floor rows in.
+            crest.state = static_cast<std::uint8_t> (ItemState::done);
+            s->postEvent (s->publishResult (s->analysisId, crest));
+            EXPECT_EQ (s->reportRowsPending, 1);
+            const auto later = runToIdle (*s);
+            EXPECT_EQ (record.crest.state, 1);
+            EXPECT_EQ (record.crest.reason, 0);
+            EXPECT_EQ (record.crest.rowValues, 5 * record.crest.rowCount);
+            EXPECT_EQ (s->masterRun (0)->progress.nextReportRow, record.crest.rowCount);
+            EXPECT_EQ (s->masterRun (0)->progress.quantilesDone, 5);
+            const std::vector<std::uint16_t> notes = notesOf (later, master);
+            ASSERT_FALSE (notes.empty());
+            EXPECT_EQ (notes[0], messageId::masterCrestDelivered);
+        }
     }
 }
