@@ -5,6 +5,7 @@
 #include "core/session/DeliveryRow.h"
 #include "core/session/MasterCrestResult.h"
 #include "core/session/MasterRun.h"
+#include "core/session/TraceQuantileBlocks.h"
 
 #include <cstdint>
 
