@@ -158,6 +158,8 @@ struct EnginePlan
     double asIsPushDb = 0.0;
     std::uint8_t overLimit = 0;
     double asIsRemainderDb = 0.0;
+    std::uint8_t landingQuiet = 0;            ///< the landing rules' quiet case
+    double landingTargetLufs = nan;           ///< the level the landing rules aim at
     std::uint8_t approach = 0;
     std::uint8_t approachKeep = 0;
     double approachLimit = 0.0;

@@ -13,6 +13,7 @@ void MasterRun::moveFrom (MasterRun& destination, MasterRun& source) noexcept
     destination.grading = source.grading;
     destination.identity = source.identity;
     destination.progress = source.progress;
+    destination.traces = source.traces;
     // Each list's move releases the destination's array and leaves the source's empty.
     destination.buffers = std::move (source.buffers);
 }

@@ -2,10 +2,14 @@
 
 #include "core/chain/ChainSettings.h"
 #include "core/chain/StageSettings.h"
+#include "core/engine/CopiedTracePoint.h"
+#include "core/engine/PassRecord.h"
+#include "core/engine/TraceHeader.h"
 #include "core/grading/DamagePlan.h"
 #include "core/numeric/GrowBuffer.h"
 #include "core/tuning/AnalyzerSettings.h"
 
+#include <array>
 #include <cstdint>
 
 namespace vantrel::session
@@ -41,13 +45,18 @@ struct MasterRunProgress
     std::uint8_t begun = 0;
 };
 
-/** The eleven lists a run owns, sized from its plan; each holds its own count. */
+/** The lists a run owns, sized from its plan; each holds its own count. The three trace lists
+    receive the landed pass's view traces when the landing report copies them: the glue and
+    limiter-gain traces side by side in `gainReduction` (one bucket of rows each), the peak-cut
+    trace in `glueTrace` and the saturation trace in `saturationTrace`, each of those two only
+    while its list has room. */
 struct MasterRunBuffers
 {
     GrowBuffer<double> sections;         ///< the section table
-    GrowBuffer<double> gainReduction;    ///< two rows per gain-reduction bucket
-    GrowBuffer<double> glueTrace;        ///< one row per bucket while the glue trace is on
-    GrowBuffer<double> saturationTrace;  ///< one row per bucket while the saturation trace is on
+    GrowBuffer<CopiedTracePoint> gainReduction;   ///< two rows per gain-reduction bucket
+    GrowBuffer<CopiedTracePoint> glueTrace;       ///< one row per bucket while the glue trace is on
+    GrowBuffer<CopiedTracePoint> saturationTrace; ///< one row per bucket while the saturation trace is on
+    GrowBuffer<PassRecord> passRecords;  ///< the store of the search's pass records, 32 of them
     GrowBuffer<double> bandEnergy;       ///< hop rows of the band energy, then as many report rows
     GrowBuffer<double> blockValues;      ///< per 100 ms block
     GrowBuffer<double> blockValuesSecond;
@@ -68,6 +77,9 @@ struct MasterRun
     MasterRunIdentity identity;
     MasterRunBuffers buffers;
     MasterRunProgress progress;
+    /** The headers of the third and fourth view traces the landing report copied (the first two
+        stay with the landing outcome). */
+    std::array<TraceHeader, 2> traces {};
 
     /** Moves `source` into `destination`: the plain parts are copied, each list passes over
         (the destination's own list released first) and the source's lists are left empty. A

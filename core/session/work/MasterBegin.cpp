@@ -3,6 +3,9 @@
 #include "core/analysis/plan/AnalysisPassState.h"
 #include "core/chain/ModeLaws.h"
 #include "core/chain/session/ChainResolver.h"
+#include "core/chain/session/SessionChain.h"
+#include "core/engine/LandingOutcome.h"
+#include "core/measure/steps/ExcursionSteps.h"
 #include "core/messages/EngineMessage.h"
 #include "core/messages/MessageIds.h"
 #include "core/session/BuildIdentity.h"
@@ -105,9 +108,10 @@ bool allocateRunBuffers (MasterRun& run, const MasterPlan& plan) noexcept
     {
         const auto buckets = static_cast<std::uint64_t> (std::max (plan.grTraceBuckets, 0));
         b.sections.assign (sectionRows, 0.0);
-        b.gainReduction.assign (2 * buckets, 0.0);
-        b.glueTrace.assign (plan.glueTraceOn != 0 ? buckets : 0, 0.0);
-        b.saturationTrace.assign (plan.saturationTraceOn != 0 ? buckets : 0, 0.0);
+        b.gainReduction.assign (2 * buckets, CopiedTracePoint {});
+        b.glueTrace.assign (plan.glueTraceOn != 0 ? buckets : 0, CopiedTracePoint {});
+        b.saturationTrace.assign (plan.saturationTraceOn != 0 ? buckets : 0, CopiedTracePoint {});
+        b.passRecords.assign (passRecordCapacity, PassRecord {});
         b.bandEnergy.assign (2 * plan.bandEnergyHops * reportRowValues, 0.0);
         b.blockValues.assign (plan.blocks100ms, 0.0);
         b.blockValuesSecond.assign (plan.blocks100ms, 0.0);
@@ -176,6 +180,7 @@ void Session::beginMaster (const MasterPayload& request, const SessionSettings& 
     activeMasterId = masterId;
     masterActive = 1;
     engineStepCount = 0;
+    resetLandingReport();
 
     keptForceChain = request.forceChain;
     keptHasBudgetResolution = request.hasBudgetResolution;
@@ -264,6 +269,7 @@ void Session::startMasterRun (const MasterPlan& plan) noexcept
     run.identity.runFrames = plan.runFrames;
     run.identity.crest = plan.crest;
     engineStepCount = 0;
+    resetLandingReport();
 
     masterStatus = WorkStatus {};
     masterStatus.phase = 3;
@@ -281,10 +287,22 @@ void Session::cancelMaster() noexcept
         engineHolder.reset();
     }
     masterEngineBytes = 0;
+    resetLandingReport();
     if (runs != nullptr && masterCount < masterCapacity)
         runs[masterCount] = MasterRun {};
     setMasterStatus (id, 3);
     clearActiveMaster (*this);
+    refreshExcursions();
+}
+
+void Session::refreshExcursions() noexcept
+{
+    if (channels == 0)
+        return;
+    SessionTuning tuning;
+    sessionTuning (*this, settings, tuning);
+    if (tuning.excursionsValid == 0)
+        excursionsFor (*this);
 }
 
 bool Session::completeMaster (std::uint32_t id) noexcept
@@ -298,21 +316,14 @@ bool Session::completeMaster (std::uint32_t id) noexcept
     record = MasterRecord {};
     record.id = id;
     record.request = activeRequest;
-    if (engineHolder != nullptr)
-    {
-        MasterRun& run = runs[masterCount];
-        engineHolder->engine.finalSettings (run.chain);
-        // A master that was rendered for grading keeps what its grading needs.
-        const DamagePlan& damage = engineHolder->engine.plan.damage;
-        run.grading.present = damage.valid;
-        run.grading.damage = damage;
-        run.grading.outputCopyBytes = damage.valid != 0 ? damage.keptRendersBytes : 0;
-        run.grading.referenceStages = run.chain.stages;
-    }
     ++masterCount;
     setMasterStatus (id, 2);
-    engineHolder.reset();
-    masterEngineBytes = 0;
+    // The finish still reads an engine whose landing report is being built.
+    if (landingInProgress == 0)
+    {
+        engineHolder.reset();
+        masterEngineBytes = 0;
+    }
     clearActiveMaster (*this);
     resolveChain (*this);
     ++generation;
