@@ -85,8 +85,8 @@ void copyGradingSetUp (const MasterEngine& engine, MasterRun& run) noexcept
     run.grading.referenceStages = run.chain.stages;
 }
 
-// The glue trace shows the glue's reduction through its mix, as the master hears it: each
-// reduction above 0 becomes the net reduction of the wet and dry blend, in single precision.
+} // namespace
+
 void mixGlueTrace (MasterRun& run, LandingReport& report) noexcept
 {
     MasterRunBuffers& b = run.buffers;
@@ -116,8 +116,6 @@ void mixGlueTrace (MasterRun& run, LandingReport& report) noexcept
         }
     }
 }
-} // namespace
-
 MasterResult masterResultOf (const MasterEngine& engine) noexcept
 {
     MasterResult result;

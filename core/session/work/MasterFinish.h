@@ -5,6 +5,7 @@
 #include "core/messages/EngineMessage.h"
 #include "core/session/LandingReport.h"
 #include "core/session/MasterResult.h"
+#include "core/session/MasterRun.h"
 
 #include <array>
 #include <cstdint>
@@ -21,6 +22,12 @@ struct MasterResultNotes
     /** Appends a note while there is room. */
     void add (const EngineMessage& message) noexcept;
 };
+
+/** Shows the glue trace of a run that kept one (its glue-trace list is not empty) through the
+    glue's mix, as the master hears it: each minimum, maximum and mean above 0 of the copied
+    trace of the glue's kind becomes the net reduction of the wet and dry blend (`mixGainDb` with
+    the run's glue mix clamped to 0..1), in single precision. */
+void mixGlueTrace (MasterRun& run, LandingReport& report) noexcept;
 
 /** What a finished master's record keeps of its engine's result: the result block, the cost
     readings it published, the final peak check's renders and the engine's own grade. The
