@@ -703,3 +703,39 @@ TEST (SessionMaster, AKeptGlueTraceShowsTheGlueThroughItsMix)
         EXPECT_EQ (run->buffers.gainReduction[2].maximum, 6.0); // the limiter's trace beside it
     }
 }
+
+TEST (SessionMaster, TheResultNotesOpenWithTheTooHotNoteAndCloseWithTheVinylAndQuietNotes)
+{
+    struct Case
+    {
+        std::uint8_t overLimit;
+        std::uint8_t assessed;
+        std::uint8_t delivered;
+        std::vector<std::uint16_t> ids;
+    };
+    const Case cases[] = {
+        { 1, 0, 0, { messageId::rule4AsIsTooHot, messageId::masterDamageUnmeasured, messageId::masterLraUnmeasured,
+                     messageId::masterVinylUncheckable } },
+        { 0, 1, 1, { messageId::masterDamageUnmeasured, messageId::masterLraUnmeasured, messageId::masterVinylDeparts,
+                     messageId::masterQuietInput } },
+    };
+    for (const Case& c : cases)
+    {
+        auto engine = std::make_unique<MasterEngine>();
+        engine->plan.overLimit = c.overLimit;
+        engine->plan.asIsAtLufs = -9.0;
+        engine->plan.asIsRemainderDb = 2.5;
+        engine->plan.vinyl.wanted = 1;
+        engine->plan.vinyl.assessed = c.assessed;
+        engine->plan.vinyl.quietInput = 1;
+        MasterResult result;
+        result.block.delivered = c.delivered;
+        result.block.headline[SearchEndResults::gainApplied] = { 20.0, 1 };
+        const LandingReport report; // kind 4: no landing note
+        const MasterResultNotes notes = masterResultNotes (*engine, report, result);
+        std::vector<std::uint16_t> ids;
+        for (std::uint8_t i = 0; i < notes.count; ++i)
+            ids.push_back (notes.messages[i].id);
+        EXPECT_EQ (ids, c.ids) << int (c.overLimit);
+    }
+}
