@@ -3,6 +3,7 @@
 #include "core/messages/MessageIds.h"
 #include "core/chain/TuningLaws.h"
 #include "core/session/EngineHolder.h"
+#include "core/engine/GainSearch.h"
 #include "core/session/work/MasterFinish.h"
 
 #include "WorkSources.h"
@@ -737,5 +738,54 @@ TEST (SessionMaster, TheResultNotesOpenWithTheTooHotNoteAndCloseWithTheVinylAndQ
         for (std::uint8_t i = 0; i < notes.count; ++i)
             ids.push_back (notes.messages[i].id);
         EXPECT_EQ (ids, c.ids) << int (c.overLimit);
+    }
+}
+
+TEST (SessionMaster, ALandingReportSpansStepsAndTheFinishKeepsTheEnginesOwnAnswer)
+{
+    // The engine's answer when the report began decides the delivery, not the 1 the steps
+    // that only build the report take it as.
+    Source source = musicLike (8.0);
+    for (const std::int32_t answer : { 1, 2 })
+    {
+        SCOPED_TRACE (answer);
+        auto s = sessionFor (source, "spotify");
+        const SessionResult r = s->apply (masterRequest (4));
+        ASSERT_EQ (r.code, 0);
+        for (int i = 0; i < 5; ++i)
+            s->run (1);
+        ASSERT_NE (s->engineHolder, nullptr);
+        GainSearch& search = s->engineHolder->engine.search;
+        for (std::size_t t = 0; t < 2; ++t)
+        {
+            search.reductionTraces[t].points.assign (2000, SearchTracePoint {});
+            search.reductionTraces[t].frameCount = 8 * 48000;
+            search.reductionTraces[t].means = 1;
+        }
+        search.reductionTraces[2].points.clear();
+        search.reductionTraces[3].points.clear();
+        MasterRun& run = s->runs[0];
+        run.buffers.gainReduction.assign (4000, CopiedTracePoint {});
+        ASSERT_TRUE (beginLandingReport (search, 0, 0, run, s->landingReport));
+        s->landingReport.deliverPcm = 1;
+        s->landingInProgress = 1;
+        s->landingCounter = 0;
+        s->landingEngineResult = answer;
+
+        s->run (1);
+        EXPECT_EQ (s->landingCounter, 1024u);
+        EXPECT_EQ (s->landingInProgress, 1);
+        EXPECT_EQ (s->activeMasterId, r.id);
+        s->run (1);
+        EXPECT_EQ (s->landingInProgress, 0);
+        EXPECT_EQ (s->masterActive, 0);
+        const auto events = eventsOf (*s);
+        ASSERT_FALSE (events.empty());
+        EXPECT_EQ (events.back().kind, EventKind::masterFinished);
+        EXPECT_EQ (countNotes (events, messageId::masterReady), answer == 1 ? 1 : 0);
+        EXPECT_EQ (s->deliveredOutputHeld, answer == 1);
+        ASSERT_EQ (s->masterCount, 1u);
+        EXPECT_EQ (s->masters[0].landing.deliverPcm, answer == 1 ? 1 : 0);
+        EXPECT_EQ (s->masters[0].landing.outcome.summaries[1].rowsCopied, 2000u);
     }
 }
