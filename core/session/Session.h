@@ -422,6 +422,7 @@ struct Session
     /** Puts the landing report, its counter, its in-progress flag and the engine's answer back at
         their defaults. */
     void resetLandingReport() noexcept;
+
     std::uint64_t masterCount = 0;
     std::uint64_t masterCapacity = 0;   ///< master records the list has room for before it grows
     std::uint64_t masterEngineBytes = 0;   ///< held by the active master's engine

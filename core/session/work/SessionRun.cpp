@@ -53,6 +53,7 @@ void analysisStep (Session& s) noexcept
     analysisPass (s);
 }
 
+// "masterPass" (202) with the number of the pass the search has reached.
 void postPassNote (Session& s, std::uint32_t id, std::uint64_t pass) noexcept
 {
     SessionEvent note;
