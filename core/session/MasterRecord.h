@@ -4,6 +4,7 @@
 #include "core/grading/GradeResult.h"
 #include "core/session/DeliveryRow.h"
 #include "core/session/MasterRun.h"
+#include "core/session/MasterTraces.h"
 
 #include <cstdint>
 
@@ -34,6 +35,7 @@ struct MasterRecord
     std::uint8_t hasResult = 0;         ///< the engine's result was copied in
     MasterGrading grading;              ///< where its damage grading stands
     GradeResult grade;                  ///< the grader's result once a grading completed
+    MasterTraces traces;                ///< what the tables read, views into the run record's lists
 };
 
 /** The bytes of the master records if one more master is added to the `held` records of a list

@@ -105,16 +105,17 @@ bool allocateRunBuffers (MasterRun& run, const MasterPlan& plan) noexcept
     {
         const auto buckets = static_cast<std::uint64_t> (std::max (plan.grTraceBuckets, 0));
         b.sections.assign (sectionRows, 0.0);
-        b.gainReduction.assign (2 * buckets, 0.0);
-        b.glueTrace.assign (plan.glueTraceOn != 0 ? buckets : 0, 0.0);
-        b.saturationTrace.assign (plan.saturationTraceOn != 0 ? buckets : 0, 0.0);
+        b.gainReduction.assign (2 * buckets, CopiedTracePoint {});
+        b.glueTrace.assign (plan.glueTraceOn != 0 ? buckets : 0, CopiedTracePoint {});
+        b.saturationTrace.assign (plan.saturationTraceOn != 0 ? buckets : 0, CopiedTracePoint {});
         b.bandEnergy.assign (2 * plan.bandEnergyHops * reportRowValues, 0.0);
         b.blockValues.assign (plan.blocks100ms, 0.0);
         b.blockValuesSecond.assign (plan.blocks100ms, 0.0);
         b.blockRows.assign (plan.blocks100ms, 0.0);
         b.statistics.assign (plan.statisticBlocks, 0.0);
-        b.traceSamples.assign (plan.traceBlockSamples, 0.0);
-        b.traceFrames.assign (plan.traceBlockFrames, 0.0);
+        b.traceSamples.assign (plan.traceBlockSamples, TraceRow {});
+        b.traceFrames.assign (plan.traceBlockFrames, EnvelopeNode {});
+        b.eqCurves.assign (2 * eqCurvePointCount, CurvePoint {});
     }
     catch (...)
     {
@@ -308,6 +309,7 @@ bool Session::completeMaster (std::uint32_t id) noexcept
         run.grading.damage = damage;
         run.grading.outputCopyBytes = damage.valid != 0 ? damage.keptRendersBytes : 0;
         run.grading.referenceStages = run.chain.stages;
+        keepMasterTraces (record, run, engineHolder->engine, sampleRate, frames);
     }
     ++masterCount;
     setMasterStatus (id, 2);
