@@ -124,6 +124,8 @@ void takeQueue (SessionReport& r, const Session& s) noexcept
                 e.position = static_cast<std::int32_t> (q) + 1 + ahead;
     }
     r.queueCount = static_cast<std::uint8_t> (slots);
+    if (s.queuedMasterCount != 0)
+        r.pendingMaster = s.queue[0];
 }
 
 MasteredVerdict verdictOf (const Session& s) noexcept

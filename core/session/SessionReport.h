@@ -13,6 +13,7 @@
 #include "core/messages/MessageSlot.h"
 #include "core/session/DeliveryRow.h"
 #include "core/session/MasterRecord.h"
+#include "core/session/QueuedMaster.h"
 #include "core/tuning/sections/EngineTuning.h"
 
 #include <array>
@@ -80,6 +81,7 @@ struct SessionReport
     std::vector<CopiedTracePoint> masterSegments; ///< the limiter and peak-cut rows of every master
     std::vector<TraceRow> masterLevelRows;        ///< the level rows of every master
     std::vector<CurvePoint> masterCurves;         ///< the two EQ curves of every master
+    QueuedMaster pendingMaster;                   ///< the master that begins next, default when none waits
     std::array<QueueEntry, reportQueueCapacity> queue {};
     std::uint8_t queueCount = 0;
     std::vector<DeliveryRow> deliveries;          ///< the delivery rows in request order

@@ -1,6 +1,7 @@
 #include "WorkSources.h"
 
 #include "core/session/AnalysisTables.h"
+#include "core/session/EngineHolder.h"
 #include "core/session/SessionReport.h"
 
 #include <gtest/gtest.h>
@@ -394,6 +395,8 @@ TEST (MasterTables, AReportOfTwoMastersOutlivesItsSession)
     EXPECT_EQ (report.queue[3].masterId, static_cast<std::int32_t> (waiting));
     EXPECT_EQ (report.queue[3].status, 0);
     EXPECT_EQ (report.queue[3].position, 2);   // behind the running master
+    EXPECT_EQ (report.pendingMaster.id, waiting);
+    EXPECT_EQ (report.pendingMaster.request.tag, 4u);
     for (std::size_t i = 0; i < 2; ++i)
     {
         const MasterRecord& r = report.masters[i];
@@ -427,4 +430,36 @@ TEST (MasterTables, AReportOfTwoMastersOutlivesItsSession)
     EXPECT_EQ (reportBytes (report) > 2 * sizeof (MasterRecord), true);
     destroySessionReport (report);
     EXPECT_TRUE (report.masters.empty());
+}
+
+// A source delivered as it is runs through no chain: its master has a record but no traces.
+TEST (MasterTables, AnAsIsMasterHasItsRecordButNoTraces)
+{
+    Session s;
+    Source hot = sine (2, 3.0, 1000.0, -1.2);
+    ASSERT_EQ (s.apply (loadRequest (hot)).code, 0);
+    SessionRequest target;
+    target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
+    target.targetKey = "spotify";
+    ASSERT_EQ (s.apply (target).code, 0);
+    runToEnd (s);
+    const std::uint32_t id = s.apply (masterRequest (1)).id;
+    ASSERT_NE (s.engineHolder, nullptr);
+    ASSERT_NE (s.engineHolder->engine.plan.asIsKind, 0);
+    ASSERT_TRUE (finishMaster (s, id));
+
+    const AnalysisTableKind absent[] { AnalysisTableKind::limiter, AnalysisTableKind::cutPeaks, AnalysisTableKind::masterLevelRows,
+                                       AnalysisTableKind::masterLevels, AnalysisTableKind::momentaryLoudness };
+    for (AnalysisTableKind kind : absent)
+    {
+        const AnalysisTable t = sourceAnalysisTables (s, masterTable (s, kind, id, s.frames));
+        EXPECT_EQ (t.status, tableStatus::notAvailable) << int (kind);
+        EXPECT_EQ (t.reason, 3) << int (kind);
+    }
+    EXPECT_EQ (sourceAnalysisTables (s, masterTable (s, AnalysisTableKind::glue, id, s.frames)).reason, 7);
+    const AnalysisTable record = sourceAnalysisTables (s, masterTable (s, AnalysisTableKind::masterRecord, id, 0));
+    ASSERT_EQ (record.status, tableStatus::ready);
+    EXPECT_EQ (record.masterRecord.traces.sourceFrames, s.frames);
+    EXPECT_EQ (record.masterRecord.traces.eqCurves, nullptr);
+    EXPECT_EQ (record.report->masterCurves.size(), 0u);
 }
