@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -462,4 +463,117 @@ TEST (MasterTables, AnAsIsMasterHasItsRecordButNoTraces)
     EXPECT_EQ (record.masterRecord.traces.sourceFrames, s.frames);
     EXPECT_EQ (record.masterRecord.traces.eqCurves, nullptr);
     EXPECT_EQ (record.report->masterCurves.size(), 0u);
+}
+
+// A master's loudness series placed by hand: a 44.1 kHz source rendered at 48 kHz, so block k
+// ends at source frame (k + 1) x 4410; the first blocks wait for their window, a NaN is not
+// finite and a value at or below -120 LUFS is no signal.
+TEST (MasterTables, LoudnessRowsSayWhatEachBlockHolds)
+{
+    Session s;
+    s.sourceKey = 0x5EED;
+    s.masters.reset (new MasterRecord[1]);
+    s.runs.reset (new MasterRun[1]);
+    s.masterCount = s.masterCapacity = 1;
+    MasterRecord& record = s.masters[0];
+    record.id = 41;
+    record.request.sourceKey = s.sourceKey;
+    record.traces.sourceRate = 44100;
+    record.traces.runRate = 48000;
+    record.traces.sourceFrames = 44100;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> momentary (10, -20.0);
+    momentary[4] = nan;
+    momentary[5] = -130.0;
+    momentary[6] = -120.0;
+    std::vector<double> shortTerm (10, -18.0);
+    MasterRunTraces& run = s.runs[0].traces;
+    run.momentary = momentary.data();
+    run.shortTerm = shortTerm.data();
+    run.blockCount = 10;
+    run.blockFrames = 4800;
+
+    const AnalysisTable t = sourceAnalysisTables (s, masterTable (s, AnalysisTableKind::momentaryLoudness, 41, 44100, 2048));
+    ASSERT_EQ (t.status, tableStatus::ready);
+    EXPECT_EQ (t.rate, 44100);
+    ASSERT_EQ (t.rows, 10u);
+    const struct { double value; double status; } rows[] {
+        { nan, 4 }, { nan, 4 }, { nan, 4 }, { -20.0, 0 }, { nan, 5 },
+        { -std::numeric_limits<double>::infinity(), 7 }, { -std::numeric_limits<double>::infinity(), 7 },
+        { -20.0, 0 }, { -20.0, 0 }, { -20.0, 0 },
+    };
+    for (std::size_t k = 0; k < 10; ++k)
+    {
+        const double* row = t.values.data() + 3 * k;
+        EXPECT_EQ (row[0], 4410.0 * static_cast<double> (k + 1)) << k;
+        EXPECT_TRUE (row[1] == rows[k].value || (std::isnan (row[1]) && std::isnan (rows[k].value))) << k;
+        EXPECT_EQ (row[2], rows[k].status) << k;
+    }
+
+    // The short-term window is thirty blocks long: none of these ten has it yet.
+    const AnalysisTable shortRows = sourceAnalysisTables (s, masterTable (s, AnalysisTableKind::shortTermLoudness, 41, 44100, 2048));
+    ASSERT_EQ (shortRows.rows, 10u);
+    for (std::size_t k = 0; k < 10; ++k)
+        EXPECT_EQ (shortRows.values[3 * k + 2], 4.0) << k;
+
+    // A span picks the blocks that end inside it, three points of them spread from first to last.
+    AnalysisTableRequest r = masterTable (s, AnalysisTableKind::momentaryLoudness, 41, 30000, 3);
+    r.start = 8820;
+    const AnalysisTable span = sourceAnalysisTables (s, r);
+    ASSERT_EQ (span.status, tableStatus::ready);
+    EXPECT_EQ (span.total, 5u);                      // blocks 1 to 5 end at 8820 .. 26460
+    ASSERT_EQ (span.rows, 3u);
+    EXPECT_EQ (span.values[0], 8820.0);
+    EXPECT_EQ (span.values[3], 17640.0);
+    EXPECT_EQ (span.values[6], 26460.0);
+    EXPECT_EQ (span.complete, 0);
+
+    // Beyond the source, and without a series.
+    EXPECT_EQ (sourceAnalysisTables (s, masterTable (s, AnalysisTableKind::momentaryLoudness, 41, 44101)).status, tableStatus::outOfBounds);
+    run.momentary = nullptr;
+    EXPECT_EQ (sourceAnalysisTables (s, masterTable (s, AnalysisTableKind::momentaryLoudness, 41, 44100)).status, tableStatus::notAvailable);
+}
+
+// Level rows of a mono master placed by hand: points merge their steps, the RMS weighted by the
+// samples, and a row without samples adds nothing but its frames.
+TEST (MasterTables, LevelRowsMergeTheirStepsBySamples)
+{
+    Session s;
+    s.sourceKey = 0x5EED;
+    s.masters.reset (new MasterRecord[1]);
+    s.runs.reset (new MasterRun[1]);
+    s.masterCount = s.masterCapacity = 1;
+    MasterRecord& record = s.masters[0];
+    record.id = 42;
+    record.request.sourceKey = s.sourceKey;
+    record.traces.runFrames = 40;
+    std::vector<TraceRow> rows (4);
+    for (std::int64_t k = 0; k < 4; ++k)
+        rows[static_cast<std::size_t> (k)] = { 10 * k, 10 * k + 10, 0, -0.1 * double (k + 1), 0.1 * double (k + 1), double (k + 1), 10 };
+    rows[3].finiteCount = 0;
+    record.traces.levelRows = rows.data();
+    record.traces.levelRowCount = 4;
+    record.traces.levelChannels = 1;
+
+    const AnalysisTable t = sourceAnalysisTables (s, masterTable (s, AnalysisTableKind::masterLevelRows, 42, 40, 2));
+    ASSERT_EQ (t.status, tableStatus::ready);
+    EXPECT_EQ (t.total, 4u);
+    ASSERT_EQ (t.rows, 2u);
+    const double expected[2][7] {
+        { 0, 20, 0, -0.2, 0.2, std::sqrt ((1.0 + 4.0) * 10.0 / 20.0), 20 },
+        { 20, 40, 0, -0.3, 0.3, 3.0, 10 },
+    };
+    for (std::size_t p = 0; p < 2; ++p)
+        for (std::size_t c = 0; c < 7; ++c)
+            EXPECT_DOUBLE_EQ (t.values[7 * p + c], expected[p][c]) << p << " " << c;
+
+    // A span that starts inside a step takes that step whole.
+    AnalysisTableRequest r = masterTable (s, AnalysisTableKind::masterLevelRows, 42, 25, 10);
+    r.start = 15;
+    const AnalysisTable inner = sourceAnalysisTables (s, r);
+    ASSERT_EQ (inner.rows, 2u);
+    EXPECT_EQ (inner.values[0], 10.0);
+    EXPECT_EQ (inner.values[8], 30.0);
+    // The statistics table needs the run's statistics beside the rows.
+    EXPECT_EQ (sourceAnalysisTables (s, masterTable (s, AnalysisTableKind::masterLevels, 42, 40)).status, tableStatus::notAvailable);
 }
