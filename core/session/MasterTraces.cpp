@@ -4,6 +4,7 @@
 #include "core/engine/LandingOutcome.h"
 #include "core/engine/MasterEngine.h"
 #include "core/session/MasterRecord.h"
+#include "core/session/Session.h"
 #include "core/tuning/sections/EngineTuning.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint32_t eqPoints = 128;
+constexpr auto eqPoints = static_cast<std::uint32_t> (eqCurvePointCount);
 
 std::uint32_t rateOf (double rate) noexcept
 {
