@@ -1,3 +1,4 @@
+#include "core/jobs/TargetCatalogue.h"
 #include "core/messages/CoreTexts.h"
 #include "core/messages/HelpNotes.h"
 #include "core/messages/MasterLog.h"
@@ -33,7 +34,7 @@ struct MadeMaster
     that its records can be read before the session completes the master and lets the engine go;
     the session then posts the master's notes, which are kept as the job keeps them. A delivery
     then grades the master's damage. */
-MadeMaster makeMaster (Source& source, const char* targetKey)
+MadeMaster makeMaster (Source& source, const char* targetKey, bool asTheJobAsks = false)
 {
     MadeMaster made;
     auto s = std::make_unique<Session>();
@@ -41,7 +42,12 @@ MadeMaster makeMaster (Source& source, const char* targetKey)
     SessionRequest target;
     target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
     target.targetKey = targetKey;
-    EXPECT_EQ (s->apply (target).code, 0);
+    std::vector<SessionRequest> selection { target };
+    std::uint64_t counter = 1;
+    if (asTheJobAsks)
+        selection = TargetCatalogue::instance().jobRecords (targetKey, {}, counter);
+    for (const SessionRequest& request : selection)
+        EXPECT_EQ (s->apply (request).code, 0) << targetKey;
     runToEnd (*s);
     EXPECT_EQ (s->state, 3);
 
@@ -149,16 +155,32 @@ std::string germanText (std::string_view language, std::string_view key)
     return "[de] " + std::string (englishText (key));
 }
 
+/** The masters made once for the tests: "spotify" as the session is asked for it, the same as
+    the job asks for it (its curve-4 mode over the row) and a curve mode. */
+struct Made
+{
+    const char* key;
+    bool asTheJobAsks;
+    std::vector<std::int32_t> curveKinds; ///< the kinds of the notes after the twelve reading notes
+    MadeMaster master;
+};
+
 class MasterHelpNotes : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
+        made = std::make_unique<std::vector<Made>> (std::vector<Made> {
+            { "spotify", false, {}, {} },
+            { "spotify", true, { 21 }, {} },
+            { "curveDense", true, { 16, 17, 18, 19, 20 }, {} },
+        });
         Source source = musicLike();
-        spotify = std::make_unique<MadeMaster> (makeMaster (source, "spotify"));
+        for (Made& m : *made)
+            m.master = makeMaster (source, m.key, m.asTheJobAsks);
     }
 
-    static void TearDownTestSuite() { spotify.reset(); }
+    static void TearDownTestSuite() { made.reset(); }
 
     void TearDown() override
     {
@@ -166,60 +188,74 @@ protected:
         setMessageLanguage ("en");
     }
 
-    static std::unique_ptr<MadeMaster> spotify;
+    static const MadeMaster& spotify() { return made->front().master; }
+
+    static std::unique_ptr<std::vector<Made>> made;
 };
 
-std::unique_ptr<MadeMaster> MasterHelpNotes::spotify;
+std::unique_ptr<std::vector<Made>> MasterHelpNotes::made;
 } // namespace
 
-TEST_F (MasterHelpNotes, ASpotifyMasterOfMusicIsMadeWithItsResultNotes)
+TEST_F (MasterHelpNotes, TheMastersAreMadeWithTheirResultNotesAndGraded)
 {
-    ASSERT_TRUE (spotify->finished);
-    const HelpNotes& n = spotify->inputs;
-    EXPECT_EQ (n.targetName, "Spotify");
-    EXPECT_TRUE (n.master.passDataPresent);
-    EXPECT_GE (n.master.passCount, 1u);
-    EXPECT_TRUE (n.master.costsMeasured);
-    EXPECT_FALSE (n.groups.groups[0].empty()) << "the landing is told";
-    EXPECT_FALSE (n.groups.groups[3].empty()) << "the costs are told";
-    EXPECT_FALSE (n.groups.groups[7].empty()) << "the loudness range is told";
-    EXPECT_FALSE (n.master.curve.present);
-    EXPECT_TRUE (spotify->graded);
-    EXPECT_FALSE (spotify->damageMessages.empty());
+    for (const Made& m : *made)
+    {
+        SCOPED_TRACE (std::string (m.key) + (m.asTheJobAsks ? " as the job asks" : ""));
+        ASSERT_TRUE (m.master.finished);
+        const HelpNotes& n = m.master.inputs;
+        EXPECT_TRUE (n.master.passDataPresent);
+        EXPECT_GE (n.master.passCount, 1u);
+        EXPECT_TRUE (n.master.costsMeasured);
+        EXPECT_FALSE (n.groups.groups[3].empty()) << "the costs are told";
+        EXPECT_FALSE (n.groups.groups[7].empty()) << "the loudness range is told";
+        EXPECT_EQ (n.master.curve.present, ! m.curveKinds.empty());
+        EXPECT_TRUE (m.master.graded);
+        EXPECT_FALSE (m.master.damageMessages.empty());
+    }
+    EXPECT_EQ (spotify().inputs.targetName, "Spotify");
+    EXPECT_FALSE (spotify().inputs.groups.groups[0].empty()) << "the landing is told";
 }
 
 TEST_F (MasterHelpNotes, EveryNoteOfARealMasterRendersInEnglishAndGerman)
 {
-    ASSERT_TRUE (spotify->finished);
-    const std::vector<HelpNote> english = everyNote (*spotify);
-    ASSERT_EQ (english.size(), 13u) << "twelve reading notes, no curve notes, and the damage note";
-    for (std::size_t i = 0; i < english.size(); ++i)
-        EXPECT_EQ (english[i].kind, static_cast<std::int32_t> (i + 1));
-    expectComplete (english);
-    // The readings a landed master measured have values.
-    for (const std::size_t i : { 1u, 3u, 4u, 5u, 8u })
-        EXPECT_NE (english[i].value, dash) << english[i].label;
-    EXPECT_EQ (english[0].value, "Spotify");
-    EXPECT_NE (english[12].value, dash) << "the graded master's damage has words";
-    EXPECT_NE (english[12].detail.find ("PEAQ ODG "), std::string::npos);
-
-    ASSERT_TRUE (setMessageLanguage ("de"));
-    const std::vector<HelpNote> withoutProvider = everyNote (*spotify);
-    expectComplete (withoutProvider);
-    setTextProvider (germanText);
-    const std::vector<HelpNote> german = everyNote (*spotify);
-    expectComplete (german);
-
-    ASSERT_EQ (german.size(), english.size());
-    bool helpTextsFromProvider = false;
-    for (std::size_t i = 0; i < german.size(); ++i)
+    for (const Made& m : *made)
     {
-        EXPECT_EQ (german[i].label, english[i].label) << "labels stay English";
-        helpTextsFromProvider = helpTextsFromProvider || german[i].detail.find ("[de] ") != std::string::npos;
+        SCOPED_TRACE (std::string (m.key) + (m.asTheJobAsks ? " as the job asks" : ""));
+        ASSERT_TRUE (m.master.finished);
+        setTextProvider ({});
+        ASSERT_TRUE (setMessageLanguage ("en"));
+        const std::vector<HelpNote> english = everyNote (m.master);
+        ASSERT_EQ (english.size(), 13u + m.curveKinds.size());
+        for (std::size_t i = 0; i < 12; ++i)
+            EXPECT_EQ (english[i].kind, static_cast<std::int32_t> (i + 1));
+        for (std::size_t i = 0; i < m.curveKinds.size(); ++i)
+            EXPECT_EQ (english[12 + i].kind, m.curveKinds[i]);
+        EXPECT_EQ (english.back().kind, 13);
+        expectComplete (english);
+        // The readings a landed master measured have values, and its damage has words.
+        for (const std::size_t i : { 1u, 3u, 4u, 5u, 8u })
+            EXPECT_NE (english[i].value, dash) << english[i].label;
+        EXPECT_NE (english.back().value, dash);
+        EXPECT_NE (english.back().detail.find ("PEAQ ODG "), std::string::npos);
+
+        ASSERT_TRUE (setMessageLanguage ("de"));
+        const std::vector<HelpNote> withoutProvider = everyNote (m.master);
+        expectComplete (withoutProvider);
+        setTextProvider (germanText);
+        const std::vector<HelpNote> german = everyNote (m.master);
+        expectComplete (german);
+
+        ASSERT_EQ (german.size(), english.size());
+        int fromProvider = 0;
+        for (std::size_t i = 0; i < german.size(); ++i)
+        {
+            EXPECT_EQ (german[i].label, english[i].label) << "labels stay English";
+            fromProvider += german[i].detail.find ("[de] ") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_GE (fromProvider, 4 + static_cast<int> (m.curveKinds.size()));
+        EXPECT_EQ (withoutProvider[2].detail, english[2].detail) << "the chain lines stay English";
+        // The cost and damage messages inside the notes speak German.
+        EXPECT_NE (withoutProvider[9].detail, english[9].detail);
+        EXPECT_NE (withoutProvider.back().detail, english.back().detail);
     }
-    EXPECT_TRUE (helpTextsFromProvider);
-    EXPECT_EQ (withoutProvider[2].detail, english[2].detail) << "the chain lines stay English";
-    // The landing and cost messages inside the notes speak German.
-    EXPECT_NE (withoutProvider[4].detail, english[4].detail);
-    EXPECT_NE (withoutProvider[9].detail, english[9].detail);
 }

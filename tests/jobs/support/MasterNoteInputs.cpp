@@ -1,7 +1,12 @@
 #include "tests/jobs/support/MasterNoteInputs.h"
 
+#include "core/chain/LoudnessModes.h"
+#include "core/chain/ModeLaws.h"
+#include "core/engine/RenderDecisions.h"
+#include "core/engine/RenderSearch.h"
 #include "core/jobs/BuildInfo.h"
 #include "core/jobs/TargetCatalogue.h"
+#include "core/tuning/sections/EngineTuning.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +67,71 @@ NoteCosts noteCosts (const CostReadings& c)
     }
     return n;
 }
+std::optional<double> finite (double v)
+{
+    return std::isfinite (v) ? std::optional<double> (v) : std::nullopt;
+}
+
+std::uint8_t onPlan (std::uint8_t withinTolerance)
+{
+    return withinTolerance != 0 ? RenderStep::aimMet : RenderStep::notLanded;
+}
 } // namespace
+
+CurvePlan curvePlanOf (const MasterEngine& engine)
+{
+    CurvePlan c;
+    const RenderSearch* rs = engine.renderSearch.get();
+    const auto mode = static_cast<config::LoudnessMode> (engine.results.mode);
+    if (rs == nullptr || ! isCurveMode (mode))
+        return c;
+    c.present = true;
+    c.curve4 = isCurve4Mode (mode);
+    c.baseMode = baseMaxMode (engine.results.mode);
+    const EngineTuning* tuning = engineTuning();
+    c.limiterBudget = tuning != nullptr ? maxModeBudgetDb (tuning->tuning, engine.results.mode) : RenderSearch::nan;
+    c.rarePeaks = rs->peakCrest;
+
+    // The device plans of the render kept: planned at set-up or from the source's scan, taken
+    // as the kept render measured them (the peak cut as its clipper's 0.95 cut); each ends on
+    // plan when its render was within tolerance.
+    const std::int32_t kept = rs->chosenRender >= 0 && rs->chosenRender < rs->renderCount ? rs->chosenRender : -1;
+    const RenderRow* row = kept >= 0 ? &rs->rows[static_cast<std::size_t> (kept)] : nullptr;
+    const std::uint8_t end = rs->endCode;
+    c.peakCut = { finite (rs->plannedCut), finite (engine.cutP95Db), std::nullopt,
+                  row != nullptr ? onPlan (row->cutWithinTolerance) : end };
+    c.glue = { finite (rs->glueBudgetDb), row != nullptr ? finite (row->mixedGlueReduction) : std::nullopt,
+               std::nullopt, row != nullptr ? onPlan (row->landed) : end };
+    c.saturation = { finite (rs->needDb), row != nullptr ? finite (row->driveReading) : std::nullopt, std::nullopt, end };
+    c.limiter = { finite (rs->limiterShareDb), row != nullptr ? finite (row->limiterReading) : std::nullopt,
+                  std::nullopt, row != nullptr ? onPlan (row->withinTolerance) : end };
+    const double ownClipper = engine.clipperCutP95Db();
+    if (ownClipper >= 0.0)
+        c.ownClipper = ownClipper;
+    if (rs->knobSet != 0 && row != nullptr)
+        c.drive = finite (row->driveReading);
+    c.wholeRenders = static_cast<std::uint32_t> (std::max (0, rs->renderCount));
+    for (std::int32_t i = 0; i < rs->renderCount && i < RenderSearch::mostRenders; ++i)
+        c.replayedRenders += static_cast<std::uint32_t> (std::max (0, rs->rows[static_cast<std::size_t> (i)].replayCount));
+    c.steeringStop = end;
+
+    // A curve-4 master's push, its pumping cap and the pump model's predictions.
+    const LandingRules& rules = rs->curveRules;
+    const Rule4Report& report = rs->push.report;
+    PumpingPlan& p = c.pumping;
+    p.lambda = rules.lambda;
+    p.push = rules.limiterPushDb;
+    p.character = static_cast<std::uint8_t> (engine.plan.chain.stages.saturation.curve);
+    p.cap = finite (rules.pumpCapDb);
+    p.predicted = finite (report.pumpingAtLimit);
+    p.capped = rs->push.reportPresent != 0 && report.capBelowLimit != 0;
+    if (p.capped)
+    {
+        p.loweredPush = finite (report.pushDb);
+        p.predictedWhenLowered = finite (report.pumpingAtAccepted);
+    }
+    return c;
+}
 
 ChainFacts chainFactsOf (const ChainSettings& settings)
 {
@@ -143,6 +212,7 @@ HelpNotes masterNoteInputs (const MasterEngine& engine, std::string_view targetK
     m.loudnessMode = r.mode;
     m.rule4 = plan.landingDecided != 0;
     m.rule4LimiterAmount = plan.asIsPushDb;
+    m.curve = curvePlanOf (engine);
 
     // A master whose chain did not run shows only its limiter and dither; the share plan is not
     // written by the engine yet, so a chain that ran is read from its settings alone.

@@ -16,6 +16,11 @@ using namespace vantrel::session;
     it is not bypassed. */
 ChainFacts chainFactsOf (const ChainSettings& settings);
 
+/** The curve plan of a curve-mode master, read from its render search: the device plans of the
+    render kept with their stops, the renders made and replayed, the steering's end and, for a
+    curve-4 master, its push with the pump model's predictions. Absent for any other master. */
+CurvePlan curvePlanOf (const MasterEngine& engine);
+
 /** Everything the notes read of a finished master except its messages: the target's name,
     ceiling and mode note from the catalogue for `targetKey`, the engine's result block, cost
     readings, grade and chain, the delivered format, the core's version from the build
