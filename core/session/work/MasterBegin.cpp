@@ -1,5 +1,6 @@
 #include "core/session/Session.h"
 
+#include "core/analysis/ObservationStore.h"
 #include "core/analysis/plan/AnalysisPassState.h"
 #include "core/chain/ModeLaws.h"
 #include "core/chain/session/ChainResolver.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string_view>
 
 namespace vantrel::session
 {
@@ -139,6 +141,26 @@ void clearActiveMaster (Session& s) noexcept
     s.activeDocumentFlag = 0;
     s.engineStepCount = 0;
 }
+/** The source's loudness series the engine's finishing states compare the master with, borrowed
+    from the loudness item; a series the item lacks is left absent. */
+SourceSeries sourceSeriesOf (const AnalysisItem& loudness) noexcept
+{
+    SourceSeries series;
+    const auto take = [&loudness] (std::string_view name, const double*& values, std::uint64_t& count,
+                                   std::uint8_t& present)
+    {
+        if (const ObservationArray* a = findArray (loudness, name); a != nullptr && (a->values != nullptr || a->count == 0))
+        {
+            values = a->values;
+            count = a->count;
+            present = 1;
+        }
+    };
+    take ("momentary", series.momentary, series.momentaryCount, series.momentaryPresent);
+    take ("momentaryReasons", series.momentaryReasons, series.momentaryReasonCount, series.momentaryReasonsPresent);
+    take ("shortTerm", series.shortTerm, series.shortTermCount, series.shortTermPresent);
+    return series;
+}
 } // namespace
 
 RequestVerdict Session::checkMaster (const MasterPayload& request, const SessionSettings& masterSettings,
@@ -239,6 +261,10 @@ void Session::startMasterRun (const MasterPlan& plan) noexcept
     job.sourceReadings = loudness.readings;
     job.sourceReadingCount = loudness.readingCount;
     job.sourceReadingsPresent = loudness.readingCount != 0 ? 1 : 0;
+    const AnalysisItem& programme = item (AnalysisKind::traces);
+    job.sourceTraceReadings = programme.readings;
+    job.sourceTraceReadingCount = programme.readingCount;
+    job.series = sourceSeriesOf (loudness);
     // A set-up fails only when an allocation fails: an ordinary shortage, not a broken plan.
     if (! engineHolder->engine.setUp (job, plan))
     {

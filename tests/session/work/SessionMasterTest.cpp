@@ -526,3 +526,27 @@ TEST (SessionMaster, AnAsIsMasterPostsExactlyOneDeliveryNoteThenReadyAndFinished
     EXPECT_EQ (events[n - 3].kind, EventKind::note);
     EXPECT_TRUE (s->deliveredOutputHeld);
 }
+
+TEST (SessionMaster, TheEngineComparesTheMasterWithTheSourcesRangeAndSeries)
+{
+    auto s = analysedSession();
+    ASSERT_EQ (s->apply (masterRequest()).code, 0);
+    for (int i = 0; i < 1000 && s->masterWaiting != 0; ++i)
+        s->run (1);
+    ASSERT_NE (s->engineHolder, nullptr);
+    const EngineJob& job = s->engineHolder->job;
+    EXPECT_NE (job.series.momentaryPresent, 0);
+    EXPECT_NE (job.series.momentaryReasonsPresent, 0);
+    EXPECT_NE (job.series.shortTermPresent, 0);
+    EXPECT_EQ (job.series.momentaryCount, job.series.momentaryReasonCount);
+
+    MasterEngine& engine = s->engineHolder->engine;
+    std::int32_t step = 0;
+    for (int i = 0; i < 1000000 && step == 0; ++i)
+        step = engine.step (1024);
+    ASSERT_EQ (step, 1);
+    // The source's range is a programme reading, not a loudness one: the change finds it.
+    EXPECT_EQ (engine.results.rangeChange.sourceFound, 1);
+    // The activity walks the source's momentary blocks.
+    EXPECT_TRUE (engine.store.costs[sourceActiveShare].present());
+}
