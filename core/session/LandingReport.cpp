@@ -34,15 +34,15 @@ bool stepLandingReport (const GainSearch& search, MasterRun& run, LandingReport&
 {
     if (report.tracesCopied != 0)
         return true;
-    const std::uint64_t points = search.reductionTraces[0].points.size();
+    const std::uint64_t points = search.reductionTraces[copiedTraceViews[0]].points.size();
     if (points == 0)
     {
         report.tracesCopied = 1;
         return true;
     }
 
-    // The first two traces share the gain-reduction list, one bucket each; the optional two are
-    // left out when their list cannot hold them.
+    // The limiter's and the peak cut's traces share the gain-reduction list, one bucket each; the
+    // glue's and the saturation's are left out when their list cannot hold them.
     MasterRunBuffers& b = run.buffers;
     const std::uint64_t bucket = b.gainReduction.length() / 2;
     const auto optional = [points] (GrowBuffer<CopiedTracePoint>& list) {
@@ -52,7 +52,7 @@ bool stepLandingReport (const GainSearch& search, MasterRun& run, LandingReport&
                                           TraceRows { b.gainReduction.data() + bucket, bucket }, optional (b.glueTrace),
                                           optional (b.saturationTrace) };
     const std::uint64_t answer =
-        copySearchTraces (search, rows, run.identity.runRate, report.outcome, run.traces[0], run.traces[1], counter, budget);
+        copySearchTraces (search, rows, run.identity.runRate, report.outcome, run.traces.glue, run.traces.saturation, counter, budget);
     if ((answer & 0xFF) != 1)
         return false;
     report.tracesCopied = 1;

@@ -4,6 +4,7 @@
 #include "core/session/LandingReport.h"
 #include "core/session/MasterResult.h"
 #include "core/session/MasterRun.h"
+#include "core/session/MasterTraces.h"
 
 #include <cstdint>
 
@@ -34,6 +35,7 @@ struct MasterRecord
     std::uint8_t hasLanding = 0;        ///< a landing report was copied in
     MasterResult result;
     std::uint8_t hasResult = 0;         ///< the engine's result was copied in
+    MasterTraces traces;                ///< what the tables read, views into the run record's lists
 };
 
 /** The bytes of the master records if one more master is added to the `held` records of a list

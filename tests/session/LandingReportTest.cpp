@@ -133,18 +133,18 @@ TEST (LandingReport, StepsCopyTheTracesAtMostABudgetAPass)
     EXPECT_TRUE (stepLandingReport (*search, *run, report, counter, landingReportStepItems));
     EXPECT_EQ (counter, 2500u);
 
-    // The first two side by side in the gain-reduction list, the third in its own; the fourth
-    // has no room in this run and is left out.
+    // The limiter's and the peak cut's side by side in the gain-reduction list, the glue's in its
+    // own; the saturation's has no room in this run and is left out.
     const CopiedTracePoint* rows = run->buffers.gainReduction.data();
     ASSERT_TRUE (report.outcome.summaries[0].present);
     EXPECT_EQ (report.outcome.summaries[0].rows, rows);
     EXPECT_EQ (report.outcome.summaries[1].rows, rows + 2500);
     EXPECT_EQ (report.outcome.summaries[1].rowCount, 2500u);
     EXPECT_EQ (report.outcome.summaries[1].rate, 48000u);
-    ASSERT_TRUE (run->traces[0].present);
-    EXPECT_EQ (run->traces[0].rows, run->buffers.glueTrace.data());
-    EXPECT_EQ (run->traces[0].kind, 2);
-    EXPECT_FALSE (run->traces[1].present);
+    ASSERT_TRUE (run->traces.glue.present);
+    EXPECT_EQ (run->traces.glue.rows, run->buffers.glueTrace.data());
+    EXPECT_EQ (run->traces.glue.kind, 0);
+    EXPECT_FALSE (run->traces.saturation.present);
     EXPECT_EQ (rows[2499].minimum, -2499.0);
     EXPECT_EQ (rows[2500 + 7].mean, 2.0);
     EXPECT_EQ (run->buffers.glueTrace[1999].minimum, -1999.0);

@@ -5,85 +5,74 @@
 #include <cmath>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 using namespace vantrel::session;
 
 namespace
 {
-// Each list of a run seen alike, whatever its element: its array, its length and the value its
-// first and last elements were filled with.
-struct ListView
+// Every list of a run, so that each one is filled and checked alike.
+template <typename Buffers, typename Visit>
+void eachList (Buffers& b, Visit&& visit)
 {
-    const void* data = nullptr;
-    std::uint64_t length = 0;
-    double first = 0.0;
-    double last = 0.0;
-};
+    visit (b.sections);
+    visit (b.gainReduction);
+    visit (b.glueTrace);
+    visit (b.saturationTrace);
+    visit (b.passRecords);
+    visit (b.bandEnergy);
+    visit (b.blockValues);
+    visit (b.blockValuesSecond);
+    visit (b.blockRows);
+    visit (b.statistics);
+    visit (b.traceSamples);
+    visit (b.traceFrames);
+    visit (b.eqCurves);
+}
 
-double valueOf (double x) { return x; }
-double valueOf (const CopiedTracePoint& p) { return p.mean; }
-double valueOf (const PassRecord& p) { return p.gainDb; }
+constexpr std::size_t listCount = 13;
 
+/** A mark a list's last element can carry: its value for a list of numbers, else its length. */
 template <typename T>
-T elementOf (double v)
+T marked (double value)
 {
     if constexpr (std::is_same_v<T, double>)
-        return v;
-    else if constexpr (std::is_same_v<T, CopiedTracePoint>)
-        return CopiedTracePoint { 0.0, 0.0, v, 0, 0 };
+        return value;
     else
-    {
-        PassRecord r;
-        r.gainDb = v;
-        return r;
-    }
+        return T {};
 }
-
-template <auto member>
-ListView viewOf (const MasterRun& run)
-{
-    const auto& list = run.buffers.*member;
-    const std::uint64_t n = list.length();
-    return { list.data(), n, n != 0 ? valueOf (list[0]) : 0.0, n != 0 ? valueOf (list[n - 1]) : 0.0 };
-}
-
-template <auto member>
-void fillOf (MasterRun& run, std::uint64_t n, double v)
-{
-    auto& list = run.buffers.*member;
-    using Element = std::remove_cvref_t<decltype (list[0])>;
-    list.assign (n, elementOf<Element> (v));
-}
-
-struct List
-{
-    ListView (*view) (const MasterRun&);
-    void (*fill) (MasterRun&, std::uint64_t, double);
-};
-
-template <auto member>
-constexpr List listOf() { return { &viewOf<member>, &fillOf<member> }; }
-
-// Every list of a run, so that each one is filled and checked alike.
-constexpr List lists[] = {
-    listOf<&MasterRunBuffers::sections>(), listOf<&MasterRunBuffers::gainReduction>(), listOf<&MasterRunBuffers::glueTrace>(),
-    listOf<&MasterRunBuffers::saturationTrace>(), listOf<&MasterRunBuffers::passRecords>(), listOf<&MasterRunBuffers::bandEnergy>(),
-    listOf<&MasterRunBuffers::blockValues>(), listOf<&MasterRunBuffers::blockValuesSecond>(), listOf<&MasterRunBuffers::blockRows>(),
-    listOf<&MasterRunBuffers::statistics>(), listOf<&MasterRunBuffers::traceSamples>(), listOf<&MasterRunBuffers::traceFrames>(),
-};
 
 void fill (MasterRun& run, double base)
 {
     std::uint64_t n = 3;
-    for (const List& list : lists)
-    {
-        list.fill (run, n, base + (double) n);
+    eachList (run.buffers, [&] (auto& list) {
+        using T = std::remove_reference_t<decltype (list[0])>;
+        list.assign (n, marked<T> (base + (double) n));
         ++n;
-    }
+    });
     run.identity.masterId = 7;
     run.chain.stages.glue.ratio = 4.0;
     run.progress.quantilesDone = 3;
-    run.traces[1].rowCount = 5;
+    run.traces.blockCount = 5;
+}
+
+std::vector<const void*> arraysOf (const MasterRun& run)
+{
+    std::vector<const void*> arrays;
+    eachList (run.buffers, [&] (const auto& list) { arrays.push_back (list.data()); });
+    return arrays;
+}
+
+/** Each list holds n = 3, 4, ... elements, a list of numbers `base + n` in each. */
+void expectFilled (const MasterRun& run, double base)
+{
+    std::uint64_t n = 3;
+    eachList (run.buffers, [&] (const auto& list) {
+        ASSERT_EQ (list.length(), n);
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype (list[0])>, double>)
+            EXPECT_EQ (list[n - 1], base + (double) n);
+        ++n;
+    });
 }
 } // namespace
 
@@ -100,32 +89,28 @@ TEST (MasterRun, Defaults)
     EXPECT_TRUE (std::isnan (run->chain.stages.peakClipper.cutDb));
     EXPECT_TRUE (std::isnan (run->grading.referenceStages.peakClipper.expectedInputTruePeakDbTp));
     EXPECT_EQ (run->grading.present, 0);
-    for (const List& list : lists)
-    {
-        EXPECT_EQ (list.view (*run).data, nullptr);
-        EXPECT_EQ (list.view (*run).length, 0u);
-    }
-    EXPECT_EQ (run->traces[0].present, 0);
+    std::size_t lists = 0;
+    eachList (run->buffers, [&] (const auto& list) {
+        EXPECT_EQ (list.data(), nullptr);
+        EXPECT_EQ (list.length(), 0u);
+        ++lists;
+    });
+    EXPECT_EQ (lists, listCount);
+    EXPECT_EQ (run->traces.glue.present, 0);
+    EXPECT_EQ (run->traces.shortTerm, nullptr);
 }
 
 TEST (MasterRun, SelfMoveKeepsEveryBuffer)
 {
     auto run = std::make_unique<MasterRun>();
     fill (*run, 10.0);
-    const void* before[std::size (lists)];
-    for (size_t i = 0; i < std::size (lists); ++i)
-        before[i] = lists[i].view (*run).data;
+    const std::vector<const void*> before = arraysOf (*run);
 
     MasterRun::moveFrom (*run, *run);
 
-    std::uint64_t n = 3;
-    for (size_t i = 0; i < std::size (lists); ++i, ++n)
-    {
-        const ListView list = lists[i].view (*run);
-        EXPECT_EQ (list.data, before[i]);
-        ASSERT_EQ (list.length, n);
-        EXPECT_EQ (list.last, 10.0 + (double) n);
-    }
+    EXPECT_EQ (arraysOf (*run), before);
+    expectFilled (*run, 10.0);
+    EXPECT_EQ (run->traces.blockCount, 5u);
     EXPECT_EQ (run->identity.masterId, 7u);
     EXPECT_EQ (run->chain.stages.glue.ratio, 4.0);
 }
@@ -136,27 +121,22 @@ TEST (MasterRun, MoveHandsTheListsOverAndEmptiesTheSource)
     auto destination = std::make_unique<MasterRun>();
     fill (*source, 10.0);
     fill (*destination, 50.0); // its own lists are released by the move: the leak check sees them
-    const void* before[std::size (lists)];
-    for (size_t i = 0; i < std::size (lists); ++i)
-        before[i] = lists[i].view (*source).data;
+    const std::vector<const void*> before = arraysOf (*source);
     source->identity.masterId = 9;
     source->progress.nextReportRow = 12;
 
     MasterRun::moveFrom (*destination, *source);
 
-    std::uint64_t n = 3;
-    for (size_t i = 0; i < std::size (lists); ++i, ++n)
-    {
-        const ListView to = lists[i].view (*destination);
-        const ListView from = lists[i].view (*source);
-        EXPECT_EQ (to.data, before[i]);
-        ASSERT_EQ (to.length, n);
-        EXPECT_EQ (to.first, 10.0 + (double) n);
-        EXPECT_EQ (from.data, nullptr);
-        EXPECT_EQ (from.length, 0u);
-    }
+    // The views of the traces pass over with the arrays they point into.
+    EXPECT_EQ (arraysOf (*destination), before);
+    expectFilled (*destination, 10.0);
+    EXPECT_EQ (destination->traces.blockCount, 5u);
+    EXPECT_EQ (source->traces.blockCount, 0u);
+    eachList (source->buffers, [] (const auto& from) {
+        EXPECT_EQ (from.data(), nullptr);
+        EXPECT_EQ (from.length(), 0u);
+    });
     EXPECT_EQ (destination->identity.masterId, 9u);
     EXPECT_EQ (destination->progress.nextReportRow, 12u);
     EXPECT_EQ (destination->progress.quantilesDone, 3);
-    EXPECT_EQ (destination->traces[1].rowCount, 5u);
 }

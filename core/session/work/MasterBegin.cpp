@@ -1,5 +1,6 @@
 #include "core/session/Session.h"
 
+#include "core/analysis/ObservationStore.h"
 #include "core/analysis/plan/AnalysisPassState.h"
 #include "core/chain/ModeLaws.h"
 #include "core/chain/session/ChainResolver.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string_view>
 
 namespace vantrel::session
 {
@@ -117,8 +119,9 @@ bool allocateRunBuffers (MasterRun& run, const MasterPlan& plan) noexcept
         b.blockValuesSecond.assign (plan.blocks100ms, 0.0);
         b.blockRows.assign (plan.blocks100ms, 0.0);
         b.statistics.assign (plan.statisticBlocks, 0.0);
-        b.traceSamples.assign (plan.traceBlockSamples, 0.0);
-        b.traceFrames.assign (plan.traceBlockFrames, 0.0);
+        b.traceSamples.assign (plan.traceBlockSamples, TraceRow {});
+        b.traceFrames.assign (plan.traceBlockFrames, EnvelopeNode {});
+        b.eqCurves.assign (2 * eqCurvePointCount, CurvePoint {});
     }
     catch (...)
     {
@@ -141,6 +144,26 @@ void clearActiveMaster (Session& s) noexcept
     s.keptBudgetResolution = 0.0;
     s.activeDocumentFlag = 0;
     s.engineStepCount = 0;
+}
+/** The source's loudness series the engine's finishing states compare the master with, borrowed
+    from the loudness item; a series the item lacks is left absent. */
+SourceSeries sourceSeriesOf (const AnalysisItem& loudness) noexcept
+{
+    SourceSeries series;
+    const auto take = [&loudness] (std::string_view name, const double*& values, std::uint64_t& count,
+                                   std::uint8_t& present)
+    {
+        if (const ObservationArray* a = findArray (loudness, name); a != nullptr && (a->values != nullptr || a->count == 0))
+        {
+            values = a->values;
+            count = a->count;
+            present = 1;
+        }
+    };
+    take ("momentary", series.momentary, series.momentaryCount, series.momentaryPresent);
+    take ("momentaryReasons", series.momentaryReasons, series.momentaryReasonCount, series.momentaryReasonsPresent);
+    take ("shortTerm", series.shortTerm, series.shortTermCount, series.shortTermPresent);
+    return series;
 }
 } // namespace
 
@@ -243,6 +266,10 @@ void Session::startMasterRun (const MasterPlan& plan) noexcept
     job.sourceReadings = loudness.readings;
     job.sourceReadingCount = loudness.readingCount;
     job.sourceReadingsPresent = loudness.readingCount != 0 ? 1 : 0;
+    const AnalysisItem& programme = item (AnalysisKind::traces);
+    job.sourceTraceReadings = programme.readings;
+    job.sourceTraceReadingCount = programme.readingCount;
+    job.series = sourceSeriesOf (loudness);
     // A set-up fails only when an allocation fails: an ordinary shortage, not a broken plan.
     if (! engineHolder->engine.setUp (job, plan))
     {

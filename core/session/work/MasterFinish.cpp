@@ -6,6 +6,7 @@
 #include "core/messages/MessageIds.h"
 #include "core/session/EngineHolder.h"
 #include "core/session/MasterReadings.h"
+#include "core/session/MasterTraces.h"
 #include "core/session/ResultNotes.h"
 #include "core/session/Session.h"
 #include "core/session/work/SessionWork.h"
@@ -98,8 +99,8 @@ void mixGlueTrace (MasterRun& run, LandingReport& report) noexcept
     const std::array<std::pair<const TraceHeader*, CopiedTracePoint*>, 4> traces { {
         { &report.outcome.summaries[0], b.gainReduction.data() },
         { &report.outcome.summaries[1], b.gainReduction.data() + bucket },
-        { &run.traces[0], b.glueTrace.data() },
-        { &run.traces[1], b.saturationTrace.data() },
+        { &run.traces.glue, b.glueTrace.data() },
+        { &run.traces.saturation, b.saturationTrace.data() },
     } };
     const auto mixed = [mix] (double& x) {
         if (x > 0.0)
@@ -248,6 +249,7 @@ void Session::finishMaster (std::int32_t engineResult) noexcept
     record.landing.deliverPcm = deliver ? 1 : 0;
     record.hasLanding = 1;
     record.result.readings = masterReadings (record.result.block, record.landing.readingPasses, record.result.checkPasses);
+    keepMasterTraces (record, run, engine, sampleRate, frames);
 
     const MasterResultNotes notes = masterResultNotes (engine, record.landing, record.result);
     for (std::uint8_t i = 0; i < notes.count; ++i)
@@ -288,6 +290,7 @@ void Session::finishAsIsMaster() noexcept
         postNote (*this, id, notes.messages[i], last);
 
     copyGradingSetUp (engine, run);
+    keepMasterTraces (record, run, engine, sampleRate, frames);
     const bool ready = keepDeliveredOutput (*this, engine, id);
     engineHolder.reset();
     masterEngineBytes = 0;

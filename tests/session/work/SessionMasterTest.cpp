@@ -756,16 +756,19 @@ TEST (SessionMaster, ALandingReportSpansStepsAndTheFinishKeepsTheEnginesOwnAnswe
             s->run (1);
         ASSERT_NE (s->engineHolder, nullptr);
         GainSearch& search = s->engineHolder->engine.search;
-        for (std::size_t t = 0; t < 2; ++t)
+        // The limiter's and the peak cut's views, which every master copies; no glue or saturation.
+        for (const std::size_t t : { copiedTraceViews[0], copiedTraceViews[1] })
         {
             search.reductionTraces[t].points.assign (2000, SearchTracePoint {});
             search.reductionTraces[t].frameCount = 8 * 48000;
             search.reductionTraces[t].means = 1;
         }
-        search.reductionTraces[2].points.clear();
-        search.reductionTraces[3].points.clear();
+        search.reductionTraces[copiedTraceViews[2]].points.clear();
+        search.reductionTraces[copiedTraceViews[3]].points.clear();
         MasterRun& run = s->runs[0];
         run.buffers.gainReduction.assign (4000, CopiedTracePoint {});
+        run.buffers.glueTrace.assign (0, CopiedTracePoint {});
+        run.buffers.saturationTrace.assign (0, CopiedTracePoint {});
         ASSERT_TRUE (beginLandingReport (search, 0, 0, run, s->landingReport));
         s->landingReport.deliverPcm = 1;
         s->landingInProgress = 1;
@@ -788,4 +791,28 @@ TEST (SessionMaster, ALandingReportSpansStepsAndTheFinishKeepsTheEnginesOwnAnswe
         EXPECT_EQ (s->masters[0].landing.deliverPcm, answer == 1 ? 1 : 0);
         EXPECT_EQ (s->masters[0].landing.outcome.summaries[1].rowsCopied, 2000u);
     }
+}
+
+TEST (SessionMaster, TheEngineComparesTheMasterWithTheSourcesRangeAndSeries)
+{
+    auto s = analysedSession();
+    ASSERT_EQ (s->apply (masterRequest()).code, 0);
+    for (int i = 0; i < 1000 && s->masterWaiting != 0; ++i)
+        s->run (1);
+    ASSERT_NE (s->engineHolder, nullptr);
+    const EngineJob& job = s->engineHolder->job;
+    EXPECT_NE (job.series.momentaryPresent, 0);
+    EXPECT_NE (job.series.momentaryReasonsPresent, 0);
+    EXPECT_NE (job.series.shortTermPresent, 0);
+    EXPECT_EQ (job.series.momentaryCount, job.series.momentaryReasonCount);
+
+    MasterEngine& engine = s->engineHolder->engine;
+    std::int32_t step = 0;
+    for (int i = 0; i < 1000000 && step == 0; ++i)
+        step = engine.step (1024);
+    ASSERT_EQ (step, 1);
+    // The source's range is a programme reading, not a loudness one: the change finds it.
+    EXPECT_EQ (engine.results.rangeChange.sourceFound, 1);
+    // The activity walks the source's momentary blocks.
+    EXPECT_TRUE (engine.store.costs[sourceActiveShare].present());
 }
