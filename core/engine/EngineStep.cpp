@@ -91,12 +91,17 @@ HeadlineReading namedReading (const MasterEngine& e, std::string_view name) noex
     HeadlineReading found;
     if (e.job == nullptr || e.job->sourceReadingsPresent == 0 || e.job->sourceReadings == nullptr)
         return found;
-    for (std::uint64_t i = 0; i < e.job->sourceReadingCount; ++i)
+    const auto scan = [&found, name] (const Observation* readings, std::uint64_t count)
     {
-        const Observation& o = e.job->sourceReadings[i];
-        if (o.name == name)
-            found = o.valid != 0 && std::isfinite (o.value) ? HeadlineReading { o.value, 1 } : HeadlineReading {};
-    }
+        for (std::uint64_t i = 0; readings != nullptr && i < count; ++i)
+        {
+            const Observation& o = readings[i];
+            if (o.name == name)
+                found = o.valid != 0 && std::isfinite (o.value) ? HeadlineReading { o.value, 1 } : HeadlineReading {};
+        }
+    };
+    scan (e.job->sourceReadings, e.job->sourceReadingCount);
+    scan (e.job->sourceTraceReadings, e.job->sourceTraceReadingCount);
     return found;
 }
 

@@ -57,6 +57,10 @@ struct EngineJob
     std::uint64_t sourceReadingCount = 0;
     std::uint8_t sourceReadingsPresent = 0;   ///< the analysis left readings
     std::uint8_t sourceReadingsStatus = 3;    ///< their overall status when they are not present
+    /** The source analysis' programme readings (its loudness range among them), borrowed; read
+        after `sourceReadings`, under the same present flag. */
+    const Observation* sourceTraceReadings = nullptr;
+    std::uint64_t sourceTraceReadingCount = 0;
     /** The source's crest analysis, whose programme floor a delivery render judges its
         statistics by; null when the session gives none (no floor is then known). Borrowed. */
     const AnalysisItem* crestItem = nullptr;
@@ -168,6 +172,8 @@ struct EnginePlan
     double asIsPushDb = 0.0;
     std::uint8_t overLimit = 0;
     double asIsRemainderDb = 0.0;
+    std::uint8_t landingQuiet = 0;            ///< the landing rules' quiet case
+    double landingTargetLufs = nan;           ///< the level the landing rules aim at
     std::uint8_t approach = 0;
     std::uint8_t approachKeep = 0;
     double approachLimit = 0.0;

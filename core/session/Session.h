@@ -362,11 +362,35 @@ struct Session
         run record back at its defaults and its status slot stopped (3). Posts nothing. */
     void cancelMaster() noexcept;
 
-    /** Turns the active master `id` into a master record (status 2, its engine freed unless it
-        stands finished, which the finish hands over with `handOverEngine`); false, changing
-        nothing, for another id, in an unusable floating-point environment or in a phase where
-        no master runs. */
+    /** Turns the active master `id` into a master record (status 2) holding its request copy;
+        its engine is freed unless the landing report is in progress (the finish still reads
+        it). False, changing nothing, for another id, in an unusable floating-point environment
+        or in a phase where no master runs. */
     bool completeMaster (std::uint32_t id) noexcept;
+
+    /** Finishes the active master that went through a gain search once its landing report is
+        complete, `engineResult` being what its engine's last step answered (1 done, 2 its
+        landing failed): the master record filled from the engine, the result notes in their
+        fixed order, the delivered output kept when the landing asks for it and the engine
+        answered 1, then "masterReady" (when an output is held for it) and `masterFinished`. A
+        completion that is refused fails the master instead. */
+    void finishMaster (std::int32_t engineResult) noexcept;
+
+    /** Finishes the active master that was delivered as it is (its engine answered 1): its record
+        with the engine's result and readings, its one delivery note (and the quiet landing's
+        hold note), the delivered output always kept, then "masterReady" and `masterFinished`. */
+    void finishAsIsMaster() noexcept;
+
+    /** Starts the excursion analysis again when the session has channels and the excursion item
+        no longer fits the source and threshold the session's settings give. */
+    void refreshExcursions() noexcept;
+
+    /** Called by the analysis pass when an item of `kind` has settled: unless it is the waveform
+        index or the excursions, the session settings' machine stage values are resolved again
+        and the EQ curves recomputed (once the chain is ready and no settings document decides
+        them), and a master waiting for analyses without a settings document has its settings
+        resolved again the same way. */
+    void analysisSettled (AnalysisKind kind) noexcept;
 
     /** The bytes of the finished master records' spare array. */
     std::uint64_t spareMasterBytes() const noexcept { return masterCapacity * sizeof (MasterRecord); }
@@ -391,6 +415,19 @@ struct Session
     double keptBudgetResolution = 0.0;
     std::uint8_t activeDocumentFlag = 0;
     std::unique_ptr<EngineHolder> engineHolder;   ///< the active master's engine with its job
+
+    // The active master's landing report, built over several steps once its engine is done:
+    // the report, how many items it has copied, whether it is being built, and what the
+    // engine's last step answered when it began (the finish needs the engine's own answer).
+    LandingReport landingReport;
+    std::uint64_t landingCounter = 0;
+    std::uint8_t landingInProgress = 0;
+    std::int32_t landingEngineResult = 0;
+
+    /** Puts the landing report, its counter, its in-progress flag and the engine's answer back at
+        their defaults. */
+    void resetLandingReport() noexcept;
+
     std::uint64_t masterCount = 0;
     std::uint64_t masterCapacity = 0;   ///< master records the list has room for before it grows
     std::uint64_t masterEngineBytes = 0;   ///< held by the active master's engine

@@ -22,10 +22,19 @@ TargetClassAndLufs Session::targetClassAndLufs() const noexcept
     return { row.targetClass, row.lufs.toDouble() };
 }
 
+void Session::resetLandingReport() noexcept
+{
+    landingReport = LandingReport {};
+    landingCounter = 0;
+    landingInProgress = 0;
+    landingEngineResult = 0;
+}
+
 void Session::clearMasters() noexcept
 {
     engineHolder.reset();
     masterEngineBytes = 0;
+    resetLandingReport();
     masterActive = 0;
     activeMasterId = 0;
     engineStepCount = 0;

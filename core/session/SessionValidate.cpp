@@ -317,7 +317,7 @@ RequestVerdict Session::validate (const SessionRequest& request) const noexcept
             while (masters[m].id != request.masterId)
                 ++m;
             const MasterRun* run = masterRun (m);
-            const MasterGrading grading = masters[m].grading;
+            const MasterGrading grading = masters[m].result.grading;
             const bool unsettled = grading.state == 0 || grading.state == 3 || (grading.state == 2 && grading.reason == 10);
             if (run == nullptr || run->grading.present == 0 || ! unsettled)
                 return refused (36);

@@ -1,8 +1,12 @@
 #include "core/session/Session.h"
 
+#include "core/analysis/ObservationStore.h"
 #include "core/analysis/plan/AnalysisPassState.h"
 #include "core/chain/ModeLaws.h"
 #include "core/chain/session/ChainResolver.h"
+#include "core/chain/session/SessionChain.h"
+#include "core/engine/LandingOutcome.h"
+#include "core/measure/steps/ExcursionSteps.h"
 #include "core/messages/EngineMessage.h"
 #include "core/messages/MessageIds.h"
 #include "core/session/BuildIdentity.h"
@@ -16,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string_view>
 
 namespace vantrel::session
 {
@@ -107,16 +112,18 @@ bool allocateRunBuffers (MasterRun& run, const MasterPlan& plan) noexcept
     {
         const auto buckets = static_cast<std::uint64_t> (std::max (plan.grTraceBuckets, 0));
         b.sections.assign (sectionRows, 0.0);
-        b.gainReduction.assign (2 * buckets, 0.0);
-        b.glueTrace.assign (plan.glueTraceOn != 0 ? buckets : 0, 0.0);
-        b.saturationTrace.assign (plan.saturationTraceOn != 0 ? buckets : 0, 0.0);
+        b.gainReduction.assign (2 * buckets, CopiedTracePoint {});
+        b.glueTrace.assign (plan.glueTraceOn != 0 ? buckets : 0, CopiedTracePoint {});
+        b.saturationTrace.assign (plan.saturationTraceOn != 0 ? buckets : 0, CopiedTracePoint {});
+        b.passRecords.assign (passRecordCapacity, PassRecord {});
         b.bandEnergy.assign (2 * plan.bandEnergyHops * reportRowValues, 0.0);
         b.blockValues.assign (plan.blocks100ms, 0.0);
         b.blockValuesSecond.assign (plan.blocks100ms, 0.0);
         b.blockRows.assign (plan.blocks100ms, 0.0);
         b.statistics.assign (plan.statisticBlocks, 0.0);
-        b.traceSamples.assign (plan.traceBlockSamples, 0.0);
-        b.traceFrames.assign (plan.traceBlockFrames, 0.0);
+        b.traceSamples.assign (plan.traceBlockSamples, TraceRow {});
+        b.traceFrames.assign (plan.traceBlockFrames, EnvelopeNode {});
+        b.eqCurves.assign (2 * eqCurvePointCount, CurvePoint {});
     }
     catch (...)
     {
@@ -139,6 +146,26 @@ void clearActiveMaster (Session& s) noexcept
     s.keptBudgetResolution = 0.0;
     s.activeDocumentFlag = 0;
     s.engineStepCount = 0;
+}
+/** The source's loudness series the engine's finishing states compare the master with, borrowed
+    from the loudness item; a series the item lacks is left absent. */
+SourceSeries sourceSeriesOf (const AnalysisItem& loudness) noexcept
+{
+    SourceSeries series;
+    const auto take = [&loudness] (std::string_view name, const double*& values, std::uint64_t& count,
+                                   std::uint8_t& present)
+    {
+        if (const ObservationArray* a = findArray (loudness, name); a != nullptr && (a->values != nullptr || a->count == 0))
+        {
+            values = a->values;
+            count = a->count;
+            present = 1;
+        }
+    };
+    take ("momentary", series.momentary, series.momentaryCount, series.momentaryPresent);
+    take ("momentaryReasons", series.momentaryReasons, series.momentaryReasonCount, series.momentaryReasonsPresent);
+    take ("shortTerm", series.shortTerm, series.shortTermCount, series.shortTermPresent);
+    return series;
 }
 } // namespace
 
@@ -179,6 +206,7 @@ void Session::beginMaster (const MasterPayload& request, const SessionSettings& 
     activeMasterId = masterId;
     masterActive = 1;
     engineStepCount = 0;
+    resetLandingReport();
 
     keptForceChain = request.forceChain;
     keptHasBudgetResolution = request.hasBudgetResolution;
@@ -243,6 +271,10 @@ void Session::startMasterRun (const MasterPlan& plan) noexcept
     job.sourceReadingsPresent = loudness.readingCount != 0 ? 1 : 0;
     job.crestItem = &item (AnalysisKind::crest);
     job.floorMatches = crestFloorMatches;
+    const AnalysisItem& programme = item (AnalysisKind::traces);
+    job.sourceTraceReadings = programme.readings;
+    job.sourceTraceReadingCount = programme.readingCount;
+    job.series = sourceSeriesOf (loudness);
     // A set-up fails only when an allocation fails: an ordinary shortage, not a broken plan.
     if (! engineHolder->engine.setUp (job, plan))
     {
@@ -269,6 +301,7 @@ void Session::startMasterRun (const MasterPlan& plan) noexcept
     run.identity.runFrames = plan.runFrames;
     run.identity.crest = plan.crest;
     engineStepCount = 0;
+    resetLandingReport();
 
     masterStatus = WorkStatus {};
     masterStatus.phase = 3;
@@ -286,10 +319,22 @@ void Session::cancelMaster() noexcept
         engineHolder.reset();
     }
     masterEngineBytes = 0;
+    resetLandingReport();
     if (runs != nullptr && masterCount < masterCapacity)
         runs[masterCount] = MasterRun {};
     setMasterStatus (id, 3);
     clearActiveMaster (*this);
+    refreshExcursions();
+}
+
+void Session::refreshExcursions() noexcept
+{
+    if (channels == 0)
+        return;
+    SessionTuning tuning;
+    sessionTuning (*this, settings, tuning);
+    if (tuning.excursionsValid == 0)
+        excursionsFor (*this);
 }
 
 bool Session::completeMaster (std::uint32_t id) noexcept
@@ -303,21 +348,10 @@ bool Session::completeMaster (std::uint32_t id) noexcept
     record = MasterRecord {};
     record.id = id;
     record.request = activeRequest;
-    if (engineHolder != nullptr)
-    {
-        MasterRun& run = runs[masterCount];
-        engineHolder->engine.finalSettings (run.chain);
-        // A master that was rendered for grading keeps what its grading needs.
-        const DamagePlan& damage = engineHolder->engine.plan.damage;
-        run.grading.present = damage.valid;
-        run.grading.damage = damage;
-        run.grading.outputCopyBytes = damage.valid != 0 ? damage.keptRendersBytes : 0;
-        run.grading.referenceStages = run.chain.stages;
-    }
     ++masterCount;
     setMasterStatus (id, 2);
-    // A finished engine stays for the finish to hand over to the delivery render.
-    if (engineHolder == nullptr || engineHolder->engine.state != masteredState)
+    // The finish still reads an engine whose landing report is being built.
+    if (landingInProgress == 0)
     {
         engineHolder.reset();
         masterEngineBytes = 0;

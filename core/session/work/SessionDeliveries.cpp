@@ -37,7 +37,7 @@ std::uint32_t Session::queueDelivery (std::uint32_t masterId) noexcept
     row.status = deliveryStatusStart (*this);
     const std::uint64_t m = masterIndex (masterId);
     if (m < masterCount)
-        masters[m].grading = { 0, 1 };
+        masters[m].result.grading = { 0, 1 };
 
     SessionEvent queued;
     queued.itemId = id;
@@ -175,29 +175,29 @@ void Session::finishDelivery (std::uint32_t index, std::uint8_t reason, bool pos
     {
         MasterRecord& record = masters[m];
         if (reason == reasonNoMemory)
-            record.grading = { 2, reasonNoMemory };
+            record.result.grading = { 2, reasonNoMemory };
         else if (reason != reasonGraded)
-            record.grading = { 3, reason };
+            record.result.grading = { 3, reason };
         else if (! active || gradingHolder == nullptr || gradingHolder->prepareFailed != 0)
-            record.grading = { 2, reasonNotPrepared };
+            record.result.grading = { 2, reasonNotPrepared };
         else
         {
-            record.grade = gradingHolder->grader.result();
-            record.grading = { record.grade.status, record.grade.reason };
+            record.result.grade = gradingHolder->grader.result();
+            record.result.grading = { record.result.grade.status, record.result.grade.reason };
         }
         // The event tells what the record now holds.
-        finished.deliveryState = record.grading.state;
-        finished.deliveryReason = record.grading.reason;
+        finished.deliveryState = record.result.grading.state;
+        finished.deliveryReason = record.result.grading.reason;
         if (postNote)
         {
             // A grading that did not complete is told by its state and reason alone.
             GradeResult told;
-            if (reason == reasonGraded && record.grading.state == GradeResult::graded)
-                told = record.grade;
+            if (reason == reasonGraded && record.result.grading.state == GradeResult::graded)
+                told = record.result.grade;
             else
             {
-                told.status = record.grading.state;
-                told.reason = record.grading.reason;
+                told.status = record.result.grading.state;
+                told.reason = record.result.grading.reason;
             }
             SessionEvent note;
             note.itemId = row.id;

@@ -139,13 +139,13 @@ TEST (SessionDelivery, ADeliveryGradesAGentleMasterWithAGoodGrade)
     const MasterRecord& record = s->masters[0];
     EXPECT_EQ (ends[0].itemId, d.id);
     EXPECT_EQ (ends[0].deliveryMasterId, master);
-    EXPECT_EQ (ends[0].deliveryState, record.grading.state);
-    EXPECT_EQ (ends[0].deliveryReason, record.grading.reason);
-    EXPECT_EQ (record.grading.state, GradeResult::graded);
-    ASSERT_TRUE (record.grade.worstOdg.present);
-    EXPECT_GE (record.grade.grade, 4u);
-    EXPECT_LE (record.grade.grade, 5u);
-    EXPECT_GT (record.grade.gradedWindows, 0u);
+    EXPECT_EQ (ends[0].deliveryState, record.result.grading.state);
+    EXPECT_EQ (ends[0].deliveryReason, record.result.grading.reason);
+    EXPECT_EQ (record.result.grading.state, GradeResult::graded);
+    ASSERT_TRUE (record.result.grade.worstOdg.present);
+    EXPECT_GE (record.result.grade.grade, 4u);
+    EXPECT_LE (record.result.grade.grade, 5u);
+    EXPECT_GT (record.result.grade.gradedWindows, 0u);
     // The grade is told in a damage note just before the delivery's end.
     const auto finished = std::find_if (all.begin(), all.end(), [&] (const SessionEvent& e)
                                         { return e.kind == EventKind::deliveryFinished && e.itemId == d.id && e.deliveryState != 0; });
@@ -153,7 +153,7 @@ TEST (SessionDelivery, ADeliveryGradesAGentleMasterWithAGoodGrade)
     const SessionEvent& told = *(finished - 1);
     EXPECT_EQ (told.kind, EventKind::note);
     EXPECT_EQ (told.itemId, d.id);
-    EXPECT_EQ (told.note.message.id, record.grade.grade == 5 ? messageId::masterDamageInaudible : messageId::masterDamage);
+    EXPECT_EQ (told.note.message.id, record.result.grade.grade == 5 ? messageId::masterDamageInaudible : messageId::masterDamage);
     EXPECT_EQ (s->deliveryCount, 0u);
     EXPECT_EQ (s->activeDeliveryId, 0u);
     EXPECT_EQ (s->gradingHolder, nullptr);
@@ -193,7 +193,7 @@ TEST (SessionDelivery, TwoDeliveriesGradeInRequestOrder)
         }
     }
     for (std::uint64_t m = 0; m < 2; ++m)
-        EXPECT_EQ (s->masters[m].grading.state, GradeResult::graded) << m;
+        EXPECT_EQ (s->masters[m].result.grading.state, GradeResult::graded) << m;
 }
 
 TEST (SessionDelivery, BeginningAMasterSuspendsTheGradingWhichLaterStartsAgain)
@@ -290,8 +290,8 @@ TEST (SessionDelivery, DeliveriesEndedBeforeTheirGradingCompletes)
         EXPECT_EQ (s->activeDeliveryId, 0u);
         if (c.how != 1)
         {
-            EXPECT_EQ (s->masters[0].grading.state, c.state);
-            EXPECT_EQ (s->masters[0].grading.reason, c.reason);
+            EXPECT_EQ (s->masters[0].result.grading.state, c.state);
+            EXPECT_EQ (s->masters[0].result.grading.reason, c.reason);
         }
         // A grading that could not get its memory may be asked for again.
         if (c.how == 2)
@@ -350,9 +350,9 @@ TEST (SessionDelivery, AHarderMasterOfTheSameMaterialGradesWorse)
         ASSERT_EQ (s->apply (request (RequestKind::deliver, master)).code, 0);
         const auto ends = runDeliveries (*s);
         ASSERT_EQ (ends.size(), 1u);
-        ASSERT_EQ (s->masters[0].grading.state, GradeResult::graded);
-        ASSERT_TRUE (s->masters[0].grade.worstOdg.present);
-        odg[i] = s->masters[0].grade.worstOdg.value;
+        ASSERT_EQ (s->masters[0].result.grading.state, GradeResult::graded);
+        ASSERT_TRUE (s->masters[0].result.grade.worstOdg.present);
+        odg[i] = s->masters[0].result.grade.worstOdg.value;
     }
     EXPECT_LT (odg[1], odg[0]);
 }
