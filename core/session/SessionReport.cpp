@@ -61,51 +61,120 @@ void refreshMachineValues (const Session& s, const EngineTuning& tuning, Session
         settings.stages.saturation.machine.drive = shownValue (saturationDrive (tuning, settings.stages.saturation));
 }
 
-/** Copies the records and the lists their views show into the report, and points every view
-    of the copies into the report's own lists. */
-void copyMasterLists (SessionReport& r, const MasterRecord* records, std::uint64_t count) noexcept
+/** The rows a master record's views show, counted per list of a report. */
+struct MasterListCounts
 {
     std::uint64_t segments = 0;
     std::uint64_t levelRows = 0;
     std::uint64_t curves = 0;
+    std::uint64_t passRecords = 0;
+    std::uint64_t crestValues = 0;
+};
+
+std::uint64_t headerRows (const TraceHeader& h) noexcept
+{
+    return h.rows != nullptr ? h.rowsCopied : 0;
+}
+
+MasterListCounts masterListCounts (const MasterRecord& record) noexcept
+{
+    const MasterTraces& t = record.traces;
+    const LandingOutcome& o = record.landing.outcome;
+    const MasterCrestResult& c = record.crest;
+    MasterListCounts n;
+    n.segments = headerRows (t.limiter) + headerRows (t.peakCut);
+    n.levelRows = t.levelRows != nullptr ? t.levelRowCount : 0;
+    n.curves = t.eqCurves != nullptr ? 2 * std::uint64_t { t.eqPointCount } : 0;
+    n.passRecords = o.passRecords != nullptr ? o.passRecordCount : 0;
+    n.crestValues = (c.rows != nullptr ? c.rowValues : 0)
+                  + (c.delivered.statisticsRows != nullptr ? c.delivered.statisticsDoubles : 0);
+    return n;
+}
+
+template <typename Row>
+const Row* appendRows (std::vector<Row>& list, const Row* rows, std::uint64_t count) noexcept
+{
+    if (rows == nullptr)
+        return nullptr;
+    const std::size_t at = list.size();
+    list.insert (list.end(), rows, rows + count);
+    return list.data() + at;
+}
+
+/** The landing's summary trace as the report shows it: the same rows as the record's trace of
+    that stage when it is one, else without rows (the report carries no other trace rows). */
+void repointSummary (TraceHeader& summary, const CopiedTracePoint* kept, const TraceHeader& copied) noexcept
+{
+    if (summary.rows != nullptr && summary.rows == kept)
+        summary.rows = copied.rows;
+    else if (summary.rows != nullptr)
+    {
+        summary.rows = nullptr;
+        summary.rowsCopied = 0;
+    }
+}
+
+/** Points every view of a copied master record into the report's own lists. The crest's floor
+    rows are its report rows; the compared sections and trace rows of the cost readings, and the
+    engine's own delivery rows in the result block, stay with the session and are left out. */
+void copyRecordLists (SessionReport& r, MasterRecord& m) noexcept
+{
+    MasterTraces& t = m.traces;
+    const CopiedTracePoint* limiterRows = t.limiter.rows;
+    const CopiedTracePoint* peakCutRows = t.peakCut.rows;
+    t.limiter.rows = appendRows (r.masterSegments, t.limiter.rows, t.limiter.rowsCopied);
+    t.peakCut.rows = appendRows (r.masterSegments, t.peakCut.rows, t.peakCut.rowsCopied);
+    t.levelRows = appendRows (r.masterLevelRows, t.levelRows, t.levelRowCount);
+    t.eqCurves = appendRows (r.masterCurves, t.eqCurves, 2 * std::uint64_t { t.eqPointCount });
+
+    LandingOutcome& o = m.landing.outcome;
+    o.passRecords = appendRows (r.masterPassRecords, o.passRecords, o.passRecordCount);
+    repointSummary (o.summaries[0], limiterRows, t.limiter);
+    repointSummary (o.summaries[1], peakCutRows, t.peakCut);
+
+    MasterCrestResult& c = m.crest;
+    const bool floorIsReport = c.delivered.floorRows != nullptr && c.delivered.floorRows == c.rows;
+    c.rows = appendRows (r.masterCrestValues, c.rows, c.rowValues);
+    c.delivered.statisticsRows = appendRows (r.masterCrestValues, c.delivered.statisticsRows, c.delivered.statisticsDoubles);
+    c.delivered.floorRows = floorIsReport ? c.rows : nullptr;
+    if (! floorIsReport)
+        c.delivered.floorDoubles = 0;
+
+    CostRun& costs = m.result.costs.run;
+    costs.sections = nullptr;
+    costs.sectionCount = 0;
+    costs.traceRows = nullptr;
+    costs.traceRowCount = 0;
+    DeliveryStats& engineRows = m.result.block.delivery;
+    engineRows.statisticsRows = nullptr;
+    engineRows.statisticsDoubles = 0;
+    engineRows.floorRows = nullptr;
+    engineRows.floorDoubles = 0;
+}
+
+/** Copies the records and the lists their views show into the report, and points every view
+    of the copies into the report's own lists. */
+void copyMasterLists (SessionReport& r, const MasterRecord* records, std::uint64_t count) noexcept
+{
+    MasterListCounts total;
     for (std::uint64_t i = 0; i < count; ++i)
     {
-        const MasterTraces& t = records[i].traces;
-        segments += (t.limiter.rows != nullptr ? t.limiter.rowsCopied : 0) + (t.peakCut.rows != nullptr ? t.peakCut.rowsCopied : 0);
-        levelRows += t.levelRows != nullptr ? t.levelRowCount : 0;
-        curves += t.eqCurves != nullptr ? 2 * std::uint64_t { t.eqPointCount } : 0;
+        const MasterListCounts n = masterListCounts (records[i]);
+        total.segments += n.segments;
+        total.levelRows += n.levelRows;
+        total.curves += n.curves;
+        total.passRecords += n.passRecords;
+        total.crestValues += n.crestValues;
     }
     r.masters.assign (records, records + count);
-    r.masterSegments.reserve (segments);
-    r.masterLevelRows.reserve (levelRows);
-    r.masterCurves.reserve (curves);
-    // The lists were reserved whole, so the views taken while they fill stay where they point.
-    auto copyRows = [&r] (TraceHeader& h)
-    {
-        if (h.rows == nullptr)
-            return;
-        const std::size_t at = r.masterSegments.size();
-        r.masterSegments.insert (r.masterSegments.end(), h.rows, h.rows + h.rowsCopied);
-        h.rows = r.masterSegments.data() + at;
-    };
+    // The lists are reserved whole, so the views taken while they fill stay where they point.
+    r.masterSegments.reserve (total.segments);
+    r.masterLevelRows.reserve (total.levelRows);
+    r.masterCurves.reserve (total.curves);
+    r.masterPassRecords.reserve (total.passRecords);
+    r.masterCrestValues.reserve (total.crestValues);
     for (MasterRecord& m : r.masters)
-    {
-        MasterTraces& t = m.traces;
-        copyRows (t.limiter);
-        copyRows (t.peakCut);
-        if (t.levelRows != nullptr)
-        {
-            const std::size_t at = r.masterLevelRows.size();
-            r.masterLevelRows.insert (r.masterLevelRows.end(), t.levelRows, t.levelRows + t.levelRowCount);
-            t.levelRows = r.masterLevelRows.data() + at;
-        }
-        if (t.eqCurves != nullptr)
-        {
-            const std::size_t at = r.masterCurves.size();
-            r.masterCurves.insert (r.masterCurves.end(), t.eqCurves, t.eqCurves + 2 * std::uint64_t { t.eqPointCount });
-            t.eqCurves = r.masterCurves.data() + at;
-        }
-    }
+        copyRecordLists (r, m);
 }
 
 /** The status slots with each waiting master's place in line. */
@@ -278,17 +347,16 @@ std::uint64_t reportBytes (const SessionReport& r) noexcept
     return r.targetKey.size() + r.sourceName.size() + r.machineDifferences.size() * sizeof (MachineDifference)
          + (r.eqCurveA.size() + r.eqCurveB.size()) * sizeof (CurvePoint) + r.masters.size() * sizeof (MasterRecord)
          + r.masterSegments.size() * sizeof (CopiedTracePoint) + r.masterLevelRows.size() * sizeof (TraceRow)
-         + r.masterCurves.size() * sizeof (CurvePoint) + r.deliveries.size() * sizeof (DeliveryRow)
+         + r.masterCurves.size() * sizeof (CurvePoint) + r.masterPassRecords.size() * sizeof (PassRecord)
+         + r.masterCrestValues.size() * sizeof (double) + r.deliveries.size() * sizeof (DeliveryRow)
          + AnalysisItems::packedSize (items.data(), items.size());
 }
 
 std::uint64_t masterListBytes (const MasterRecord& record) noexcept
 {
-    const MasterTraces& t = record.traces;
-    return ((t.limiter.rows != nullptr ? t.limiter.rowsCopied : 0) + (t.peakCut.rows != nullptr ? t.peakCut.rowsCopied : 0))
-               * sizeof (CopiedTracePoint)
-         + (t.levelRows != nullptr ? t.levelRowCount : 0) * sizeof (TraceRow)
-         + (t.eqCurves != nullptr ? 2 * std::uint64_t { t.eqPointCount } : 0) * sizeof (CurvePoint);
+    const MasterListCounts n = masterListCounts (record);
+    return n.segments * sizeof (CopiedTracePoint) + n.levelRows * sizeof (TraceRow) + n.curves * sizeof (CurvePoint)
+         + n.passRecords * sizeof (PassRecord) + n.crestValues * sizeof (double);
 }
 
 std::uint64_t masterReportBytes (const MasterRecord& record) noexcept
@@ -308,6 +376,8 @@ void destroySessionReport (SessionReport& report) noexcept
     report.masterSegments = std::vector<CopiedTracePoint>();
     report.masterLevelRows = std::vector<TraceRow>();
     report.masterCurves = std::vector<CurvePoint>();
+    report.masterPassRecords = std::vector<PassRecord>();
+    report.masterCrestValues = std::vector<double>();
     report.deliveries = std::vector<DeliveryRow>();
     report.queueCount = 0;
     report.items = AnalysisItems();

@@ -81,6 +81,8 @@ struct SessionReport
     std::vector<CopiedTracePoint> masterSegments; ///< the limiter and peak-cut rows of every master
     std::vector<TraceRow> masterLevelRows;        ///< the level rows of every master
     std::vector<CurvePoint> masterCurves;         ///< the two EQ curves of every master
+    std::vector<PassRecord> masterPassRecords;    ///< the landing pass records of every master
+    std::vector<double> masterCrestValues;        ///< the crest's statistics and report rows of every master
     QueuedMaster pendingMaster;                   ///< the master that begins next, default when none waits
     std::array<QueueEntry, reportQueueCapacity> queue {};
     std::uint8_t queueCount = 0;
@@ -138,7 +140,7 @@ std::uint64_t reportBytes (const SessionReport& report) noexcept;
 std::uint64_t masterReportBytes (const MasterRecord& record) noexcept;
 
 /** The bytes of the lists a master record's views show: its limiter and peak-cut rows, its level
-    rows and its EQ curves. */
+    rows, its EQ curves, its landing pass records and its crest's statistics and report rows. */
 std::uint64_t masterListBytes (const MasterRecord& record) noexcept;
 
 /** Frees the report's lists and packed items, leaving it empty. */

@@ -206,6 +206,8 @@ void Session::renderDelivery() noexcept
         record.crest.rows = nullptr;
         record.crest.rowValues = 0;
     }
+    record.result.readings = masterReadings (record.result.block, record.hasLanding != 0 ? record.landing.readingPasses : 0,
+                                             record.result.checkPasses);
     freeRender (*this);
     if (record.crest.state <= crestKnown)
     {

@@ -343,6 +343,9 @@ TEST (MasterTables, AReportOfTwoMastersOutlivesItsSession)
     TwoMasters& m = *pair;
     Session& s = *m.session;
     ASSERT_EQ (s.masterCount, 2u);
+    // The second master's delivery render and report rows finish its crest; the first's render
+    // was stopped when the second began.
+    runToEnd (s);
     struct Kept
     {
         std::uint32_t id;
@@ -351,17 +354,40 @@ TEST (MasterTables, AReportOfTwoMastersOutlivesItsSession)
         std::vector<CurvePoint> curves;
         std::vector<TraceRow> levels;
         std::vector<CopiedTracePoint> limiter;
+        MasterReadings readings;
+        std::vector<PassRecord> passes;
+        std::vector<double> crestRows;
+        std::vector<double> statistics;
     };
     std::vector<Kept> kept;
     for (std::uint64_t i = 0; i < s.masterCount; ++i)
     {
-        const MasterTraces& t = s.masters[i].traces;
+        const MasterRecord& r = s.masters[i];
+        const MasterTraces& t = r.traces;
+        const LandingOutcome& o = r.landing.outcome;
+        const MasterCrestResult& c = r.crest;
         ASSERT_EQ (t.eqPointCount, 128u);
         ASSERT_GT (t.levelRowCount, 0u);
         ASSERT_GT (t.limiter.rowsCopied, 0u);
-        kept.push_back ({ s.masters[i].id, s.masters[i].request.sourceKey, s.masters[i].result.grading.state,
+        ASSERT_GT (r.result.readings.count, 0u);
+        ASSERT_NE (o.passRecords, nullptr);
+        ASSERT_GT (o.passRecordCount, 0u);
+        ASSERT_EQ (o.summaries[0].rows, t.limiter.rows);
+        if (i == 1)
+        {
+            ASSERT_EQ (c.state, 1);
+            ASSERT_NE (c.rows, nullptr);
+            ASSERT_GT (c.rowValues, 0u);
+            ASSERT_NE (c.delivered.statisticsRows, nullptr);
+        }
+        kept.push_back ({ r.id, r.request.sourceKey, r.result.grading.state,
                           { t.eqCurves, t.eqCurves + 256 }, { t.levelRows, t.levelRows + t.levelRowCount },
-                          { t.limiter.rows, t.limiter.rows + t.limiter.rowsCopied } });
+                          { t.limiter.rows, t.limiter.rows + t.limiter.rowsCopied }, r.result.readings,
+                          { o.passRecords, o.passRecords + o.passRecordCount }, {}, {} });
+        if (c.rows != nullptr)
+            kept.back().crestRows.assign (c.rows, c.rows + c.rowValues);
+        if (c.delivered.statisticsRows != nullptr)
+            kept.back().statistics.assign (c.delivered.statisticsRows, c.delivered.statisticsRows + c.delivered.statisticsDoubles);
     }
     // The tilt of the first master shows in its curve and not in the second's.
     EXPECT_NE (kept[0].curves[127].db, kept[1].curves[127].db);
@@ -424,7 +450,41 @@ TEST (MasterTables, AReportOfTwoMastersOutlivesItsSession)
         ASSERT_EQ (t.limiter.rowsCopied, k.limiter.size());
         for (std::size_t p = 0; p < k.limiter.size(); ++p)
             ASSERT_EQ (t.limiter.rows[p].maximum, k.limiter[p].maximum) << i << " " << p;
+        // The readings, the landing's pass records and summaries and the crest's rows read as
+        // they did in the session, which ASan would catch if any still pointed there.
+        ASSERT_EQ (r.result.readings.count, k.readings.count);
+        for (std::uint8_t p = 0; p < k.readings.count; ++p)
+        {
+            EXPECT_EQ (r.result.readings.rows[p].code, k.readings.rows[p].code) << i << " " << int (p);
+            EXPECT_EQ (r.result.readings.rows[p].message.id, k.readings.rows[p].message.id) << i << " " << int (p);
+        }
+        const LandingOutcome& o = r.landing.outcome;
+        ASSERT_EQ (o.passRecordCount, k.passes.size());
+        for (std::size_t p = 0; p < k.passes.size(); ++p)
+        {
+            ASSERT_EQ (o.passRecords[p].gainDb, k.passes[p].gainDb) << i << " " << p;
+            ASSERT_EQ (o.passRecords[p].loudness, k.passes[p].loudness) << i << " " << p;
+        }
+        EXPECT_EQ (o.summaries[0].rows, t.limiter.rows);
+        EXPECT_EQ (o.summaries[1].rows, t.peakCut.rows);
+        ASSERT_EQ (r.crest.rows != nullptr ? r.crest.rowValues : 0u, k.crestRows.size());
+        for (std::size_t p = 0; p < k.crestRows.size(); ++p)
+            ASSERT_EQ (r.crest.rows[p], k.crestRows[p]) << i << " " << p;
+        if (r.crest.delivered.floorRows != nullptr)
+            EXPECT_EQ (r.crest.delivered.floorRows, r.crest.rows);
+        ASSERT_EQ (r.crest.delivered.statisticsRows != nullptr ? r.crest.delivered.statisticsDoubles : 0u, k.statistics.size());
+        for (std::size_t p = 0; p < k.statistics.size(); ++p)
+            ASSERT_EQ (r.crest.delivered.statisticsRows[p], k.statistics[p]) << i << " " << p;
+        EXPECT_EQ (r.result.costs.run.sections, nullptr);
+        EXPECT_EQ (r.result.block.delivery.statisticsRows, nullptr);
         // The report's views point into its own lists.
+        EXPECT_GE (o.passRecords, report.masterPassRecords.data());
+        EXPECT_LE (o.passRecords + o.passRecordCount, report.masterPassRecords.data() + report.masterPassRecords.size());
+        if (i == 1)
+        {
+            EXPECT_GE (r.crest.rows, report.masterCrestValues.data());
+            EXPECT_LE (r.crest.rows + r.crest.rowValues, report.masterCrestValues.data() + report.masterCrestValues.size());
+        }
         EXPECT_GE (t.levelRows, report.masterLevelRows.data());
         EXPECT_LE (t.levelRows + t.levelRowCount, report.masterLevelRows.data() + report.masterLevelRows.size());
     }

@@ -416,6 +416,8 @@ TEST (SessionDelivery, AFinishedMasterIsRenderedForDeliveryAndItsCrestReported)
     EXPECT_EQ (s->masterEngineBytes, 0u);
     EXPECT_GT (s->deliveryEngineBytes, 0u);
     EXPECT_EQ (s->masters[0].crest.state, 0);
+    // The finished render makes the readings again, with the landing's passes.
+    s->masters[0].result.readings = MasterReadings {};
 
     const auto all = runToIdle (*s);
     EXPECT_EQ (s->deliveryRender, nullptr);
@@ -428,6 +430,13 @@ TEST (SessionDelivery, AFinishedMasterIsRenderedForDeliveryAndItsCrestReported)
     EXPECT_EQ (record.crest.rowValues, 5 * record.crest.rowCount);
     EXPECT_EQ (record.crest.rate, 48000u);
     EXPECT_EQ (s->masterRun (0)->progress.quantilesDone, 5);
+    ASSERT_EQ (record.hasLanding, 1);
+    const MasterReadings readings = masterReadings (record.result.block, record.landing.readingPasses, record.result.checkPasses);
+    ASSERT_GT (readings.count, 0u);
+    ASSERT_EQ (record.result.readings.count, readings.count);
+    for (std::uint8_t i = 0; i < readings.count; ++i)
+        EXPECT_EQ (record.result.readings.rows[i].code, readings.rows[i].code) << int (i);
+    EXPECT_EQ (record.result.readings.rows[readings.count - 1].code, readingCode::checkPasses);
     const std::vector<std::uint16_t> notes = notesOf (all, master);
     ASSERT_GE (notes.size(), 2u);
     EXPECT_EQ (notes[0], messageId::masterCrestDelivered);
