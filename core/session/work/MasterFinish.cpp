@@ -60,6 +60,8 @@ MasterResultNotes masterResultNotes (const MasterEngine& engine) noexcept
     const std::optional<EngineMessage> wall = landingWallDetailMessage (outcome);
     post (notes, wall);
 
+    post (notes, curveLimiterMessage (result));
+    post (notes, curve4CeilingMessage (result));
     post (notes, peaksAboveCeilingMessage (result));
 
     const std::optional<EngineMessage> gate = landingGateMessage (result, tolerance, figures);
