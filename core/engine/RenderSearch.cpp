@@ -19,6 +19,17 @@ bool landedSearch (const GainSearch& g) noexcept
     return g.state >= 6 && g.state <= 11;
 }
 
+HeadlineReading readingOf (double value) noexcept
+{
+    HeadlineReading r;
+    if (std::isfinite (value))
+    {
+        r.value = value;
+        r.valid = 1;
+    }
+    return r;
+}
+
 std::uint64_t outputValues (const MasterEngine& e) noexcept
 {
     return static_cast<std::uint64_t> (std::max (0, e.channels)) * static_cast<std::uint64_t> (std::max (0, e.outFrames));
@@ -96,7 +107,16 @@ bool RenderSearch::startRender (MasterEngine& engine, double x) noexcept
     }
     if (curveRulesPresent != 0)
     {
+        // The approach has brought the level: the render passes it at unity gain into the
+        // limiter, and the push search tries its push on top. The pump model is built once a run.
+        if (std::isfinite (approachGainDb))
+            s.inputGainDb = approachGainDb;
+        settings.aimOverReferenceDb = 0.0;
+        const PushTrialState before = push.state;
         push.state = PushTrialState {};
+        push.state.modelBuilt = before.modelBuilt;
+        push.state.modelCapDb = before.modelCapDb;
+        push.state.secondCapDb = before.secondCapDb;
         push.pendingTrialDb = nan;
         g.steeringHook = pushTrialHook;
         g.steeringUser = &push;
@@ -139,6 +159,17 @@ bool RenderSearch::startRender (MasterEngine& engine, double x) noexcept
         return false;
     if (profile.curve3 != 0)
         g.calibrationDone = 1;
+    if (curveRulesPresent != 0)
+    {
+        // The push search's start readings are the first probe's offset and gain, so that its
+        // first trial is that probe.
+        push.firstStartDb = g.offsetDb;
+        push.secondStartDb = g.gainDb;
+        bool accepted = false;
+        double first = nan;
+        if (pushTrialCallback (push, nullptr, 0, false, accepted, first) != Rule4Push::trialNamed)
+            return false;
+    }
     return true;
 }
 void RenderSearch::completeRow (const MasterEngine& engine, const RenderReadings& readings) noexcept
@@ -342,5 +373,56 @@ std::int32_t RenderSearch::afterRender (MasterEngine& engine, DriveReading readi
     engine.chain.targetStages = rowStages[static_cast<std::size_t> (chosenRender)];
     engine.chain.settingsApplied = 1;
     return 1;
+}
+
+void RenderSearch::summary (MasterEngine& engine) const noexcept
+{
+    CurveResult& out = engine.results.curve;
+    out = CurveResult {};
+    out.present = 1;
+    const bool curve3 = profile.curve3 != 0;
+    const RenderRow* row = fallback == 0 && chosenRender >= 0 && chosenRender < std::min (renderCount, mostRenders)
+                               ? &rows[static_cast<std::size_t> (chosenRender)]
+                               : nullptr;
+    if (row != nullptr)
+    {
+        const double taken = curve3 && ! std::isnan (row->predictedLimiter) ? row->predictedLimiter : row->limiterReading;
+        out.limiterPlanDb = readingOf (curve3 ? row->allowedLimiter : limiterShareDb);
+        out.limiterTakenDb = readingOf (taken);
+        const double distance = curve3 ? row->miss : row->limiterReading - limiterShareDb;
+        const bool onPlan = std::abs (distance) <= profile.toleranceDb;
+        out.stopReason = onPlan ? std::uint8_t { CurveResult::onPlan } : endCode == 0 ? std::uint8_t { CurveResult::missed } : endCode;
+    }
+    else
+    {
+        // A plain master: what its limiter took against what the curve would have allowed.
+        const PassTotals& last = engine.search.last;
+        out.limiterPlanDb = readingOf (curve3 ? kneeRamp (profile, nan, nan) : limiterShareDb);
+        out.limiterTakenDb = readingOf (last.statisticsPresent != 0 ? std::max (0.0, last.limiterSummary.p95) : nan);
+        out.stopReason = CurveResult::fallbackLanding;
+    }
+    out.missedPlan = out.stopReason != CurveResult::onPlan ? 1 : 0;
+
+    Curve4Figures& c4 = engine.results.curve4;
+    c4 = Curve4Figures {};
+    if (curveRulesPresent == 0)
+        return;
+    const CeilingApproachPlan& plan = push.plan;
+    c4.planPresent = 1;
+    c4.pushDb = plan.limiterPushDb;
+    c4.pumpingCapDb = readingOf (plan.pumpCapDb);
+    c4.pushLowered = push.report.capBelowLimit;
+    c4.ceilingLufs = readingOf (plan.ceilingLufs);
+    const double loudness = engine.search.last.finalLoudness;
+    if (std::isfinite (plan.ceilingLufs) && std::isfinite (loudness))
+        c4.heldLowerByLu = plan.ceilingLufs - loudness;
+    c4.heldLower[Curve4Figures::pushByRoom] = push.report.overRoom;
+    if (const ApproachRun* a = engine.approach.get(); a != nullptr)
+    {
+        c4.heldLower[Curve4Figures::keptLowered] = a->rows.ceilingCorrected;
+        // An approach that never rendered over the ceiling stopped because more gain bought
+        // too little loudness.
+        c4.heldLower[Curve4Figures::approachUnder] = a->rows.resultPresent != 0 && a->landing.search.bracketed == 0 ? 1 : 0;
+    }
 }
 } // namespace vantrel::session
