@@ -19,6 +19,22 @@ bool landedSearch (const GainSearch& g) noexcept
     return g.state >= 6 && g.state <= 11;
 }
 
+/** Gives the pump model of a rule-4 render the geometry of the master it models: the engine's
+    rate and the envelope's oversampling, the limiter's look-ahead and the delay of the stages
+    before it, the limiter's release and knee, and the programme in slices of 10 ms. */
+void setUpPumpModel (LevelStatistics& model, const MasterEngine& e, const StageSettings& s, std::int32_t factor) noexcept
+{
+    model.sampleRate = static_cast<double> (e.chainRate);
+    model.oversampling = std::max (1, factor);
+    model.lookaheadFrames = std::max (0, e.chain.limiterLatency);
+    model.delayFrames = std::max<std::int32_t> (0, e.chain.latency - e.chain.limiterLatency);
+    model.releaseMs = s.limiter.releaseMs;
+    model.kneeDb = s.limiter.kneeDb;
+    model.frames = std::max (0, e.outFrames);
+    const std::int64_t slice = std::max<std::int64_t> (1, static_cast<std::int64_t> (std::floor (0.01 * model.sampleRate + 0.5)));
+    model.points = std::clamp<std::int64_t> (model.frames / slice, model.frames > 0 ? 1 : 0, model.frames);
+}
+
 HeadlineReading readingOf (double value) noexcept
 {
     HeadlineReading r;
@@ -118,6 +134,8 @@ bool RenderSearch::startRender (MasterEngine& engine, double x) noexcept
         push.state.modelCapDb = before.modelCapDb;
         push.state.secondCapDb = before.secondCapDb;
         push.pendingTrialDb = nan;
+        if (push.stages != nullptr && push.stages->pumpModel != nullptr && push.state.modelBuilt == 0)
+            setUpPumpModel (*push.stages->pumpModel, engine, s, push.stages->factor);
         g.steeringHook = pushTrialHook;
         g.steeringUser = &push;
     }

@@ -68,20 +68,21 @@ TEST (ApproachAllocation, CurveMastersStepFromSetUpToTheEndWithoutAllocating)
     // A tone in curveDense and curve3Dense (one render each), and a mix with loud bursts in both,
     // whose renders keep and restore the best one; curve4Dense, whose approach renders climb to
     // its ceiling before its render, and on the bursts its renders with the push search and the
-    // pump model.
+    // pump model, which three seconds let settle.
     struct Case
     {
         std::uint8_t mode;
         bool bursts;
+        std::int32_t frames = 48000;
     };
     for (const Case c : { Case { 6, false }, Case { 10, false }, Case { 6, true }, Case { 10, true }, Case { 14, false },
-                          Case { 14, true } })
+                          Case { 14, true, 144000 } })
     {
         const std::uint8_t mode = c.mode;
-        Source source (2, 48000, 48000);
+        Source source (2, 48000, c.frames);
         if (c.bursts)
             fillWithBursts (source, 48000);
-        const MasterPlan plan = curvePlan (48000, mode, c.bursts ? -10.0 : -14.0, mode == 14);
+        const MasterPlan plan = curvePlan (c.frames, mode, c.bursts ? -10.0 : -14.0, mode == 14);
         bool ok = false;
         auto engine = setUpEngine (source, plan, ok);
         ASSERT_TRUE (ok);
@@ -95,6 +96,7 @@ TEST (ApproachAllocation, CurveMastersStepFromSetUpToTheEndWithoutAllocating)
         if (mode == 14)
         {
             EXPECT_GE (engine->approach->rows.finished, 2);
+            EXPECT_EQ (engine->renderSearch->outputStages.pumpModel->status == 0, c.bursts) << "built only when it settles";
         }
         if (c.bursts)
         {

@@ -286,3 +286,88 @@ TEST (CurveSearchSteps, ACurveMasterStepsFromSetUpToItsEndAndLandsOnItsAim)
         EXPECT_LT (20.0 * std::log10 (peak.truePeakMax()), e->plan.ceiling) << which;
     }
 }
+
+TEST (CurveSearchSteps, ARule4RenderStartsFromTheApproachWithItsPushSearchArmed)
+{
+    Source source (2, 48000, 4800);
+    auto e = curveEngine (source, 14, true, -9.0, true);
+    RenderSearch& r = *e->renderSearch;
+    r.approachGainDb = 3.5;
+    ASSERT_TRUE (r.startRender (*e, 0.0));
+    EXPECT_EQ (r.rowStages[0].inputGainDb, 3.5) << "the input gain the approach chose";
+    EXPECT_EQ (e->search.gainDb, 0.0) << "the level passes into the limiter at unity";
+    EXPECT_EQ (e->search.steeringHook, pushTrialHook);
+    // The first trial is the first probe: its gain less its offset.
+    EXPECT_EQ (r.push.firstStartDb, e->search.offsetDb);
+    EXPECT_EQ (r.push.pendingTrialDb, e->search.gainDb - e->search.offsetDb);
+    EXPECT_EQ (r.push.report.startTrialDb, r.push.pendingTrialDb);
+    const LevelStatistics& model = *r.outputStages.pumpModel;
+    EXPECT_EQ (model.sampleRate, 48000.0);
+    EXPECT_EQ (model.oversampling, r.outputStages.factor);
+    EXPECT_EQ (model.frames, 4800);
+    EXPECT_EQ (model.points, 10) << "slices of 10 ms";
+    EXPECT_EQ (model.lookaheadFrames + model.delayFrames, e->chain.latency);
+}
+
+TEST (CurveSearchSteps, TheSummaryTellsThePlainMasterAndTheCurve4Figures)
+{
+    Source source (2, 48000, 4800);
+    auto e = curveEngine (source, 6);
+    RenderSearch& r = *e->renderSearch;
+    r.fallback = 1;
+    r.endCode = RenderStep::fallbackRendered;
+    e->search.last.statisticsPresent = 1;
+    e->search.last.limiterSummary.p95 = 0.8;
+    r.summary (*e);
+    const CurveResult& curve = e->results.curve;
+    EXPECT_EQ (curve.present, 1);
+    EXPECT_EQ (curve.stopReason, CurveResult::fallbackLanding);
+    EXPECT_EQ (curve.missedPlan, 1);
+    EXPECT_EQ (curve.limiterPlanDb.value, 1.5) << "the curve's limiter aim";
+    EXPECT_EQ (curve.limiterTakenDb.value, 0.8) << "what the plain master's limiter took";
+    EXPECT_EQ (e->results.curve4.planPresent, 0);
+
+    // A curve-4 master whose kept render was lowered to the ceiling, with a push the pumping cap
+    // held under the mode's.
+    auto f = curveEngine (source, 14, true, -9.0, true);
+    RenderSearch& s = *f->renderSearch;
+    s.push.report.capBelowLimit = 1;
+    f->approach->rows.resultPresent = 1;
+    f->approach->rows.ceilingCorrected = 1;
+    f->approach->landing.search.bracketed = 1;
+    f->search.last.finalLoudness = -9.25;
+    s.summary (*f);
+    const Curve4Figures& c4 = f->results.curve4;
+    EXPECT_EQ (c4.planPresent, 1);
+    EXPECT_EQ (c4.pushDb, s.push.plan.limiterPushDb);
+    EXPECT_EQ (c4.pumpingCapDb.valid, std::isnan (s.push.plan.pumpCapDb) ? 0 : 1);
+    EXPECT_EQ (c4.pushLowered, 1);
+    EXPECT_EQ (c4.ceilingLufs.value, -9.0);
+    EXPECT_DOUBLE_EQ (c4.heldLowerByLu, 0.25);
+    EXPECT_EQ (c4.heldLower[Curve4Figures::pushByRoom], 0);
+    EXPECT_EQ (c4.heldLower[Curve4Figures::keptLowered], 1);
+    EXPECT_EQ (c4.heldLower[Curve4Figures::approachUnder], 0) << "the approach reached over the ceiling";
+}
+TEST (CurveSearchSteps, ACurve4MasterTakesThePushItsPumpModelAllowsOnTopOfTheApproach)
+{
+    // Three seconds of the bursting mix: long enough for the pump model to settle, which allows
+    // curve4Dense's whole push of 0.4 dB; the renders' last accepted pass runs it.
+    Source source (2, 48000, 144000);
+    fillWithBursts (source, 96000);
+    auto e = curveEngine (source, 14, true, -10.0, true);
+    std::int32_t answer = 0;
+    for (int steps = 0; steps < 400000 && answer == 0; ++steps)
+        answer = e->step (1024);
+    ASSERT_EQ (e->state, 18);
+    const RenderSearch& r = *e->renderSearch;
+    EXPECT_EQ (r.fallback, 0);
+    EXPECT_EQ (r.outputStages.pumpModel->status, 0) << "the model is built";
+    const double push = r.push.state.modelCapDb;
+    EXPECT_GT (push, 0.0);
+    EXPECT_LE (push, r.push.plan.limiterPushDb);
+    EXPECT_NEAR (e->approach->rows.limiterPushDb, push, 1e-9);
+    const auto& accepted = r.push.report.passes[static_cast<std::size_t> (r.push.report.acceptedPass)];
+    EXPECT_NEAR (accepted[0] - accepted[1], r.push.report.startTrialDb + push, 1e-9) << "the accepted pass ran the push";
+    EXPECT_LE (e->search.last.finalLoudness, -9.0 + 1e-9);
+    EXPECT_EQ (e->results.curve4.planPresent, 1);
+}
