@@ -11,7 +11,7 @@ namespace vantrel::session
 /** The result notes of a finished master, in the order they are posted. */
 struct MasterResultNotes
 {
-    static constexpr int capacity = 24;
+    static constexpr int capacity = 28;         ///< room for every note one master can have, 25 at most
     std::array<EngineMessage, capacity> messages {};
     std::uint8_t count = 0;
 
@@ -20,7 +20,8 @@ struct MasterResultNotes
 };
 
 /** The result notes of a finished master that went through a gain search, gathered before its
-    engine goes: its landing (or its max mode's verdict), the wall's detail, the loudness without
+    engine goes: its landing (or its max mode's verdict), the wall's detail, what a curve's limiter
+    took and how far a curve-4 master was held under its ceiling, the loudness without
     the quiet parts or the gap to the target, its cost readings, then always its damage and its
     loudness-range change. */
 MasterResultNotes masterResultNotes (const MasterEngine& engine) noexcept;
