@@ -431,16 +431,35 @@ void RenderSearch::summary (MasterEngine& engine) const noexcept
     c4.pumpingCapDb = readingOf (plan.pumpCapDb);
     c4.pushLowered = push.report.capBelowLimit;
     c4.ceilingLufs = readingOf (plan.ceilingLufs);
-    const double loudness = engine.search.last.finalLoudness;
-    if (std::isfinite (plan.ceilingLufs) && std::isfinite (loudness))
-        c4.heldLowerByLu = plan.ceilingLufs - loudness;
-    c4.heldLower[Curve4Figures::pushByRoom] = push.report.overRoom;
+    // What holding the master under its ceiling cost it: the push the room under the ceiling took,
+    // what the kept master was lowered by, and how far under the ceiling the approach stopped.
+    double held = 0.0;
+    if (push.report.overRoom != 0)
+    {
+        c4.heldLower[Curve4Figures::pushByRoom] = 1;
+        held += push.report.overRoomDb;
+    }
     if (const ApproachRun* a = engine.approach.get(); a != nullptr)
     {
-        c4.heldLower[Curve4Figures::keptLowered] = a->rows.ceilingCorrected;
+        if (a->rows.ceilingCorrected != 0)
+        {
+            c4.heldLower[Curve4Figures::keptLowered] = 1;
+            held += a->rows.ceilingCorrectionDb;
+        }
         // An approach that never rendered over the ceiling stopped because more gain bought
         // too little loudness.
-        c4.heldLower[Curve4Figures::approachUnder] = a->rows.resultPresent != 0 && a->landing.search.bracketed == 0 ? 1 : 0;
+        const ApproachLanding& landing = a->landing;
+        if (a->rows.resultPresent != 0 && landing.search.bracketed == 0)
+        {
+            c4.heldLower[Curve4Figures::approachUnder] = 1;
+            for (std::int32_t i = std::min (a->rows.finished, ApproachRows::mostRows) - 1; i >= 0; --i)
+                if (a->rows.gainDb[static_cast<std::size_t> (i)] == landing.chosenGainDb)
+                {
+                    held += std::max (0.0, plan.ceilingLufs - a->rows.loudness[static_cast<std::size_t> (i)]);
+                    break;
+                }
+        }
     }
+    c4.heldLowerByLu = held;
 }
 } // namespace vantrel::session

@@ -231,8 +231,8 @@ struct RenderSearch
         limiter work planned and taken in the chosen render (in a fallback master the plan and
         what the plain master's limiter took), whether it missed its plan and why the search
         stopped (0 on plan, else the end code, 1 for an end on the aim that missed it); with rule
-        4 also the curve-4 figures: the mode's push and pumping cap, the loudness ceiling, how far
-        under it the kept master lies and what held it there. */
+        4 also the curve-4 figures: the mode's push and pumping cap, the loudness ceiling, what held
+        the master under it and the loudness that cost. */
     void summary (MasterEngine& engine) const noexcept;
 
     /** After the gain search of the running render: 0 when the next render (or a plain fallback

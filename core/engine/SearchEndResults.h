@@ -108,7 +108,7 @@ struct Curve4Figures
     HeadlineReading pumpingCapDb;
     std::uint8_t pushLowered = 0;      ///< the pumping cap allows less than the mode's push
     HeadlineReading ceilingLufs;
-    double heldLowerByLu = std::numeric_limits<double>::quiet_NaN(); ///< the ceiling less the master's loudness
+    double heldLowerByLu = std::numeric_limits<double>::quiet_NaN(); ///< the loudness the ways in `heldLower` cost
     std::array<std::uint8_t, 3> heldLower {};
 };
 

@@ -258,7 +258,9 @@ TEST (CurveSearchSteps, ACurveMasterStepsFromSetUpToItsEndAndLandsOnItsAim)
             EXPECT_EQ (r.approachGainDb, rows.chosenGainDb) << "the renders start from the approach's gain";
             EXPECT_EQ (r.rowStages[0].inputGainDb, rows.chosenGainDb);
             EXPECT_EQ (e->results.curve4.ceilingLufs.value, -9.0);
-            EXPECT_NEAR (e->results.curve4.heldLowerByLu, -9.0 - e->search.last.finalLoudness, 1e-9);
+            const Curve4Figures& c4 = e->results.curve4;
+            EXPECT_EQ (c4.heldLower[Curve4Figures::keptLowered], rows.ceilingCorrected);
+            EXPECT_NEAR (c4.heldLowerByLu, rows.ceilingCorrectionDb, 1e-12) << "the only way it was held";
             if (std::isnan (aim))
                 aim = e->search.last.finalLoudness;
             EXPECT_LE (e->search.last.finalLoudness, -9.0 + 1e-9) << "under the loudness ceiling";
@@ -334,8 +336,8 @@ TEST (CurveSearchSteps, TheSummaryTellsThePlainMasterAndTheCurve4Figures)
     s.push.report.capBelowLimit = 1;
     f->approach->rows.resultPresent = 1;
     f->approach->rows.ceilingCorrected = 1;
+    f->approach->rows.ceilingCorrectionDb = 0.25;
     f->approach->landing.search.bracketed = 1;
-    f->search.last.finalLoudness = -9.25;
     s.summary (*f);
     const Curve4Figures& c4 = f->results.curve4;
     EXPECT_EQ (c4.planPresent, 1);
@@ -347,6 +349,23 @@ TEST (CurveSearchSteps, TheSummaryTellsThePlainMasterAndTheCurve4Figures)
     EXPECT_EQ (c4.heldLower[Curve4Figures::pushByRoom], 0);
     EXPECT_EQ (c4.heldLower[Curve4Figures::keptLowered], 1);
     EXPECT_EQ (c4.heldLower[Curve4Figures::approachUnder], 0) << "the approach reached over the ceiling";
+
+    // An approach that stopped 0.6 LU under the ceiling, and a push the room cut by 0.1 dB.
+    f->approach->rows.ceilingCorrected = 0;
+    f->approach->landing.search.bracketed = 0;
+    f->approach->landing.chosenGainDb = 2.0;
+    f->approach->rows.finished = 2;
+    f->approach->rows.gainDb[0] = 1.0;
+    f->approach->rows.loudness[0] = -10.4;
+    f->approach->rows.gainDb[1] = 2.0;
+    f->approach->rows.loudness[1] = -9.6;
+    s.push.report.overRoom = 1;
+    s.push.report.overRoomDb = 0.1;
+    s.summary (*f);
+    EXPECT_EQ (c4.heldLower[Curve4Figures::pushByRoom], 1);
+    EXPECT_EQ (c4.heldLower[Curve4Figures::keptLowered], 0);
+    EXPECT_EQ (c4.heldLower[Curve4Figures::approachUnder], 1);
+    EXPECT_NEAR (c4.heldLowerByLu, 0.7, 1e-12);
 }
 TEST (CurveSearchSteps, ACurve4MasterTakesThePushItsPumpModelAllowsOnTopOfTheApproach)
 {
