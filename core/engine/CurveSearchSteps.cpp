@@ -151,17 +151,11 @@ std::int32_t curveTryEnd (MasterEngine& e, const RenderReadings& readings) noexc
         e.state = gainSearchState;
         return 0;
     }
-    // The push the accepted pass took on top of the approach's gain.
+    // The push the chosen render took on top of the approach's gain.
     const RenderSearch& r = *e.renderSearch;
-    const Rule4Report& report = r.push.report;
-    if (e.approach != nullptr && r.curveRulesPresent != 0 && r.fallback == 0 && report.acceptedPass >= 0
-        && report.acceptedPass < report.passCount)
-    {
-        const auto& pass = report.passes[static_cast<std::size_t> (report.acceptedPass)];
-        const double pushed = pass[0] - pass[1] - report.startTrialDb;
-        if (std::isfinite (pushed))
-            e.approach->rows.limiterPushDb = pushed;
-    }
+    if (e.approach != nullptr && r.curveRulesPresent != 0 && r.fallback == 0 && r.chosenRender >= 0
+        && r.chosenRender < RenderSearch::mostRenders)
+        e.approach->rows.limiterPushDb = r.rows[static_cast<std::size_t> (r.chosenRender)].pushDb;
     // The chosen render is the master: a curve-4 one is first held under its loudness ceiling.
     if (e.approach != nullptr && ! e.enforceLoudnessCeiling())
         return fail (e);

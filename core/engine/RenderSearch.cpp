@@ -134,6 +134,12 @@ bool RenderSearch::startRender (MasterEngine& engine, double x) noexcept
         push.state.modelCapDb = before.modelCapDb;
         push.state.secondCapDb = before.secondCapDb;
         push.pendingTrialDb = nan;
+        // The report keeps the pump model's readings of the run and starts each render's passes anew.
+        Rule4Report& report = push.report;
+        report.passCount = 0;
+        report.acceptedPass = -1;
+        report.overRoom = report.filled = 0;
+        report.overRoomDb = report.fillDb = 0.0;
         if (push.stages != nullptr && push.stages->pumpModel != nullptr && push.state.modelBuilt == 0)
             setUpPumpModel (*push.stages->pumpModel, engine, s, push.stages->factor);
         g.steeringHook = pushTrialHook;
@@ -208,6 +214,15 @@ void RenderSearch::completeRow (const MasterEngine& engine, const RenderReadings
     row.stepCount = last.stepCount;
     row.loudnessMiss = last.finalDistance;
     row.cutReading = readings.cutReading;
+    // The push the render's accepted pass took on top of its first trial.
+    row.pushDb = 0.0;
+    const Rule4Report& report = push.report;
+    if (curveRulesPresent != 0 && report.acceptedPass >= 0 && report.acceptedPass < report.passCount)
+    {
+        const auto& pass = report.passes[static_cast<std::size_t> (report.acceptedPass)];
+        const double pushed = pass[0] - pass[1] - report.startTrialDb;
+        row.pushDb = std::isfinite (pushed) ? pushed : 0.0;
+    }
     if (row.landed == 0)
         return;
     row.limiterReading = readings.limiterReading;

@@ -76,6 +76,7 @@ struct RenderRow
     std::int32_t probeCount = 0;
     std::int32_t replayCount = 0;
     std::uint64_t stepCount = 0;
+    double pushDb = 0.0;                 ///< the push a rule-4 render's accepted pass took on its first trial
 };
 
 /** A histogram with no bins yet, at the bin width it will be prepared with. */

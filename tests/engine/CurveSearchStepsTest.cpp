@@ -385,6 +385,7 @@ TEST (CurveSearchSteps, ACurve4MasterTakesThePushItsPumpModelAllowsOnTopOfTheApp
     EXPECT_GT (push, 0.0);
     EXPECT_LE (push, r.push.plan.limiterPushDb);
     EXPECT_NEAR (e->approach->rows.limiterPushDb, push, 1e-9);
+    EXPECT_EQ (r.rows[static_cast<std::size_t> (r.chosenRender)].pushDb, e->approach->rows.limiterPushDb) << "the chosen render's push";
     const auto& accepted = r.push.report.passes[static_cast<std::size_t> (r.push.report.acceptedPass)];
     EXPECT_NEAR (accepted[0] - accepted[1], r.push.report.startTrialDb + push, 1e-9) << "the accepted pass ran the push";
     EXPECT_LE (e->search.last.finalLoudness, -9.0 + 1e-9);
