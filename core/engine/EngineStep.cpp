@@ -344,12 +344,19 @@ std::int32_t readingsStep (MasterEngine& e) noexcept
     c.run.traceRows = s.traceRows.data();
     c.run.traceRowCount = s.traceRows.length();
 
-    // The limiter's total reduction in the landing pass. Its summary keeps the 0.95 quantile and
-    // the share over its threshold; no median is kept, so the 0.5 quantile does not exist.
+    // The limiter's total reduction in the landing pass: its median and 0.95 quantile from the
+    // pass's histogram of it, which the landing summary keeps beside the summary itself.
     const TraceSummary& limiter = e.search.last.limiterSummary;
+    const Histogram& limiterTotal = e.search.last.histograms[2];
     const bool limiterValid = e.search.last.statisticsPresent != 0 && limiter.valid != 0 && limiter.values > 0;
-    c[limiterReductionMedian] = Reading::missing (readingNotAvailable);
-    c[limiterReductionTop] = limiterValid && std::isfinite (limiter.p95) ? Reading::of (limiter.p95) : Reading::missing (readingNotAvailable);
+    const auto quantileOf = [&] (double q)
+    {
+        double value = nan;
+        return limiterValid && limiterTotal.quantile (q, value) && std::isfinite (value) ? Reading::of (value)
+                                                                                          : Reading::missing (readingNotAvailable);
+    };
+    c[limiterReductionMedian] = quantileOf (0.5);
+    c[limiterReductionTop] = quantileOf (0.95);
     c[limiterActiveShare] = limiterValid ? Reading::of (limiter.overShare) : Reading::missing (readingNotAvailable);
 
     // The glue's reduction in the landing pass, through its mix.

@@ -16,6 +16,12 @@
 using namespace vantrel::session;
 using namespace stepfixtures;
 
+namespace vantrel::session::frozen
+{
+extern const FrozenDoc tuningFewBuckets;
+extern const FrozenDoc tuningFewBucketsFast;
+}
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -44,6 +50,37 @@ struct TracedTone
         engine->beginTracePass();
     }
 };
+
+/** The built-in engine tuning with another tuning document, or the built-in one for nullptr. */
+EngineTuning tuningWith (const FrozenDoc* document)
+{
+    EngineTuning tuning = *engineTuning();
+    if (document != nullptr)
+        tuning.tuning = NodeRef::root (document);
+    return tuning;
+}
+
+/** The plan of a master of `seconds` of silence at 48 kHz, planned as if at -20 LUFS. */
+MasterPlan silentPlan (double seconds, const FrozenDoc* document)
+{
+    const auto frames = static_cast<std::size_t> (seconds * rate);
+    const StepSource source (std::vector<float> (2 * frames, 0.0f), 2, rate, -20.0);
+    return buildMasterPlan (*source.session, source.payload, source.settings, tuningWith (document));
+}
+
+/** Expects the landed master of `engine` to read its limiter's pumping, median and 0.95
+    reduction. */
+void expectLimiterReadings (const MasterEngine& engine)
+{
+    for (const CostSlot slot : { limiterPumping, limiterReductionMedian, limiterReductionTop })
+    {
+        const Reading& r = engine.store.published[slot];
+        EXPECT_EQ (r.status, readingValid) << "slot " << int (slot);
+        EXPECT_TRUE (r.present() && std::isfinite (r.value) && r.value >= 0.0) << "slot " << int (slot);
+    }
+    EXPECT_GT (engine.store.published[limiterPumping].extra, 0u);
+    EXPECT_LE (engine.store.published[limiterReductionMedian].value, engine.store.published[limiterReductionTop].value);
+}
 } // namespace
 
 TEST (EngineStep, NegativeAndEmptyBudgetsDoNoWork)
@@ -427,6 +464,7 @@ TEST (EngineStep, AFullMasterLandsTracesItsOutputAndWaitsMastered)
 
     // The trace pass filled the loudness traces and the readings.
     EXPECT_EQ (engine->store.loudness.count, 300u);
+    expectLimiterReadings (*engine);
     EXPECT_NEAR (engine->store.shortTerm.data()[200], -14.0, 3.0);
     EXPECT_EQ (engine->store.publishedPresent, 1);
     EXPECT_EQ (engine->results.delivery.reason, deliveryNoFloorKnown);
@@ -646,6 +684,107 @@ TEST (EngineStep, TheLimiterPumpingIsMeasuredOverTheLandingPassGainView)
             EXPECT_GT (pumped.value, 0.1) << c.name;
             EXPECT_GT (pumped.extra, 0u) << c.name;
         }
+    }
+}
+
+TEST (EngineStep, TheLimiterTraceHoldsThePumpingMeasuresLeastRate)
+{
+    // The window's count (1 per 4 ms, 1000..max) stands unless the master is too long for it to
+    // give 40 points a second (80 for the fast document); no view trace holds more than 65536.
+    const struct
+    {
+        const char* name;
+        double seconds;
+        const FrozenDoc* document;
+        std::int32_t buckets;
+    } cases[] {
+        { "10 s, built-in", 10.0, nullptr, 2500 },
+        { "3 min, built-in", 180.0, nullptr, 45000 },
+        { "20 s, 1000 at most: enough", 20.0, &frozen::tuningFewBuckets, 1000 },
+        { "25 s, 1000 at most: just enough", 25.0, &frozen::tuningFewBuckets, 1000 },
+        { "30 s, 1000 at most", 30.0, &frozen::tuningFewBuckets, 1200 },
+        { "3 min, 1000 at most", 180.0, &frozen::tuningFewBuckets, 7200 },
+        { "30 s, 1000 at most, 80 a second", 30.0, &frozen::tuningFewBucketsFast, 2400 },
+    };
+    for (const auto& c : cases)
+    {
+        const MasterPlan plan = silentPlan (c.seconds, c.document);
+        ASSERT_EQ (plan.status, 0) << c.name;
+        EXPECT_EQ (plan.grTraceBuckets, c.buckets) << c.name;
+        EXPECT_EQ (plan.search.grTraceBuckets, c.buckets) << c.name;
+        EXPECT_GE (static_cast<double> (plan.grTraceBuckets) / c.seconds, c.document == &frozen::tuningFewBucketsFast ? 80.0 : 40.0) << c.name;
+    }
+
+    // The run's memory holds the larger trace: at least 80 bytes of scratch for each bucket more.
+    const MasterPlan slow = silentPlan (30.0, &frozen::tuningFewBuckets);
+    const MasterPlan fast = silentPlan (30.0, &frozen::tuningFewBucketsFast);
+    ASSERT_EQ (fast.grTraceBuckets - slow.grTraceBuckets, 1200);
+    EXPECT_GE (fast.scratchBytes, slow.scratchBytes + 1200u * 80u);
+    EXPECT_GE (fast.memoryBytes, slow.memoryBytes + 1200u * 80u);
+}
+
+TEST (EngineStep, AThirtySecondMasterOnAThousandBucketsReadsItsPumping)
+{
+    // At 1000 buckets the limiter trace of 30 s would hold 33 points a second, below the pumping
+    // measure's 40; the plan gives it 1200.
+    const std::int64_t frames = 30 * 48000;
+    std::vector<float> samples = music (frames, rate, -24.0);
+    StepSource source (samples, 2, rate, integratedLufs (samples, 2, rate), -12.0);
+    const MasterPlan plan = buildMasterPlan (*source.session, source.payload, source.settings, tuningWith (&frozen::tuningFewBuckets));
+    ASSERT_EQ (plan.grTraceBuckets, 1200);
+    auto engine = source.engine (plan);
+    ASSERT_EQ (stepToEnd (*engine).first, 1);
+    ASSERT_EQ (engine->state, 18);
+    EXPECT_EQ (engine->search.probe.views[ProbePass::limiterGainView].points.size(), 1200u);
+    expectLimiterReadings (*engine);
+}
+
+TEST (EngineStep, TheLimiterMedianAndTopComeFromTheLandingPassHistogram)
+{
+    const struct
+    {
+        const char* name;
+        std::uint8_t present;       // the landing pass held statistics
+        std::uint8_t valid;         // no value of its trace was non-finite
+        int values;                 // added to the histogram: 0, 0.01, .. dB
+        std::uint8_t status;
+    } cases[] {
+        { "no statistics", 0, 1, 401, readingNotAvailable },
+        { "a non-finite value", 1, 0, 401, readingNotAvailable },
+        { "an empty histogram", 1, 1, 0, readingNotAvailable },
+        { "0 to 4 dB", 1, 1, 401, readingValid },
+        { "0 to 1 dB", 1, 1, 101, readingValid },
+    };
+    for (const auto& c : cases)
+    {
+        TracedTone traced (9600);
+        MasterEngine& e = *traced.engine;
+        PassTotals& landing = e.search.last;
+        Histogram& h = landing.histograms[2];
+        h.clear();
+        std::vector<double> added;
+        for (int i = 0; i < c.values; ++i)
+        {
+            added.push_back (0.01 * i);
+            h.add (added.back());
+        }
+        landing.statisticsPresent = c.present;
+        landing.limiterSummary.valid = c.valid;
+        landing.limiterSummary.values = 500;
+        landing.limiterSummary.overShare = 0.25;
+        EXPECT_EQ (stepToEnd (e).first, 1) << c.name;
+        const Reading& median = e.store.published[limiterReductionMedian];
+        const Reading& top = e.store.published[limiterReductionTop];
+        EXPECT_EQ (median.status, c.status) << c.name;
+        EXPECT_EQ (top.status, c.status) << c.name;
+        if (c.status != readingValid)
+            continue;
+        // The ranks of the sorted values, within two bins of the histogram.
+        std::sort (added.begin(), added.end());
+        const auto at = [&] (double q) { return added[static_cast<std::size_t> (std::ceil (q * static_cast<double> (added.size()))) - 1]; };
+        EXPECT_NEAR (median.value, at (0.5), 0.02) << c.name;
+        EXPECT_NEAR (top.value, at (0.95), 0.02) << c.name;
+        EXPECT_EQ (e.store.published[limiterActiveShare].value, 0.25) << c.name;
     }
 }
 

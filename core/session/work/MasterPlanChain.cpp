@@ -13,6 +13,7 @@
 #include "core/chain/ModeProfile.h"
 #include "core/chain/PassMemory.h"
 #include "core/chain/session/SessionChain.h"
+#include "core/engine/SectionSplitter.h"
 #include "core/grading/DamagePlan.h"
 #include "core/numeric/LoudnessHopPlan.h"
 #include "core/numeric/PortableMath.h"
@@ -38,6 +39,7 @@ constexpr std::uint8_t refusedTuning = 33;
 constexpr std::int32_t bandSlots = 120;
 constexpr double histogramStep = 0.01;
 constexpr std::uint64_t mebibyte = 1048576;
+constexpr double viewMostPoints = SectionSplitter::mostSections; // a view trace holds no more points
 
 NodeRef at (NodeRef root, std::initializer_list<std::string_view> path) noexcept
 {
@@ -114,6 +116,21 @@ void mergeResolved (ChainSettings& chain, ChainSettings& resolved) noexcept
     }
 }
 
+/** The buckets a gain-reduction trace of `frames` frames at `rate` needs so that the pumping
+    measure, which reads the limiter's trace, gets at least `traceRateHz` points a second; 0 when
+    the rate is not a positive number. */
+double pumpingBuckets (std::int64_t frames, double rate, double traceRateHz) noexcept
+{
+    if (! (traceRateHz > 0.0) || ! std::isfinite (traceRateHz) || ! (rate > 0.0) || frames <= 0)
+        return 0.0;
+    const double f = static_cast<double> (frames);
+    double n = std::ceil (f / rate * traceRateHz);
+    // The measure takes its rate as n x rate / frames: the count must not round below the rate.
+    if (n * rate / f < traceRateHz)
+        n += 1.0;
+    return n;
+}
+
 /** Steps 1 to 6 of a master through the chain: the traces' sizes and the gain search's landing. */
 bool fillSearch (const PlanInputs& in, MasterPlan& plan) noexcept
 {
@@ -133,7 +150,10 @@ bool fillSearch (const PlanInputs& in, MasterPlan& plan) noexcept
     const std::int64_t frames = plan.runFrames;
     const double wanted = std::ceil (static_cast<double> (frames) / rate / window);
     const double clamped = std::clamp (wanted, static_cast<double> (least), static_cast<double> (most));
-    plan.grTraceBuckets = static_cast<std::int32_t> (std::min (static_cast<double> (frames), clamped));
+    // The window's count is raised where the master is too long for it to give the pumping
+    // measure its least trace rate; no count passes what a view trace holds or the frames.
+    const double buckets = std::max (clamped, pumpingBuckets (frames, rate, number (root, { "cost", "pumping", "minTraceRateHz" })));
+    plan.grTraceBuckets = static_cast<std::int32_t> (std::min ({ static_cast<double> (frames), buckets, viewMostPoints }));
 
     const auto tenMs = [] (double r) { return std::max (1.0, std::floor (r * 0.01 + 0.5)); };
     plan.blockFrames = static_cast<std::uint64_t> (10.0 * tenMs (rate));
