@@ -305,30 +305,38 @@ std::int32_t tracePassStep (MasterEngine& e, std::int64_t budget) noexcept
     return goOn;
 }
 
-/** Starts the pumping measure over the limiter's gain view of the landing pass, copied into the
-    store's points. A view that is not finished or does not fit leaves the trace empty, so the
+/** Starts the pumping measure over the limiter's gain view of the landing pass, each section's
+    mean copied into the store's points. The landing summary keeps the sections of that pass; the
+    probe's own view holds the last pass the search ran, which need not be the landing one. A pass
+    without statistics or with more sections than the store holds leaves the trace empty, so the
     measure finishes at once without a value. */
 void beginPumping (MasterEngine& e) noexcept
 {
     EngineRunStore& s = e.store;
-    const PointStore& view = e.search.probe.views[ProbePass::limiterGainView];
-    const std::uint64_t n = view.points.size();
-    const bool fits = view.finished != 0 && n > 0 && n <= s.pumpingPoints.length();
+    const PassTotals& landing = e.search.last;
+    const SectionList& view = landing.sectionLists[ProbePass::limiterGainView];
+    const auto n = static_cast<std::uint64_t> (std::max (0, view.count));
+    const bool fits = landing.statisticsPresent != 0 && n > 0 && n <= view.sections.size() && n <= s.pumpingPoints.length();
     GainTracePoint* points = s.pumpingPoints.data();
+    std::uint64_t counted = 0;
+    std::uint64_t leftOut = 0;
     if (fits)
         for (std::uint64_t i = 0; i < n; ++i)
         {
-            const StoredPoint& p = view.points[static_cast<std::size_t> (i)];
+            const SectionRecord& r = view.sections[static_cast<std::size_t> (i)];
+            const std::uint64_t finite = r.count - std::min (r.nonFinite, r.count);
             points[i] = GainTracePoint {};
-            points[i].value = p.value;
-            points[i].unusable = p.counted > 0 ? 0 : 1;
+            points[i].value = finite > 0 ? r.sum / static_cast<double> (finite) : 0.0;
+            points[i].unusable = r.count > 0 ? 0 : 1;
+            counted += r.count;
+            leftOut += r.nonFinite;
         }
     s.pumpingTrace = GainTrace {};
     if (fits)
         s.pumpingTrace.points = std::span<const GainTracePoint> (points, static_cast<std::size_t> (n));
     s.pumpingTrace.frames = e.outFrames > 0 ? static_cast<std::uint64_t> (e.outFrames) : 0;
     s.pumpingTrace.present = fits ? 1 : 0;
-    s.pumpingTrace.usable = fits && view.valid != 0 ? 1 : 0;
+    s.pumpingTrace.usable = fits && counted > 0 && leftOut == 0 ? 1 : 0;
     s.pumping.begin (s.pumpingTrace, e.chainRate, e.measures.costs[0].settings);
 }
 

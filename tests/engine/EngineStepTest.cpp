@@ -20,6 +20,7 @@ namespace vantrel::session::frozen
 {
 extern const FrozenDoc tuningFewBuckets;
 extern const FrozenDoc tuningFewBucketsFast;
+extern const FrozenDoc tuningManyBuckets;
 }
 
 namespace
@@ -646,44 +647,67 @@ TEST (EngineStep, TheGlueReadingsComeFromTheLandingPassThroughTheMix)
 TEST (EngineStep, TheLimiterPumpingIsMeasuredOverTheLandingPassGainView)
 {
     constexpr double pi = 3.14159265358979323846;
+    // The landing pass's limiter gain sections, and the probe's own view of a later pass.
     const struct
     {
         const char* name;
         std::int64_t frames;
-        std::size_t points;       // 0 leaves the view as a trace pass without a search finds it; 1 past the store's room
-        std::uint8_t finished;
+        std::size_t sections;     // 1 stands for one past the store's room
+        std::uint8_t present;     // the landing pass held statistics
+        std::uint64_t nonFinite;  // of the first section
+        double swing;             // of the landing pass, dB at 4 Hz
+        double laterSwing;        // of the later pass
         std::uint8_t status;
     } cases[] {
-        { "no view", 480000, 0, 0, readingNotAvailable },
-        { "a view not finished", 480000, 1000, 0, readingNotAvailable },
-        { "more points than the store holds", 480000, 1, 1, readingNotAvailable },
-        { "a view shorter than the settle time", 9600, 1000, 1, readingNothingFound },
-        { "a gain swinging at 4 Hz", 480000, 1000, 1, readingValid },
+        { "no landing pass", 480000, 0, 0, 0, 1.0, 1.0, readingNotAvailable },
+        { "a pass without statistics", 480000, 1000, 0, 0, 1.0, 1.0, readingNotAvailable },
+        { "a pass with a non-finite value", 480000, 1000, 1, 1, 1.0, 1.0, readingNotAvailable },
+        { "more sections than the store holds", 480000, 1, 1, 0, 1.0, 1.0, readingNotAvailable },
+        { "a pass shorter than the settle time", 9600, 1000, 1, 0, 1.0, 1.0, readingNothingFound },
+        { "a gain swinging at 4 Hz", 480000, 1000, 1, 0, 1.0, 0.0, readingValid },
+        { "a steady gain, a later pass swinging", 480000, 1000, 1, 0, 0.0, 1.0, readingValid },
     };
     for (const auto& c : cases)
     {
         TracedTone traced (c.frames);
         MasterEngine& e = *traced.engine;
-        PointStore& view = e.search.probe.views[ProbePass::limiterGainView];
-        const std::size_t points = c.points == 1 ? static_cast<std::size_t> (e.store.pumpingPoints.length()) + 1 : c.points;
-        view.points.assign (points, StoredPoint {});
+        const std::size_t count = c.sections == 1 ? static_cast<std::size_t> (e.store.pumpingPoints.length()) + 1 : c.sections;
         const double seconds = static_cast<double> (c.frames) / rate;
-        for (std::size_t i = 0; i < points; ++i)
+        const auto gainAt = [&] (double swing, std::size_t i)
+        { return -3.0 + swing * std::sin (2.0 * pi * 4.0 * seconds * static_cast<double> (i) / static_cast<double> (count)); };
+
+        SectionList& landing = e.search.last.sectionLists[ProbePass::limiterGainView];
+        landing.count = static_cast<std::int32_t> (count);
+        landing.sections.assign (count, SectionRecord {});
+        for (std::size_t i = 0; i < count; ++i)
         {
-            view.points[i].value = -3.0 + std::sin (2.0 * pi * 4.0 * seconds * static_cast<double> (i) / static_cast<double> (points));
-            view.points[i].counted = 1;
+            landing.sections[i].count = 2;
+            landing.sections[i].sum = 2.0 * gainAt (c.swing, i);
         }
-        view.finished = c.finished;
-        view.valid = c.finished;
+        if (count > 0)
+            landing.sections[0].nonFinite = c.nonFinite;
+        e.search.last.statisticsPresent = c.present;
+
+        PointStore& later = e.search.probe.views[ProbePass::limiterGainView];
+        later.points.assign (count, StoredPoint {});
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            later.points[i].value = gainAt (c.laterSwing, i);
+            later.points[i].counted = 1;
+        }
+        later.finished = later.valid = 1;
+
         EXPECT_EQ (stepToEnd (e).first, 1) << c.name;
         const Reading& pumped = e.store.published[limiterPumping];
         EXPECT_EQ (pumped.status, c.status) << c.name;
         EXPECT_EQ (pumped.present(), c.status == readingValid) << c.name;
-        if (c.status == readingValid)
-        {
+        if (c.status != readingValid)
+            continue;
+        EXPECT_GT (pumped.extra, 0u) << c.name;
+        if (c.swing > 0.0)
             EXPECT_GT (pumped.value, 0.1) << c.name;
-            EXPECT_GT (pumped.extra, 0u) << c.name;
-        }
+        else
+            EXPECT_LT (pumped.value, 0.01) << c.name;
     }
 }
 
@@ -705,6 +729,7 @@ TEST (EngineStep, TheLimiterTraceHoldsThePumpingMeasuresLeastRate)
         { "30 s, 1000 at most", 30.0, &frozen::tuningFewBuckets, 1200 },
         { "3 min, 1000 at most", 180.0, &frozen::tuningFewBuckets, 7200 },
         { "30 s, 1000 at most, 80 a second", 30.0, &frozen::tuningFewBucketsFast, 2400 },
+        { "10 s, a 0.1 ms window", 10.0, &frozen::tuningManyBuckets, 65536 },
     };
     for (const auto& c : cases)
     {
@@ -713,6 +738,14 @@ TEST (EngineStep, TheLimiterTraceHoldsThePumpingMeasuresLeastRate)
         EXPECT_EQ (plan.grTraceBuckets, c.buckets) << c.name;
         EXPECT_EQ (plan.search.grTraceBuckets, c.buckets) << c.name;
         EXPECT_GE (static_cast<double> (plan.grTraceBuckets) / c.seconds, c.document == &frozen::tuningFewBucketsFast ? 80.0 : 40.0) << c.name;
+    }
+
+    // A master whose window asks more than a view trace holds still sets up.
+    {
+        StepSource source (tone (480000, rate, -20.0), 2, rate, -20.0);
+        const MasterPlan plan = buildMasterPlan (*source.session, source.payload, source.settings, tuningWith (&frozen::tuningManyBuckets));
+        ASSERT_EQ (plan.grTraceBuckets, 65536);
+        EXPECT_NE (source.engine (plan), nullptr);
     }
 
     // The run's memory holds the larger trace: at least 80 bytes of scratch for each bucket more.
