@@ -756,20 +756,28 @@ TEST (EngineStep, TheLimiterTraceHoldsThePumpingMeasuresLeastRate)
     EXPECT_GE (fast.memoryBytes, slow.memoryBytes + 1200u * 80u);
 }
 
-TEST (EngineStep, AThirtySecondMasterOnAThousandBucketsReadsItsPumping)
+TEST (EngineStep, MastersOnAThousandBucketsReadTheirPumping)
 {
-    // At 1000 buckets the limiter trace of 30 s would hold 33 points a second, below the pumping
-    // measure's 40; the plan gives it 1200.
-    const std::int64_t frames = 30 * 48000;
-    std::vector<float> samples = music (frames, rate, -24.0);
-    StepSource source (samples, 2, rate, integratedLufs (samples, 2, rate), -12.0);
-    const MasterPlan plan = buildMasterPlan (*source.session, source.payload, source.settings, tuningWith (&frozen::tuningFewBuckets));
-    ASSERT_EQ (plan.grTraceBuckets, 1200);
-    auto engine = source.engine (plan);
-    ASSERT_EQ (stepToEnd (*engine).first, 1);
-    ASSERT_EQ (engine->state, 18);
-    EXPECT_EQ (engine->search.probe.views[ProbePass::limiterGainView].points.size(), 1200u);
-    expectLimiterReadings (*engine);
+    // At 1000 buckets the limiter trace of 30 s would hold 33 points a second, of 3 min 6, below
+    // the pumping measure's 40: the plan gives them 40.
+    const struct
+    {
+        std::int64_t seconds;
+        std::int32_t buckets;
+    } cases[] { { 30, 1200 }, { 180, 7200 } };
+    for (const auto& c : cases)
+    {
+        std::vector<float> samples = music (c.seconds * 48000, rate, -24.0);
+        StepSource source (samples, 2, rate, integratedLufs (samples, 2, rate), -12.0);
+        const MasterPlan plan = buildMasterPlan (*source.session, source.payload, source.settings, tuningWith (&frozen::tuningFewBuckets));
+        ASSERT_EQ (plan.grTraceBuckets, c.buckets) << c.seconds;
+        auto engine = source.engine (plan);
+        ASSERT_EQ (stepToEnd (*engine).first, 1) << c.seconds;
+        ASSERT_EQ (engine->state, 18) << c.seconds;
+        EXPECT_EQ (engine->search.last.sectionLists[ProbePass::limiterGainView].count, c.buckets) << c.seconds;
+        SCOPED_TRACE (c.seconds);
+        expectLimiterReadings (*engine);
+    }
 }
 
 TEST (EngineStep, TheLimiterMedianAndTopComeFromTheLandingPassHistogram)
