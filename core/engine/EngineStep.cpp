@@ -352,8 +352,8 @@ std::int32_t readingsStep (MasterEngine& e) noexcept
     c.run.traceRows = s.traceRows.data();
     c.run.traceRowCount = s.traceRows.length();
 
-    // The limiter's total reduction in the landing pass: its median and 0.95 quantile from the
-    // pass's histogram of it, which the landing summary keeps beside the summary itself.
+    // The limiter's total reduction in the landing pass. Its summary keeps no median, so both
+    // quantiles are read from the pass's histogram of it, which the landing totals keep.
     const TraceSummary& limiter = e.search.last.limiterSummary;
     const Histogram& limiterTotal = e.search.last.histograms[2];
     const bool limiterValid = e.search.last.statisticsPresent != 0 && limiter.valid != 0 && limiter.values > 0;
