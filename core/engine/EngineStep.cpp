@@ -305,16 +305,17 @@ std::int32_t tracePassStep (MasterEngine& e, std::int64_t budget) noexcept
     return goOn;
 }
 
-/** Starts the pumping measure over the limiter's gain view of the landing pass, each section's
-    mean copied into the store's points. The landing summary keeps the sections of that pass; the
-    probe's own view holds the last pass the search ran, which need not be the landing one. A pass
-    without statistics or with more sections than the store holds leaves the trace empty, so the
-    measure finishes at once without a value. */
+/** Starts the pumping measure over the limiter's gain in the landing pass, each section's mean
+    copied into the store's points: its own trace when the pass kept one (its view being too
+    coarse for the measure), else its view. The landing totals keep the sections of that pass;
+    the probe's own view holds the last pass the search ran, which need not be the landing one.
+    A pass without statistics or with more sections than the store holds leaves the trace empty,
+    so the measure finishes at once without a value. */
 void beginPumping (MasterEngine& e) noexcept
 {
     EngineRunStore& s = e.store;
     const PassTotals& landing = e.search.last;
-    const SectionList& view = landing.sectionLists[ProbePass::limiterGainView];
+    const SectionList& view = landing.pumpingSections.count > 0 ? landing.pumpingSections : landing.sectionLists[ProbePass::limiterGainView];
     const auto n = static_cast<std::uint64_t> (std::max (0, view.count));
     const bool fits = landing.statisticsPresent != 0 && n > 0 && n <= view.sections.size() && n <= s.pumpingPoints.length();
     GainTracePoint* points = s.pumpingPoints.data();
@@ -880,9 +881,11 @@ bool MasterEngine::prepareRunStore() noexcept
         const std::uint64_t sourceValues = job != nullptr && job->series.shortTermPresent != 0 ? job->series.shortTermCount : 0;
         s.sectionStore.resize (traced ? sourceValues : 0);
         s.sectionHeap.resize (traced ? sourceValues : 0);
-        // The limiter gain view holds at most one point per frame and the buckets the search asks.
+        // The pumping measure reads the limiter gain's own trace when the search keeps one, else
+        // its view; either holds at most one point per frame.
         const std::int64_t viewPoints = std::min<std::int64_t> (outFrames, std::clamp (plan.search.grTraceBuckets, 1, SectionSplitter::mostSections));
-        s.pumpingPoints.resize (traced ? static_cast<std::uint64_t> (viewPoints) : 0);
+        const std::int64_t ownPoints = std::min<std::int64_t> (outFrames, std::max (plan.search.pumpingPoints, 0));
+        s.pumpingPoints.resize (traced ? static_cast<std::uint64_t> (std::max (viewPoints, ownPoints)) : 0);
 
         // The delivery statistics of a searched master, over the source.
         s.rowCapacity = 0;

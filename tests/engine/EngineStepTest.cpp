@@ -644,10 +644,12 @@ TEST (EngineStep, TheGlueReadingsComeFromTheLandingPassThroughTheMix)
     }
 }
 
-TEST (EngineStep, TheLimiterPumpingIsMeasuredOverTheLandingPassGainView)
+TEST (EngineStep, TheLimiterPumpingIsMeasuredOverTheLandingPassGain)
 {
     constexpr double pi = 3.14159265358979323846;
-    // The landing pass's limiter gain sections, and the probe's own view of a later pass.
+    constexpr double none = -1.0;
+    // The landing pass's limiter gain view, its own trace of the gain (none: not kept) and the
+    // probe's own view of a later pass.
     const struct
     {
         const char* name;
@@ -655,17 +657,20 @@ TEST (EngineStep, TheLimiterPumpingIsMeasuredOverTheLandingPassGainView)
         std::size_t sections;     // 1 stands for one past the store's room
         std::uint8_t present;     // the landing pass held statistics
         std::uint64_t nonFinite;  // of the first section
-        double swing;             // of the landing pass, dB at 4 Hz
+        double swing;             // of the landing pass's view, dB at 4 Hz
+        double ownSwing;          // of its own trace
         double laterSwing;        // of the later pass
         std::uint8_t status;
     } cases[] {
-        { "no landing pass", 480000, 0, 0, 0, 1.0, 1.0, readingNotAvailable },
-        { "a pass without statistics", 480000, 1000, 0, 0, 1.0, 1.0, readingNotAvailable },
-        { "a pass with a non-finite value", 480000, 1000, 1, 1, 1.0, 1.0, readingNotAvailable },
-        { "more sections than the store holds", 480000, 1, 1, 0, 1.0, 1.0, readingNotAvailable },
-        { "a pass shorter than the settle time", 9600, 1000, 1, 0, 1.0, 1.0, readingNothingFound },
-        { "a gain swinging at 4 Hz", 480000, 1000, 1, 0, 1.0, 0.0, readingValid },
-        { "a steady gain, a later pass swinging", 480000, 1000, 1, 0, 0.0, 1.0, readingValid },
+        { "no landing pass", 480000, 0, 0, 0, 1.0, none, 1.0, readingNotAvailable },
+        { "a pass without statistics", 480000, 1000, 0, 0, 1.0, none, 1.0, readingNotAvailable },
+        { "a pass with a non-finite value", 480000, 1000, 1, 1, 1.0, none, 1.0, readingNotAvailable },
+        { "more sections than the store holds", 480000, 1, 1, 0, 1.0, none, 1.0, readingNotAvailable },
+        { "a pass shorter than the settle time", 9600, 1000, 1, 0, 1.0, none, 1.0, readingNothingFound },
+        { "a gain swinging at 4 Hz", 480000, 1000, 1, 0, 1.0, none, 0.0, readingValid },
+        { "a steady gain, a later pass swinging", 480000, 1000, 1, 0, 0.0, none, 1.0, readingValid },
+        { "its own trace swinging, its view steady", 480000, 1000, 1, 0, 0.0, 1.0, 0.0, readingValid },
+        { "its own trace steady, its view swinging", 480000, 1000, 1, 0, 1.0, 0.0, 1.0, readingValid },
     };
     for (const auto& c : cases)
     {
@@ -675,17 +680,22 @@ TEST (EngineStep, TheLimiterPumpingIsMeasuredOverTheLandingPassGainView)
         const double seconds = static_cast<double> (c.frames) / rate;
         const auto gainAt = [&] (double swing, std::size_t i)
         { return -3.0 + swing * std::sin (2.0 * pi * 4.0 * seconds * static_cast<double> (i) / static_cast<double> (count)); };
-
-        SectionList& landing = e.search.last.sectionLists[ProbePass::limiterGainView];
-        landing.count = static_cast<std::int32_t> (count);
-        landing.sections.assign (count, SectionRecord {});
-        for (std::size_t i = 0; i < count; ++i)
+        const auto fill = [&] (SectionList& list, double swing)
         {
-            landing.sections[i].count = 2;
-            landing.sections[i].sum = 2.0 * gainAt (c.swing, i);
-        }
-        if (count > 0)
-            landing.sections[0].nonFinite = c.nonFinite;
+            list.count = static_cast<std::int32_t> (count);
+            list.sections.assign (count, SectionRecord {});
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                list.sections[i].count = 2;
+                list.sections[i].sum = 2.0 * gainAt (swing, i);
+            }
+            if (count > 0)
+                list.sections[0].nonFinite = c.nonFinite;
+        };
+
+        fill (e.search.last.sectionLists[ProbePass::limiterGainView], c.swing);
+        if (c.ownSwing != none)
+            fill (e.search.last.pumpingSections, c.ownSwing);
         e.search.last.statisticsPresent = c.present;
 
         PointStore& later = e.search.probe.views[ProbePass::limiterGainView];
@@ -704,32 +714,33 @@ TEST (EngineStep, TheLimiterPumpingIsMeasuredOverTheLandingPassGainView)
         if (c.status != readingValid)
             continue;
         EXPECT_GT (pumped.extra, 0u) << c.name;
-        if (c.swing > 0.0)
+        if ((c.ownSwing != none ? c.ownSwing : c.swing) > 0.0)
             EXPECT_GT (pumped.value, 0.1) << c.name;
         else
             EXPECT_LT (pumped.value, 0.01) << c.name;
     }
 }
 
-TEST (EngineStep, TheLimiterTraceHoldsThePumpingMeasuresLeastRate)
+TEST (EngineStep, TheLimiterGainGetsATraceOfThePumpingMeasuresLeastRate)
 {
-    // The window's count (1 per 4 ms, 1000..max) stands unless the master is too long for it to
-    // give 40 points a second (80 for the fast document); no view trace holds more than 65536.
+    // The views keep the window's count (1 per 4 ms, 1000..max, at most 65536); where that gives
+    // fewer than 40 points a second (80 for the fast document) the limiter gain gets its own trace.
     const struct
     {
         const char* name;
         double seconds;
         const FrozenDoc* document;
         std::int32_t buckets;
+        std::int32_t pumpingPoints;
     } cases[] {
-        { "10 s, built-in", 10.0, nullptr, 2500 },
-        { "3 min, built-in", 180.0, nullptr, 45000 },
-        { "20 s, 1000 at most: enough", 20.0, &frozen::tuningFewBuckets, 1000 },
-        { "25 s, 1000 at most: just enough", 25.0, &frozen::tuningFewBuckets, 1000 },
-        { "30 s, 1000 at most", 30.0, &frozen::tuningFewBuckets, 1200 },
-        { "3 min, 1000 at most", 180.0, &frozen::tuningFewBuckets, 7200 },
-        { "30 s, 1000 at most, 80 a second", 30.0, &frozen::tuningFewBucketsFast, 2400 },
-        { "10 s, a 0.1 ms window", 10.0, &frozen::tuningManyBuckets, 65536 },
+        { "10 s, built-in", 10.0, nullptr, 2500, 0 },
+        { "3 min, built-in", 180.0, nullptr, 45000, 0 },
+        { "20 s, 1000 at most: enough", 20.0, &frozen::tuningFewBuckets, 1000, 0 },
+        { "25 s, 1000 at most: just enough", 25.0, &frozen::tuningFewBuckets, 1000, 0 },
+        { "30 s, 1000 at most", 30.0, &frozen::tuningFewBuckets, 1000, 1200 },
+        { "3 min, 1000 at most", 180.0, &frozen::tuningFewBuckets, 1000, 7200 },
+        { "30 s, 1000 at most, 80 a second", 30.0, &frozen::tuningFewBucketsFast, 1000, 2400 },
+        { "10 s, a 0.1 ms window", 10.0, &frozen::tuningManyBuckets, 65536, 0 },
     };
     for (const auto& c : cases)
     {
@@ -737,7 +748,9 @@ TEST (EngineStep, TheLimiterTraceHoldsThePumpingMeasuresLeastRate)
         ASSERT_EQ (plan.status, 0) << c.name;
         EXPECT_EQ (plan.grTraceBuckets, c.buckets) << c.name;
         EXPECT_EQ (plan.search.grTraceBuckets, c.buckets) << c.name;
-        EXPECT_GE (static_cast<double> (plan.grTraceBuckets) / c.seconds, c.document == &frozen::tuningFewBucketsFast ? 80.0 : 40.0) << c.name;
+        EXPECT_EQ (plan.search.pumpingPoints, c.pumpingPoints) << c.name;
+        const double points = std::max (plan.search.grTraceBuckets, plan.search.pumpingPoints);
+        EXPECT_GE (points / c.seconds, c.document == &frozen::tuningFewBucketsFast ? 80.0 : 40.0) << c.name;
     }
 
     // A master whose window asks more than a view trace holds still sets up.
@@ -748,33 +761,34 @@ TEST (EngineStep, TheLimiterTraceHoldsThePumpingMeasuresLeastRate)
         EXPECT_NE (source.engine (plan), nullptr);
     }
 
-    // The run's memory holds the larger trace: at least 80 bytes of scratch for each bucket more.
+    // The run's memory holds the larger trace: two sections and a point, 120 bytes, a point more.
     const MasterPlan slow = silentPlan (30.0, &frozen::tuningFewBuckets);
     const MasterPlan fast = silentPlan (30.0, &frozen::tuningFewBucketsFast);
-    ASSERT_EQ (fast.grTraceBuckets - slow.grTraceBuckets, 1200);
-    EXPECT_GE (fast.scratchBytes, slow.scratchBytes + 1200u * 80u);
-    EXPECT_GE (fast.memoryBytes, slow.memoryBytes + 1200u * 80u);
+    ASSERT_EQ (fast.search.pumpingPoints - slow.search.pumpingPoints, 1200);
+    EXPECT_EQ (fast.memoryBytes, slow.memoryBytes + 1200u * 120u);
 }
 
 TEST (EngineStep, MastersOnAThousandBucketsReadTheirPumping)
 {
-    // At 1000 buckets the limiter trace of 30 s would hold 33 points a second, of 3 min 6, below
-    // the pumping measure's 40: the plan gives them 40.
+    // At 1000 buckets the limiter gain view of 30 s holds 33 points a second, of 3 min 6, below
+    // the pumping measure's 40: the gain gets its own trace of 40 a second.
     const struct
     {
         std::int64_t seconds;
-        std::int32_t buckets;
+        std::int32_t points;
     } cases[] { { 30, 1200 }, { 180, 7200 } };
     for (const auto& c : cases)
     {
         std::vector<float> samples = music (c.seconds * 48000, rate, -24.0);
         StepSource source (samples, 2, rate, integratedLufs (samples, 2, rate), -12.0);
         const MasterPlan plan = buildMasterPlan (*source.session, source.payload, source.settings, tuningWith (&frozen::tuningFewBuckets));
-        ASSERT_EQ (plan.grTraceBuckets, c.buckets) << c.seconds;
+        ASSERT_EQ (plan.grTraceBuckets, 1000) << c.seconds;
+        ASSERT_EQ (plan.search.pumpingPoints, c.points) << c.seconds;
         auto engine = source.engine (plan);
         ASSERT_EQ (stepToEnd (*engine).first, 1) << c.seconds;
         ASSERT_EQ (engine->state, 18) << c.seconds;
-        EXPECT_EQ (engine->search.last.sectionLists[ProbePass::limiterGainView].count, c.buckets) << c.seconds;
+        EXPECT_EQ (engine->search.last.sectionLists[ProbePass::limiterGainView].count, 1000) << c.seconds;
+        EXPECT_EQ (engine->search.last.pumpingSections.count, c.points) << c.seconds;
         SCOPED_TRACE (c.seconds);
         expectLimiterReadings (*engine);
     }
