@@ -316,8 +316,19 @@ void beginPumping (MasterEngine& e) noexcept
     EngineRunStore& s = e.store;
     const PassTotals& landing = e.search.last;
     const SectionList& view = landing.pumpingSections.count > 0 ? landing.pumpingSections : landing.sectionLists[ProbePass::limiterGainView];
-    const auto n = static_cast<std::uint64_t> (std::max (0, view.count));
-    const bool fits = landing.statisticsPresent != 0 && n > 0 && n <= view.sections.size() && n <= s.pumpingPoints.length();
+    const auto sections = static_cast<std::uint64_t> (std::max (0, view.count));
+    const bool fits = landing.statisticsPresent != 0 && sections > 0 && sections <= view.sections.size() && sections <= s.pumpingPoints.length();
+    // A pass renders whole blocks, so up to a block of frames at the end of its region may get no
+    // value, and with short sections the last of them none at all: the trace then covers the
+    // sections before them. Emptier ones stay, unusable.
+    const std::uint64_t outFrames = e.outFrames > 0 ? static_cast<std::uint64_t> (e.outFrames) : 0;
+    const auto coveredBy = [&] (std::uint64_t k)
+    { return static_cast<std::uint64_t> (static_cast<unsigned __int128> (outFrames) * k / std::max<std::uint64_t> (1, sections)); };
+    const auto block = static_cast<std::uint64_t> (std::max (0, e.chain.block));
+    std::uint64_t n = sections;
+    while (fits && n > 0 && view.sections[static_cast<std::size_t> (n - 1)].count == 0 && outFrames - coveredBy (n - 1) < block)
+        --n;
+    const std::uint64_t covered = coveredBy (n);
     GainTracePoint* points = s.pumpingPoints.data();
     std::uint64_t counted = 0;
     std::uint64_t leftOut = 0;
@@ -335,7 +346,7 @@ void beginPumping (MasterEngine& e) noexcept
     s.pumpingTrace = GainTrace {};
     if (fits)
         s.pumpingTrace.points = std::span<const GainTracePoint> (points, static_cast<std::size_t> (n));
-    s.pumpingTrace.frames = e.outFrames > 0 ? static_cast<std::uint64_t> (e.outFrames) : 0;
+    s.pumpingTrace.frames = covered;
     s.pumpingTrace.present = fits ? 1 : 0;
     s.pumpingTrace.usable = fits && counted > 0 && leftOut == 0 ? 1 : 0;
     s.pumping.begin (s.pumpingTrace, e.chainRate, e.measures.costs[0].settings);

@@ -648,6 +648,7 @@ TEST (EngineStep, TheLimiterPumpingIsMeasuredOverTheLandingPassGain)
 {
     constexpr double pi = 3.14159265358979323846;
     constexpr double none = -1.0;
+    constexpr std::uint8_t unusablePoint = 5;
     // The landing pass's limiter gain view, its own trace of the gain (none: not kept) and the
     // probe's own view of a later pass.
     const struct
@@ -657,20 +658,24 @@ TEST (EngineStep, TheLimiterPumpingIsMeasuredOverTheLandingPassGain)
         std::size_t sections;     // 1 stands for one past the store's room
         std::uint8_t present;     // the landing pass held statistics
         std::uint64_t nonFinite;  // of the first section
+        std::size_t emptyTail;    // last sections without values
         double swing;             // of the landing pass's view, dB at 4 Hz
         double ownSwing;          // of its own trace
         double laterSwing;        // of the later pass
         std::uint8_t status;
     } cases[] {
-        { "no landing pass", 480000, 0, 0, 0, 1.0, none, 1.0, readingNotAvailable },
-        { "a pass without statistics", 480000, 1000, 0, 0, 1.0, none, 1.0, readingNotAvailable },
-        { "a pass with a non-finite value", 480000, 1000, 1, 1, 1.0, none, 1.0, readingNotAvailable },
-        { "more sections than the store holds", 480000, 1, 1, 0, 1.0, none, 1.0, readingNotAvailable },
-        { "a pass shorter than the settle time", 9600, 1000, 1, 0, 1.0, none, 1.0, readingNothingFound },
-        { "a gain swinging at 4 Hz", 480000, 1000, 1, 0, 1.0, none, 0.0, readingValid },
-        { "a steady gain, a later pass swinging", 480000, 1000, 1, 0, 0.0, none, 1.0, readingValid },
-        { "its own trace swinging, its view steady", 480000, 1000, 1, 0, 0.0, 1.0, 0.0, readingValid },
-        { "its own trace steady, its view swinging", 480000, 1000, 1, 0, 1.0, 0.0, 1.0, readingValid },
+        { "no landing pass", 480000, 0, 0, 0, 0, 1.0, none, 1.0, readingNotAvailable },
+        { "a pass without statistics", 480000, 1000, 0, 0, 0, 1.0, none, 1.0, readingNotAvailable },
+        { "a pass with a non-finite value", 480000, 1000, 1, 1, 0, 1.0, none, 1.0, readingNotAvailable },
+        { "more sections than the store holds", 480000, 1, 1, 0, 0, 1.0, none, 1.0, readingNotAvailable },
+        { "a pass shorter than the settle time", 9600, 1000, 1, 0, 0, 1.0, none, 1.0, readingNothingFound },
+        { "a gain swinging at 4 Hz", 480000, 1000, 1, 0, 0, 1.0, none, 0.0, readingValid },
+        { "a steady gain, a later pass swinging", 480000, 1000, 1, 0, 0, 0.0, none, 1.0, readingValid },
+        { "its own trace swinging, its view steady", 480000, 1000, 1, 0, 0, 0.0, 1.0, 0.0, readingValid },
+        { "its own trace steady, its view swinging", 480000, 1000, 1, 0, 0, 1.0, 0.0, 1.0, readingValid },
+        // Sections of 192 frames, a block of 256: the pass's last block may leave one empty.
+        { "a last section left empty by the pass's last block", 480000, 2500, 1, 0, 1, 1.0, none, 0.0, readingValid },
+        { "more empty frames than a block", 480000, 2500, 1, 0, 2, 1.0, none, 0.0, unusablePoint },
     };
     for (const auto& c : cases)
     {
@@ -691,6 +696,8 @@ TEST (EngineStep, TheLimiterPumpingIsMeasuredOverTheLandingPassGain)
             }
             if (count > 0)
                 list.sections[0].nonFinite = c.nonFinite;
+            for (std::size_t i = count - std::min (count, c.emptyTail); i < count; ++i)
+                list.sections[i] = SectionRecord {};
         };
 
         fill (e.search.last.sectionLists[ProbePass::limiterGainView], c.swing);
