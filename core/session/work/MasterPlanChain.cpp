@@ -121,10 +121,10 @@ void mergeResolved (ChainSettings& chain, ChainSettings& resolved) noexcept
     }
 }
 
-/** The buckets a gain-reduction trace of `frames` frames at `rate` needs so that the pumping
+/** The points a gain-reduction trace of `frames` frames at `rate` needs so that the pumping
     measure, which reads the limiter's trace, gets at least `traceRateHz` points a second; 0 when
     the rate is not a positive number. */
-double pumpingBuckets (std::int64_t frames, double rate, double traceRateHz) noexcept
+double pumpingTracePoints (std::int64_t frames, double rate, double traceRateHz) noexcept
 {
     if (! (traceRateHz > 0.0) || ! std::isfinite (traceRateHz) || ! (rate > 0.0) || frames <= 0)
         return 0.0;
@@ -158,7 +158,7 @@ bool fillSearch (const PlanInputs& in, MasterPlan& plan) noexcept
     plan.grTraceBuckets = static_cast<std::int32_t> (std::min ({ static_cast<double> (frames), clamped, viewMostPoints }));
     // The pumping measure reads the limiter's gain: where its view is too coarse for the measure's
     // least trace rate, the gain gets a trace of its own, sized from the master's length.
-    const double pumping = std::min (pumpingBuckets (frames, rate, number (root, { "cost", "pumping", "minTraceRateHz" })), static_cast<double> (frames));
+    const double pumping = std::min (pumpingTracePoints (frames, rate, number (root, { "cost", "pumping", "minTraceRateHz" })), static_cast<double> (frames));
     const std::int32_t pumpingPoints = pumping > plan.grTraceBuckets && pumping <= mostPumpingPoints ? static_cast<std::int32_t> (pumping) : 0;
 
     const auto tenMs = [] (double r) { return std::max (1.0, std::floor (r * 0.01 + 0.5)); };
