@@ -91,12 +91,17 @@ HeadlineReading namedReading (const MasterEngine& e, std::string_view name) noex
     HeadlineReading found;
     if (e.job == nullptr || e.job->sourceReadingsPresent == 0 || e.job->sourceReadings == nullptr)
         return found;
-    for (std::uint64_t i = 0; i < e.job->sourceReadingCount; ++i)
+    const auto scan = [&found, name] (const Observation* readings, std::uint64_t count)
     {
-        const Observation& o = e.job->sourceReadings[i];
-        if (o.name == name)
-            found = o.valid != 0 && std::isfinite (o.value) ? HeadlineReading { o.value, 1 } : HeadlineReading {};
-    }
+        for (std::uint64_t i = 0; readings != nullptr && i < count; ++i)
+        {
+            const Observation& o = readings[i];
+            if (o.name == name)
+                found = o.valid != 0 && std::isfinite (o.value) ? HeadlineReading { o.value, 1 } : HeadlineReading {};
+        }
+    };
+    scan (e.job->sourceReadings, e.job->sourceReadingCount);
+    scan (e.job->sourceTraceReadings, e.job->sourceTraceReadingCount);
     return found;
 }
 
@@ -664,6 +669,38 @@ std::int32_t deliveryRenderStep (MasterEngine& e, std::int64_t budget) noexcept
     return goOn;
 }
 
+// The programme floor comes from the session's crest analysis: none is known while it is pending
+// (or without one); once it is done its floor rows stand beside the statistics when its report
+// belongs to them; an analysis that did not run gives its own reason.
+void judgeProgrammeFloor (MasterEngine& e) noexcept
+{
+    EngineRunStore& s = e.store;
+    DeliveryStats& d = e.results.delivery;
+    s.floorApplied = 0;
+    const EngineJob* job = e.job;
+    const AnalysisItem* crest = job != nullptr ? job->crestItem : nullptr;
+    if (crest == nullptr || job->floorMatches == nullptr || crest->state == static_cast<std::uint8_t> (ItemState::pending))
+    {
+        d.mark (deliveryNotMade, deliveryNoFloorKnown);
+        return;
+    }
+    if (crest->state != static_cast<std::uint8_t> (ItemState::done))
+    {
+        d.mark (deliveryFailed, crest->reason);
+        return;
+    }
+    const double* values = nullptr;
+    const std::uint64_t count = 5 * s.rowCount;
+    if (! job->floorMatches (*crest, d, e.analysis.crest, values) || values == nullptr || s.floorRows.length() < count)
+    {
+        d.mark (deliveryFailed, deliveryNotPrepared);
+        return;
+    }
+    std::copy (values, values + count, s.floorRows.data());
+    s.floorApplied = 1;
+    d.mark (deliveryMade, deliveryNoReason);
+}
+
 std::int32_t deliveryFlushStep (MasterEngine& e) noexcept
 {
     EngineRunStore& s = e.store;
@@ -676,9 +713,10 @@ std::int32_t deliveryFlushStep (MasterEngine& e) noexcept
     if (failure != LevelStatistics::noFailure || levels.active == 0 || s.rowCount == 0 || e.results.delivery.noFrameLeftOut == 0
         || s.rowCount > s.rowCapacity)
         return deliveryEnds (e, deliveryFailed, failure != LevelStatistics::noFailure ? deliveryNoRoom : deliveryRenderFailed);
-    // The engine is told of no programme floor: the statistics are made without one.
-    s.floorApplied = 0;
-    e.results.delivery.mark (deliveryNotMade, deliveryNoFloorKnown);
+    // The sections the statistics closed, not the room prepared for them: a floor report is
+    // compared by the rows they make.
+    e.results.delivery.sectionCount = static_cast<std::uint32_t> (std::clamp<std::int64_t> (levels.split.rowsStored, 0, UINT32_MAX));
+    judgeProgrammeFloor (e);
     s.rowPosition = 0;
     e.delivery.size = s.rowCount;
     e.delivery.writtenFrames = 0;
