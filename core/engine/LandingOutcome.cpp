@@ -113,11 +113,14 @@ std::uint64_t copySearchTraces (const GainSearch& search, const std::array<Trace
                                 LandingOutcome& out, TraceHeader& third, TraceHeader& fourth, std::uint64_t& progress,
                                 std::uint64_t budget) noexcept
 {
-    const std::array<SearchTrace, 4>& traces = search.reductionTraces;
-    const SearchTrace& first = traces[0];
+    const std::array<const SearchTrace*, 4> traces { &search.reductionTraces[copiedTraceViews[0]],
+                                                     &search.reductionTraces[copiedTraceViews[1]],
+                                                     &search.reductionTraces[copiedTraceViews[2]],
+                                                     &search.reductionTraces[copiedTraceViews[3]] };
+    const SearchTrace& first = *traces[0];
     std::array<bool, 4> used { true, true, rows[2].capacity > 0, rows[3].capacity > 0 };
     for (std::size_t t = 0; t < traces.size(); ++t)
-        if (used[t] && ! fits (traces[t], rows[t], first))
+        if (used[t] && ! fits (*traces[t], rows[t], first))
             return 0;
 
     const std::uint64_t count = first.points.size();
@@ -131,7 +134,7 @@ std::uint64_t copySearchTraces (const GainSearch& search, const std::array<Trace
         {
             if (! used[t])
                 continue;
-            const SearchTrace& trace = traces[t];
+            const SearchTrace& trace = *traces[t];
             TraceHeader h;
             h.frameCount = trace.frameCount;
             h.totalEnd = trace.means != 0 ? trace.totalEnd : 0;
@@ -151,7 +154,7 @@ std::uint64_t copySearchTraces (const GainSearch& search, const std::array<Trace
     {
         if (! used[t])
             continue;
-        const SearchTrace& trace = traces[t];
+        const SearchTrace& trace = *traces[t];
         TraceHeader& h = *headers[t];
         for (std::uint64_t i = progress; i < end; ++i)
         {

@@ -75,9 +75,15 @@ struct TraceRows
     std::uint64_t capacity = 0;
 };
 
-/** Copies the four reduction traces of the landed pass, at most `budget` points of each per call,
-    into `rows` (the first two into the outcome's summaries, the other two beside them in `third`
-    and `fourth`), turning sums into means. `progress` is the next point and moves on. The low byte
+/** The views the four copied traces come from, in the order of `copySearchTraces`: the limiter's
+    gain and the peak cut, which every master has and whose headers the outcome keeps, then the
+    glue and the saturation, which a run traces only when those stages work. */
+inline constexpr std::array<std::uint8_t, 4> copiedTraceViews { 1, 2, 0, 3 };
+
+/** Copies the four reduction traces of the landed pass in the order of `copiedTraceViews`, at
+    most `budget` points of each per call, into `rows` (the limiter and peak-cut traces into the
+    outcome's summaries, the glue and saturation traces beside them in `third` and `fourth`),
+    turning sums into means. `progress` is the next point and moves on. The low byte
     of the answer is 1 once every point is copied, the rest holds the progress. 0, copying
     nothing, when the first two traces differ in points or frames, an optional one differs from
     the first, or a trace does not fit its rows. */

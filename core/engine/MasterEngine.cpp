@@ -120,6 +120,8 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
         plan.asIsPushDb = p.asIsPushDb;
         plan.overLimit = p.overLimit;
         plan.asIsRemainderDb = p.asIsRemainderDb;
+        plan.landingQuiet = p.landingQuiet;
+        plan.landingTargetLufs = p.landingTargetLufs;
         plan.approach = p.approach;
         plan.approachKeep = p.approachKeep;
         plan.approachLimit = p.approachLimit;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/AnalysisItem.h"
 #include "core/chain/ChainSettings.h"
 #include "core/chain/LevelStatistics.h"
 #include "core/chain/ProgressReporter.h"
@@ -7,6 +8,7 @@
 #include "core/engine/ApproachRun.h"
 #include "core/engine/BlockFeeder.h"
 #include "core/engine/ChainSummary.h"
+#include "core/engine/DeliveryStats.h"
 #include "core/engine/EngineMeasures.h"
 #include "core/engine/EngineRunStore.h"
 #include "core/engine/FinalPeakCheck.h"
@@ -55,6 +57,18 @@ struct EngineJob
     std::uint64_t sourceReadingCount = 0;
     std::uint8_t sourceReadingsPresent = 0;   ///< the analysis left readings
     std::uint8_t sourceReadingsStatus = 3;    ///< their overall status when they are not present
+    /** The source analysis' programme readings (its loudness range among them), borrowed; read
+        after `sourceReadings`, under the same present flag. */
+    const Observation* sourceTraceReadings = nullptr;
+    std::uint64_t sourceTraceReadingCount = 0;
+    /** The source's crest analysis, whose programme floor a delivery render judges its
+        statistics by; null when the session gives none (no floor is then known). Borrowed. */
+    const AnalysisItem* crestItem = nullptr;
+    /** Checks the crest item's programme floor report against delivery statistics made with the
+        crest settings `setup`, giving its floor values (five per statistics row) when they belong
+        together; false when they do not. Set by the session, which reads the report. */
+    bool (*floorMatches) (const AnalysisItem& crest, const DeliveryStats& stats, const CrestSettings& setup,
+                          const double*& floorValues) noexcept = nullptr;
 };
 
 /** A smoothing slot of the engine header. */
@@ -158,6 +172,8 @@ struct EnginePlan
     double asIsPushDb = 0.0;
     std::uint8_t overLimit = 0;
     double asIsRemainderDb = 0.0;
+    std::uint8_t landingQuiet = 0;            ///< the landing rules' quiet case
+    double landingTargetLufs = nan;           ///< the level the landing rules aim at
     std::uint8_t approach = 0;
     std::uint8_t approachKeep = 0;
     double approachLimit = 0.0;

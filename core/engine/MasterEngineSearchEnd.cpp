@@ -82,7 +82,13 @@ std::int32_t MasterEngine::finishGainSearch (std::int32_t outcome) noexcept
 void MasterEngine::recordLraChange() noexcept
 {
     const Observation* readings = job != nullptr ? job->sourceReadings : nullptr;
-    const std::uint64_t count = job != nullptr ? job->sourceReadingCount : 0;
+    std::uint64_t count = job != nullptr ? job->sourceReadingCount : 0;
+    // The range is a programme reading: it lives in the second list when the job gives one.
+    if (job != nullptr && job->sourceTraceReadings != nullptr && job->sourceTraceReadingCount != 0)
+    {
+        readings = job->sourceTraceReadings;
+        count = job->sourceTraceReadingCount;
+    }
     const bool present = job != nullptr && job->sourceReadingsPresent != 0;
     const std::uint8_t status = job != nullptr ? job->sourceReadingsStatus : 3;
     recordRangeChange (results.headline[SearchEndResults::loudnessRange], results.rangeStatus, readings, count, present,

@@ -63,6 +63,8 @@ struct MasterPlan
     double asIsPushDb = 0.0;               ///< the limiter push
     std::uint8_t overLimit = 0;            ///< the push lies above its limit
     double asIsRemainderDb = 0.0;
+    std::uint8_t landingQuiet = 0;         ///< the landing rules aim below every level ceiling (the quiet case)
+    double landingTargetLufs = nan;        ///< the level the landing rules aim at
     std::uint8_t approach = 0;             ///< kind 2 with a ceiling approach
     std::uint8_t approachKeep = 0;         ///< kind 1 with an approach
     double approachLimit = 0.0;

@@ -4,8 +4,9 @@
 
 namespace vantrel::session
 {
-/** Whether a master's chain is safe for a vinyl cut: the target's and the chain's values and the
-    problems found between them. All 0 until the plan builder assesses it. */
+/** The plan's checks of a master's chain: whether it is safe for a vinyl cut (the target's and the
+    chain's values and the problems found between them) and whether its source was too quiet for
+    the machine's devices. All 0 until the plan builder assesses it. */
 struct VinylCheck
 {
     std::uint8_t wanted = 0;         ///< the target row asks for vinyl
@@ -28,5 +29,6 @@ struct VinylCheck
     double targetTpDbTp = 0.0;
     std::int32_t targetHpfSlope = 0;
     std::uint8_t assessed = 0;
+    std::uint8_t quietInput = 0;     ///< the source is too quiet for the machine to place its devices
 };
 } // namespace vantrel::session

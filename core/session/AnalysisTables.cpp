@@ -5,6 +5,8 @@
 #include "core/chain/TargetParams.h"
 #include "core/measure/EnvelopeIndex.h"
 #include "core/session/FloatEnvironment.h"
+#include "core/session/MasterTables.h"
+#include "core/tuning/TuningTrap.h"
 #include "core/tuning/sections/EngineTuning.h"
 #include "core/session/Session.h"
 
@@ -320,6 +322,55 @@ std::uint8_t reasonOfPlan (std::uint8_t status) noexcept
 }
 } // namespace
 
+AnalysisTable::AnalysisTable (const AnalysisTable& other)
+{
+    *this = other;
+}
+
+AnalysisTable& AnalysisTable::operator= (const AnalysisTable& other)
+{
+    if (this == &other)
+        return *this;
+    // A table holds at most 2048 rows of at most 52 numbers: more is a broken state.
+    if (other.values.size() > std::size_t { tablePointLimit } * 52)
+        tuningTrap();
+    request = other.request;
+    sourceKey = other.sourceKey;
+    generation = other.generation;
+    id = other.id;
+    status = other.status;
+    reason = other.reason;
+    rate = other.rate;
+    channels = other.channels;
+    columns = other.columns;
+    total = other.total;
+    rows = other.rows;
+    complete = other.complete;
+    cached = other.cached;
+    samplesRead = other.samplesRead;
+    values = other.values;
+    report.reset();
+    masterRecord = MasterRecord {};
+    hasMaster = 0;
+    if (other.hasMaster != 0)
+        holdMaster (other.masterRecord);
+    return *this;
+}
+
+std::uint64_t AnalysisTable::bytes() const noexcept
+{
+    const std::uint64_t own = values.empty() ? 0 : values.size() * 8 + 128;
+    return own + (hasMaster != 0 && report != nullptr ? reportBytes (*report) + sizeof (SessionReport) + 128 : 0);
+}
+
+void AnalysisTable::holdMaster (const MasterRecord& record)
+{
+    auto fresh = std::make_unique<SessionReport> (oneMasterReport (record));
+    masterRecord = fresh->masters.front();
+    report = std::move (fresh);
+    hasMaster = 1;
+}
+
 TablePlan planAnalysisTable (const Session& s, const AnalysisTableRequest& request) noexcept
 {
     TablePlan plan;
@@ -333,12 +384,8 @@ TablePlan planAnalysisTable (const Session& s, const AnalysisTableRequest& reque
     if (plan.status != tableStatus::ready)
         return plan;
 
-    // The master records come with the master runs: until then no master has the request's id.
     if (isMasterTable (request))
-    {
-        plan.status = tableStatus::notAvailable;
-        return plan;
-    }
+        return planMasterTable (s, request);
 
     const std::uint64_t columns = tableColumns (request.kind);
     if (request.kind == AnalysisTableKind::ditherFloor)
@@ -399,8 +446,7 @@ AnalysisTable sourceAnalysisTables (Session& s, const AnalysisTableRequest& requ
 
     if (isMasterTable (request))
     {
-        t.id = static_cast<std::uint64_t> (static_cast<std::uint32_t> (request.master));
-        t.reason = reasonUnsupported;
+        fillMasterTable (s, plan, t);
         return t;
     }
     t.id = s.analysisKey;

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/analysis/AnalysisTable.h"
+#include "core/session/MasterRecord.h"
+#include "core/session/SessionReport.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vantrel::session
@@ -28,11 +31,29 @@ struct AnalysisTable
     std::uint8_t complete = 0;     ///< every row of the span was returned and its data is complete
     std::uint8_t cached = 0;       ///< the table came from the session's cache
     std::uint64_t samplesRead = 0; ///< frames the level spans read from the source because no stored leaf held them
-    std::uint8_t hasMaster = 0;
     std::vector<double> values;
+    /** A copy of the master record, meaningful when `hasMaster` is set (kind 11); its views point
+        into `report`'s lists. */
+    MasterRecord masterRecord;
+    std::uint8_t hasMaster = 0;
+    /** The one-master report that owns the copy of the record's lists, while `hasMaster` is set. */
+    std::unique_ptr<SessionReport> report;
 
-    /** Values × 8 + 128 when there are values, else 0. */
-    std::uint64_t bytes() const noexcept { return values.empty() ? 0 : values.size() * 8 + 128; }
+    AnalysisTable() noexcept = default;
+    /** Copies the fields and the values; a table with a master gets a fresh one-master report
+        of its own, and its record copy is taken from that report. */
+    AnalysisTable (const AnalysisTable& other);
+    AnalysisTable& operator= (const AnalysisTable& other);
+    AnalysisTable (AnalysisTable&& other) noexcept = default;
+    AnalysisTable& operator= (AnalysisTable&& other) noexcept = default;
+    ~AnalysisTable() = default;
+
+    /** Values × 8 + 128 when there are values (else 0), plus the one-master report's bytes. */
+    std::uint64_t bytes() const noexcept;
+
+    /** Takes the master record into the table: a one-master report of it, and the record copy
+        whose views point into that report. */
+    void holdMaster (const MasterRecord& record);
 };
 
 /** The session's last two computed source tables, replaced in turn. */

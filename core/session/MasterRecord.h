@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/chain/SessionSettings.h"
-#include "core/grading/GradeResult.h"
-#include "core/session/DeliveryRow.h"
+#include "core/session/LandingReport.h"
+#include "core/session/MasterCrestResult.h"
+#include "core/session/MasterResult.h"
 #include "core/session/MasterRun.h"
+#include "core/session/MasterTraces.h"
+#include "core/session/TraceQuantileBlocks.h"
 
 #include <cstdint>
 
@@ -30,10 +33,13 @@ struct MasterRecord
 {
     std::uint32_t id = 0;
     MasterRequestCopy request;
+    LandingReport landing;              ///< how it landed; its pointers reach into the master's run record
     std::uint8_t hasLanding = 0;        ///< a landing report was copied in
+    MasterResult result;
     std::uint8_t hasResult = 0;         ///< the engine's result was copied in
-    MasterGrading grading;              ///< where its damage grading stands
-    GradeResult grade;                  ///< the grader's result once a grading completed
+    MasterCrestResult crest;            ///< the delivered crest and its report rows
+    TraceQuantileBlocks quantiles;      ///< the crest losses the report rows work out
+    MasterTraces traces;                ///< what the tables read, views into the run record's lists
 };
 
 /** The bytes of the master records if one more master is added to the `held` records of a list

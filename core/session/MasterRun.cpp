@@ -13,6 +13,9 @@ void MasterRun::moveFrom (MasterRun& destination, MasterRun& source) noexcept
     destination.grading = source.grading;
     destination.identity = source.identity;
     destination.progress = source.progress;
+    // The views point into the lists' arrays, which pass over unmoved.
+    destination.traces = source.traces;
+    source.traces = MasterRunTraces {};
     // Each list's move releases the destination's array and leaves the source's empty.
     destination.buffers = std::move (source.buffers);
 }

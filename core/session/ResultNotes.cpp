@@ -173,6 +173,17 @@ std::optional<EngineMessage> maxModeMessage (const SearchEndResults& result, dou
     }
 }
 
+std::optional<EngineMessage> maxFloorDetailMessage (const SearchEndResults& result, double budgetDb, double takeDb,
+                                                    double firstLufs, double floorLufs) noexcept
+{
+    if (result.modeVerdict != 9 || result.delivered == 0 || ! std::isfinite (budgetDb) || ! std::isfinite (takeDb)
+        || ! std::isfinite (firstLufs) || ! std::isfinite (floorLufs))
+        return std::nullopt;
+    const double taken = takeDb > budgetDb ? overBudgetFigure (budgetDb, takeDb) : takeDb;
+    return makeMessage5 (messageId::masterMaxFloorDetail, termArg (maxModeTerm (result.mode)), lufs1 (firstLufs),
+                         lufs1 (floorLufs), db1 (taken), trimmedDbArg (budgetDb));
+}
+
 std::optional<EngineMessage> landingWallDetailMessage (const LandingOutcome& outcome) noexcept
 {
     if (outcome.wall == 0 || ! outcome.wallSlope.present || ! outcome.wallP95.present)
@@ -417,5 +428,21 @@ std::optional<EngineMessage> vinylCheckedMessage (const SearchEndResults& result
         return std::nullopt;
     return makeMessage4 (messageId::masterVinylChecked, hz0 (vinyl.monoBassHz), hz0 (vinyl.hpfHz), dbtp1 (peak.value),
                          dbtp1 (result.ceiling));
+}
+
+std::optional<EngineMessage> vinylUncheckableMessage (const SearchEndResults& result, const VinylCheck& vinyl) noexcept
+{
+    if (vinyl.wanted == 0 || vinylChecked (result, vinyl))
+        return std::nullopt;
+    return makeMessage (messageId::masterVinylUncheckable);
+}
+
+std::optional<EngineMessage> quietInputMessage (const SearchEndResults& result, const VinylCheck& checks) noexcept
+{
+    const HeadlineReading& gain = headline (result, SearchEndResults::gainApplied);
+    if (checks.assessed == 0 || checks.quietInput == 0 || result.delivered == 0 || gain.valid == 0)
+        return std::nullopt;
+    return makeMessage2 (messageId::masterQuietInput, lufs1 (checks.sourceLufs),
+                         numberArg (gain.value, MessageUnit::db, 1, SignStyle::explicitSign));
 }
 } // namespace vantrel::session

@@ -45,6 +45,12 @@ std::optional<EngineMessage> landingMessage (const SearchEndResults& result, con
 std::optional<EngineMessage> maxModeMessage (const SearchEndResults& result, double budgetDb, double takeDb,
                                              std::uint32_t guardSteps = 0) noexcept;
 
+/** 617: a max-mode master whose first landing stopped under the mode's floor (verdict 9), with
+    that landing's loudness, the floor it was brought up to, the limiter's take there (as the
+    over-budget figure when it passes the budget) and the mode's budget. */
+std::optional<EngineMessage> maxFloorDetailMessage (const SearchEndResults& result, double budgetDb, double takeDb,
+                                                    double firstLufs, double floorLufs) noexcept;
+
 /** "masterLandingWallDetail" (619) when the search stopped at the limiter wall with both its
     slope and its 95th percentile. */
 std::optional<EngineMessage> landingWallDetailMessage (const LandingOutcome& outcome) noexcept;
@@ -119,4 +125,12 @@ VinylDepartures vinylDepartureMessages (const SearchEndResults& result, const Vi
 
 /** 78: a master ready for cutting with its crossover, cutoff, true peak and ceiling. */
 std::optional<EngineMessage> vinylCheckedMessage (const SearchEndResults& result, const VinylCheck& vinyl) noexcept;
+
+/** 79: the target asks for vinyl but the checks could not be made, because the chain was not
+    assessed (a source kept as it is, a chain given by hand) or no master was delivered. */
+std::optional<EngineMessage> vinylUncheckableMessage (const SearchEndResults& result, const VinylCheck& vinyl) noexcept;
+
+/** 80: a delivered master of a source too quiet for the machine's devices, with the source's
+    loudness and the gain it was raised by. */
+std::optional<EngineMessage> quietInputMessage (const SearchEndResults& result, const VinylCheck& checks) noexcept;
 } // namespace vantrel::session

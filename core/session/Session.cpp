@@ -85,6 +85,14 @@ void Session::postEvent (SessionEvent event) noexcept
 
 void Session::appendEvent (SessionEvent event, const WorkStatus& status) noexcept
 {
+    // The crest analysis settling lets the masters' report rows go on, or fails them.
+    if (event.kind == EventKind::analysisFinished && event.analysisKind == static_cast<std::uint8_t> (AnalysisKind::crest))
+    {
+        if (event.itemState == static_cast<std::uint8_t> (ItemState::notRun))
+            requestReportRows (event.itemReason);
+        else if (event.itemState == static_cast<std::uint8_t> (ItemState::done))
+            resumeReportRows();
+    }
     SessionEvent* list = eventList.get();
     if (event.kind == EventKind::progress)
     {

@@ -98,7 +98,9 @@ struct Session
     void postEvent (SessionEvent event) noexcept;
 
     /** Stamps the event from `status` and the session and stores it, keeping at most one
-        unfinished progress event per item (the newest, at the end of the list). */
+        unfinished progress event per item (the newest, at the end of the list). The end of the
+        crest analysis asks for the masters' report rows again (a crest analysis that did not run
+        with its reason). */
     void appendEvent (SessionEvent event, const WorkStatus& status) noexcept;
 
     /** The events posted since the list was last cleared, oldest first. */
@@ -319,6 +321,9 @@ struct Session
     /** The index of the delivery row with this id, or the row count when none has it. */
     std::uint32_t deliveryIndex (std::uint32_t id) const noexcept;
 
+    /** The index of the master record with this id, or the master count when none has it. */
+    std::uint64_t masterIndex (std::uint32_t id) const noexcept;
+
     /** Master i's run record; null when i is not below the master count or no run records exist. */
     const MasterRun* masterRun (std::uint64_t i) const noexcept;
 
@@ -357,10 +362,35 @@ struct Session
         run record back at its defaults and its status slot stopped (3). Posts nothing. */
     void cancelMaster() noexcept;
 
-    /** Turns the active master `id` into a master record (status 2, its engine freed); false,
-        changing nothing, for another id, in an unusable floating-point environment or in a phase
-        where no master runs. */
+    /** Turns the active master `id` into a master record (status 2) holding its request copy;
+        its engine is freed unless the landing report is in progress (the finish still reads
+        it). False, changing nothing, for another id, in an unusable floating-point environment
+        or in a phase where no master runs. */
     bool completeMaster (std::uint32_t id) noexcept;
+
+    /** Finishes the active master that went through a gain search once its landing report is
+        complete, `engineResult` being what its engine's last step answered (1 done, 2 its
+        landing failed): the master record filled from the engine, the result notes in their
+        fixed order, the delivered output kept when the landing asks for it and the engine
+        answered 1, then "masterReady" (when an output is held for it) and `masterFinished`. A
+        completion that is refused fails the master instead. */
+    void finishMaster (std::int32_t engineResult) noexcept;
+
+    /** Finishes the active master that was delivered as it is (its engine answered 1): its record
+        with the engine's result and readings, its one delivery note (and the quiet landing's
+        hold note), the delivered output always kept, then "masterReady" and `masterFinished`. */
+    void finishAsIsMaster() noexcept;
+
+    /** Starts the excursion analysis again when the session has channels and the excursion item
+        no longer fits the source and threshold the session's settings give. */
+    void refreshExcursions() noexcept;
+
+    /** Called by the analysis pass when an item of `kind` has settled: unless it is the waveform
+        index or the excursions, the session settings' machine stage values are resolved again
+        and the EQ curves recomputed (once the chain is ready and no settings document decides
+        them), and a master waiting for analyses without a settings document has its settings
+        resolved again the same way. */
+    void analysisSettled (AnalysisKind kind) noexcept;
 
     /** The bytes of the finished master records' spare array. */
     std::uint64_t spareMasterBytes() const noexcept { return masterCapacity * sizeof (MasterRecord); }
@@ -385,6 +415,19 @@ struct Session
     double keptBudgetResolution = 0.0;
     std::uint8_t activeDocumentFlag = 0;
     std::unique_ptr<EngineHolder> engineHolder;   ///< the active master's engine with its job
+
+    // The active master's landing report, built over several steps once its engine is done:
+    // the report, how many items it has copied, whether it is being built, and what the
+    // engine's last step answered when it began (the finish needs the engine's own answer).
+    LandingReport landingReport;
+    std::uint64_t landingCounter = 0;
+    std::uint8_t landingInProgress = 0;
+    std::int32_t landingEngineResult = 0;
+
+    /** Puts the landing report, its counter, its in-progress flag and the engine's answer back at
+        their defaults. */
+    void resetLandingReport() noexcept;
+
     std::uint64_t masterCount = 0;
     std::uint64_t masterCapacity = 0;   ///< master records the list has room for before it grows
     std::uint64_t masterEngineBytes = 0;   ///< held by the active master's engine
@@ -435,6 +478,50 @@ struct Session
 
     /** Finishes every delivery row with reason 13 and no note. */
     void dropDeliveries() noexcept;
+
+    // The delivery render: the engine of a finished master, handed over to measure the delivered
+    // master's crest, with the id of its master and its share of the memory.
+    std::unique_ptr<EngineHolder> deliveryRender;
+    std::uint32_t deliveryRenderMasterId = 0;
+
+    /** Hands the engine of master `masterId`, just completed, over to the delivery render when
+        its last step (`stepResult`) was done and the engine stands finished (an older render is
+        stopped and freed); `kept` tells that the master's PCM was kept for it. Any other engine
+        is freed. Afterwards the session holds no master engine. */
+    void handOverEngine (std::uint32_t masterId, std::int32_t stepResult, bool kept) noexcept;
+
+    /** One step of the delivery render (1024 frames); at its end the master's crest result
+        takes what it measured, and the report rows are asked for or the crest note posted. */
+    void renderDelivery() noexcept;
+
+    /** Abandons the delivery render: its master's crest becomes stopped (reason 2) or unavailable
+        (any other reason), with the crest note when `postNote`. Nothing without a render. */
+    void stopDeliveryRender (std::uint8_t reason, bool postNote) noexcept;
+
+    // The report rows: the next master to work on, whether any is pending and the reason a
+    // failed crest analysis left.
+    std::uint64_t reportRowCursor = 0;
+    std::uint8_t reportRowsPending = 0;
+    std::uint8_t reportRowFailure = 0;
+
+    /** Asks for the report rows of every master from the first, remembering `reason` for
+        masters whose crest analysis did not run. */
+    void requestReportRows (std::uint8_t reason) noexcept;
+
+    /** Asks for the report rows again from the first master, keeping the stored reason. */
+    void resumeReportRows() noexcept;
+
+    /** One step of the report rows of the master at the cursor: at most 16 rows copied, or one
+        step of its trace quantiles, or its end. */
+    void refreshReportRows() noexcept;
+
+    /** Ends master `index`'s report rows as complete: the crest note and, with its quantiles,
+        the crest and band cost notes. The cursor moves on. */
+    void postReportRows (std::uint64_t index) noexcept;
+
+    /** Ends master `index`'s report rows as failed: its crest unavailable with `reason` and its
+        quantile blocks with it, then the crest note. The cursor moves on. */
+    void failReportRows (std::uint64_t index, std::uint8_t reason) noexcept;
 
 private:
     std::unique_ptr<SessionEvent[]> eventList;

@@ -22,10 +22,19 @@ TargetClassAndLufs Session::targetClassAndLufs() const noexcept
     return { row.targetClass, row.lufs.toDouble() };
 }
 
+void Session::resetLandingReport() noexcept
+{
+    landingReport = LandingReport {};
+    landingCounter = 0;
+    landingInProgress = 0;
+    landingEngineResult = 0;
+}
+
 void Session::clearMasters() noexcept
 {
     engineHolder.reset();
     masterEngineBytes = 0;
+    resetLandingReport();
     masterActive = 0;
     activeMasterId = 0;
     engineStepCount = 0;
@@ -50,6 +59,12 @@ void Session::clearMasters() noexcept
     masterStatus = {};
     takeDeliveredPcm();
     gradingHolder.reset();
+    deliveryRender.reset();
+    deliveryRenderMasterId = 0;
+    deliveryEngineBytes = 0;
+    reportRowCursor = 0;
+    reportRowsPending = 0;
+    reportRowFailure = 0;
     activeDeliveryId = 0;
     activeDeliveryBytes = 0;
     deliveryStatus = {};
@@ -139,6 +154,29 @@ std::uint32_t Session::deliveryIndex (std::uint32_t id) const noexcept
         if (deliveries[i].id == id)
             return i;
     return deliveryCount;
+}
+
+std::uint64_t Session::masterIndex (std::uint32_t id) const noexcept
+{
+    if (masters == nullptr)
+        return masterCount;
+    for (std::uint64_t i = 0; i < masterCount; ++i)
+        if (masters[i].id == id)
+            return i;
+    return masterCount;
+}
+
+void Session::requestReportRows (std::uint8_t reason) noexcept
+{
+    reportRowCursor = 0;
+    reportRowFailure = reason;
+    reportRowsPending = masterCount != 0 ? 1 : 0;
+}
+
+void Session::resumeReportRows() noexcept
+{
+    reportRowCursor = 0;
+    reportRowsPending = masterCount != 0 ? 1 : 0;
 }
 
 const MasterRun* Session::masterRun (std::uint64_t i) const noexcept

@@ -61,6 +61,73 @@ void refreshMachineValues (const Session& s, const EngineTuning& tuning, Session
         settings.stages.saturation.machine.drive = shownValue (saturationDrive (tuning, settings.stages.saturation));
 }
 
+/** Copies the records and the lists their views show into the report, and points every view
+    of the copies into the report's own lists. */
+void copyMasterLists (SessionReport& r, const MasterRecord* records, std::uint64_t count) noexcept
+{
+    std::uint64_t segments = 0;
+    std::uint64_t levelRows = 0;
+    std::uint64_t curves = 0;
+    for (std::uint64_t i = 0; i < count; ++i)
+    {
+        const MasterTraces& t = records[i].traces;
+        segments += (t.limiter.rows != nullptr ? t.limiter.rowsCopied : 0) + (t.peakCut.rows != nullptr ? t.peakCut.rowsCopied : 0);
+        levelRows += t.levelRows != nullptr ? t.levelRowCount : 0;
+        curves += t.eqCurves != nullptr ? 2 * std::uint64_t { t.eqPointCount } : 0;
+    }
+    r.masters.assign (records, records + count);
+    r.masterSegments.reserve (segments);
+    r.masterLevelRows.reserve (levelRows);
+    r.masterCurves.reserve (curves);
+    // The lists were reserved whole, so the views taken while they fill stay where they point.
+    auto copyRows = [&r] (TraceHeader& h)
+    {
+        if (h.rows == nullptr)
+            return;
+        const std::size_t at = r.masterSegments.size();
+        r.masterSegments.insert (r.masterSegments.end(), h.rows, h.rows + h.rowsCopied);
+        h.rows = r.masterSegments.data() + at;
+    };
+    for (MasterRecord& m : r.masters)
+    {
+        MasterTraces& t = m.traces;
+        copyRows (t.limiter);
+        copyRows (t.peakCut);
+        if (t.levelRows != nullptr)
+        {
+            const std::size_t at = r.masterLevelRows.size();
+            r.masterLevelRows.insert (r.masterLevelRows.end(), t.levelRows, t.levelRows + t.levelRowCount);
+            t.levelRows = r.masterLevelRows.data() + at;
+        }
+        if (t.eqCurves != nullptr)
+        {
+            const std::size_t at = r.masterCurves.size();
+            r.masterCurves.insert (r.masterCurves.end(), t.eqCurves, t.eqCurves + 2 * std::uint64_t { t.eqPointCount });
+            t.eqCurves = r.masterCurves.data() + at;
+        }
+    }
+}
+
+/** The status slots with each waiting master's place in line. */
+void takeQueue (SessionReport& r, const Session& s) noexcept
+{
+    const std::uint32_t slots = std::min<std::uint32_t> (s.statusSlotCount, reportQueueCapacity);
+    const std::int32_t ahead = s.activeMasterId != 0 ? 1 : 0;
+    for (std::uint32_t i = 0; i < slots; ++i)
+    {
+        QueueEntry& e = r.queue[i];
+        e.masterId = static_cast<std::int32_t> (s.statusSlots[i].id);
+        e.status = s.statusSlots[i].status;
+        e.position = 0;
+        for (std::uint32_t q = 0; q < s.queuedMasterCount && q < masterQueueCapacity; ++q)
+            if (s.statusSlots[i].id != 0 && s.queue[q].id == s.statusSlots[i].id)
+                e.position = static_cast<std::int32_t> (q) + 1 + ahead;
+    }
+    r.queueCount = static_cast<std::uint8_t> (slots);
+    if (s.queuedMasterCount != 0)
+        r.pendingMaster = s.queue[0];
+}
+
 MasteredVerdict verdictOf (const Session& s) noexcept
 {
     FindingContext context;
@@ -168,6 +235,11 @@ SessionReport sessionReport (const Session& s) noexcept
     r.sourceId = s.sourceId;
     const std::uint32_t differences = std::min<std::uint32_t> (s.documentRowCount, machineDifferenceCapacity);
     r.machineDifferences.assign (s.documentRows.begin(), s.documentRows.begin() + differences);
+    if (s.masters != nullptr)
+        copyMasterLists (r, s.masters.get(), std::min (s.masterCount, s.masterCapacity));
+    takeQueue (r, s);
+    const std::uint32_t deliveries = std::min<std::uint32_t> (s.deliveryCount, deliveryRowCapacity);
+    r.deliveries.assign (s.deliveries.begin(), s.deliveries.begin() + deliveries);
 
     if (s.channels != 0)
         r.summaryColumns = summaryColumns (s.items, analysisKindCount, s.channels);
@@ -192,11 +264,37 @@ SessionReport sessionReport (const Session& s) noexcept
     return r;
 }
 
+SessionReport oneMasterReport (const MasterRecord& record) noexcept
+{
+    SessionReport r;
+    initMessageSlots (&r.targetNote, 1);
+    copyMasterLists (r, &record, 1);
+    return r;
+}
+
 std::uint64_t reportBytes (const SessionReport& r) noexcept
 {
     const std::span<const AnalysisItem> items = r.analysisItems();
     return r.targetKey.size() + r.sourceName.size() + r.machineDifferences.size() * sizeof (MachineDifference)
-         + (r.eqCurveA.size() + r.eqCurveB.size()) * sizeof (CurvePoint) + AnalysisItems::packedSize (items.data(), items.size());
+         + (r.eqCurveA.size() + r.eqCurveB.size()) * sizeof (CurvePoint) + r.masters.size() * sizeof (MasterRecord)
+         + r.masterSegments.size() * sizeof (CopiedTracePoint) + r.masterLevelRows.size() * sizeof (TraceRow)
+         + r.masterCurves.size() * sizeof (CurvePoint) + r.deliveries.size() * sizeof (DeliveryRow)
+         + AnalysisItems::packedSize (items.data(), items.size());
+}
+
+std::uint64_t masterListBytes (const MasterRecord& record) noexcept
+{
+    const MasterTraces& t = record.traces;
+    return ((t.limiter.rows != nullptr ? t.limiter.rowsCopied : 0) + (t.peakCut.rows != nullptr ? t.peakCut.rowsCopied : 0))
+               * sizeof (CopiedTracePoint)
+         + (t.levelRows != nullptr ? t.levelRowCount : 0) * sizeof (TraceRow)
+         + (t.eqCurves != nullptr ? 2 * std::uint64_t { t.eqPointCount } : 0) * sizeof (CurvePoint);
+}
+
+std::uint64_t masterReportBytes (const MasterRecord& record) noexcept
+{
+    // A one-master report holds no items, names or other lists: the record and its own lists.
+    return sizeof (MasterRecord) + masterListBytes (record) + AnalysisItems::packedSize (nullptr, 0) + sizeof (SessionReport) + 128;
 }
 
 void destroySessionReport (SessionReport& report) noexcept
@@ -206,6 +304,12 @@ void destroySessionReport (SessionReport& report) noexcept
     report.machineDifferences = std::vector<MachineDifference>();
     report.eqCurveA = std::vector<CurvePoint>();
     report.eqCurveB = std::vector<CurvePoint>();
+    report.masters = std::vector<MasterRecord>();
+    report.masterSegments = std::vector<CopiedTracePoint>();
+    report.masterLevelRows = std::vector<TraceRow>();
+    report.masterCurves = std::vector<CurvePoint>();
+    report.deliveries = std::vector<DeliveryRow>();
+    report.queueCount = 0;
     report.items = AnalysisItems();
 }
 

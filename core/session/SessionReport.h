@@ -11,8 +11,12 @@
 #include "core/chain/SessionSettings.h"
 #include "core/chain/SettingsDocumentResult.h"
 #include "core/messages/MessageSlot.h"
+#include "core/session/DeliveryRow.h"
+#include "core/session/MasterRecord.h"
+#include "core/session/QueuedMaster.h"
 #include "core/tuning/sections/EngineTuning.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -24,10 +28,23 @@ namespace vantrel::session
 {
 struct Session;
 
+/** A master in the session's status slots as the report lists it: its id, its status (0 queued,
+    1 begun, 2 finished, 3 stopped, 4 cancelled while waiting) and its place in line, 1 for the
+    next to begin (the active master counting as ahead of it), 0 when it does not wait. */
+struct QueueEntry
+{
+    std::int32_t masterId = 0;
+    std::int32_t status = 0;
+    std::int32_t position = 0;
+};
+
+/** Entries a report lists, one per status slot. */
+inline constexpr std::size_t reportQueueCapacity = 16;
+
 /** A snapshot of what a session knows at one moment: its state and settings, the source, the
-    target and its note, the graded findings with their messages, the summary columns, the
-    already-mastered verdict, the chain resolution, the EQ curves and the analysis items'
-    readings. Every list is the report's own copy, so the report stays valid after its session
+    target and its note, the queued and finished masters, the deliveries, the graded findings
+    with their messages, the summary columns, the already-mastered verdict, the chain resolution,
+    the EQ curves and the analysis items' readings. Every list is the report's own copy, so the report stays valid after its session
     changes or is destroyed. Move-only; freed by `destroySessionReport`. */
 struct SessionReport
 {
@@ -57,6 +74,17 @@ struct SessionReport
 
     std::uint32_t activeMaster = 0;    ///< the id of the master being made, 0 when none
     std::uint32_t sourceId = 0;        ///< the id the session gave the loaded source, 0 when none
+
+    /** The finished masters in the session's order, each with its grading, readings, traces,
+        level rows and EQ curves; every view of a record points into the report's own lists. */
+    std::vector<MasterRecord> masters;
+    std::vector<CopiedTracePoint> masterSegments; ///< the limiter and peak-cut rows of every master
+    std::vector<TraceRow> masterLevelRows;        ///< the level rows of every master
+    std::vector<CurvePoint> masterCurves;         ///< the two EQ curves of every master
+    QueuedMaster pendingMaster;                   ///< the master that begins next, default when none waits
+    std::array<QueueEntry, reportQueueCapacity> queue {};
+    std::uint8_t queueCount = 0;
+    std::vector<DeliveryRow> deliveries;          ///< the delivery rows in request order
 
     /** The knobs of the last settings document whose saved machine value differs from today's. */
     std::vector<MachineDifference> machineDifferences;
@@ -97,9 +125,21 @@ std::uint32_t countHandValues (const StageLayers& stages) noexcept;
 /** Takes a report of the session. Allocates only the report's own lists; never fails. */
 SessionReport sessionReport (const Session& session) noexcept;
 
+/** A report that holds only a copy of `record`, with its lists: what a master's record table
+    carries. Every other fact keeps its default. */
+SessionReport oneMasterReport (const MasterRecord& record) noexcept;
+
 /** The bytes the report's own lists hold: the target key and source name, the machine
-    differences, both EQ curves and the packed items. */
+    differences, both EQ curves, the master records with their lists, the delivery rows and the
+    packed items. */
 std::uint64_t reportBytes (const SessionReport& report) noexcept;
+
+/** The bytes of a one-master report of `record`: its lists, the report record and 128. */
+std::uint64_t masterReportBytes (const MasterRecord& record) noexcept;
+
+/** The bytes of the lists a master record's views show: its limiter and peak-cut rows, its level
+    rows and its EQ curves. */
+std::uint64_t masterListBytes (const MasterRecord& record) noexcept;
 
 /** Frees the report's lists and packed items, leaving it empty. */
 void destroySessionReport (SessionReport& report) noexcept;

@@ -289,13 +289,14 @@ RequestVerdict Session::validate (const SessionRequest& request) const noexcept
         case RequestKind::cancel:
         {
             const bool anyJob = masterActive != 0 || analysisId != 0 || excursionId != 0 || deliveryCount != 0
-                                || queuedMasterCount != 0;
+                                || queuedMasterCount != 0 || deliveryRender != nullptr;
             if (! anyJob)
                 return refused (6);
             const std::uint32_t id = request.jobId;
             const bool known = id != 0
                                && ((masterActive != 0 && id == activeMasterId) || id == analysisId || id == excursionId
-                                   || deliveryIndex (id) < deliveryCount || isQueuedMaster (id));
+                                   || deliveryIndex (id) < deliveryCount || isQueuedMaster (id)
+                                   || (deliveryRender != nullptr && id == deliveryRenderMasterId));
             return known ? RequestVerdict {} : refused (10);
         }
         case RequestKind::master:
@@ -316,7 +317,7 @@ RequestVerdict Session::validate (const SessionRequest& request) const noexcept
             while (masters[m].id != request.masterId)
                 ++m;
             const MasterRun* run = masterRun (m);
-            const MasterGrading grading = masters[m].grading;
+            const MasterGrading grading = masters[m].result.grading;
             const bool unsettled = grading.state == 0 || grading.state == 3 || (grading.state == 2 && grading.reason == 10);
             if (run == nullptr || run->grading.present == 0 || ! unsettled)
                 return refused (36);

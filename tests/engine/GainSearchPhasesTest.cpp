@@ -475,13 +475,14 @@ void landedViewTraces (const char* target, bool limiterWorks)
     const std::array<const TraceHeader*, 4> headers { &outcome.summaries[0], &outcome.summaries[1], &third, &fourth };
     for (std::size_t v = 0; v < 4; ++v)
     {
+        const SearchTrace& trace = a.reductionTraces[copiedTraceViews[v]];
         EXPECT_EQ (headers[v]->present, 1);
         EXPECT_EQ (headers[v]->means, 1);
-        EXPECT_EQ (headers[v]->kind, v);
+        EXPECT_EQ (headers[v]->kind, copiedTraceViews[v]);
         EXPECT_EQ (headers[v]->frameCount, static_cast<std::uint64_t> (a.outFrames));
-        EXPECT_EQ (headers[v]->totalEnd, a.reductionTraces[v].totalEnd);
+        EXPECT_EQ (headers[v]->totalEnd, trace.totalEnd);
         for (std::size_t i = 0; i < points; ++i)
-            ASSERT_EQ (bitsOf (rows[v][i].mean), bitsOf (a.reductionTraces[v].points[i].sum)) << v << " " << i;
+            ASSERT_EQ (bitsOf (rows[v][i].mean), bitsOf (trace.points[i].sum)) << v << " " << i;
         std::vector<double> columns (7 * 10);
         EXPECT_EQ (reductionTraceColumns (*headers[v], 0, headers[v]->frameCount, 10, columns.data(), columns.size()),
                    std::min<std::uint64_t> (10, points)) << v;

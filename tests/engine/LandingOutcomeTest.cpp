@@ -58,9 +58,10 @@ bool same (const PassRecord& a, const PassRecord& b)
 
 /** Fills trace `t` of the search with `points` points over `frames` frames: point i spans
     10 i .. 10 i + (i % 3) samples with sum 3 x samples and extremes around i. */
+/** Fills the trace that `copySearchTraces` copies in place `t`. */
 void fillTrace (GainSearch& s, std::size_t t, std::size_t points, std::uint64_t frames, std::uint8_t means = 0)
 {
-    SearchTrace& trace = s.reductionTraces[t];
+    SearchTrace& trace = s.reductionTraces[copiedTraceViews[t]];
     trace.points.assign (points, {});
     for (std::size_t i = 0; i < points; ++i)
     {

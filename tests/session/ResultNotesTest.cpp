@@ -459,3 +459,76 @@ TEST (ResultNotes, ACurve4MasterHeldUnderItsCeilingSaysByHowMuch)
         EXPECT_FALSE (curve4CeilingMessage (r).has_value());
     }
 }
+
+TEST (ResultNotes, TheMaxFloorDetailNeedsItsVerdictAndEveryFigure)
+{
+    struct Case
+    {
+        std::uint8_t verdict;
+        double take;
+        double first;
+        bool note;
+        double taken;
+    };
+    const Case cases[] = {
+        { 9, 1.2, -10.4, true, 1.2 },   // within the budget: the take itself
+        { 9, 2.31, -10.4, true, 2.4 },  // over it: the over-budget figure
+        { 8, 1.2, -10.4, false, 0.0 },
+        { 9, none, -10.4, false, 0.0 },
+        { 9, 1.2, none, false, 0.0 },
+    };
+    for (const Case& c : cases)
+    {
+        SearchEndResults r = delivered (-9.0, -9.0, 2);
+        r.modeVerdict = c.verdict;
+        const auto m = maxFloorDetailMessage (r, 2.0, c.take, c.first, -9.0);
+        ASSERT_EQ (m.has_value(), c.note) << int (c.verdict) << " " << c.take << " " << c.first;
+        if (! m.has_value())
+            continue;
+        EXPECT_EQ (m->id, messageId::masterMaxFloorDetail);
+        EXPECT_EQ (m->arguments[0].termId, 148); // maxDense
+        EXPECT_DOUBLE_EQ (m->arguments[3].number, c.taken);
+        const std::string text = english (*m);
+        EXPECT_NE (text.find ("\u221210.4\u00a0LUFS, under \u22129.0\u00a0LUFS"), std::string::npos) << text;
+        EXPECT_NE (text.find ("budget of 2\u00a0dB."), std::string::npos) << text;
+    }
+}
+
+TEST (ResultNotes, AVinylMasterThatCouldNotBeCheckedAndAQuietInputAreTold)
+{
+    SearchEndResults r = delivered (-14.0, -14.0);
+    r.headline[SearchEndResults::gainApplied] = { 21.04, 1 };
+    struct Case
+    {
+        std::uint8_t wanted;
+        std::uint8_t assessed;
+        std::uint8_t delivered;
+        bool uncheckable;
+    };
+    for (const Case c : { Case { 1, 0, 1, true }, Case { 1, 1, 0, true }, Case { 1, 1, 1, false }, Case { 0, 0, 1, false } })
+    {
+        VinylCheck v;
+        v.wanted = c.wanted;
+        v.assessed = c.assessed;
+        SearchEndResults k = r;
+        k.delivered = c.delivered;
+        const auto m = vinylUncheckableMessage (k, v);
+        EXPECT_EQ (m.has_value(), c.uncheckable) << int (c.wanted) << int (c.assessed) << int (c.delivered);
+        if (m.has_value())
+            EXPECT_EQ (english (*m), "The vinyl checks cannot be made for this master.");
+    }
+
+    VinylCheck quiet;
+    quiet.assessed = 1;
+    quiet.sourceLufs = -35.04;
+    EXPECT_FALSE (quietInputMessage (r, quiet).has_value());
+    quiet.quietInput = 1;
+    const auto m = quietInputMessage (r, quiet);
+    ASSERT_TRUE (m.has_value());
+    EXPECT_EQ (m->id, messageId::masterQuietInput);
+    EXPECT_EQ (english (*m).rfind ("The input is very quiet (\u221235.0\u00a0LUFS): it was raised by +21.0\u00a0dB,", 0), 0u)
+        << english (*m);
+    SearchEndResults undelivered = r;
+    undelivered.delivered = 0;
+    EXPECT_FALSE (quietInputMessage (undelivered, quiet).has_value());
+}

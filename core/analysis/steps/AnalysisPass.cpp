@@ -259,7 +259,7 @@ void finishAnalysisItem (Session& s, AnalysisPassState& pass, std::uint8_t kind)
     pass.rowState.rowCursor = 0;
     pass.framesDone = 0;
 
-    afterAnalysisItem (s, static_cast<AnalysisKind> (kind));
+    s.analysisSettled (static_cast<AnalysisKind> (kind));
     if (kind == tempo && pass.resumeIndex < analysisOrderEnd)
     {
         pass.orderIndex = pass.resumeIndex;

@@ -224,14 +224,19 @@ void updateEqCurves (Session& s) noexcept
     s.eqCurvesReady = true;
 }
 
-void afterAnalysisItem (Session& s, AnalysisKind kind) noexcept
+// The machine values follow the new readings, for the session's settings and for those of a
+// master still waiting for the analyses.
+void Session::analysisSettled (AnalysisKind kind) noexcept
 {
     if (kind == AnalysisKind::waveform || kind == AnalysisKind::excursions)
         return;
-    if (s.chainReady == 0 || s.settingsDocumentLoaded != 0)
-        return;
-    resolveChainStages (s, s.settings);
-    updateEqCurves (s);
+    if (chainReady != 0 && settingsDocumentLoaded == 0)
+    {
+        resolveChainStages (*this, settings);
+        updateEqCurves (*this);
+    }
+    if (masterActive != 0 && masterWaiting != 0 && activeDocumentFlag == 0)
+        resolveChainStages (*this, activeRequest.settings);
 }
 
 bool placeStages (Session& s) noexcept

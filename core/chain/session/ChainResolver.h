@@ -24,11 +24,6 @@ void resolveChain (Session& session) noexcept;
     leaves them as they are. */
 void updateEqCurves (Session& session) noexcept;
 
-/** After an analysis item other than the waveform index and the excursions has settled: while
-    the stages are placed and no settings document is in force, works their machine values out
-    again and refreshes the EQ curves, since both may follow the new readings. */
-void afterAnalysisItem (Session& session, AnalysisKind kind) noexcept;
-
 /** At the end of the first measurement: when it gave loudness readings, places the stages (the
     stage-settings flag and the stages-placed flag), works out their machine values, resolves the
     chain and refreshes the EQ curves. Returns whether the stages are placed. */

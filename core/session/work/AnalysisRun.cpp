@@ -55,6 +55,11 @@ void cancelWork (Session& s, std::uint32_t id) noexcept
 {
     if (id == 0)
         return;
+    if (s.deliveryRender != nullptr && id == s.deliveryRenderMasterId)
+    {
+        s.stopDeliveryRender (2, false);
+        return;
+    }
     if (s.masterActive != 0 && id == s.activeMasterId)
     {
         s.cancelMaster();
@@ -79,6 +84,11 @@ void cancelWork (Session& s, std::uint32_t id) noexcept
                 s.items[k].state = stoppedState;
                 s.items[k].reason = static_cast<std::uint8_t> (MeasureReason::cancelled);
             }
+        // Masters waiting for their report rows learn that the crest analysis will not come.
+        if (s.item (AnalysisKind::crest).state == static_cast<std::uint8_t> (ItemState::done))
+            s.resumeReportRows();
+        else
+            s.requestReportRows (static_cast<std::uint8_t> (MeasureReason::cancelled));
         // A master still waiting for more than the excursions cannot begin without the analysis.
         if (s.masterActive != 0 && s.masterWaiting != 0 && (s.chainStageBits & ~std::uint32_t { 0x1000 }) != 0)
         {

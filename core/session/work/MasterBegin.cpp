@@ -1,20 +1,26 @@
 #include "core/session/Session.h"
 
+#include "core/analysis/ObservationStore.h"
 #include "core/analysis/plan/AnalysisPassState.h"
 #include "core/chain/ModeLaws.h"
 #include "core/chain/session/ChainResolver.h"
+#include "core/chain/session/SessionChain.h"
+#include "core/engine/LandingOutcome.h"
+#include "core/measure/steps/ExcursionSteps.h"
 #include "core/messages/EngineMessage.h"
 #include "core/messages/MessageIds.h"
 #include "core/session/BuildIdentity.h"
 #include "core/session/EngineHolder.h"
 #include "core/session/FloatEnvironment.h"
 #include "core/session/RefusalTable.h"
+#include "core/session/work/DeliveryRender.h"
 #include "core/session/work/MasterPlanBuilder.h"
 #include "core/session/work/SessionWork.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string_view>
 
 namespace vantrel::session
 {
@@ -25,6 +31,7 @@ constexpr std::uint32_t excursionBit = 0x1000;
 constexpr std::uint64_t largestExact = (std::uint64_t { 1 } << 53) - 1;
 constexpr std::uint32_t sectionRows = 31;
 constexpr std::uint64_t reportRowValues = 5;
+constexpr std::uint8_t masteredState = 18;
 
 constexpr RequestVerdict refusal (std::uint8_t code) noexcept
 {
@@ -105,16 +112,18 @@ bool allocateRunBuffers (MasterRun& run, const MasterPlan& plan) noexcept
     {
         const auto buckets = static_cast<std::uint64_t> (std::max (plan.grTraceBuckets, 0));
         b.sections.assign (sectionRows, 0.0);
-        b.gainReduction.assign (2 * buckets, 0.0);
-        b.glueTrace.assign (plan.glueTraceOn != 0 ? buckets : 0, 0.0);
-        b.saturationTrace.assign (plan.saturationTraceOn != 0 ? buckets : 0, 0.0);
+        b.gainReduction.assign (2 * buckets, CopiedTracePoint {});
+        b.glueTrace.assign (plan.glueTraceOn != 0 ? buckets : 0, CopiedTracePoint {});
+        b.saturationTrace.assign (plan.saturationTraceOn != 0 ? buckets : 0, CopiedTracePoint {});
+        b.passRecords.assign (passRecordCapacity, PassRecord {});
         b.bandEnergy.assign (2 * plan.bandEnergyHops * reportRowValues, 0.0);
         b.blockValues.assign (plan.blocks100ms, 0.0);
         b.blockValuesSecond.assign (plan.blocks100ms, 0.0);
         b.blockRows.assign (plan.blocks100ms, 0.0);
         b.statistics.assign (plan.statisticBlocks, 0.0);
-        b.traceSamples.assign (plan.traceBlockSamples, 0.0);
-        b.traceFrames.assign (plan.traceBlockFrames, 0.0);
+        b.traceSamples.assign (plan.traceBlockSamples, TraceRow {});
+        b.traceFrames.assign (plan.traceBlockFrames, EnvelopeNode {});
+        b.eqCurves.assign (2 * eqCurvePointCount, CurvePoint {});
     }
     catch (...)
     {
@@ -137,6 +146,26 @@ void clearActiveMaster (Session& s) noexcept
     s.keptBudgetResolution = 0.0;
     s.activeDocumentFlag = 0;
     s.engineStepCount = 0;
+}
+/** The source's loudness series the engine's finishing states compare the master with, borrowed
+    from the loudness item; a series the item lacks is left absent. */
+SourceSeries sourceSeriesOf (const AnalysisItem& loudness) noexcept
+{
+    SourceSeries series;
+    const auto take = [&loudness] (std::string_view name, const double*& values, std::uint64_t& count,
+                                   std::uint8_t& present)
+    {
+        if (const ObservationArray* a = findArray (loudness, name); a != nullptr && (a->values != nullptr || a->count == 0))
+        {
+            values = a->values;
+            count = a->count;
+            present = 1;
+        }
+    };
+    take ("momentary", series.momentary, series.momentaryCount, series.momentaryPresent);
+    take ("momentaryReasons", series.momentaryReasons, series.momentaryReasonCount, series.momentaryReasonsPresent);
+    take ("shortTerm", series.shortTerm, series.shortTermCount, series.shortTermPresent);
+    return series;
 }
 } // namespace
 
@@ -163,7 +192,7 @@ RequestVerdict Session::checkMaster (const MasterPayload& request, const Session
     RequestVerdict verdict;
     verdict.extraMemory = extra + plan.memoryBytes;
     verdict.work = std::max (plan.peakWorkBytes, extra);
-    verdict.freedMemory = deliveryEngineBytes;
+    verdict.freedMemory = activeDeliveryBytes + deliveryEngineBytes;
     return verdict;
 }
 
@@ -171,11 +200,13 @@ void Session::beginMaster (const MasterPayload& request, const SessionSettings& 
                            std::uint8_t settingsDocumentFlag, std::uint32_t id) noexcept
 {
     suspendDelivery();
+    stopDeliveryRender (2, true);
     const MasterPlan plan = planForMaster (*this, request, masterSettings);
     const std::uint32_t masterId = id != 0 ? id : ++idCounter;
     activeMasterId = masterId;
     masterActive = 1;
     engineStepCount = 0;
+    resetLandingReport();
 
     keptForceChain = request.forceChain;
     keptHasBudgetResolution = request.hasBudgetResolution;
@@ -238,6 +269,12 @@ void Session::startMasterRun (const MasterPlan& plan) noexcept
     job.sourceReadings = loudness.readings;
     job.sourceReadingCount = loudness.readingCount;
     job.sourceReadingsPresent = loudness.readingCount != 0 ? 1 : 0;
+    job.crestItem = &item (AnalysisKind::crest);
+    job.floorMatches = crestFloorMatches;
+    const AnalysisItem& programme = item (AnalysisKind::traces);
+    job.sourceTraceReadings = programme.readings;
+    job.sourceTraceReadingCount = programme.readingCount;
+    job.series = sourceSeriesOf (loudness);
     // A set-up fails only when an allocation fails: an ordinary shortage, not a broken plan.
     if (! engineHolder->engine.setUp (job, plan))
     {
@@ -264,6 +301,7 @@ void Session::startMasterRun (const MasterPlan& plan) noexcept
     run.identity.runFrames = plan.runFrames;
     run.identity.crest = plan.crest;
     engineStepCount = 0;
+    resetLandingReport();
 
     masterStatus = WorkStatus {};
     masterStatus.phase = 3;
@@ -281,10 +319,22 @@ void Session::cancelMaster() noexcept
         engineHolder.reset();
     }
     masterEngineBytes = 0;
+    resetLandingReport();
     if (runs != nullptr && masterCount < masterCapacity)
         runs[masterCount] = MasterRun {};
     setMasterStatus (id, 3);
     clearActiveMaster (*this);
+    refreshExcursions();
+}
+
+void Session::refreshExcursions() noexcept
+{
+    if (channels == 0)
+        return;
+    SessionTuning tuning;
+    sessionTuning (*this, settings, tuning);
+    if (tuning.excursionsValid == 0)
+        excursionsFor (*this);
 }
 
 bool Session::completeMaster (std::uint32_t id) noexcept
@@ -298,21 +348,14 @@ bool Session::completeMaster (std::uint32_t id) noexcept
     record = MasterRecord {};
     record.id = id;
     record.request = activeRequest;
-    if (engineHolder != nullptr)
-    {
-        MasterRun& run = runs[masterCount];
-        engineHolder->engine.finalSettings (run.chain);
-        // A master that was rendered for grading keeps what its grading needs.
-        const DamagePlan& damage = engineHolder->engine.plan.damage;
-        run.grading.present = damage.valid;
-        run.grading.damage = damage;
-        run.grading.outputCopyBytes = damage.valid != 0 ? damage.keptRendersBytes : 0;
-        run.grading.referenceStages = run.chain.stages;
-    }
     ++masterCount;
     setMasterStatus (id, 2);
-    engineHolder.reset();
-    masterEngineBytes = 0;
+    // The finish still reads an engine whose landing report is being built.
+    if (landingInProgress == 0)
+    {
+        engineHolder.reset();
+        masterEngineBytes = 0;
+    }
     clearActiveMaster (*this);
     resolveChain (*this);
     ++generation;

@@ -10,6 +10,7 @@
 #include "core/chain/LoudnessModes.h"
 #include "core/chain/MasteredVerdict.h"
 #include "core/chain/ModeLaws.h"
+#include "core/chain/StageDecisions.h"
 #include "core/chain/StageSettingsCheck.h"
 #include "core/chain/TargetLevels.h"
 #include "core/chain/TargetParams.h"
@@ -220,6 +221,7 @@ void Builder::resolveStages() noexcept
         v.stageBits = t.stageMask;
         v.sourceLufs = plan.sourceLufs;
         v.ceilingDbTp = ceiling;
+        v.quietInput = isQuietInput (t) ? 1 : 0;
 
         if (v.wanted != 0)
         {
@@ -284,6 +286,8 @@ void Builder::decideAsIs() noexcept
     plan.asIsRemainderDb = split.extraDb;
     plan.landingDecided = split.planned;
     plan.overLimit = split.overBudget;
+    plan.landingQuiet = split.quiet;
+    plan.landingTargetLufs = rules.targetLufs;
 
     if (split.planned == 0 || ! approachActive (ceilingApproachPlan (rules, floorGain (rules, plan.sourceLufs))))
         return;

@@ -198,6 +198,8 @@ void dropMaster (Session& s, std::uint32_t id) noexcept
         ++index;
     if (index == s.masterCount)
         return;
+    if (s.deliveryRender != nullptr && s.deliveryRenderMasterId == id)
+        s.stopDeliveryRender (13, false);
     // Its delivery goes with it.
     for (std::uint32_t row = 0; row < s.deliveryCount; ++row)
         if (s.deliveries[row].masterId == id)

@@ -17,17 +17,6 @@ constexpr std::uint8_t reasonNoMemory = 10;
 constexpr std::uint8_t reasonDropped = 13;
 constexpr std::int64_t framesPerStep = 1024;
 
-// The index of the master record with this id, or the master count when none has it.
-std::uint64_t masterIndex (const Session& s, std::uint32_t id) noexcept
-{
-    if (s.masters == nullptr)
-        return s.masterCount;
-    for (std::uint64_t i = 0; i < s.masterCount; ++i)
-        if (s.masters[i].id == id)
-            return i;
-    return s.masterCount;
-}
-
 void postProgress (Session& s, std::uint32_t id, const WorkStatus& status) noexcept
 {
     SessionEvent progress;
@@ -46,9 +35,9 @@ std::uint32_t Session::queueDelivery (std::uint32_t masterId) noexcept
     row.id = id;
     row.masterId = masterId;
     row.status = deliveryStatusStart (*this);
-    const std::uint64_t m = masterIndex (*this, masterId);
+    const std::uint64_t m = masterIndex (masterId);
     if (m < masterCount)
-        masters[m].grading = { 0, 1 };
+        masters[m].result.grading = { 0, 1 };
 
     SessionEvent queued;
     queued.itemId = id;
@@ -65,7 +54,7 @@ bool Session::startDelivery() noexcept
     if (activeDeliveryId != 0 || deliveryCount == 0)
         return false;
     DeliveryRow& row = deliveries[0];
-    const std::uint64_t m = masterIndex (*this, row.masterId);
+    const std::uint64_t m = masterIndex (row.masterId);
     const MasterRun* run = masterRun (m);
     if (m >= masterCount || run == nullptr || run->grading.present == 0)
     {
@@ -181,34 +170,34 @@ void Session::finishDelivery (std::uint32_t index, std::uint8_t reason, bool pos
     finished.deliveryState = 3;
     finished.deliveryReason = reason;
 
-    const std::uint64_t m = masterIndex (*this, row.masterId);
+    const std::uint64_t m = masterIndex (row.masterId);
     if (m < masterCount)
     {
         MasterRecord& record = masters[m];
         if (reason == reasonNoMemory)
-            record.grading = { 2, reasonNoMemory };
+            record.result.grading = { 2, reasonNoMemory };
         else if (reason != reasonGraded)
-            record.grading = { 3, reason };
+            record.result.grading = { 3, reason };
         else if (! active || gradingHolder == nullptr || gradingHolder->prepareFailed != 0)
-            record.grading = { 2, reasonNotPrepared };
+            record.result.grading = { 2, reasonNotPrepared };
         else
         {
-            record.grade = gradingHolder->grader.result();
-            record.grading = { record.grade.status, record.grade.reason };
+            record.result.grade = gradingHolder->grader.result();
+            record.result.grading = { record.result.grade.status, record.result.grade.reason };
         }
         // The event tells what the record now holds.
-        finished.deliveryState = record.grading.state;
-        finished.deliveryReason = record.grading.reason;
+        finished.deliveryState = record.result.grading.state;
+        finished.deliveryReason = record.result.grading.reason;
         if (postNote)
         {
             // A grading that did not complete is told by its state and reason alone.
             GradeResult told;
-            if (reason == reasonGraded && record.grading.state == GradeResult::graded)
-                told = record.grade;
+            if (reason == reasonGraded && record.result.grading.state == GradeResult::graded)
+                told = record.result.grade;
             else
             {
-                told.status = record.grading.state;
-                told.reason = record.grading.reason;
+                told.status = record.result.grading.state;
+                told.reason = record.result.grading.reason;
             }
             SessionEvent note;
             note.itemId = row.id;

@@ -10,7 +10,8 @@
 #include "core/messages/MessageIds.h"
 #include "core/session/EngineHolder.h"
 #include "core/session/FloatEnvironment.h"
-#include "core/session/work/MasterFinish.h"
+#include "core/session/LandingReport.h"
+#include "core/session/work/DeliveryRender.h"
 #include "core/session/work/MasterPlanBuilder.h"
 #include "core/session/work/SessionWork.h"
 
@@ -53,6 +54,16 @@ void analysisStep (Session& s) noexcept
     analysisPass (s);
 }
 
+// "masterPass" (202) with the number of the pass the search has reached.
+void postPassNote (Session& s, std::uint32_t id, std::uint64_t pass) noexcept
+{
+    SessionEvent note;
+    note.itemId = id;
+    note.kind = EventKind::note;
+    SessionEvent::setMessage (note.note, makeMessage1 (messageId::masterPass, integerArg (static_cast<std::int64_t> (pass))));
+    s.appendEvent (note, s.masterStatus);
+}
+
 // The active master's step: a master waiting for analyses starts its run once they are in,
 // with its plan built again from what they found.
 void masterStep (Session& s) noexcept
@@ -79,90 +90,60 @@ void masterStep (Session& s) noexcept
         failWork (s, s.activeMasterId);
         return;
     }
-    ++s.engineStepCount;
     MasterEngine& engine = s.engineHolder->engine;
     const bool searched = engine.plan.asIsKind == 0;
     const std::uint64_t passBefore = searched ? engine.search.passesRun : 0;
-    const std::int32_t r = engine.step (1024);
+    // While the landing report is built the engine is done and is not stepped again.
+    const std::int32_t r = s.landingInProgress != 0 ? 1 : engine.step (1024);
+    ++s.engineStepCount;
     const std::uint32_t id = s.activeMasterId;
-    if (r == 2)
-    {
-        failWork (s, id);
-        return;
-    }
+
     SessionEvent progress;
     progress.itemId = id;
     progress.kind = EventKind::progress;
     if (r == 0)
-    {
         s.masterStatus.fraction = std::min (engine.phaseFraction().value_or (s.masterStatus.fraction), 0.999999);
-        progress.status = s.masterStatus;
-        s.postEvent (progress);
-        // Each new pass of the search is told once, with its number.
-        if (searched && engine.search.passesRun != passBefore)
-        {
-            SessionEvent pass;
-            pass.itemId = id;
-            pass.kind = EventKind::note;
-            SessionEvent::setMessage (pass.note, makeMessage1 (messageId::masterPass,
-                                                               integerArg (static_cast<std::int64_t> (engine.search.passesRun))));
-            s.appendEvent (pass, s.masterStatus);
-        }
-        return;
-    }
-    WorkStatus last = s.masterStatus;
-    const std::uint8_t asIsKind = engine.plan.asIsKind;
-    // The notes are read from the engine before it goes with the master's completion.
-    const EngineMessage asIsNote = asIsKind != 0 ? asIsDeliveryNote (engine.plan) : EngineMessage {};
-    const MasterResultNotes results = asIsKind == 0 ? masterResultNotes (engine) : MasterResultNotes {};
-    // The rendered output becomes the delivered output before the engine goes.
-    if (engine.output != nullptr)
+    else
     {
-        s.deliveredPcm = std::move (engine.output);
-        s.deliveredChannels = static_cast<std::uint32_t> (engine.channels);
-        s.deliveredFrames = engine.outFrames;
-        s.deliveredRate = engine.chainRate;
-        s.deliveredKey[0] = s.sourceKey;
-        s.deliveredKey[1] = s.generation;
-        s.deliveredKey[2] = id;
-        s.deliveredKey[3] = id;
-        s.deliveredOutputHeld = true;
+        s.masterStatus.phase = 7;
+        s.masterStatus.fraction = 1.0;
+        s.masterStatus.hasDetail = 0;
     }
-    if (! s.completeMaster (id))
-    {
-        failWork (s, id);
-        return;
-    }
-    last.phase = 7;
-    last.fraction = 1.0;
-    last.hasDetail = 0;
-    progress.status = last;
+    progress.status = s.masterStatus;
     s.postEvent (progress);
-    SessionEvent note;
-    note.itemId = id;
-    note.kind = EventKind::note;
-    if (asIsKind != 0)
+    // Each new pass of the search is told once, with its number.
+    if (searched && engine.search.passesRun != passBefore)
+        postPassNote (s, id, engine.search.passesRun);
+    if (r == 0)
+        return;
+
+    if (! searched)
     {
-        // A source delivered as it is says how: by its level rule, unchanged, or with its gain
-        // and peak ceiling.
-        SessionEvent::setMessage (note.note, asIsNote);
-        s.appendEvent (note, last);
+        if (r == 2)
+            failWork (s, id);
+        else
+            s.finishAsIsMaster();
+        return;
     }
-    for (std::uint8_t i = 0; i < results.count; ++i)
+
+    // A searched master finishes, landed or not, once its landing report is complete.
+    MasterRun& run = s.runs[s.masterCount];
+    if (s.landingInProgress == 0)
     {
-        SessionEvent::setMessage (note.note, results.messages[i]);
-        s.appendEvent (note, last);
+        if (! beginLandingReport (engine.search, 0, 0, run, s.landingReport))
+        {
+            failWork (s, id);
+            return;
+        }
+        s.landingCounter = 0;
+        s.landingInProgress = 1;
+        s.landingEngineResult = r;
     }
-    if (s.deliveredOutputHeld)
-    {
-        SessionEvent::setMessage (note.note, makeMessage (messageId::masterReady));
-        s.appendEvent (note, last);
-    }
-    SessionEvent finished;
-    finished.itemId = id;
-    finished.kind = EventKind::masterFinished;
-    finished.masterId = id;
-    s.appendEvent (finished, last);
+    const std::uint64_t before = s.landingCounter;
+    if (stepLandingReport (engine.search, run, s.landingReport, s.landingCounter, landingReportStepItems))
+        s.finishMaster (s.landingEngineResult);
+    else if (s.landingCounter == before)
+        failWork (s, id);
 }
 
 // The first pending work in the fixed order, one bounded step of it.
@@ -170,6 +151,11 @@ void workStep (Session& s) noexcept
 {
     if (s.canStartNextMaster())
         s.startNextMaster();
+    // What finishes the earlier masters comes before the analyses; a new master stops it.
+    else if (s.masterActive == 0 && s.deliveryRender != nullptr)
+        s.renderDelivery();
+    else if (s.masterActive == 0 && s.reportRowsPending != 0)
+        s.refreshReportRows();
     else if (s.excursionId != 0)
     {
         // A run whose item is no longer pending would be stepped for ever without moving.
@@ -193,7 +179,8 @@ void workStep (Session& s) noexcept
 
 bool Session::hasWork() const noexcept
 {
-    return analysisId != 0 || masterActive != 0 || excursionId != 0 || canStartNextMaster() || deliveryCount != 0;
+    return analysisId != 0 || masterActive != 0 || excursionId != 0 || deliveryRender != nullptr || reportRowsPending != 0
+           || canStartNextMaster() || deliveryCount != 0;
 }
 
 RunResult Session::run (std::uint32_t n) noexcept

@@ -292,13 +292,18 @@ TEST (ChainResolver, ASettledItemReworksTheMachineValuesUnlessADocumentRules)
     {
         AnalysisKind kind;
         bool document;
+        std::uint8_t masterDocument; // 0xFF: no master waits
         bool reworked;
+        bool masterReworked;
     };
     const Case cases[] = {
-        { AnalysisKind::lowEnd120, false, true },
-        { AnalysisKind::waveform, false, false },
-        { AnalysisKind::excursions, false, false },
-        { AnalysisKind::lowEnd120, true, false },
+        { AnalysisKind::lowEnd120, false, 0xFF, true, false },
+        { AnalysisKind::waveform, false, 0, false, false },
+        { AnalysisKind::excursions, false, 0, false, false },
+        { AnalysisKind::lowEnd120, true, 0xFF, false, false },
+        { AnalysisKind::lowEnd120, false, 0, true, true },
+        { AnalysisKind::lowEnd120, true, 0, false, true },
+        { AnalysisKind::lowEnd120, false, 1, true, false },
     };
     for (const Case& c : cases)
     {
@@ -307,8 +312,17 @@ TEST (ChainResolver, ASettledItemReworksTheMachineValuesUnlessADocumentRules)
         Session& s = placed.s;
         s.settingsDocumentLoaded = c.document ? 1 : 0;
         s.settings.stages.hpf.machine.fq = 41.0;
-        afterAnalysisItem (s, c.kind);
+        s.activeRequest.settings = s.settings;
+        if (c.masterDocument != 0xFF)
+        {
+            s.masterActive = 1;
+            s.masterWaiting = 1;
+            s.activeDocumentFlag = c.masterDocument;
+        }
+        s.analysisSettled (c.kind);
         EXPECT_EQ (s.settings.stages.hpf.machine.fq, c.reworked ? 32.0 : 41.0) << int (c.kind) << " " << c.document;
+        EXPECT_EQ (s.activeRequest.settings.stages.hpf.machine.fq, c.masterReworked ? 32.0 : 41.0)
+            << int (c.kind) << " " << int (c.masterDocument);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/messages/MessageIds.h"
 #include "core/numeric/ResamplerPlan.h"
+#include "core/session/EngineHolder.h"
 #include "core/session/GradingHolder.h"
 #include "core/session/MasterRun.h"
 
@@ -61,6 +62,14 @@ std::uint32_t finishedMaster (Session& s)
     return r.id;
 }
 
+/** Runs the delivery render and the report rows of the finished masters to their end, one step
+    at a time, so that the next step is a delivery's. */
+void settleMasters (Session& s)
+{
+    for (int step = 0; step < 200000 && (s.deliveryRender != nullptr || s.reportRowsPending != 0); ++step)
+        s.run (1);
+}
+
 /** The `deliveryFinished` events that end deliveries (state above 0), in order, over the run to the end. */
 std::vector<SessionEvent> runDeliveries (Session& s, std::vector<SessionEvent>* all = nullptr)
 {
@@ -82,7 +91,7 @@ std::vector<SessionEvent> runDeliveries (Session& s, std::vector<SessionEvent>* 
 
 TEST (SessionDelivery, ADeliveryGradesAGentleMasterWithAGoodGrade)
 {
-    auto s = analysedFor ("spotify");
+    auto s = analysedFor ("spotify", 30.0);
     const std::uint32_t master = finishedMaster (*s);
     ASSERT_EQ (s->masterCount, 1u);
     ASSERT_EQ (s->masterRun (0)->grading.present, 1);
@@ -130,13 +139,13 @@ TEST (SessionDelivery, ADeliveryGradesAGentleMasterWithAGoodGrade)
     const MasterRecord& record = s->masters[0];
     EXPECT_EQ (ends[0].itemId, d.id);
     EXPECT_EQ (ends[0].deliveryMasterId, master);
-    EXPECT_EQ (ends[0].deliveryState, record.grading.state);
-    EXPECT_EQ (ends[0].deliveryReason, record.grading.reason);
-    EXPECT_EQ (record.grading.state, GradeResult::graded);
-    ASSERT_TRUE (record.grade.worstOdg.present);
-    EXPECT_GE (record.grade.grade, 4u);
-    EXPECT_LE (record.grade.grade, 5u);
-    EXPECT_GT (record.grade.gradedWindows, 0u);
+    EXPECT_EQ (ends[0].deliveryState, record.result.grading.state);
+    EXPECT_EQ (ends[0].deliveryReason, record.result.grading.reason);
+    EXPECT_EQ (record.result.grading.state, GradeResult::graded);
+    ASSERT_TRUE (record.result.grade.worstOdg.present);
+    EXPECT_GE (record.result.grade.grade, 4u);
+    EXPECT_LE (record.result.grade.grade, 5u);
+    EXPECT_GT (record.result.grade.gradedWindows, 0u);
     // The grade is told in a damage note just before the delivery's end.
     const auto finished = std::find_if (all.begin(), all.end(), [&] (const SessionEvent& e)
                                         { return e.kind == EventKind::deliveryFinished && e.itemId == d.id && e.deliveryState != 0; });
@@ -144,7 +153,7 @@ TEST (SessionDelivery, ADeliveryGradesAGentleMasterWithAGoodGrade)
     const SessionEvent& told = *(finished - 1);
     EXPECT_EQ (told.kind, EventKind::note);
     EXPECT_EQ (told.itemId, d.id);
-    EXPECT_EQ (told.note.message.id, record.grade.grade == 5 ? messageId::masterDamageInaudible : messageId::masterDamage);
+    EXPECT_EQ (told.note.message.id, record.result.grade.grade == 5 ? messageId::masterDamageInaudible : messageId::masterDamage);
     EXPECT_EQ (s->deliveryCount, 0u);
     EXPECT_EQ (s->activeDeliveryId, 0u);
     EXPECT_EQ (s->gradingHolder, nullptr);
@@ -184,13 +193,14 @@ TEST (SessionDelivery, TwoDeliveriesGradeInRequestOrder)
         }
     }
     for (std::uint64_t m = 0; m < 2; ++m)
-        EXPECT_EQ (s->masters[m].grading.state, GradeResult::graded) << m;
+        EXPECT_EQ (s->masters[m].result.grading.state, GradeResult::graded) << m;
 }
 
 TEST (SessionDelivery, BeginningAMasterSuspendsTheGradingWhichLaterStartsAgain)
 {
     auto s = analysedFor ("spotify", 5.0);
     const std::uint32_t master = finishedMaster (*s);
+    settleMasters (*s);
     const std::uint32_t d = s->apply (request (RequestKind::deliver, master)).id;
     for (int call = 0; call < 3; ++call)
         s->run (2);
@@ -245,6 +255,7 @@ TEST (SessionDelivery, DeliveriesEndedBeforeTheirGradingCompletes)
         SCOPED_TRACE (c.name);
         auto s = analysedFor ("spotify", 3.0);
         const std::uint32_t master = finishedMaster (*s);
+        settleMasters (*s);
         const std::uint32_t d = s->apply (request (RequestKind::deliver, master)).id;
         ASSERT_NE (d, 0u);
         if (c.how == 2)
@@ -279,8 +290,8 @@ TEST (SessionDelivery, DeliveriesEndedBeforeTheirGradingCompletes)
         EXPECT_EQ (s->activeDeliveryId, 0u);
         if (c.how != 1)
         {
-            EXPECT_EQ (s->masters[0].grading.state, c.state);
-            EXPECT_EQ (s->masters[0].grading.reason, c.reason);
+            EXPECT_EQ (s->masters[0].result.grading.state, c.state);
+            EXPECT_EQ (s->masters[0].result.grading.reason, c.reason);
         }
         // A grading that could not get its memory may be asked for again.
         if (c.how == 2)
@@ -334,14 +345,14 @@ TEST (SessionDelivery, AHarderMasterOfTheSameMaterialGradesWorse)
     for (int i = 0; i < 2; ++i)
     {
         SCOPED_TRACE (targets[i]);
-        auto s = analysedFor (targets[i]);
+        auto s = analysedFor (targets[i], 30.0);
         const std::uint32_t master = finishedMaster (*s);
         ASSERT_EQ (s->apply (request (RequestKind::deliver, master)).code, 0);
         const auto ends = runDeliveries (*s);
         ASSERT_EQ (ends.size(), 1u);
-        ASSERT_EQ (s->masters[0].grading.state, GradeResult::graded);
-        ASSERT_TRUE (s->masters[0].grade.worstOdg.present);
-        odg[i] = s->masters[0].grade.worstOdg.value;
+        ASSERT_EQ (s->masters[0].result.grading.state, GradeResult::graded);
+        ASSERT_TRUE (s->masters[0].result.grade.worstOdg.present);
+        odg[i] = s->masters[0].result.grade.worstOdg.value;
     }
     EXPECT_LT (odg[1], odg[0]);
 }
@@ -350,6 +361,7 @@ TEST (SessionDelivery, ANewSourceEndsEveryDeliveryAsDropped)
 {
     auto s = analysedFor ("spotify", 3.0);
     const std::uint32_t master = finishedMaster (*s);
+    settleMasters (*s);
     const std::uint32_t d = s->apply (request (RequestKind::deliver, master)).id;
     s->run (1);
     ASSERT_EQ (s->activeDeliveryId, d);
@@ -368,4 +380,203 @@ TEST (SessionDelivery, ANewSourceEndsEveryDeliveryAsDropped)
     EXPECT_EQ (s->deliveryCount, 0u);
     EXPECT_EQ (s->gradingHolder, nullptr);
     EXPECT_EQ (s->activeDeliveryId, 0u);
+}
+
+namespace
+{
+std::vector<std::uint16_t> notesOf (const std::vector<SessionEvent>& events, std::uint32_t id)
+{
+    std::vector<std::uint16_t> ids;
+    for (const SessionEvent& e : events)
+        if (e.kind == EventKind::note && e.itemId == id)
+            ids.push_back (e.note.message.id);
+    return ids;
+}
+
+std::vector<SessionEvent> runToIdle (Session& s)
+{
+    std::vector<SessionEvent> all;
+    for (int call = 0; call < 200000 && s.hasWork(); ++call)
+    {
+        s.run (16);
+        const auto events = eventsOf (s);
+        all.insert (all.end(), events.begin(), events.end());
+    }
+    return all;
+}
+} // namespace
+
+TEST (SessionDelivery, AFinishedMasterIsRenderedForDeliveryAndItsCrestReported)
+{
+    auto s = analysedFor ("spotify");
+    const std::uint32_t master = finishedMaster (*s);
+    ASSERT_NE (s->deliveryRender, nullptr);
+    EXPECT_EQ (s->deliveryRenderMasterId, master);
+    EXPECT_EQ (s->engineHolder, nullptr);
+    EXPECT_EQ (s->masterEngineBytes, 0u);
+    EXPECT_GT (s->deliveryEngineBytes, 0u);
+    EXPECT_EQ (s->masters[0].crest.state, 0);
+
+    const auto all = runToIdle (*s);
+    EXPECT_EQ (s->deliveryRender, nullptr);
+    EXPECT_EQ (s->deliveryEngineBytes, 0u);
+    EXPECT_EQ (s->reportRowsPending, 0);
+    const MasterRecord& record = s->masters[0];
+    EXPECT_EQ (record.crest.state, 1);
+    EXPECT_EQ (record.crest.reason, 0);
+    EXPECT_GT (record.crest.rowCount, 0u);
+    EXPECT_EQ (record.crest.rowValues, 5 * record.crest.rowCount);
+    EXPECT_EQ (record.crest.rate, 48000u);
+    EXPECT_EQ (s->masterRun (0)->progress.quantilesDone, 5);
+    const std::vector<std::uint16_t> notes = notesOf (all, master);
+    ASSERT_GE (notes.size(), 2u);
+    EXPECT_EQ (notes[0], messageId::masterCrestDelivered);
+    EXPECT_EQ (notes[1], messageId::masterCostCrest);
+}
+
+TEST (SessionDelivery, BeginningAMasterStopsTheDeliveryRenderWithItsCrestNote)
+{
+    auto s = analysedFor ("spotify", 5.0);
+    const std::uint32_t master = finishedMaster (*s);
+    ASSERT_NE (s->deliveryRender, nullptr);
+    ASSERT_EQ (s->deliveryRenderMasterId, master);
+
+    const SessionResult next = s->apply (request (RequestKind::master));
+    ASSERT_EQ (next.code, 0);
+    EXPECT_EQ (s->deliveryRender, nullptr);
+    EXPECT_EQ (s->deliveryRenderMasterId, 0u);
+    EXPECT_EQ (s->deliveryEngineBytes, 0u);
+    const MasterRecord& record = s->masters[0];
+    EXPECT_EQ (record.crest.state, 3);
+    EXPECT_EQ (record.crest.reason, 2);
+    for (const TraceQuantileBlock& b : record.quantiles.blocks)
+        EXPECT_EQ (b.state, 2);
+    EXPECT_EQ (notesOf (eventsOf (*s), master), std::vector<std::uint16_t> { messageId::masterCrestUnavailable });
+}
+
+TEST (SessionDelivery, TheDeliveryRenderStopsForItsMasterWithoutANote)
+{
+    struct Case
+    {
+        const char* name;
+        RequestKind kind;
+        std::uint8_t state;
+        std::uint8_t reason;
+    };
+    const Case cases[] = {
+        { "cancelled", RequestKind::cancel, 3, 2 },
+        { "dropped", RequestKind::dropMaster, 0, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto s = analysedFor ("spotify", 3.0);
+        const std::uint32_t master = finishedMaster (*s);
+        ASSERT_NE (s->deliveryRender, nullptr);
+        ASSERT_EQ (s->apply (request (c.kind, master)).code, 0);
+        EXPECT_EQ (s->deliveryRender, nullptr);
+        EXPECT_EQ (s->deliveryEngineBytes, 0u);
+        int crestNotes = 0;
+        for (const std::uint16_t id : notesOf (eventsOf (*s), master))
+            crestNotes += id == messageId::masterCrestUnavailable ? 1 : 0;
+        EXPECT_EQ (crestNotes, 0);
+        if (c.kind == RequestKind::cancel)
+        {
+            EXPECT_EQ (s->masters[0].crest.state, c.state);
+            EXPECT_EQ (s->masters[0].crest.reason, c.reason);
+        }
+        else
+            EXPECT_EQ (s->masterCount, 0u);
+    }
+}
+
+TEST (SessionDelivery, AFailingDeliveryRenderMakesTheCrestUnavailableWithItsNote)
+{
+    auto s = analysedFor ("spotify", 3.0);
+    const std::uint32_t master = finishedMaster (*s);
+    ASSERT_NE (s->deliveryRender, nullptr);
+    // A render told to read a kept master that is not there fails at its next block.
+    s->deliveryRender->engine.delivery.keep = 1;
+    s->deliveryRender->engine.keptPcm.reset();
+    const auto all = runToIdle (*s);
+    EXPECT_EQ (s->deliveryRender, nullptr);
+    const MasterRecord& record = s->masters[0];
+    EXPECT_EQ (record.crest.state, 2);
+    EXPECT_EQ (record.crest.reason, 5);
+    for (const TraceQuantileBlock& b : record.quantiles.blocks)
+        EXPECT_EQ (b.state, 5);
+    EXPECT_EQ (notesOf (all, master), std::vector<std::uint16_t> { messageId::masterCrestUnavailable });
+}
+
+TEST (SessionDelivery, TheDeliveryRenderJudgesItsStatisticsByTheCrestAnalysis)
+{
+    struct Case
+    {
+        const char* name;
+        int how;                // 0 as analysed, 1 a report of other frames, 2 not run, 3 still pending
+        std::uint8_t state;     // the crest once the render and the report rows are through
+        std::uint8_t reason;
+        std::uint16_t note;     // the crest note, 0 for none
+    };
+    const Case cases[] = {
+        { "as analysed", 0, 1, 0, messageId::masterCrestDelivered },
+        { "a report of other frames", 1, 2, 3, messageId::masterCrestUnavailable },
+        { "not run", 2, 2, 4, messageId::masterCrestUnavailable },
+        { "still pending", 3, 0, 1, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto s = analysedFor ("spotify", 3.0);
+        const std::uint32_t master = finishedMaster (*s);
+        ASSERT_NE (s->deliveryRender, nullptr);
+        AnalysisItem& crest = s->item (AnalysisKind::crest);
+        ASSERT_EQ (crest.state, static_cast<std::uint8_t> (ItemState::done));
+        if (c.how == 1)
+            crest.frames += 1;
+        if (c.how == 2)
+        {
+            crest.state = static_cast<std::uint8_t> (ItemState::notRun);
+            crest.reason = 4;
+        }
+        if (c.how == 3)
+            crest.state = static_cast<std::uint8_t> (ItemState::pending);
+        const auto all = runToIdle (*s);
+        const MasterRecord& record = s->masters[0];
+        EXPECT_EQ (record.crest.state, c.state);
+        EXPECT_EQ (record.crest.reason, c.reason);
+        int crestNotes = 0;
+        for (const std::uint16_t id : notesOf (all, master))
+            if (id == messageId::masterCrestDelivered || id == messageId::masterCrestSourceRate
+                || id == messageId::masterCrestUnavailable || id == messageId::masterCrestPending)
+            {
+                EXPECT_EQ (id, c.note);
+                ++crestNotes;
+            }
+        EXPECT_EQ (crestNotes, c.note != 0 ? 1 : 0);
+        // A known crest comes with its five quantiles (7 for a band no window was loud enough
+        // in), an unavailable one with the reason in each.
+        for (const TraceQuantileBlock& b : record.quantiles.blocks)
+            if (c.state == 1)
+                EXPECT_TRUE (b.state == 0 || b.state == 7) << int (b.state);
+            else
+                EXPECT_EQ (b.state, c.state == 2 ? c.reason : 8);
+
+        if (c.how == 3)
+        {
+            // The crest analysis ending later copies the source's floor rows in.
+            crest.state = static_cast<std::uint8_t> (ItemState::done);
+            s->postEvent (s->publishResult (s->analysisId, crest));
+            EXPECT_EQ (s->reportRowsPending, 1);
+            const auto later = runToIdle (*s);
+            EXPECT_EQ (record.crest.state, 1);
+            EXPECT_EQ (record.crest.reason, 0);
+            EXPECT_EQ (record.crest.rowValues, 5 * record.crest.rowCount);
+            EXPECT_EQ (s->masterRun (0)->progress.nextReportRow, record.crest.rowCount);
+            EXPECT_EQ (s->masterRun (0)->progress.quantilesDone, 5);
+            const std::vector<std::uint16_t> notes = notesOf (later, master);
+            ASSERT_FALSE (notes.empty());
+            EXPECT_EQ (notes[0], messageId::masterCrestDelivered);
+        }
+    }
 }

@@ -1,14 +1,19 @@
 #include "core/measure/MeasureSource.h"
 #include "core/measure/PcmSource.h"
 #include "core/messages/MessageIds.h"
+#include "core/chain/TuningLaws.h"
 #include "core/session/EngineHolder.h"
+#include "core/engine/GainSearch.h"
+#include "core/session/work/MasterFinish.h"
 
 #include "WorkSources.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 using namespace worksources;
 
@@ -135,8 +140,13 @@ TEST (SessionMaster, CancellingTheRunningMasterLeavesItsRunRecordAtItsDefaultAnd
     const std::uint32_t first = s->apply (masterRequest()).id;
     const std::uint32_t second = s->apply (masterRequest (5)).id;
     ASSERT_NE (s->runs[0].buffers.sections.data(), nullptr);
+    ASSERT_NE (s->runs[0].buffers.passRecords.data(), nullptr);
+    s->excursionSourceKey = 0; // the excursion item no longer fits the source
 
     ASSERT_EQ (s->apply (idRequest (RequestKind::cancel, first)).code, 0);
+    EXPECT_EQ (s->excursionSourceKey, s->sourceKey); // started again for it
+    EXPECT_EQ (s->landingInProgress, 0);
+    EXPECT_EQ (s->landingReport.kind, 4);
     EXPECT_EQ (s->masterActive, 0);
     EXPECT_EQ (s->activeMasterId, 0u);
     EXPECT_EQ (s->engineHolder, nullptr);
@@ -145,6 +155,7 @@ TEST (SessionMaster, CancellingTheRunningMasterLeavesItsRunRecordAtItsDefaultAnd
     EXPECT_EQ (s->runs[0].identity.masterId, 0u);
     EXPECT_EQ (s->runs[0].buffers.sections.data(), nullptr);
     EXPECT_EQ (s->runs[0].buffers.gainReduction.length(), 0u);
+    EXPECT_EQ (s->runs[0].buffers.passRecords.data(), nullptr);
     EXPECT_EQ (countNotes (eventsOf (*s), messageId::cancelled), 1);
 
     // The queued master's turn comes in the next run.
@@ -244,7 +255,11 @@ TEST (SessionMaster, AMasterRunsFromItsRequestToMasterFinished)
 
     const SessionResult r = s->apply (masterRequest (3));
     ASSERT_EQ (r.code, 0);
+    const SessionResult queued = s->apply (masterRequest (8));
+    ASSERT_EQ (queued.code, 0);
+    ASSERT_TRUE (s->isQueuedMaster (queued.id));
     bool finished = false;
+    int passes = 0;
     bool sawDone = false;
     bool sawReady = false;
     double highestRunning = 0.0;
@@ -264,6 +279,7 @@ TEST (SessionMaster, AMasterRunsFromItsRequestToMasterFinished)
             }
             if (e.kind == EventKind::note && e.note.message.id == messageId::masterReady)
                 sawReady = true;
+            passes += e.kind == EventKind::note && e.note.message.id == messageId::masterPass ? 1 : 0;
             if (e.kind == EventKind::masterFinished)
             {
                 EXPECT_TRUE (sawDone);
@@ -284,6 +300,37 @@ TEST (SessionMaster, AMasterRunsFromItsRequestToMasterFinished)
     ASSERT_NE (s->masterRun (0), nullptr);
     EXPECT_EQ (s->masterRun (0)->identity.masterId, r.id);
 
+    // The record keeps how it landed, with its pass records and traces in its run record, and
+    // the engine's result with its readings rows.
+    const MasterRecord& record = s->masters[0];
+    const MasterRun& runRecord = *s->masterRun (0);
+    ASSERT_EQ (record.hasLanding, 1);
+    EXPECT_EQ (record.landing.kind, LandingOutcome::solved);
+    EXPECT_EQ (record.landing.deliverPcm, 1);
+    EXPECT_EQ (record.landing.readingPasses, static_cast<std::uint32_t> (passes));
+    EXPECT_EQ (record.landing.outcome.passRecords, runRecord.buffers.passRecords.data());
+    EXPECT_EQ (record.landing.outcome.passRecordCount, static_cast<std::uint32_t> (passes));
+    ASSERT_TRUE (record.landing.outcome.summaries[1].present);
+    EXPECT_EQ (record.landing.outcome.summaries[0].rows, runRecord.buffers.gainReduction.data());
+    EXPECT_GT (record.landing.outcome.summaries[1].rowsCopied, 0u);
+    EXPECT_EQ (s->landingReport.kind, 4); // the session's own is back at its default
+    EXPECT_EQ (s->landingInProgress, 0);
+    ASSERT_EQ (record.hasResult, 1);
+    EXPECT_EQ (record.result.block.readingsValid, 1);
+    EXPECT_EQ (record.result.costsPresent, 1);
+    const MasterReadings& readings = record.result.readings;
+    ASSERT_GE (readings.count, 6);
+    EXPECT_EQ (readings.rows[0].code, readingCode::integrated);
+    EXPECT_NEAR (readings.rows[0].message.arguments[0].number, -14.0, 0.1);
+    std::uint8_t targetRows = 0;
+    for (std::uint8_t i = 0; i < readings.count; ++i)
+        targetRows += readings.rows[i].code == readingCode::target ? 1 : 0;
+    EXPECT_EQ (targetRows, 1);
+
+    // The next master waits until the delivered output is taken.
+    EXPECT_FALSE (s->canStartNextMaster());
+    EXPECT_TRUE (s->isQueuedMaster (queued.id));
+
     // The delivered output, measured by the application's meter, sits at the target.
     ASSERT_TRUE (s->deliveredOutputHeld);
     EXPECT_EQ (s->deliveredKey[2], r.id);
@@ -294,6 +341,7 @@ TEST (SessionMaster, AMasterRunsFromItsRequestToMasterFinished)
     std::unique_ptr<float[]> pcm = s->takeDeliveredPcm();
     ASSERT_NE (pcm, nullptr);
     EXPECT_FALSE (s->deliveredOutputHeld);
+    EXPECT_TRUE (s->canStartNextMaster());
     tamblet::PcmSource delivered (rate, { pcm.get(), pcm.get() + frames }, frames);
     std::atomic<bool> flag { false };
     const tamblet::MeterRun run = tamblet::measureSource (flag, delivered, nullptr);
@@ -525,4 +573,246 @@ TEST (SessionMaster, AnAsIsMasterPostsExactlyOneDeliveryNoteThenReadyAndFinished
     EXPECT_EQ (events[n - 2].note.message.id, messageId::masterReady);
     EXPECT_EQ (events[n - 3].kind, EventKind::note);
     EXPECT_TRUE (s->deliveredOutputHeld);
+    EXPECT_NE (s->deliveredPcm, nullptr);
+    EXPECT_EQ (s->engineHolder, nullptr);
+    ASSERT_EQ (s->masterCount, 1u);
+    const MasterRecord& record = s->masters[0];
+    EXPECT_EQ (record.hasResult, 1);
+    EXPECT_EQ (record.hasLanding, 0);
+    EXPECT_EQ (record.landing.kind, 4);
+    const MasterReadings& readings = record.result.readings;
+    ASSERT_GE (readings.count, 2);
+    // An as-is master ran no landing pass.
+    EXPECT_EQ (readings.rows[readings.count - 2].code, readingCode::passes);
+    EXPECT_EQ (readings.rows[readings.count - 2].message.arguments[0].number, 0.0);
+}
+
+TEST (SessionMaster, TheAsIsDeliveryNoteFollowsTheLevelRulesDecision)
+{
+    struct Case
+    {
+        std::uint8_t decided;
+        std::uint8_t quiet;
+        std::uint8_t kind;
+        double remainder;
+        std::vector<std::uint16_t> ids;
+    };
+    const Case cases[] = {
+        { 1, 1, 2, 0.8, { messageId::rule4Quiet, messageId::rule4QuietHeld } },
+        { 1, 1, 2, 0.0, { messageId::rule4Quiet } },
+        { 1, 1, 1, 0.0, { messageId::rule4Quiet } },
+        { 1, 0, 1, 0.0, { messageId::rule4AsIs } },
+        { 1, 0, 2, 0.0, { messageId::rule4AsIsPeaks } },
+        { 0, 0, 1, 0.0, { messageId::sourceDeliveryAsIs } },
+        { 0, 0, 2, 0.0, { messageId::sourceDeliveryPeaksOnly } },
+    };
+    for (const Case& c : cases)
+    {
+        EnginePlan plan;
+        plan.landingDecided = c.decided;
+        plan.landingQuiet = c.quiet;
+        plan.asIsKind = c.kind;
+        plan.asIsRemainderDb = c.remainder;
+        plan.asIsPushDb = 1.0;
+        plan.landingTargetLufs = -16.0;
+        const LandingNotes notes = asIsDeliveryNotes (plan);
+        std::vector<std::uint16_t> ids;
+        for (std::uint8_t i = 0; i < notes.count; ++i)
+            ids.push_back (notes.messages[i].id);
+        EXPECT_EQ (ids, c.ids) << int (c.decided) << int (c.quiet) << int (c.kind) << " " << c.remainder;
+    }
+}
+
+TEST (SessionMaster, ALandingThatFailedOrWasCancelledFinishesWithItsNotesButDeliversNothing)
+{
+    struct Case
+    {
+        std::int32_t code;
+        std::uint8_t kind;
+        int failedNotes;
+    };
+    Source source = musicLike (8.0);
+    for (const Case c : { Case { 8, LandingOutcome::failed, 1 }, Case { 9, LandingOutcome::cancelled, 0 } })
+    {
+        SCOPED_TRACE (c.code);
+        auto s = sessionFor (source, "spotify");
+        const SessionResult r = s->apply (masterRequest (4));
+        ASSERT_EQ (r.code, 0);
+        const std::uint32_t next = s->apply (masterRequest (5)).id;
+        ASSERT_NE (s->engineHolder, nullptr);
+        for (int i = 0; i < 40; ++i)
+            s->run (1);
+        ASSERT_EQ (s->activeMasterId, r.id);
+        ASSERT_NE (s->engineHolder, nullptr);
+        s->engineHolder->engine.endGainSearch (c.code);
+
+        const std::vector<SessionEvent> events = runMaster (*s, r.id);
+        ASSERT_FALSE (events.empty());
+        EXPECT_EQ (events.back().kind, EventKind::masterFinished);
+        int failures = 0;
+        for (const SessionEvent& e : events)
+            failures += e.kind == EventKind::failed ? 1 : 0;
+        EXPECT_EQ (failures, 0);
+        EXPECT_EQ (countNotes (events, messageId::masterLandingFailed), c.failedNotes);
+        EXPECT_EQ (countNotesIn (events, messageId::masterDamage, messageId::masterDamageUnmeasured), 1);
+        EXPECT_EQ (countNotesIn (events, messageId::masterLraChange, messageId::masterLraUnmeasured), 1);
+        EXPECT_EQ (countNotes (events, messageId::masterReady), 0);
+        EXPECT_FALSE (s->deliveredOutputHeld);
+        EXPECT_EQ (s->deliveredPcm, nullptr);
+        EXPECT_EQ (slotStatus (*s, r.id), 2);
+        ASSERT_EQ (s->masterCount, 1u);
+        const MasterRecord& record = s->masters[0];
+        EXPECT_EQ (record.hasLanding, 1);
+        EXPECT_EQ (record.landing.kind, c.kind);
+        EXPECT_EQ (record.landing.deliverPcm, 0);
+        EXPECT_EQ (record.hasResult, 1);
+        // Nothing is held, so the next master may begin at once.
+        EXPECT_TRUE (s->canStartNextMaster() || s->activeMasterId == next);
+    }
+}
+
+TEST (SessionMaster, AKeptGlueTraceShowsTheGlueThroughItsMix)
+{
+    struct Case
+    {
+        std::uint64_t glueRows; // 0: the run kept no glue trace
+        double mix;
+        std::uint8_t kind;
+        bool mixed;
+    };
+    const Case cases[] = { { 2, 0.5, 0, true }, { 2, 1.7, 0, true }, { 0, 0.5, 0, false }, { 2, 0.5, 1, false } };
+    for (const Case& c : cases)
+    {
+        auto run = std::make_unique<MasterRun>();
+        run->buffers.gainReduction.assign (4, CopiedTracePoint { -1.0, 6.0, 0.0, 3, 0 });
+        run->buffers.glueTrace.assign (c.glueRows, CopiedTracePoint {});
+        run->chain.stages.glueRouting.glueMix = c.mix;
+        LandingReport report;
+        TraceHeader& glue = report.outcome.summaries[0];
+        glue.present = 1;
+        glue.kind = c.kind;
+        glue.rows = run->buffers.gainReduction.data();
+        glue.rowsCopied = 2;
+        mixGlueTrace (*run, report);
+
+        const double mix = std::min (c.mix, 1.0);
+        const double expected = c.mixed ? static_cast<double> (static_cast<float> (mixGainDb (6.0, mix))) : 6.0;
+        const CopiedTracePoint& first = run->buffers.gainReduction[0];
+        EXPECT_EQ (first.maximum, expected) << c.glueRows << " " << c.mix << " " << int (c.kind);
+        EXPECT_EQ (first.minimum, -1.0);  // no reduction: left as it is
+        EXPECT_EQ (first.mean, 0.0);
+        EXPECT_EQ (run->buffers.gainReduction[2].maximum, 6.0); // the limiter's trace beside it
+    }
+}
+
+TEST (SessionMaster, TheResultNotesOpenWithTheTooHotNoteAndCloseWithTheVinylAndQuietNotes)
+{
+    struct Case
+    {
+        std::uint8_t overLimit;
+        std::uint8_t assessed;
+        std::uint8_t delivered;
+        std::vector<std::uint16_t> ids;
+    };
+    const Case cases[] = {
+        { 1, 0, 0, { messageId::rule4AsIsTooHot, messageId::masterDamageUnmeasured, messageId::masterLraUnmeasured,
+                     messageId::masterVinylUncheckable } },
+        { 0, 1, 1, { messageId::masterDamageUnmeasured, messageId::masterLraUnmeasured, messageId::masterVinylDeparts,
+                     messageId::masterQuietInput } },
+    };
+    for (const Case& c : cases)
+    {
+        auto engine = std::make_unique<MasterEngine>();
+        engine->plan.overLimit = c.overLimit;
+        engine->plan.asIsAtLufs = -9.0;
+        engine->plan.asIsRemainderDb = 2.5;
+        engine->plan.vinyl.wanted = 1;
+        engine->plan.vinyl.assessed = c.assessed;
+        engine->plan.vinyl.quietInput = 1;
+        MasterResult result;
+        result.block.delivered = c.delivered;
+        result.block.headline[SearchEndResults::gainApplied] = { 20.0, 1 };
+        const LandingReport report; // kind 4: no landing note
+        const MasterResultNotes notes = masterResultNotes (*engine, report, result);
+        std::vector<std::uint16_t> ids;
+        for (std::uint8_t i = 0; i < notes.count; ++i)
+            ids.push_back (notes.messages[i].id);
+        EXPECT_EQ (ids, c.ids) << int (c.overLimit);
+    }
+}
+
+TEST (SessionMaster, ALandingReportSpansStepsAndTheFinishKeepsTheEnginesOwnAnswer)
+{
+    // The engine's answer when the report began decides the delivery, not the 1 the steps
+    // that only build the report take it as.
+    Source source = musicLike (8.0);
+    for (const std::int32_t answer : { 1, 2 })
+    {
+        SCOPED_TRACE (answer);
+        auto s = sessionFor (source, "spotify");
+        const SessionResult r = s->apply (masterRequest (4));
+        ASSERT_EQ (r.code, 0);
+        for (int i = 0; i < 5; ++i)
+            s->run (1);
+        ASSERT_NE (s->engineHolder, nullptr);
+        GainSearch& search = s->engineHolder->engine.search;
+        // The limiter's and the peak cut's views, which every master copies; no glue or saturation.
+        for (const std::size_t t : { copiedTraceViews[0], copiedTraceViews[1] })
+        {
+            search.reductionTraces[t].points.assign (2000, SearchTracePoint {});
+            search.reductionTraces[t].frameCount = 8 * 48000;
+            search.reductionTraces[t].means = 1;
+        }
+        search.reductionTraces[copiedTraceViews[2]].points.clear();
+        search.reductionTraces[copiedTraceViews[3]].points.clear();
+        MasterRun& run = s->runs[0];
+        run.buffers.gainReduction.assign (4000, CopiedTracePoint {});
+        run.buffers.glueTrace.assign (0, CopiedTracePoint {});
+        run.buffers.saturationTrace.assign (0, CopiedTracePoint {});
+        ASSERT_TRUE (beginLandingReport (search, 0, 0, run, s->landingReport));
+        s->landingReport.deliverPcm = 1;
+        s->landingInProgress = 1;
+        s->landingCounter = 0;
+        s->landingEngineResult = answer;
+
+        s->run (1);
+        EXPECT_EQ (s->landingCounter, 1024u);
+        EXPECT_EQ (s->landingInProgress, 1);
+        EXPECT_EQ (s->activeMasterId, r.id);
+        s->run (1);
+        EXPECT_EQ (s->landingInProgress, 0);
+        EXPECT_EQ (s->masterActive, 0);
+        const auto events = eventsOf (*s);
+        ASSERT_FALSE (events.empty());
+        EXPECT_EQ (events.back().kind, EventKind::masterFinished);
+        EXPECT_EQ (countNotes (events, messageId::masterReady), answer == 1 ? 1 : 0);
+        EXPECT_EQ (s->deliveredOutputHeld, answer == 1);
+        ASSERT_EQ (s->masterCount, 1u);
+        EXPECT_EQ (s->masters[0].landing.deliverPcm, answer == 1 ? 1 : 0);
+        EXPECT_EQ (s->masters[0].landing.outcome.summaries[1].rowsCopied, 2000u);
+    }
+}
+
+TEST (SessionMaster, TheEngineComparesTheMasterWithTheSourcesRangeAndSeries)
+{
+    auto s = analysedSession();
+    ASSERT_EQ (s->apply (masterRequest()).code, 0);
+    for (int i = 0; i < 1000 && s->masterWaiting != 0; ++i)
+        s->run (1);
+    ASSERT_NE (s->engineHolder, nullptr);
+    const EngineJob& job = s->engineHolder->job;
+    EXPECT_NE (job.series.momentaryPresent, 0);
+    EXPECT_NE (job.series.momentaryReasonsPresent, 0);
+    EXPECT_NE (job.series.shortTermPresent, 0);
+    EXPECT_EQ (job.series.momentaryCount, job.series.momentaryReasonCount);
+
+    MasterEngine& engine = s->engineHolder->engine;
+    std::int32_t step = 0;
+    for (int i = 0; i < 1000000 && step == 0; ++i)
+        step = engine.step (1024);
+    ASSERT_EQ (step, 1);
+    // The source's range is a programme reading, not a loudness one: the change finds it.
+    EXPECT_EQ (engine.results.rangeChange.sourceFound, 1);
+    // The activity walks the source's momentary blocks.
+    EXPECT_TRUE (engine.store.costs[sourceActiveShare].present());
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/engine/DeliveryStats.h"
+#include "core/messages/EngineMessage.h"
+#include "core/messages/MasterMessages.h"
+
+#include <cstdint>
+
+namespace vantrel::session
+{
+/** Where a finished master's crest stands: what its delivery render measured of the delivered
+    master and, once the report rows are copied, the source's floor rows beside it. */
+struct MasterCrestResult
+{
+    /** 0 pending (the rows still to copy), 1 known, 2 unavailable, 3 stopped. */
+    std::uint8_t state = 0;
+    std::uint8_t reason = 0;
+    /** The delivered crest figures as the delivery render left them; its row pointers point
+        into the master's run record, which owns the rows. */
+    DeliveryStats delivered;
+    std::uint32_t rate = 0;             ///< Hz, the rate the delivered crest was measured at
+    std::uint64_t rowCount = 0;         ///< statistics rows of the delivered crest
+    const double* rows = nullptr;       ///< the copied report rows, once all are copied
+    std::uint64_t rowValues = 0;        ///< rows x 5
+
+    /** The crest record the messages word. */
+    CrestResult message() const noexcept
+    {
+        return { state, rate, delivered.rateDiffers != 0 };
+    }
+};
+
+/** The crest note of a master: 19 pending, 18 or 22 with the rate when known, 20 otherwise. */
+inline EngineMessage crestMessageOf (const MasterCrestResult& crest) noexcept
+{
+    return crestMessage (crest.message());
+}
+
+/** The crest result an engine's delivery statistics stand for: not made yet is pending, made is
+    known, failed is unavailable with the statistics' reason; the rate is theirs. */
+inline MasterCrestResult crestResultOf (const DeliveryStats& stats) noexcept
+{
+    MasterCrestResult crest;
+    crest.state = stats.status == deliveryNotMade ? 0 : stats.status == deliveryMade ? 1 : 2;
+    crest.reason = stats.reason;
+    crest.delivered = stats;
+    crest.rate = stats.sourceRate;
+    crest.rowCount = stats.statisticsDoubles / 10;
+    return crest;
+}
+} // namespace vantrel::session

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/engine/CostReadings.h"
+#include "core/engine/SearchEndResults.h"
+#include "core/grading/GradeResult.h"
+#include "core/session/DeliveryRow.h"
+#include "core/session/MasterReadings.h"
+
+#include <cstdint>
+
+namespace vantrel::session
+{
+/** What a finished master's engine left behind, as its master record keeps it: the engine's
+    result block and cost readings copied whole when the master finishes, the readings rows made
+    from them, and its damage grade with where its grading stands (the engine's own grade at
+    first, the grader's once a delivery has graded it). */
+struct MasterResult
+{
+    SearchEndResults block;
+    CostReadings costs;
+    std::uint8_t costsPresent = 0;      ///< the run measured its cost readings
+    std::uint32_t checkPasses = 0;      ///< renders the final peak check measured
+    MasterReadings readings;
+    MasterGrading grading;              ///< where its damage grading stands
+    GradeResult grade;                  ///< the grader's result once a grading completed
+};
+} // namespace vantrel::session
