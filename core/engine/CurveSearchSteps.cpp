@@ -151,9 +151,15 @@ std::int32_t curveTryEnd (MasterEngine& e, const RenderReadings& readings) noexc
         e.state = gainSearchState;
         return 0;
     }
+    // The push the chosen render took on top of the approach's gain.
+    const RenderSearch& r = *e.renderSearch;
+    if (e.approach != nullptr && r.curveRulesPresent != 0 && r.fallback == 0 && r.chosenRender >= 0
+        && r.chosenRender < RenderSearch::mostRenders)
+        e.approach->rows.limiterPushDb = r.rows[static_cast<std::size_t> (r.chosenRender)].pushDb;
     // The chosen render is the master: a curve-4 one is first held under its loudness ceiling.
     if (e.approach != nullptr && ! e.enforceLoudnessCeiling())
         return fail (e);
+    e.renderSearch->summary (e);
     // The chosen render landed; a fallback master lands as its own search did.
     const std::int32_t outcome = e.renderSearch->fallback != 0 && e.search.state != 11 ? 2 : 1;
     const std::int32_t finished = e.finishGainSearch (outcome);

@@ -310,30 +310,50 @@ std::int32_t tracePassStep (MasterEngine& e, std::int64_t budget) noexcept
     return goOn;
 }
 
-/** Starts the pumping measure over the limiter's gain view of the landing pass, copied into the
-    store's points. A view that is not finished or does not fit leaves the trace empty, so the
-    measure finishes at once without a value. */
+/** Starts the pumping measure over the limiter's gain in the landing pass, each section's mean
+    copied into the store's points: its own trace when the pass kept one (its view being too
+    coarse for the measure), else its view. The landing totals keep the sections of that pass;
+    the probe's own view holds the last pass the search ran, which need not be the landing one.
+    A pass without statistics or with more sections than the store holds leaves the trace empty,
+    so the measure finishes at once without a value. */
 void beginPumping (MasterEngine& e) noexcept
 {
     EngineRunStore& s = e.store;
-    const PointStore& view = e.search.probe.views[ProbePass::limiterGainView];
-    const std::uint64_t n = view.points.size();
-    const bool fits = view.finished != 0 && n > 0 && n <= s.pumpingPoints.length();
+    const PassTotals& landing = e.search.last;
+    const SectionList& view = landing.pumpingSections.count > 0 ? landing.pumpingSections : landing.sectionLists[ProbePass::limiterGainView];
+    const auto sections = static_cast<std::uint64_t> (std::max (0, view.count));
+    const bool fits = landing.statisticsPresent != 0 && sections > 0 && sections <= view.sections.size() && sections <= s.pumpingPoints.length();
+    // A pass renders whole blocks, so up to a block of frames at the end of its region may get no
+    // value, and with short sections the last of them none at all: the trace then covers the
+    // sections before them. Emptier ones stay, unusable.
+    const std::uint64_t outFrames = e.outFrames > 0 ? static_cast<std::uint64_t> (e.outFrames) : 0;
+    const auto coveredBy = [&] (std::uint64_t k)
+    { return static_cast<std::uint64_t> (static_cast<unsigned __int128> (outFrames) * k / std::max<std::uint64_t> (1, sections)); };
+    const auto block = static_cast<std::uint64_t> (std::max (0, e.chain.block));
+    std::uint64_t n = sections;
+    while (fits && n > 0 && view.sections[static_cast<std::size_t> (n - 1)].count == 0 && outFrames - coveredBy (n - 1) < block)
+        --n;
+    const std::uint64_t covered = coveredBy (n);
     GainTracePoint* points = s.pumpingPoints.data();
+    std::uint64_t counted = 0;
+    std::uint64_t leftOut = 0;
     if (fits)
         for (std::uint64_t i = 0; i < n; ++i)
         {
-            const StoredPoint& p = view.points[static_cast<std::size_t> (i)];
+            const SectionRecord& r = view.sections[static_cast<std::size_t> (i)];
+            const std::uint64_t finite = r.count - std::min (r.nonFinite, r.count);
             points[i] = GainTracePoint {};
-            points[i].value = p.value;
-            points[i].unusable = p.counted > 0 ? 0 : 1;
+            points[i].value = finite > 0 ? r.sum / static_cast<double> (finite) : 0.0;
+            points[i].unusable = r.count > 0 ? 0 : 1;
+            counted += r.count;
+            leftOut += r.nonFinite;
         }
     s.pumpingTrace = GainTrace {};
     if (fits)
         s.pumpingTrace.points = std::span<const GainTracePoint> (points, static_cast<std::size_t> (n));
-    s.pumpingTrace.frames = e.outFrames > 0 ? static_cast<std::uint64_t> (e.outFrames) : 0;
+    s.pumpingTrace.frames = covered;
     s.pumpingTrace.present = fits ? 1 : 0;
-    s.pumpingTrace.usable = fits && view.valid != 0 ? 1 : 0;
+    s.pumpingTrace.usable = fits && counted > 0 && leftOut == 0 ? 1 : 0;
     s.pumping.begin (s.pumpingTrace, e.chainRate, e.measures.costs[0].settings);
 }
 
@@ -349,12 +369,19 @@ std::int32_t readingsStep (MasterEngine& e) noexcept
     c.run.traceRows = s.traceRows.data();
     c.run.traceRowCount = s.traceRows.length();
 
-    // The limiter's total reduction in the landing pass. Its summary keeps the 0.95 quantile and
-    // the share over its threshold; no median is kept, so the 0.5 quantile does not exist.
+    // The limiter's total reduction in the landing pass. Its summary keeps no median, so both
+    // quantiles are read from the pass's histogram of it, which the landing totals keep.
     const TraceSummary& limiter = e.search.last.limiterSummary;
+    const Histogram& limiterTotal = e.search.last.histograms[2];
     const bool limiterValid = e.search.last.statisticsPresent != 0 && limiter.valid != 0 && limiter.values > 0;
-    c[limiterReductionMedian] = Reading::missing (readingNotAvailable);
-    c[limiterReductionTop] = limiterValid && std::isfinite (limiter.p95) ? Reading::of (limiter.p95) : Reading::missing (readingNotAvailable);
+    const auto quantileOf = [&] (double q)
+    {
+        double value = nan;
+        return limiterValid && limiterTotal.quantile (q, value) && std::isfinite (value) ? Reading::of (value)
+                                                                                          : Reading::missing (readingNotAvailable);
+    };
+    c[limiterReductionMedian] = quantileOf (0.5);
+    c[limiterReductionTop] = quantileOf (0.95);
     c[limiterActiveShare] = limiterValid ? Reading::of (limiter.overShare) : Reading::missing (readingNotAvailable);
 
     // The glue's reduction in the landing pass, through its mix.
@@ -903,9 +930,11 @@ bool MasterEngine::prepareRunStore() noexcept
         const std::uint64_t sourceValues = job != nullptr && job->series.shortTermPresent != 0 ? job->series.shortTermCount : 0;
         s.sectionStore.resize (traced ? sourceValues : 0);
         s.sectionHeap.resize (traced ? sourceValues : 0);
-        // The limiter gain view holds at most one point per frame and the buckets the search asks.
+        // The pumping measure reads the limiter gain's own trace when the search keeps one, else
+        // its view; either holds at most one point per frame.
         const std::int64_t viewPoints = std::min<std::int64_t> (outFrames, std::clamp (plan.search.grTraceBuckets, 1, SectionSplitter::mostSections));
-        s.pumpingPoints.resize (traced ? static_cast<std::uint64_t> (viewPoints) : 0);
+        const std::int64_t ownPoints = std::min<std::int64_t> (outFrames, std::max (plan.search.pumpingPoints, 0));
+        s.pumpingPoints.resize (traced ? static_cast<std::uint64_t> (std::max (viewPoints, ownPoints)) : 0);
 
         // The delivery statistics of a searched master, over the source.
         s.rowCapacity = 0;

@@ -73,6 +73,9 @@ bool MasterEngine::nextCurveTry() noexcept
     if (renderSearch == nullptr)
         return false;
     RenderSearch& r = *renderSearch;
+    // The renders after an approach start from the input gain it chose.
+    if (approach != nullptr && approach->rows.resultPresent != 0)
+        r.approachGainDb = approach->rows.chosenGainDb;
     if (! r.startRender (*this, r.firstKnob()))
         return false;
     state = 0;
@@ -84,6 +87,7 @@ std::int32_t MasterEngine::approachStep (std::int64_t budget) noexcept
     const auto fail = [this] {
         chain.blockSink = nullptr;
         chain.sinkContext = nullptr;
+        chain.feedGlue = 0;
         state = failedState;
         return 2;
     };
@@ -113,6 +117,7 @@ std::int32_t MasterEngine::approachStep (std::int64_t budget) noexcept
         {
             chain.blockSink = nullptr;
             chain.sinkContext = nullptr;
+            chain.feedGlue = 0;
             if (a->rows.resultPresent == 0 || a->handOver == nullptr || ! a->handOver (a->handOverContext, *this))
                 return fail();
             return 0;
@@ -126,6 +131,8 @@ std::int32_t MasterEngine::approachStep (std::int64_t budget) noexcept
         chain.rollPassTotals();
         chain.blockSink = approachMeasureBlock;
         chain.sinkContext = &a->measure;
+        // The renders measure what the master's limiter will get: with the chain's glue when it runs.
+        chain.feedGlue = chain.layout.glue != 0 && settings.glueRouting.glueBypassed == 0 ? 1 : 0;
         EngineStages& stages = *a->measure.stages;
         stages.shaper.reset();
         stages.oversampler.reset();

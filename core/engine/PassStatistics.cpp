@@ -73,6 +73,8 @@ void addChannelFrame (PassStatistics& s, const PassBlock& block, std::int64_t u,
         }
         if (inSecond && s.secondWindowSplitter != nullptr)
             s.secondWindowSplitter->add (position - s.secondWindowStart, x);
+        if (inSecond && s.pumpingSplitter != nullptr)
+            s.pumpingSplitter->add (position - s.secondWindowStart, x);
     }
 }
 } // namespace

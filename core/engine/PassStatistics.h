@@ -61,6 +61,7 @@ struct PassStatistics
 
     std::int64_t secondWindowStart = 0; ///< region of the second window
     SectionSplitter* secondWindowSplitter = nullptr;
+    SectionSplitter* pumpingSplitter = nullptr; ///< a finer split of the second window's values
 };
 
 /** Adds one block of a pass, whose first frame lies at `firstFrame`, to every statistic: the

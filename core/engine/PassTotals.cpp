@@ -21,6 +21,8 @@ void clearKeepingStores (PassTotals& totals) noexcept
         fresh.sectionLists[i].sections = std::move (totals.sectionLists[i].sections);
         fresh.sectionLists[i].sections.clear();
     }
+    fresh.pumpingSections.sections = std::move (totals.pumpingSections.sections);
+    fresh.pumpingSections.sections.clear();
     for (std::size_t i = 0; i < fresh.histograms.size(); ++i)
     {
         fresh.histograms[i] = std::move (totals.histograms[i]);

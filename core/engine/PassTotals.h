@@ -53,6 +53,7 @@ struct PassTotals
     std::array<ProbeRow, mostProbeRows> probeRows {};
     std::int32_t rowCountAgain = 0;
     std::array<SectionList, 4> sectionLists {};
+    SectionList pumpingSections;        ///< the limiter gain finer than its view, when the landing asks for it
     std::array<Histogram, 3> histograms {};
     TraceSummary limiterSummary;        ///< the combined limiter trace; the capped statistics come from it
     std::uint8_t efficiencyStop = 0;

@@ -41,6 +41,13 @@ std::int32_t pointsFor (std::int64_t frames, std::int32_t requested) noexcept
     return static_cast<std::int32_t> (std::min<std::int64_t> (frames, std::clamp (requested, 1, SectionSplitter::mostSections)));
 }
 
+/** The points of the limiter gain's own trace over `frames` frames: the landing's count, at most
+    one a frame; 0 without one. */
+std::int64_t pumpingPointsFor (std::int64_t frames, std::int32_t requested) noexcept
+{
+    return frames > 0 && requested > 0 ? std::min<std::int64_t> (frames, requested) : 0;
+}
+
 /** Runs one bounded preparation step of `store`; the units it did go to `done`. */
 bool prepareSome (PointStore& store, std::int64_t units, std::int64_t& done) noexcept
 {
@@ -79,6 +86,7 @@ bool ProbePass::prepare (MasterEngine& owner, const StageSettings& probeSettings
             statisticsRecord.sectionLists[v].sections.reserve (static_cast<std::size_t> (points));
             views[v].points.reserve (static_cast<std::size_t> (points));
         }
+        statisticsRecord.pumpingSections.sections.reserve (static_cast<std::size_t> (pumpingPointsFor (frames, landingRecord.pumpingPoints)));
 
         const BandSlotStatus sorted = bandSlotStatus (probeSettings.bands);
         if (! growPairs (sorted.activeCount))
@@ -277,6 +285,17 @@ bool ProbePass::setUpPass() noexcept
             viewSplitters[v].emplace (statistics->sectionLists[v], outFrames, points);
             views[v].begin (statistics->sectionLists[v].count);
         }
+        const std::int64_t pumpingPoints = pumpingPointsFor (outFrames, landing->pumpingPoints);
+        if (pumpingPoints > 0)
+        {
+            pumpingSplitter.emplace (statistics->pumpingSections, outFrames, pumpingPoints, false, pumpingPoints);
+        }
+        else
+        {
+            pumpingSplitter.reset();
+            statistics->pumpingSections.count = 0;
+            statistics->pumpingSections.sections.clear();
+        }
         statistics->bandRows.resize (static_cast<std::size_t> (slots.activeCount));
     }
     catch (...)
@@ -304,6 +323,7 @@ bool ProbePass::setUpPass() noexcept
     s.companionSplitter = &*viewSplitters[peakCutView];
     s.secondWindowStart = chain.latency;
     s.secondWindowSplitter = &*viewSplitters[limiterGainView];
+    s.pumpingSplitter = pumpingSplitter.has_value() ? &*pumpingSplitter : nullptr;
     job = 0;
     return true;
 }

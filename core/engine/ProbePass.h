@@ -131,6 +131,7 @@ struct ProbePass
     std::optional<SectionStatistic> limiterTotal; ///< statistic 2: gain plus peak cut, windowed
     std::array<PointStore, 4> views;             ///< by `View`
     std::array<std::optional<SectionSplitter>, 4> viewSplitters;
+    std::optional<SectionSplitter> pumpingSplitter; ///< the limiter gain's own trace, when the landing asks for one
     PassStatistics passStatistics;               ///< what the block driver fills, linked to the above
 
     ProbePass() noexcept { channelWeights.fill (std::numeric_limits<double>::quiet_NaN()); }

@@ -19,6 +19,33 @@ bool landedSearch (const GainSearch& g) noexcept
     return g.state >= 6 && g.state <= 11;
 }
 
+/** Gives the pump model of a rule-4 render the geometry of the master it models: the engine's
+    rate and the envelope's oversampling, the limiter's look-ahead and the delay of the stages
+    before it, the limiter's release and knee, and the programme in slices of 10 ms. */
+void setUpPumpModel (LevelStatistics& model, const MasterEngine& e, const StageSettings& s, std::int32_t factor) noexcept
+{
+    model.sampleRate = static_cast<double> (e.chainRate);
+    model.oversampling = std::max (1, factor);
+    model.lookaheadFrames = std::max (0, e.chain.limiterLatency);
+    model.delayFrames = std::max<std::int32_t> (0, e.chain.latency - e.chain.limiterLatency);
+    model.releaseMs = s.limiter.releaseMs;
+    model.kneeDb = s.limiter.kneeDb;
+    model.frames = std::max (0, e.outFrames);
+    const std::int64_t slice = std::max<std::int64_t> (1, static_cast<std::int64_t> (std::floor (0.01 * model.sampleRate + 0.5)));
+    model.points = std::clamp<std::int64_t> (model.frames / slice, model.frames > 0 ? 1 : 0, model.frames);
+}
+
+HeadlineReading readingOf (double value) noexcept
+{
+    HeadlineReading r;
+    if (std::isfinite (value))
+    {
+        r.value = value;
+        r.valid = 1;
+    }
+    return r;
+}
+
 std::uint64_t outputValues (const MasterEngine& e) noexcept
 {
     return static_cast<std::uint64_t> (std::max (0, e.channels)) * static_cast<std::uint64_t> (std::max (0, e.outFrames));
@@ -96,8 +123,25 @@ bool RenderSearch::startRender (MasterEngine& engine, double x) noexcept
     }
     if (curveRulesPresent != 0)
     {
+        // The approach has brought the level: the render passes it at unity gain into the
+        // limiter, and the push search tries its push on top. The pump model is built once a run.
+        if (std::isfinite (approachGainDb))
+            s.inputGainDb = approachGainDb;
+        settings.aimOverReferenceDb = 0.0;
+        const PushTrialState before = push.state;
         push.state = PushTrialState {};
+        push.state.modelBuilt = before.modelBuilt;
+        push.state.modelCapDb = before.modelCapDb;
+        push.state.secondCapDb = before.secondCapDb;
         push.pendingTrialDb = nan;
+        // The report keeps the pump model's readings of the run and starts each render's passes anew.
+        Rule4Report& report = push.report;
+        report.passCount = 0;
+        report.acceptedPass = -1;
+        report.overRoom = report.filled = 0;
+        report.overRoomDb = report.fillDb = 0.0;
+        if (push.stages != nullptr && push.stages->pumpModel != nullptr && push.state.modelBuilt == 0)
+            setUpPumpModel (*push.stages->pumpModel, engine, s, push.stages->factor);
         g.steeringHook = pushTrialHook;
         g.steeringUser = &push;
     }
@@ -139,6 +183,17 @@ bool RenderSearch::startRender (MasterEngine& engine, double x) noexcept
         return false;
     if (profile.curve3 != 0)
         g.calibrationDone = 1;
+    if (curveRulesPresent != 0)
+    {
+        // The push search's start readings are the first probe's offset and gain, so that its
+        // first trial is that probe.
+        push.firstStartDb = g.offsetDb;
+        push.secondStartDb = g.gainDb;
+        bool accepted = false;
+        double first = nan;
+        if (pushTrialCallback (push, nullptr, 0, false, accepted, first) != Rule4Push::trialNamed)
+            return false;
+    }
     return true;
 }
 void RenderSearch::completeRow (const MasterEngine& engine, const RenderReadings& readings) noexcept
@@ -159,6 +214,15 @@ void RenderSearch::completeRow (const MasterEngine& engine, const RenderReadings
     row.stepCount = last.stepCount;
     row.loudnessMiss = last.finalDistance;
     row.cutReading = readings.cutReading;
+    // The push the render's accepted pass took on top of its first trial.
+    row.pushDb = 0.0;
+    const Rule4Report& report = push.report;
+    if (curveRulesPresent != 0 && report.acceptedPass >= 0 && report.acceptedPass < report.passCount)
+    {
+        const auto& pass = report.passes[static_cast<std::size_t> (report.acceptedPass)];
+        const double pushed = pass[0] - pass[1] - report.startTrialDb;
+        row.pushDb = std::isfinite (pushed) ? pushed : 0.0;
+    }
     if (row.landed == 0)
         return;
     row.limiterReading = readings.limiterReading;
@@ -342,5 +406,75 @@ std::int32_t RenderSearch::afterRender (MasterEngine& engine, DriveReading readi
     engine.chain.targetStages = rowStages[static_cast<std::size_t> (chosenRender)];
     engine.chain.settingsApplied = 1;
     return 1;
+}
+
+void RenderSearch::summary (MasterEngine& engine) const noexcept
+{
+    CurveResult& out = engine.results.curve;
+    out = CurveResult {};
+    out.present = 1;
+    const bool curve3 = profile.curve3 != 0;
+    const RenderRow* row = fallback == 0 && chosenRender >= 0 && chosenRender < std::min (renderCount, mostRenders)
+                               ? &rows[static_cast<std::size_t> (chosenRender)]
+                               : nullptr;
+    if (row != nullptr)
+    {
+        const double taken = curve3 && ! std::isnan (row->predictedLimiter) ? row->predictedLimiter : row->limiterReading;
+        out.limiterPlanDb = readingOf (curve3 ? row->allowedLimiter : limiterShareDb);
+        out.limiterTakenDb = readingOf (taken);
+        const double distance = curve3 ? row->miss : row->limiterReading - limiterShareDb;
+        const bool onPlan = std::abs (distance) <= profile.toleranceDb;
+        out.stopReason = onPlan ? std::uint8_t { CurveResult::onPlan } : endCode == 0 ? std::uint8_t { CurveResult::missed } : endCode;
+    }
+    else
+    {
+        // A plain master: what its limiter took against what the curve would have allowed.
+        const PassTotals& last = engine.search.last;
+        out.limiterPlanDb = readingOf (curve3 ? kneeRamp (profile, nan, nan) : limiterShareDb);
+        out.limiterTakenDb = readingOf (last.statisticsPresent != 0 ? std::max (0.0, last.limiterSummary.p95) : nan);
+        out.stopReason = CurveResult::fallbackLanding;
+    }
+    out.missedPlan = out.stopReason != CurveResult::onPlan ? 1 : 0;
+
+    Curve4Figures& c4 = engine.results.curve4;
+    c4 = Curve4Figures {};
+    if (curveRulesPresent == 0)
+        return;
+    const CeilingApproachPlan& plan = push.plan;
+    c4.planPresent = 1;
+    c4.pushDb = plan.limiterPushDb;
+    c4.pumpingCapDb = readingOf (plan.pumpCapDb);
+    c4.pushLowered = push.report.capBelowLimit;
+    c4.ceilingLufs = readingOf (plan.ceilingLufs);
+    // What holding the master under its ceiling cost it: the push the room under the ceiling took,
+    // what the kept master was lowered by, and how far under the ceiling the approach stopped.
+    double held = 0.0;
+    if (push.report.overRoom != 0)
+    {
+        c4.heldLower[Curve4Figures::pushByRoom] = 1;
+        held += push.report.overRoomDb;
+    }
+    if (const ApproachRun* a = engine.approach.get(); a != nullptr)
+    {
+        if (a->rows.ceilingCorrected != 0)
+        {
+            c4.heldLower[Curve4Figures::keptLowered] = 1;
+            held += a->rows.ceilingCorrectionDb;
+        }
+        // An approach that never rendered over the ceiling stopped because more gain bought
+        // too little loudness.
+        const ApproachLanding& landing = a->landing;
+        if (a->rows.resultPresent != 0 && landing.search.bracketed == 0)
+        {
+            c4.heldLower[Curve4Figures::approachUnder] = 1;
+            for (std::int32_t i = std::min (a->rows.finished, ApproachRows::mostRows) - 1; i >= 0; --i)
+                if (a->rows.gainDb[static_cast<std::size_t> (i)] == landing.chosenGainDb)
+                {
+                    held += std::max (0.0, plan.ceilingLufs - a->rows.loudness[static_cast<std::size_t> (i)]);
+                    break;
+                }
+        }
+    }
+    c4.heldLowerByLu = held;
 }
 } // namespace vantrel::session

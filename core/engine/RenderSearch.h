@@ -76,6 +76,7 @@ struct RenderRow
     std::int32_t probeCount = 0;
     std::int32_t replayCount = 0;
     std::uint64_t stepCount = 0;
+    double pushDb = 0.0;                 ///< the push a rule-4 render's accepted pass took on its first trial
 };
 
 /** A histogram with no bins yet, at the bin width it will be prepared with. */
@@ -154,6 +155,7 @@ struct RenderSearch
     LandingRules curveRules;
     double curveRulesValue = 0.0;
     double needOffsetDb = 0.0;
+    double approachGainDb = nan;                ///< the input gain a curve-4 approach chose; NaN before it ends
     SavedOutput saved;
     double cutReading = nan;
     double limiterReading = nan;
@@ -225,6 +227,14 @@ struct RenderSearch
         False, changing nothing, while a pass runs or unless a render of channels x frames
         values is saved. */
     bool restoreBestRender (MasterEngine& engine) noexcept;
+
+    /** Writes what the search says of the master's limiter into the engine's result block: the
+        limiter work planned and taken in the chosen render (in a fallback master the plan and
+        what the plain master's limiter took), whether it missed its plan and why the search
+        stopped (0 on plan, else the end code, 1 for an end on the aim that missed it); with rule
+        4 also the curve-4 figures: the mode's push and pumping cap, the loudness ceiling, what held
+        the master under it and the loudness that cost. */
+    void summary (MasterEngine& engine) const noexcept;
 
     /** After the gain search of the running render: 0 when the next render (or a plain fallback
         master) has started, 1 when the search has ended with the chosen render restored and its

@@ -68,6 +68,50 @@ struct LraChange
     std::uint8_t status = 8;           ///< 0 computed, 7 source range not above 0, else the missing reading's status
 };
 
+/** What a curve master's render search says of its limiter: the work planned and taken in the
+    chosen render, and why the search stopped where it did. */
+struct CurveResult
+{
+    /** Why the render search stopped, as the master's note words it. */
+    enum StopReason : std::uint8_t
+    {
+        onPlan = 0,
+        missed = 1,
+        saturationAtCeiling = 2,
+        saturationOff = 3,
+        noLever = 4,
+        rendersSpent = 5,
+        noPush = 6,
+        fallbackLanding = 7
+    };
+
+    std::uint8_t present = 0;
+    HeadlineReading limiterPlanDb;     ///< the limiter work the render aimed at (P95)
+    HeadlineReading limiterTakenDb;    ///< the limiter work of the master delivered (P95)
+    std::uint8_t missedPlan = 0;       ///< the limiter did not land within the tolerance of its plan
+    std::uint8_t stopReason = onPlan;
+};
+
+/** What the rule-4 landing of a curve-4 master did with its push and its loudness ceiling. */
+struct Curve4Figures
+{
+    /** The ways a curve-4 master is held under its loudness ceiling, in `heldLower`. */
+    enum HeldLower
+    {
+        pushByRoom = 0,          ///< the room under the ceiling took part of the push
+        keptLowered = 1,         ///< the kept master was lowered to the ceiling
+        approachUnder = 2        ///< the approach stopped short of the ceiling
+    };
+
+    std::uint8_t planPresent = 0;
+    double pushDb = std::numeric_limits<double>::quiet_NaN();  ///< the push the mode gives
+    HeadlineReading pumpingCapDb;
+    std::uint8_t pushLowered = 0;      ///< the pumping cap allows less than the mode's push
+    HeadlineReading ceilingLufs;
+    double heldLowerByLu = std::numeric_limits<double>::quiet_NaN(); ///< the loudness the ways in `heldLower` cost
+    std::array<std::uint8_t, 3> heldLower {};
+};
+
 /** The headline results of a kept master that the engine writes when its gain search has ended,
     copied whole by the session into the master record. */
 struct SearchEndResults
@@ -104,6 +148,8 @@ struct SearchEndResults
     std::uint8_t ditherApplied = 0;
     LraChange rangeChange;
     DeliveryStats delivery;            ///< its status and reason, and its header when a trace pass follows
+    CurveResult curve;                 ///< a curve master's render search
+    Curve4Figures curve4;              ///< a curve-4 master's push and ceiling
 };
 
 /** What the search-end bookkeeping reads of a finished search and its plan. */

@@ -35,6 +35,7 @@ struct SearchSettings
     std::int32_t maxPasses = 4;
     double aimOverReferenceDb = nan;        ///< the aim less the reference loudness; the first gain
     std::int32_t grTraceBuckets = 1000;     ///< the points of each view's reduction trace
+    std::int32_t pumpingPoints = 0;         ///< the points of the limiter gain's own trace for the pumping measure; 0 is none
     double reductionThresholdDb = 0.5;      ///< a reduction above it counts as the stage working
     double glueQuantile = 0.95;             ///< of the glue's reduction in a probe's result
     double limiterActiveInputDb = -60.0;

@@ -14,12 +14,14 @@ std::int64_t boundaryAfter (std::int64_t frames, std::int32_t index, std::int32_
 }
 } // namespace
 
-SectionSplitter::SectionSplitter (SectionList& owner, std::int64_t regionFrames, std::int64_t requested, bool keepEntries)
+SectionSplitter::SectionSplitter (SectionList& owner, std::int64_t regionFrames, std::int64_t requested, bool keepEntries,
+                                  std::int64_t most)
     : list (&owner), frames (std::max<std::int64_t> (0, regionFrames))
 {
     std::int32_t k = 0;
+    const std::int64_t cap = std::clamp<std::int64_t> (most, 1, 2147483647);
     if (regionFrames > 0 && requested > 0)
-        k = static_cast<std::int32_t> (std::min<std::int64_t> (regionFrames, std::clamp<std::int64_t> (requested, 1, mostSections)));
+        k = static_cast<std::int32_t> (std::min<std::int64_t> (regionFrames, std::clamp<std::int64_t> (requested, 1, cap)));
     list->count = k;
     if (! keepEntries)
         list->sections.assign (static_cast<std::size_t> (k), SectionRecord {});

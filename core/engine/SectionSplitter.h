@@ -28,10 +28,11 @@ struct SectionSplitter
 {
     static constexpr std::int32_t mostSections = 65536;
 
-    /** Links the list and sets its count to min(frames, clamp(requested, 1, 65536)), 0 when either
+    /** Links the list and sets its count to min(frames, clamp(requested, 1, most)), 0 when either
         is not above 0; unless `keepEntries` is set, the list's entries are reset to that many
         zero records (the one allocation, made before a pass). */
-    SectionSplitter (SectionList& list, std::int64_t frames, std::int64_t requested, bool keepEntries = false);
+    SectionSplitter (SectionList& list, std::int64_t frames, std::int64_t requested, bool keepEntries = false,
+                     std::int64_t most = mostSections);
 
     /** Adds x at a position of the region. Nothing happens without sections or at or past the
         region's end; a position before the current section restarts the walk at section 0. */

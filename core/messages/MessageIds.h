@@ -208,6 +208,9 @@ inline constexpr std::uint16_t masterCurveLimiter = 620;
 inline constexpr std::uint16_t masterCurveLimiterCeiling = 621;
 inline constexpr std::uint16_t masterCurveLimiterMissed = 622;
 inline constexpr std::uint16_t masterLandingReached = 623;
+inline constexpr std::uint16_t masterCurve4Limiter = 624;
+inline constexpr std::uint16_t masterCurve4LimiterCapped = 625;
+inline constexpr std::uint16_t masterCurve4Ceiling = 626;
 
 // A refused request's messages: 100 + the refusal code (codes 1..39 but 27), and the two that
 // also show the refused value.

@@ -222,6 +222,45 @@ std::optional<EngineMessage> peaksAboveCeilingMessage (const SearchEndResults& r
                          numberArg (result.ceiling, MessageUnit::dbtp, 2));
 }
 
+std::optional<EngineMessage> curveLimiterMessage (const SearchEndResults& result) noexcept
+{
+    const CurveResult& curve = result.curve;
+    const HeadlineReading& taken = curve.limiterTakenDb;
+    if (curve.present == 0 || result.delivered == 0 || taken.valid == 0 || ! std::isfinite (taken.value))
+        return std::nullopt;
+    if (isCurve4 (result.mode))
+    {
+        const Curve4Figures& c4 = result.curve4;
+        if (c4.planPresent != 0 && c4.pushLowered != 0 && c4.pumpingCapDb.valid != 0 && std::isfinite (c4.pumpingCapDb.value)
+            && std::isfinite (c4.pushDb))
+            return makeMessage3 (messageId::masterCurve4LimiterCapped, db2 (taken.value), trimmedDbArg (c4.pushDb),
+                                 trimmedDbArg (c4.pumpingCapDb.value));
+        return makeMessage1 (messageId::masterCurve4Limiter, db2 (taken.value));
+    }
+    const HeadlineReading& plan = curve.limiterPlanDb;
+    if (plan.valid == 0 || ! std::isfinite (plan.value))
+        return std::nullopt;
+    const std::uint16_t id = curve.missedPlan == 0                                     ? messageId::masterCurveLimiter
+                             : curve.stopReason == CurveResult::saturationAtCeiling ? messageId::masterCurveLimiterCeiling
+                                                                                      : messageId::masterCurveLimiterMissed;
+    return makeMessage2 (id, db2 (plan.value), db2 (taken.value));
+}
+
+std::optional<EngineMessage> curve4CeilingMessage (const SearchEndResults& result) noexcept
+{
+    const Curve4Figures& c4 = result.curve4;
+    const HeadlineReading& ceiling = c4.ceilingLufs;
+    const bool held = c4.heldLower[0] != 0 || c4.heldLower[1] != 0 || c4.heldLower[2] != 0;
+    if (! isCurve4 (result.mode) || result.curve.present == 0 || result.delivered == 0 || c4.planPresent == 0
+        || ceiling.valid == 0 || ! std::isfinite (ceiling.value) || ! std::isfinite (c4.heldLowerByLu) || ! held)
+        return std::nullopt;
+    // One decimal only when the ceiling's tenths digit, rounded half up, is not 0.
+    const double tenths = std::floor (ceiling.value * 10.0 + 0.5);
+    const std::uint8_t decimals = std::fmod (std::fabs (tenths), 10.0) != 0.0 ? 1 : 0;
+    return makeMessage2 (messageId::masterCurve4Ceiling, numberArg (ceiling.value, MessageUnit::lufs, decimals),
+                         lu1 (std::max (0.0, c4.heldLowerByLu)));
+}
+
 std::optional<EngineMessage> stopReasonMessage (const CauseSlot& reason) noexcept
 {
     if (reason.kind == 0 || ! std::isfinite (reason.value))

@@ -66,6 +66,16 @@ std::optional<EngineMessage> landingGapMessage (const SearchEndResults& result) 
 /** 98: no render stayed under the ceiling, so the one over it least was delivered. */
 std::optional<EngineMessage> peaksAboveCeilingMessage (const SearchEndResults& result) noexcept;
 
+/** The curve limiter's note of a delivered curve master: in a curve-4 mode what the limiter took
+    (624), or 625 when the pumping cap lowered the mode's push; otherwise the work planned and
+    taken (620), missed with the saturation at its ceiling (621) or missed for another reason
+    (622). None without a curve result or a finite take. */
+std::optional<EngineMessage> curveLimiterMessage (const SearchEndResults& result) noexcept;
+
+/** 626: how far under its loudness ceiling a delivered curve-4 master was held, when something
+    held it there. */
+std::optional<EngineMessage> curve4CeilingMessage (const SearchEndResults& result) noexcept;
+
 /** The hint of one stop reason of the search (12..17 by its kind, 15 in dB for a later kind), with
     its value; none for kind 0 or a value that is not finite. */
 std::optional<EngineMessage> stopReasonMessage (const CauseSlot& reason) noexcept;

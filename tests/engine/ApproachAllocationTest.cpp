@@ -65,41 +65,24 @@ TEST (ApproachAllocation, StepsCeilingAndProgressAllocateNothing)
 
 TEST (ApproachAllocation, CurveMastersStepFromSetUpToTheEndWithoutAllocating)
 {
-    // A tone in curveDense and curve3Dense (one render each), and a mix with loud bursts in
-    // curveDense, whose three renders keep and restore the best one.
+    // A tone in curveDense and curve3Dense (one render each), and a mix with loud bursts in both,
+    // whose renders keep and restore the best one; curve4Dense, whose approach renders climb to
+    // its ceiling before its render, and on the bursts its renders with the push search and the
+    // pump model, which three seconds let settle.
     struct Case
     {
         std::uint8_t mode;
         bool bursts;
+        std::int32_t frames = 48000;
     };
-    // And curve4Dense, whose approach renders climb to its ceiling before its one render.
-    for (const Case c : { Case { 6, false }, Case { 10, false }, Case { 6, true }, Case { 14, false } })
+    for (const Case c : { Case { 6, false }, Case { 10, false }, Case { 6, true }, Case { 10, true }, Case { 14, false },
+                          Case { 14, true, 144000 } })
     {
         const std::uint8_t mode = c.mode;
-        Source source (2, 48000, 48000);
-        MasterPlan plan = searchPlan (48000, 48000);
+        Source source (2, 48000, c.frames);
         if (c.bursts)
-        {
             fillWithBursts (source, 48000);
-            plan.search.aim = -10.0;
-        }
-        plan.curveModeRun = 1;
-        plan.mode = mode;
-        plan.profile = modeProfile (engineTuning()->tuning, mode);
-        plan.share = 5.0;
-        plan.presetKnob = std::nan ("");
-        plan.glueBudgetDb = 4.0;
-        plan.limiterShareDb = 1.5;
-        plan.secondStages = plan.chain.stages;
-        plan.secondSearch = plan.search;
-        if (mode == 14)
-        {
-            plan.curveRulesPresent = 1;
-            plan.curveRules = readRule4 (engineTuning()->tuning, config::LoudnessMode::curve4Dense, {});
-            plan.sourceLufs = -14.0;
-            plan.search.aim = -10.0;
-            plan.secondSearch.aim = -10.0;
-        }
+        const MasterPlan plan = curvePlan (c.frames, mode, c.bursts ? -10.0 : -14.0, mode == 14);
         bool ok = false;
         auto engine = setUpEngine (source, plan, ok);
         ASSERT_TRUE (ok);
@@ -109,14 +92,15 @@ TEST (ApproachAllocation, CurveMastersStepFromSetUpToTheEndWithoutAllocating)
             answer = engine->step (1024);
         EXPECT_EQ (answer, 1) << int (mode);
         EXPECT_EQ (engine->state, 18) << int (mode);
-        EXPECT_EQ (counter.count(), 0) << int (mode);
+        EXPECT_EQ (counter.count(), 0) << int (mode) << (c.bursts ? " bursts" : " tone");
         if (mode == 14)
         {
             EXPECT_GE (engine->approach->rows.finished, 2);
+            EXPECT_EQ (engine->renderSearch->outputStages.pumpModel->status == 0, c.bursts) << "built only when it settles";
         }
         if (c.bursts)
         {
-            EXPECT_GT (engine->renderSearch->renderCount, 1);
+            EXPECT_GT (engine->renderSearch->renderCount, 1) << int (mode);
         }
     }
 }

@@ -13,33 +13,23 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 using namespace vantrel::session;
 using namespace enginefixtures;
 
 namespace
 {
-/** A curve master of `mode` over the source, planned for a limiter aim of 1.5 dB in a 4 dB budget. */
+/** A curve master of `mode` over the source (`curvePlan`); with `rules` a curve-4 one, by its
+    mode's own rules with `realRules`, else by rules that only set a -9 LUFS ceiling. */
 std::unique_ptr<MasterEngine> curveEngine (const Source& source, std::uint8_t mode, bool rules = false, double aim = -14.0,
                                           bool realRules = false)
 {
-    MasterPlan plan = searchPlan (48000, static_cast<std::int32_t> (source.job.sourceFrames));
-    plan.search.aim = aim;
-    plan.curveModeRun = 1;
-    plan.mode = mode;
-    plan.profile = modeProfile (engineTuning()->tuning, mode);
-    plan.share = 5.0;
-    plan.presetKnob = std::nan ("");
-    plan.glueBudgetDb = 4.0;
-    plan.limiterShareDb = 1.5;
-    plan.secondStages = plan.chain.stages;
-    plan.secondSearch = plan.search;
-    plan.curveRulesPresent = rules ? 1 : 0;
-    // A curve-4 master lands by the mode's own rules (ceiling -9 LUFS for curve4Dense).
-    if (rules && realRules)
+    MasterPlan plan = curvePlan (static_cast<std::int32_t> (source.job.sourceFrames), mode, aim, rules && realRules);
+    if (rules && ! realRules)
     {
-        plan.curveRules = readRule4 (engineTuning()->tuning, static_cast<config::LoudnessMode> (mode), {});
-        plan.sourceLufs = -14.0;   // about the fixtures' tone: the renders climb from 0 dB
+        plan.curveRulesPresent = 1;
+        plan.secondSearch.maxPasses = 32;
     }
     plan.curveRules.ceilingLufs = -9.0;
     bool ok = false;
@@ -209,51 +199,71 @@ TEST (CurveSearchSteps, ARenderRowIsCompletedFromItsSearch)
 
 TEST (CurveSearchSteps, ACurveMasterStepsFromSetUpToItsEndAndLandsOnItsAim)
 {
+    constexpr double own = std::numeric_limits<double>::quiet_NaN();
     struct Case
     {
         std::uint8_t mode;
         bool peaky;
-        double aim;
+        double aim;                  // NaN: where the master's chosen render landed
         std::int32_t renders;
-        bool fallback = false;
+        std::uint8_t code;
+        std::uint8_t stopReason;     // of the curve result
     };
-    // A steady tone needs no limiter work: one render. A quiet mix with loud bursts at -10 LUFS
-    // makes the limiter work past the curve's aim on every render: all three of curveDense.
-    // curve4Dense first approaches its ceiling by renders before the limiter, then renders once;
-    // that render's knob 0 gives its curve search no drive reading, so the plain master lands.
-    const Case cases[] { { 6, false, -14.0, 1 },
-                         { 10, false, -14.0, 1 },
-                         { 6, true, -10.0, 3 },
-                         { 14, false, -10.0, 1, true } };
+    // A steady tone needs no limiter work: one render at knob 0, which cannot go lower (3). A
+    // quiet mix with loud bursts at -10 LUFS makes the limiter work hard at knob 0: the searches
+    // turn the saturation up until their renders are spent (5), curveDense's three, curve3Dense's
+    // five. curve4Dense first approaches its ceiling (-9 LUFS) by renders before the limiter and
+    // lands there; on the bursts its curve search then meets its limiter aim (0) in four renders.
+    const Case cases[] { { 6, false, -14.0, 1, RenderStep::knobAtZero, CurveResult::saturationOff },
+                         { 10, false, -14.0, 1, RenderStep::knobAtZero, CurveResult::saturationOff },
+                         { 6, true, -10.0, 3, RenderStep::rendersUsedUp, CurveResult::rendersSpent },
+                         { 10, true, -10.0, 5, RenderStep::rendersUsedUp, CurveResult::rendersSpent },
+                         { 14, false, -9.0, 1, RenderStep::knobAtZero, CurveResult::saturationOff },
+                         { 14, true, own, 4, RenderStep::aimMet, CurveResult::onPlan } };
     for (const auto& c : cases)
     {
         Source source (2, 48000, 96000);
         if (c.peaky)
             fillWithBursts (source, 96000);
         const bool curve4 = c.mode == 14;
-        auto e = curveEngine (source, c.mode, curve4, c.aim, curve4);
+        auto e = curveEngine (source, c.mode, curve4, std::isnan (c.aim) ? -10.0 : c.aim, curve4);
         std::int32_t answer = 0;
         for (int steps = 0; steps < 400000 && answer == 0; ++steps)
             answer = e->step (1024);
-        EXPECT_EQ (answer, 1) << int (c.mode);
-        ASSERT_EQ (e->state, 18) << int (c.mode);
+        const std::string which = std::to_string (c.mode) + (c.peaky ? " bursts" : " tone");
+        EXPECT_EQ (answer, 1) << which;
+        ASSERT_EQ (e->state, 18) << which;
         const RenderSearch& r = *e->renderSearch;
-        EXPECT_EQ (r.renderCount, c.renders) << int (c.mode);
-        EXPECT_LE (r.renderCount, r.profile.renders) << int (c.mode);
-        EXPECT_EQ (r.fallback, c.fallback ? 1 : 0) << int (c.mode);
-        if (c.fallback)
-            EXPECT_EQ (r.endCode, RenderStep::fallbackRendered) << int (c.mode);
-        else
-        {
-            EXPECT_LE (r.endCode, RenderStep::rendersUsedUp) << int (c.mode);
-            EXPECT_GE (r.chosenRender, 0) << int (c.mode);
-        }
+        EXPECT_EQ (r.renderCount, c.renders) << which;
+        EXPECT_LE (r.renderCount, r.profile.renders) << which;
+        EXPECT_EQ (r.fallback, 0) << which;
+        EXPECT_EQ (r.endCode, c.code) << which;
+        EXPECT_GE (r.chosenRender, 0) << which;
+        for (std::int32_t i = 1; i < r.renderCount; ++i)
+            EXPECT_FALSE (std::isnan (r.rows[static_cast<std::size_t> (i - 1)].driveReading)) << which << ": the knob came from a drive reading";
+
+        // The search's summary in the result block.
+        const CurveResult& curve = e->results.curve;
+        EXPECT_EQ (curve.present, 1) << which;
+        EXPECT_EQ (curve.stopReason, c.stopReason) << which;
+        EXPECT_EQ (curve.missedPlan, c.stopReason != 0 ? 1 : 0) << which;
+        EXPECT_EQ (curve.limiterTakenDb.valid, 1) << which;
+        EXPECT_EQ (e->results.curve4.planPresent, curve4 ? 1 : 0) << which;
+        double aim = c.aim;
         if (curve4)
         {
             const ApproachRows& rows = e->approach->rows;
             EXPECT_GE (rows.finished, 2) << "it climbed by renders";
             EXPECT_EQ (rows.resultPresent, 1);
-            EXPECT_TRUE (std::isfinite (rows.chosenGainDb));
+            EXPECT_EQ (r.approachGainDb, rows.chosenGainDb) << "the renders start from the approach's gain";
+            EXPECT_EQ (r.rowStages[0].inputGainDb, rows.chosenGainDb);
+            EXPECT_EQ (e->results.curve4.ceilingLufs.value, -9.0);
+            const Curve4Figures& c4 = e->results.curve4;
+            EXPECT_EQ (c4.heldLower[Curve4Figures::keptLowered], rows.ceilingCorrected);
+            EXPECT_NEAR (c4.heldLowerByLu, rows.ceilingCorrectionDb, 1e-12) << "the only way it was held";
+            if (std::isnan (aim))
+                aim = e->search.last.finalLoudness;
+            EXPECT_LE (e->search.last.finalLoudness, -9.0 + 1e-9) << "under the loudness ceiling";
         }
 
         // The master as the application's meter and the true-peak meter read it.
@@ -269,12 +279,115 @@ TEST (CurveSearchSteps, ACurveMasterStepsFromSetUpToItsEndAndLandsOnItsAim)
                 loudness.closeBlock();
         }
         const tamblet::LoudnessReport report = loudness.finish (e->outFrames);
-        ASSERT_TRUE (report.integratedLufs.has_value()) << int (c.mode);
-        EXPECT_NEAR (*report.integratedLufs, c.aim, 0.1) << int (c.mode);
+        ASSERT_TRUE (report.integratedLufs.has_value()) << which;
+        EXPECT_NEAR (*report.integratedLufs, aim, 0.1) << which;
         TruePeakMeter peak;
         ASSERT_TRUE (peak.prepare (48000.0, 1024, 2));
         ASSERT_TRUE (peak.process (channels, 2, e->outFrames));
         peak.updateMax();
-        EXPECT_LT (20.0 * std::log10 (peak.truePeakMax()), e->plan.ceiling) << int (c.mode);
+        EXPECT_LT (20.0 * std::log10 (peak.truePeakMax()), e->plan.ceiling) << which;
     }
+}
+
+TEST (CurveSearchSteps, ARule4RenderStartsFromTheApproachWithItsPushSearchArmed)
+{
+    Source source (2, 48000, 4800);
+    auto e = curveEngine (source, 14, true, -9.0, true);
+    RenderSearch& r = *e->renderSearch;
+    r.approachGainDb = 3.5;
+    ASSERT_TRUE (r.startRender (*e, 0.0));
+    EXPECT_EQ (r.rowStages[0].inputGainDb, 3.5) << "the input gain the approach chose";
+    EXPECT_EQ (e->search.gainDb, 0.0) << "the level passes into the limiter at unity";
+    EXPECT_EQ (e->search.steeringHook, pushTrialHook);
+    // The first trial is the first probe: its gain less its offset.
+    EXPECT_EQ (r.push.firstStartDb, e->search.offsetDb);
+    EXPECT_EQ (r.push.pendingTrialDb, e->search.gainDb - e->search.offsetDb);
+    EXPECT_EQ (r.push.report.startTrialDb, r.push.pendingTrialDb);
+    const LevelStatistics& model = *r.outputStages.pumpModel;
+    EXPECT_EQ (model.sampleRate, 48000.0);
+    EXPECT_EQ (model.oversampling, r.outputStages.factor);
+    EXPECT_EQ (model.frames, 4800);
+    EXPECT_EQ (model.points, 10) << "slices of 10 ms";
+    EXPECT_EQ (model.lookaheadFrames + model.delayFrames, e->chain.latency);
+}
+
+TEST (CurveSearchSteps, TheSummaryTellsThePlainMasterAndTheCurve4Figures)
+{
+    Source source (2, 48000, 4800);
+    auto e = curveEngine (source, 6);
+    RenderSearch& r = *e->renderSearch;
+    r.fallback = 1;
+    r.endCode = RenderStep::fallbackRendered;
+    e->search.last.statisticsPresent = 1;
+    e->search.last.limiterSummary.p95 = 0.8;
+    r.summary (*e);
+    const CurveResult& curve = e->results.curve;
+    EXPECT_EQ (curve.present, 1);
+    EXPECT_EQ (curve.stopReason, CurveResult::fallbackLanding);
+    EXPECT_EQ (curve.missedPlan, 1);
+    EXPECT_EQ (curve.limiterPlanDb.value, 1.5) << "the curve's limiter aim";
+    EXPECT_EQ (curve.limiterTakenDb.value, 0.8) << "what the plain master's limiter took";
+    EXPECT_EQ (e->results.curve4.planPresent, 0);
+
+    // A curve-4 master whose kept render was lowered to the ceiling, with a push the pumping cap
+    // held under the mode's.
+    auto f = curveEngine (source, 14, true, -9.0, true);
+    RenderSearch& s = *f->renderSearch;
+    s.push.report.capBelowLimit = 1;
+    f->approach->rows.resultPresent = 1;
+    f->approach->rows.ceilingCorrected = 1;
+    f->approach->rows.ceilingCorrectionDb = 0.25;
+    f->approach->landing.search.bracketed = 1;
+    s.summary (*f);
+    const Curve4Figures& c4 = f->results.curve4;
+    EXPECT_EQ (c4.planPresent, 1);
+    EXPECT_EQ (c4.pushDb, s.push.plan.limiterPushDb);
+    EXPECT_EQ (c4.pumpingCapDb.valid, std::isnan (s.push.plan.pumpCapDb) ? 0 : 1);
+    EXPECT_EQ (c4.pushLowered, 1);
+    EXPECT_EQ (c4.ceilingLufs.value, -9.0);
+    EXPECT_DOUBLE_EQ (c4.heldLowerByLu, 0.25);
+    EXPECT_EQ (c4.heldLower[Curve4Figures::pushByRoom], 0);
+    EXPECT_EQ (c4.heldLower[Curve4Figures::keptLowered], 1);
+    EXPECT_EQ (c4.heldLower[Curve4Figures::approachUnder], 0) << "the approach reached over the ceiling";
+
+    // An approach that stopped 0.6 LU under the ceiling, and a push the room cut by 0.1 dB.
+    f->approach->rows.ceilingCorrected = 0;
+    f->approach->landing.search.bracketed = 0;
+    f->approach->landing.chosenGainDb = 2.0;
+    f->approach->rows.finished = 2;
+    f->approach->rows.gainDb[0] = 1.0;
+    f->approach->rows.loudness[0] = -10.4;
+    f->approach->rows.gainDb[1] = 2.0;
+    f->approach->rows.loudness[1] = -9.6;
+    s.push.report.overRoom = 1;
+    s.push.report.overRoomDb = 0.1;
+    s.summary (*f);
+    EXPECT_EQ (c4.heldLower[Curve4Figures::pushByRoom], 1);
+    EXPECT_EQ (c4.heldLower[Curve4Figures::keptLowered], 0);
+    EXPECT_EQ (c4.heldLower[Curve4Figures::approachUnder], 1);
+    EXPECT_NEAR (c4.heldLowerByLu, 0.7, 1e-12);
+}
+TEST (CurveSearchSteps, ACurve4MasterTakesThePushItsPumpModelAllowsOnTopOfTheApproach)
+{
+    // Three seconds of the bursting mix: long enough for the pump model to settle, which allows
+    // curve4Dense's whole push of 0.4 dB; the renders' last accepted pass runs it.
+    Source source (2, 48000, 144000);
+    fillWithBursts (source, 96000);
+    auto e = curveEngine (source, 14, true, -10.0, true);
+    std::int32_t answer = 0;
+    for (int steps = 0; steps < 400000 && answer == 0; ++steps)
+        answer = e->step (1024);
+    ASSERT_EQ (e->state, 18);
+    const RenderSearch& r = *e->renderSearch;
+    EXPECT_EQ (r.fallback, 0);
+    EXPECT_EQ (r.outputStages.pumpModel->status, 0) << "the model is built";
+    const double push = r.push.state.modelCapDb;
+    EXPECT_GT (push, 0.0);
+    EXPECT_LE (push, r.push.plan.limiterPushDb);
+    EXPECT_NEAR (e->approach->rows.limiterPushDb, push, 1e-9);
+    EXPECT_EQ (r.rows[static_cast<std::size_t> (r.chosenRender)].pushDb, e->approach->rows.limiterPushDb) << "the chosen render's push";
+    const auto& accepted = r.push.report.passes[static_cast<std::size_t> (r.push.report.acceptedPass)];
+    EXPECT_NEAR (accepted[0] - accepted[1], r.push.report.startTrialDb + push, 1e-9) << "the accepted pass ran the push";
+    EXPECT_LE (e->search.last.finalLoudness, -9.0 + 1e-9);
+    EXPECT_EQ (e->results.curve4.planPresent, 1);
 }

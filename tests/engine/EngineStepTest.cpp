@@ -16,6 +16,13 @@
 using namespace vantrel::session;
 using namespace stepfixtures;
 
+namespace vantrel::session::frozen
+{
+extern const FrozenDoc tuningFewBuckets;
+extern const FrozenDoc tuningFewBucketsFast;
+extern const FrozenDoc tuningManyBuckets;
+}
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -44,6 +51,37 @@ struct TracedTone
         engine->beginTracePass();
     }
 };
+
+/** The built-in engine tuning with another tuning document, or the built-in one for nullptr. */
+EngineTuning tuningWith (const FrozenDoc* document)
+{
+    EngineTuning tuning = *engineTuning();
+    if (document != nullptr)
+        tuning.tuning = NodeRef::root (document);
+    return tuning;
+}
+
+/** The plan of a master of `seconds` of silence at 48 kHz, planned as if at -20 LUFS. */
+MasterPlan silentPlan (double seconds, const FrozenDoc* document)
+{
+    const auto frames = static_cast<std::size_t> (seconds * rate);
+    const StepSource source (std::vector<float> (2 * frames, 0.0f), 2, rate, -20.0);
+    return buildMasterPlan (*source.session, source.payload, source.settings, tuningWith (document));
+}
+
+/** Expects the landed master of `engine` to read its limiter's pumping, median and 0.95
+    reduction. */
+void expectLimiterReadings (const MasterEngine& engine)
+{
+    for (const CostSlot slot : { limiterPumping, limiterReductionMedian, limiterReductionTop })
+    {
+        const Reading& r = engine.store.published[slot];
+        EXPECT_EQ (r.status, readingValid) << "slot " << int (slot);
+        EXPECT_TRUE (r.present() && std::isfinite (r.value) && r.value >= 0.0) << "slot " << int (slot);
+    }
+    EXPECT_GT (engine.store.published[limiterPumping].extra, 0u);
+    EXPECT_LE (engine.store.published[limiterReductionMedian].value, engine.store.published[limiterReductionTop].value);
+}
 } // namespace
 
 TEST (EngineStep, NegativeAndEmptyBudgetsDoNoWork)
@@ -427,6 +465,7 @@ TEST (EngineStep, AFullMasterLandsTracesItsOutputAndWaitsMastered)
 
     // The trace pass filled the loudness traces and the readings.
     EXPECT_EQ (engine->store.loudness.count, 300u);
+    expectLimiterReadings (*engine);
     EXPECT_NEAR (engine->store.shortTerm.data()[200], -14.0, 3.0);
     EXPECT_EQ (engine->store.publishedPresent, 1);
     EXPECT_EQ (engine->results.delivery.reason, deliveryNoFloorKnown);
@@ -605,47 +644,209 @@ TEST (EngineStep, TheGlueReadingsComeFromTheLandingPassThroughTheMix)
     }
 }
 
-TEST (EngineStep, TheLimiterPumpingIsMeasuredOverTheLandingPassGainView)
+TEST (EngineStep, TheLimiterPumpingIsMeasuredOverTheLandingPassGain)
 {
     constexpr double pi = 3.14159265358979323846;
+    constexpr double none = -1.0;
+    constexpr std::uint8_t unusablePoint = 5;
+    // The landing pass's limiter gain view, its own trace of the gain (none: not kept) and the
+    // probe's own view of a later pass.
     const struct
     {
         const char* name;
         std::int64_t frames;
-        std::size_t points;       // 0 leaves the view as a trace pass without a search finds it; 1 past the store's room
-        std::uint8_t finished;
+        std::size_t sections;     // 1 stands for one past the store's room
+        std::uint8_t present;     // the landing pass held statistics
+        std::uint64_t nonFinite;  // of the first section
+        std::size_t emptyTail;    // last sections without values
+        double swing;             // of the landing pass's view, dB at 4 Hz
+        double ownSwing;          // of its own trace
+        double laterSwing;        // of the later pass
         std::uint8_t status;
     } cases[] {
-        { "no view", 480000, 0, 0, readingNotAvailable },
-        { "a view not finished", 480000, 1000, 0, readingNotAvailable },
-        { "more points than the store holds", 480000, 1, 1, readingNotAvailable },
-        { "a view shorter than the settle time", 9600, 1000, 1, readingNothingFound },
-        { "a gain swinging at 4 Hz", 480000, 1000, 1, readingValid },
+        { "no landing pass", 480000, 0, 0, 0, 0, 1.0, none, 1.0, readingNotAvailable },
+        { "a pass without statistics", 480000, 1000, 0, 0, 0, 1.0, none, 1.0, readingNotAvailable },
+        { "a pass with a non-finite value", 480000, 1000, 1, 1, 0, 1.0, none, 1.0, readingNotAvailable },
+        { "more sections than the store holds", 480000, 1, 1, 0, 0, 1.0, none, 1.0, readingNotAvailable },
+        { "a pass shorter than the settle time", 9600, 1000, 1, 0, 0, 1.0, none, 1.0, readingNothingFound },
+        { "a gain swinging at 4 Hz", 480000, 1000, 1, 0, 0, 1.0, none, 0.0, readingValid },
+        { "a steady gain, a later pass swinging", 480000, 1000, 1, 0, 0, 0.0, none, 1.0, readingValid },
+        { "its own trace swinging, its view steady", 480000, 1000, 1, 0, 0, 0.0, 1.0, 0.0, readingValid },
+        { "its own trace steady, its view swinging", 480000, 1000, 1, 0, 0, 1.0, 0.0, 1.0, readingValid },
+        // Sections of 192 frames, a block of 256: the pass's last block may leave one empty.
+        { "a last section left empty by the pass's last block", 480000, 2500, 1, 0, 1, 1.0, none, 0.0, readingValid },
+        { "more empty frames than a block", 480000, 2500, 1, 0, 2, 1.0, none, 0.0, unusablePoint },
     };
     for (const auto& c : cases)
     {
         TracedTone traced (c.frames);
         MasterEngine& e = *traced.engine;
-        PointStore& view = e.search.probe.views[ProbePass::limiterGainView];
-        const std::size_t points = c.points == 1 ? static_cast<std::size_t> (e.store.pumpingPoints.length()) + 1 : c.points;
-        view.points.assign (points, StoredPoint {});
+        const std::size_t count = c.sections == 1 ? static_cast<std::size_t> (e.store.pumpingPoints.length()) + 1 : c.sections;
         const double seconds = static_cast<double> (c.frames) / rate;
-        for (std::size_t i = 0; i < points; ++i)
+        const auto gainAt = [&] (double swing, std::size_t i)
+        { return -3.0 + swing * std::sin (2.0 * pi * 4.0 * seconds * static_cast<double> (i) / static_cast<double> (count)); };
+        const auto fill = [&] (SectionList& list, double swing)
         {
-            view.points[i].value = -3.0 + std::sin (2.0 * pi * 4.0 * seconds * static_cast<double> (i) / static_cast<double> (points));
-            view.points[i].counted = 1;
+            list.count = static_cast<std::int32_t> (count);
+            list.sections.assign (count, SectionRecord {});
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                list.sections[i].count = 2;
+                list.sections[i].sum = 2.0 * gainAt (swing, i);
+            }
+            if (count > 0)
+                list.sections[0].nonFinite = c.nonFinite;
+            for (std::size_t i = count - std::min (count, c.emptyTail); i < count; ++i)
+                list.sections[i] = SectionRecord {};
+        };
+
+        fill (e.search.last.sectionLists[ProbePass::limiterGainView], c.swing);
+        if (c.ownSwing != none)
+            fill (e.search.last.pumpingSections, c.ownSwing);
+        e.search.last.statisticsPresent = c.present;
+
+        PointStore& later = e.search.probe.views[ProbePass::limiterGainView];
+        later.points.assign (count, StoredPoint {});
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            later.points[i].value = gainAt (c.laterSwing, i);
+            later.points[i].counted = 1;
         }
-        view.finished = c.finished;
-        view.valid = c.finished;
+        later.finished = later.valid = 1;
+
         EXPECT_EQ (stepToEnd (e).first, 1) << c.name;
         const Reading& pumped = e.store.published[limiterPumping];
         EXPECT_EQ (pumped.status, c.status) << c.name;
         EXPECT_EQ (pumped.present(), c.status == readingValid) << c.name;
-        if (c.status == readingValid)
-        {
+        if (c.status != readingValid)
+            continue;
+        EXPECT_GT (pumped.extra, 0u) << c.name;
+        if ((c.ownSwing != none ? c.ownSwing : c.swing) > 0.0)
             EXPECT_GT (pumped.value, 0.1) << c.name;
-            EXPECT_GT (pumped.extra, 0u) << c.name;
+        else
+            EXPECT_LT (pumped.value, 0.01) << c.name;
+    }
+}
+
+TEST (EngineStep, TheLimiterGainGetsATraceOfThePumpingMeasuresLeastRate)
+{
+    // The views keep the window's count (1 per 4 ms, 1000..max, at most 65536); where that gives
+    // fewer than 40 points a second (80 for the fast document) the limiter gain gets its own trace.
+    const struct
+    {
+        const char* name;
+        double seconds;
+        const FrozenDoc* document;
+        std::int32_t buckets;
+        std::int32_t pumpingPoints;
+    } cases[] {
+        { "10 s, built-in", 10.0, nullptr, 2500, 0 },
+        { "3 min, built-in", 180.0, nullptr, 45000, 0 },
+        { "20 s, 1000 at most: enough", 20.0, &frozen::tuningFewBuckets, 1000, 0 },
+        { "25 s, 1000 at most: just enough", 25.0, &frozen::tuningFewBuckets, 1000, 0 },
+        { "30 s, 1000 at most", 30.0, &frozen::tuningFewBuckets, 1000, 1200 },
+        { "3 min, 1000 at most", 180.0, &frozen::tuningFewBuckets, 1000, 7200 },
+        { "30 s, 1000 at most, 80 a second", 30.0, &frozen::tuningFewBucketsFast, 1000, 2400 },
+        { "10 s, a 0.1 ms window", 10.0, &frozen::tuningManyBuckets, 65536, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        const MasterPlan plan = silentPlan (c.seconds, c.document);
+        ASSERT_EQ (plan.status, 0) << c.name;
+        EXPECT_EQ (plan.grTraceBuckets, c.buckets) << c.name;
+        EXPECT_EQ (plan.search.grTraceBuckets, c.buckets) << c.name;
+        EXPECT_EQ (plan.search.pumpingPoints, c.pumpingPoints) << c.name;
+        const double points = std::max (plan.search.grTraceBuckets, plan.search.pumpingPoints);
+        EXPECT_GE (points / c.seconds, c.document == &frozen::tuningFewBucketsFast ? 80.0 : 40.0) << c.name;
+    }
+
+    // A master whose window asks more than a view trace holds still sets up.
+    {
+        StepSource source (tone (480000, rate, -20.0), 2, rate, -20.0);
+        const MasterPlan plan = buildMasterPlan (*source.session, source.payload, source.settings, tuningWith (&frozen::tuningManyBuckets));
+        ASSERT_EQ (plan.grTraceBuckets, 65536);
+        EXPECT_NE (source.engine (plan), nullptr);
+    }
+
+    // The run's memory holds the larger trace: two sections and a point, 120 bytes, a point more.
+    const MasterPlan slow = silentPlan (30.0, &frozen::tuningFewBuckets);
+    const MasterPlan fast = silentPlan (30.0, &frozen::tuningFewBucketsFast);
+    ASSERT_EQ (fast.search.pumpingPoints - slow.search.pumpingPoints, 1200);
+    EXPECT_EQ (fast.memoryBytes, slow.memoryBytes + 1200u * 120u);
+}
+
+TEST (EngineStep, MastersOnAThousandBucketsReadTheirPumping)
+{
+    // At 1000 buckets the limiter gain view of 30 s holds 33 points a second, of 3 min 6, below
+    // the pumping measure's 40: the gain gets its own trace of 40 a second.
+    const struct
+    {
+        std::int64_t seconds;
+        std::int32_t points;
+    } cases[] { { 30, 1200 }, { 180, 7200 } };
+    for (const auto& c : cases)
+    {
+        std::vector<float> samples = music (c.seconds * 48000, rate, -24.0);
+        StepSource source (samples, 2, rate, integratedLufs (samples, 2, rate), -12.0);
+        const MasterPlan plan = buildMasterPlan (*source.session, source.payload, source.settings, tuningWith (&frozen::tuningFewBuckets));
+        ASSERT_EQ (plan.grTraceBuckets, 1000) << c.seconds;
+        ASSERT_EQ (plan.search.pumpingPoints, c.points) << c.seconds;
+        auto engine = source.engine (plan);
+        ASSERT_EQ (stepToEnd (*engine).first, 1) << c.seconds;
+        ASSERT_EQ (engine->state, 18) << c.seconds;
+        EXPECT_EQ (engine->search.last.sectionLists[ProbePass::limiterGainView].count, 1000) << c.seconds;
+        EXPECT_EQ (engine->search.last.pumpingSections.count, c.points) << c.seconds;
+        SCOPED_TRACE (c.seconds);
+        expectLimiterReadings (*engine);
+    }
+}
+
+TEST (EngineStep, TheLimiterMedianAndTopComeFromTheLandingPassHistogram)
+{
+    const struct
+    {
+        const char* name;
+        std::uint8_t present;       // the landing pass held statistics
+        std::uint8_t valid;         // no value of its trace was non-finite
+        int values;                 // added to the histogram: 0, 0.01, .. dB
+        std::uint8_t status;
+    } cases[] {
+        { "no statistics", 0, 1, 401, readingNotAvailable },
+        { "a non-finite value", 1, 0, 401, readingNotAvailable },
+        { "an empty histogram", 1, 1, 0, readingNotAvailable },
+        { "0 to 4 dB", 1, 1, 401, readingValid },
+        { "0 to 1 dB", 1, 1, 101, readingValid },
+    };
+    for (const auto& c : cases)
+    {
+        TracedTone traced (9600);
+        MasterEngine& e = *traced.engine;
+        PassTotals& landing = e.search.last;
+        Histogram& h = landing.histograms[2];
+        h.clear();
+        std::vector<double> added;
+        for (int i = 0; i < c.values; ++i)
+        {
+            added.push_back (0.01 * i);
+            h.add (added.back());
         }
+        landing.statisticsPresent = c.present;
+        landing.limiterSummary.valid = c.valid;
+        landing.limiterSummary.values = 500;
+        landing.limiterSummary.overShare = 0.25;
+        EXPECT_EQ (stepToEnd (e).first, 1) << c.name;
+        const Reading& median = e.store.published[limiterReductionMedian];
+        const Reading& top = e.store.published[limiterReductionTop];
+        EXPECT_EQ (median.status, c.status) << c.name;
+        EXPECT_EQ (top.status, c.status) << c.name;
+        if (c.status != readingValid)
+            continue;
+        // The ranks of the sorted values, within two bins of the histogram.
+        std::sort (added.begin(), added.end());
+        const auto at = [&] (double q) { return added[static_cast<std::size_t> (std::ceil (q * static_cast<double> (added.size()))) - 1]; };
+        EXPECT_NEAR (median.value, at (0.5), 0.02) << c.name;
+        EXPECT_NEAR (top.value, at (0.95), 0.02) << c.name;
+        EXPECT_EQ (e.store.published[limiterActiveShare].value, 0.25) << c.name;
     }
 }
 

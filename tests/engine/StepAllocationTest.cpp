@@ -84,17 +84,30 @@ TEST (StepAllocation, TheDeliveryRenderAllocatesNothingAfterItsPreparation)
 
 TEST (StepAllocation, AFullMasterStepsToItsMasteredStateWithoutAllocating)
 {
+    // With the views alone, and with the limiter gain's own trace for the pumping measure.
+    const struct
+    {
+        const char* name;
+        std::int32_t pumpingPoints;
+    } cases[] { { "views only", 0 }, { "the gain's own trace", 400 } };
     std::vector<float> samples = music (5 * 48000, 48000.0, -24.0);
     const double lufs = integratedLufs (samples, 2, 48000.0);
-    StepSource source (std::move (samples), 2, 48000.0, lufs, -12.0);
-    auto engine = source.engine (source.plan());
-    ASSERT_EQ (engine->state, 0);
-    std::pair<std::int32_t, int> result;
+    for (const auto& c : cases)
     {
-        CountAllocations guard;
-        result = stepToEnd (*engine);
-        EXPECT_EQ (guard.count(), 0);
+        StepSource source (samples, 2, 48000.0, lufs, -12.0);
+        MasterPlan plan = source.plan();
+        plan.search.pumpingPoints = c.pumpingPoints;
+        auto engine = source.engine (plan);
+        ASSERT_EQ (engine->state, 0) << c.name;
+        std::pair<std::int32_t, int> result;
+        {
+            CountAllocations guard;
+            result = stepToEnd (*engine);
+            EXPECT_EQ (guard.count(), 0) << c.name;
+        }
+        EXPECT_EQ (result.first, 1) << c.name;
+        EXPECT_EQ (engine->state, 18) << c.name;
+        EXPECT_EQ (engine->search.last.pumpingSections.count, c.pumpingPoints) << c.name;
+        EXPECT_TRUE (engine->store.published[limiterPumping].present()) << c.name;
     }
-    EXPECT_EQ (result.first, 1);
-    EXPECT_EQ (engine->state, 18);
 }

@@ -365,6 +365,101 @@ TEST (ResultNotes, AVinylMasterIsReadyOrTellsEachDeparture)
     EXPECT_NE (english (d.messages[0]).find ("40%"), std::string::npos) << english (d.messages[0]);
 }
 
+TEST (ResultNotes, TheCurveLimiterNoteTellsThePlanTheTakeAndWhyItMissed)
+{
+    struct Case
+    {
+        std::uint8_t mode;
+        std::uint8_t missed;
+        std::uint8_t reason;
+        double plan;
+        double taken;
+        std::uint8_t lowered;
+        double cap;
+        int id;      // 0: no note
+        const char* english;
+    };
+    const Case cases[] = {
+        { 6, 0, 0, 1.5, 1.62, 0, none, messageId::masterCurveLimiter, "Limiter: planned 1.50\u00a0dB, took 1.62\u00a0dB." },
+        { 10, 1, 2, 1.0, 2.4, 0, none, messageId::masterCurveLimiterCeiling,
+          "Limiter: planned 1.00\u00a0dB, took 2.40\u00a0dB \u2014 the saturation at its ceiling." },
+        { 6, 1, 5, 1.5, 0.3, 0, none, messageId::masterCurveLimiterMissed,
+          "Limiter: planned 1.50\u00a0dB, took 0.30\u00a0dB \u2014 the plan was missed." },
+        { 6, 0, 0, none, 1.2, 0, none, 0, "" },
+        { 6, 0, 0, 1.5, none, 0, none, 0, "" },
+        { 14, 0, 3, none, 0.8, 0, none, messageId::masterCurve4Limiter, "Limiter: took 0.80\u00a0dB." },
+        { 14, 0, 3, none, 0.8, 1, 1.5, messageId::masterCurve4LimiterCapped,
+          "Limiter: took 0.80\u00a0dB; the mode gives 2.25\u00a0dB, lowered so the pumping stays under 1.5\u00a0dB." },
+        { 14, 0, 3, none, 0.8, 1, none, messageId::masterCurve4Limiter, "Limiter: took 0.80\u00a0dB." },
+        { 14, 0, 3, none, none, 0, none, 0, "" },
+    };
+    for (const Case& c : cases)
+    {
+        SearchEndResults r = delivered (-10.0, -10.0, c.mode);
+        r.curve.present = 1;
+        r.curve.missedPlan = c.missed;
+        r.curve.stopReason = c.reason;
+        r.curve.limiterPlanDb = { c.plan, std::uint8_t (std::isnan (c.plan) ? 0 : 1) };
+        r.curve.limiterTakenDb = { c.taken, std::uint8_t (std::isnan (c.taken) ? 0 : 1) };
+        r.curve4.planPresent = 1;
+        r.curve4.pushDb = 2.25;
+        r.curve4.pushLowered = c.lowered;
+        r.curve4.pumpingCapDb = { c.cap, std::uint8_t (std::isnan (c.cap) ? 0 : 1) };
+        const auto m = curveLimiterMessage (r);
+        ASSERT_EQ (m.has_value(), c.id != 0) << c.english;
+        if (! m.has_value())
+            continue;
+        EXPECT_EQ (m->id, c.id);
+        EXPECT_EQ (english (*m), c.english);
+
+        // Without a curve result, or undelivered, nothing is told.
+        r.curve.present = 0;
+        EXPECT_FALSE (curveLimiterMessage (r).has_value());
+        r.curve.present = 1;
+        r.delivered = 0;
+        EXPECT_FALSE (curveLimiterMessage (r).has_value());
+    }
+}
+
+TEST (ResultNotes, ACurve4MasterHeldUnderItsCeilingSaysByHowMuch)
+{
+    struct Case
+    {
+        std::uint8_t mode;
+        double ceiling;
+        double by;
+        std::uint8_t held;      // bit i: held-lower flag i
+        const char* english;    // empty: no note
+    };
+    const Case cases[] = {
+        { 14, -9.0, 0.34, 1, "Ceiling \u22129\u00a0LUFS: held 0.3\u00a0LU lower." },
+        { 14, -8.5, 1.26, 4, "Ceiling \u22128.5\u00a0LUFS: held 1.3\u00a0LU lower." },
+        { 14, -9.96, -0.2, 2, "Ceiling \u221210\u00a0LUFS: held 0.0\u00a0LU lower." },
+        { 14, -9.0, 0.34, 0, "" },
+        { 14, none, 0.34, 1, "" },
+        { 14, -9.0, none, 1, "" },
+        { 10, -9.0, 0.34, 1, "" },
+    };
+    for (const Case& c : cases)
+    {
+        SearchEndResults r = delivered (-9.3, -9.0, c.mode);
+        r.curve.present = 1;
+        r.curve4.planPresent = 1;
+        r.curve4.ceilingLufs = { c.ceiling, std::uint8_t (std::isnan (c.ceiling) ? 0 : 1) };
+        r.curve4.heldLowerByLu = c.by;
+        for (std::size_t i = 0; i < 3; ++i)
+            r.curve4.heldLower[i] = (c.held >> i) & 1;
+        const auto m = curve4CeilingMessage (r);
+        ASSERT_EQ (m.has_value(), c.english[0] != 0) << c.english;
+        if (! m.has_value())
+            continue;
+        EXPECT_EQ (m->id, messageId::masterCurve4Ceiling);
+        EXPECT_EQ (english (*m), c.english);
+        r.curve4.planPresent = 0;
+        EXPECT_FALSE (curve4CeilingMessage (r).has_value());
+    }
+}
+
 TEST (ResultNotes, TheMaxFloorDetailNeedsItsVerdictAndEveryFigure)
 {
     struct Case

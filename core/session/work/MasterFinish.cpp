@@ -160,8 +160,8 @@ MasterResultNotes masterResultNotes (const MasterEngine& engine, const LandingRe
 
     // The engine keeps no first landing's loudness yet, so the floor's detail waits for it.
     post (notes, maxFloorDetailMessage (result, modeBudget, take, LandingFigures::nan, engine.plan.floorLufs));
-    // The curve limiter's notes (620..625) and the curve-4 ceiling's (626) come here once the
-    // result block carries the curve result.
+    post (notes, curveLimiterMessage (result));
+    post (notes, curve4CeilingMessage (result));
     post (notes, peaksAboveCeilingMessage (result));
 
     const std::optional<EngineMessage> gate = landingGateMessage (result, tolerance, figures);

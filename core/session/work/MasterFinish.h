@@ -36,8 +36,8 @@ MasterResult masterResultOf (const MasterEngine& engine) noexcept;
 
 /** The result notes of a finished master that went through a gain search, from its engine, its
     landing report and the result its record keeps: the level rule's too-hot note, its landing
-    (or its max mode's verdict), the wall's detail, the max floor's detail, the peaks above the
-    ceiling, the loudness without the quiet parts or the gap to the target, its hints, its cost
+    (or its max mode's verdict), the wall's detail, the max floor's detail, what a curve's limiter
+    took and how far a curve-4 master was held under its ceiling, the peaks above the ceiling, the loudness without the quiet parts or the gap to the target, its hints, its cost
     readings when it measured them, then always its damage and its loudness-range change, and
     last its vinyl and quiet-input notes. */
 MasterResultNotes masterResultNotes (const MasterEngine& engine, const LandingReport& report,

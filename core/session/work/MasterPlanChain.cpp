@@ -1,6 +1,7 @@
 #include "core/session/work/MasterPlanRun.h"
 
 #include "core/analysis/ObservationStore.h"
+#include "core/analysis/PumpingRow.h"
 #include "core/chain/BandSettings.h"
 #include "core/chain/CeilingApproachPlan.h"
 #include "core/chain/ChainWorkArea.h"
@@ -13,6 +14,7 @@
 #include "core/chain/ModeProfile.h"
 #include "core/chain/PassMemory.h"
 #include "core/chain/session/SessionChain.h"
+#include "core/engine/SectionSplitter.h"
 #include "core/grading/DamagePlan.h"
 #include "core/numeric/LoudnessHopPlan.h"
 #include "core/numeric/PortableMath.h"
@@ -38,6 +40,11 @@ constexpr std::uint8_t refusedTuning = 33;
 constexpr std::int32_t bandSlots = 120;
 constexpr double histogramStep = 0.01;
 constexpr std::uint64_t mebibyte = 1048576;
+constexpr double viewMostPoints = SectionSplitter::mostSections; // a view trace holds no more points
+constexpr double mostPumpingPoints = 2147483647.0;
+// Each point of the limiter gain's own trace: a section in the running and the landing totals
+// and the point the pumping measure reads.
+constexpr std::uint64_t pumpingPointBytes = 2 * sizeof (SectionRecord) + sizeof (GainTracePoint);
 
 NodeRef at (NodeRef root, std::initializer_list<std::string_view> path) noexcept
 {
@@ -114,6 +121,21 @@ void mergeResolved (ChainSettings& chain, ChainSettings& resolved) noexcept
     }
 }
 
+/** The points a gain-reduction trace of `frames` frames at `rate` needs so that the pumping
+    measure, which reads the limiter's trace, gets at least `traceRateHz` points a second; 0 when
+    the rate is not a positive number. */
+double pumpingTracePoints (std::int64_t frames, double rate, double traceRateHz) noexcept
+{
+    if (! (traceRateHz > 0.0) || ! std::isfinite (traceRateHz) || ! (rate > 0.0) || frames <= 0)
+        return 0.0;
+    const double f = static_cast<double> (frames);
+    double n = std::ceil (f / rate * traceRateHz);
+    // The measure takes its rate as n x rate / frames: the count must not round below the rate.
+    if (n * rate / f < traceRateHz)
+        n += 1.0;
+    return n;
+}
+
 /** Steps 1 to 6 of a master through the chain: the traces' sizes and the gain search's landing. */
 bool fillSearch (const PlanInputs& in, MasterPlan& plan) noexcept
 {
@@ -133,7 +155,11 @@ bool fillSearch (const PlanInputs& in, MasterPlan& plan) noexcept
     const std::int64_t frames = plan.runFrames;
     const double wanted = std::ceil (static_cast<double> (frames) / rate / window);
     const double clamped = std::clamp (wanted, static_cast<double> (least), static_cast<double> (most));
-    plan.grTraceBuckets = static_cast<std::int32_t> (std::min (static_cast<double> (frames), clamped));
+    plan.grTraceBuckets = static_cast<std::int32_t> (std::min ({ static_cast<double> (frames), clamped, viewMostPoints }));
+    // The pumping measure reads the limiter's gain: where its view is too coarse for the measure's
+    // least trace rate, the gain gets a trace of its own, sized from the master's length.
+    const double pumping = std::min (pumpingTracePoints (frames, rate, number (root, { "cost", "pumping", "minTraceRateHz" })), static_cast<double> (frames));
+    const std::int32_t pumpingPoints = pumping > plan.grTraceBuckets && pumping <= mostPumpingPoints ? static_cast<std::int32_t> (pumping) : 0;
 
     const auto tenMs = [] (double r) { return std::max (1.0, std::floor (r * 0.01 + 0.5)); };
     plan.blockFrames = static_cast<std::uint64_t> (10.0 * tenMs (rate));
@@ -153,6 +179,7 @@ bool fillSearch (const PlanInputs& in, MasterPlan& plan) noexcept
     q.maxPasses = 12;
     q.rebalanceAllowed = 1;
     q.grTraceBuckets = plan.grTraceBuckets;
+    q.pumpingPoints = pumpingPoints;
     q.statisticCap = limiterBudgetDb (root, in.aim);
     q.cappedStatistic = 1;
     q.limiterActiveInputDb = number (root, { "cost", "limiterActiveInputDb" });
@@ -424,6 +451,7 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
                                      256 * plan.traceBlockFrames, 8 * plan.statisticBlocks, meterBytes, sourceChainBytes });
 
     PlanBytes memory;
+    memory.add (planProduct (pumpingPointBytes, static_cast<std::uint64_t> (plan.search.pumpingPoints)));
     memory.add (plan.scratchBytes).add (pass.workBytes).add (stageBytes).add (chainBytes).add (pass.outputBytes).add (pass.outputBytes)
         .add (converter).add (channelBytes).add (engineRecordTotalBytes).add (hopBytes).add (meterBytes).add (sourceChainBytes)
         .add (channelBytes).add (engineScratchBytes);

@@ -2,7 +2,10 @@
 
 // The engine tests' shared source and plans: a quiet tone handed over as a job, and a plan of a
 // searched master that validation admits.
+#include "core/chain/LandingRules.h"
+#include "core/chain/ModeProfile.h"
 #include "core/engine/MasterEngine.h"
+#include "core/tuning/sections/EngineTuning.h"
 
 #include <cmath>
 #include <memory>
@@ -60,6 +63,38 @@ inline MasterPlan searchPlan (std::uint32_t rate, std::int32_t frames)
     plan.search.ceiling = -1.0;
     plan.search.ceilingMarginDb = 0.2;
     plan.blockFrames = rate / 10;
+    return plan;
+}
+
+/** A plan of a curve master of `mode` over `frames` frames at 48 kHz aiming at `aim`: a limiter
+    aim of 1.5 dB in a 4 dB budget, the saturation its knob steers and its renders' searches as
+    the plan builder sets them up. With `rules` a curve-4 master lands by its mode's own rules
+    from a source about the tone's -14 LUFS; the fixtures' glue would hold every dB of its gain to
+    half a dB, which stops the rules' climb at once, so its renders go without it. */
+inline MasterPlan curvePlan (std::int32_t frames, std::uint8_t mode, double aim, bool rules)
+{
+    MasterPlan plan = searchPlan (48000, frames);
+    plan.search.aim = aim;
+    plan.curveModeRun = 1;
+    plan.mode = mode;
+    plan.profile = modeProfile (engineTuning()->tuning, mode);
+    plan.share = 5.0;
+    plan.presetKnob = std::nan ("");
+    plan.glueBudgetDb = 4.0;
+    plan.limiterShareDb = 1.5;
+    plan.chain.layout.saturation = 1;
+    plan.secondStages = plan.chain.stages;
+    plan.secondSearch = plan.search;
+    plan.secondSearch.maxPasses = rules ? 32 : plan.profile.passes;
+    plan.secondSearch.firstStepOvershoot = plan.profile.gainProbeDb;
+    plan.secondSearch.priorSlope = plan.profile.gainSlope;
+    if (rules)
+    {
+        plan.curveRulesPresent = 1;
+        plan.curveRules = readRule4 (engineTuning()->tuning, static_cast<config::LoudnessMode> (mode), {});
+        plan.sourceLufs = -14.0;
+        plan.secondStages.glueRouting.glueBypassed = 1;
+    }
     return plan;
 }
 

@@ -35,17 +35,6 @@ bool refuseLargeWhileArmed (std::size_t size) noexcept
 
 using namespace worksources;
 
-namespace
-{
-SessionRequest masterRequest (std::uint64_t tag)
-{
-    SessionRequest r;
-    r.tag = tag;
-    r.kind = static_cast<std::uint8_t> (RequestKind::master);
-    return r;
-}
-} // namespace
-
 TEST (MasterMemory, AnEngineThatCannotBeSetUpFailsItsMasterAndTheNextQueuedOneRuns)
 {
     auto s = std::make_unique<Session>();

@@ -17,15 +17,6 @@ using namespace worksources;
 
 namespace
 {
-SessionRequest masterRequest (std::uint64_t tag)
-{
-    SessionRequest r;
-    r.tag = tag;
-    r.kind = static_cast<std::uint8_t> (RequestKind::master);
-    r.master.tag = tag;
-    return r;
-}
-
 /** Runs the session until master `id` has finished; false when it did not. */
 bool finishMaster (Session& s, std::uint32_t id)
 {

@@ -31,16 +31,6 @@ std::unique_ptr<Session> analysedSession()
     return s;
 }
 
-SessionRequest masterRequest (std::uint64_t tag = 0, std::uint32_t origin = 0)
-{
-    SessionRequest r;
-    r.tag = tag;
-    r.kind = static_cast<std::uint8_t> (RequestKind::master);
-    r.master.tag = tag;
-    r.master.chain.settingsOrigin = origin;
-    return r;
-}
-
 SessionRequest idRequest (RequestKind kind, std::uint32_t id)
 {
     SessionRequest r;

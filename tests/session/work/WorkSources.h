@@ -87,6 +87,18 @@ inline SessionRequest loadRequest (Source& source, std::uint64_t tag = 0)
     return r;
 }
 
+/** A master request with `tag` (on the request and its payload) and the settings origin
+    `origin` (0: the session's settings). */
+inline SessionRequest masterRequest (std::uint64_t tag = 0, std::uint32_t origin = 0)
+{
+    SessionRequest r;
+    r.tag = tag;
+    r.kind = static_cast<std::uint8_t> (RequestKind::master);
+    r.master.tag = tag;
+    r.master.chain.settingsOrigin = origin;
+    return r;
+}
+
 /** Runs the session until it has no work left; the number of run calls it took. */
 inline int runToEnd (Session& s, int limit = 100000)
 {
