@@ -24,4 +24,21 @@ struct MasterResult
     MasterGrading grading;              ///< where its damage grading stands
     GradeResult grade;                  ///< the grader's result once a grading completed
 };
+
+/** Clears the views of `result` that reach into its engine's memory: the compared sections and
+    trace rows of the cost readings, and the delivery rows of the result block. The notes read
+    them while the engine lives; the record outlives it, and its crest keeps its own rows. */
+inline void dropEngineViews (MasterResult& result) noexcept
+{
+    CostRun& costs = result.costs.run;
+    costs.sections = nullptr;
+    costs.sectionCount = 0;
+    costs.traceRows = nullptr;
+    costs.traceRowCount = 0;
+    DeliveryStats& rows = result.block.delivery;
+    rows.statisticsRows = nullptr;
+    rows.statisticsDoubles = 0;
+    rows.floorRows = nullptr;
+    rows.floorDoubles = 0;
+}
 } // namespace vantrel::session

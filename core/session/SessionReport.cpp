@@ -140,16 +140,7 @@ void copyRecordLists (SessionReport& r, MasterRecord& m) noexcept
     if (! floorIsReport)
         c.delivered.floorDoubles = 0;
 
-    CostRun& costs = m.result.costs.run;
-    costs.sections = nullptr;
-    costs.sectionCount = 0;
-    costs.traceRows = nullptr;
-    costs.traceRowCount = 0;
-    DeliveryStats& engineRows = m.result.block.delivery;
-    engineRows.statisticsRows = nullptr;
-    engineRows.statisticsDoubles = 0;
-    engineRows.floorRows = nullptr;
-    engineRows.floorDoubles = 0;
+    dropEngineViews (m.result);
 }
 
 /** Copies the records and the lists their views show into the report, and points every view

@@ -259,6 +259,7 @@ void Session::finishMaster (std::int32_t engineResult) noexcept
     const MasterResultNotes notes = masterResultNotes (engine, record.landing, record.result);
     for (std::uint8_t i = 0; i < notes.count; ++i)
         postNote (*this, id, notes.messages[i], last);
+    dropEngineViews (record.result);
 
     // A finished master's PCM is kept for its delivery render before the output is taken.
     const bool kept = engineResult == 1 && engine.keepMasterPcm();
@@ -293,6 +294,7 @@ void Session::finishAsIsMaster() noexcept
     const LandingNotes notes = asIsDeliveryNotes (engine.plan);
     for (std::uint8_t i = 0; i < notes.count; ++i)
         postNote (*this, id, notes.messages[i], last);
+    dropEngineViews (record.result);
 
     copyGradingSetUp (engine, run);
     keepMasterTraces (record, run, engine, sampleRate, frames);

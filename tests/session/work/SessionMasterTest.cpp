@@ -308,6 +308,10 @@ TEST (SessionMaster, AMasterRunsFromItsRequestToMasterFinished)
     ASSERT_EQ (record.hasResult, 1);
     EXPECT_EQ (record.result.block.readingsValid, 1);
     EXPECT_EQ (record.result.costsPresent, 1);
+    // Nothing of the record reaches into the engine, which goes on to the delivery render and ends.
+    EXPECT_EQ (record.result.costs.run.sections, nullptr);
+    EXPECT_EQ (record.result.costs.run.traceRows, nullptr);
+    EXPECT_EQ (record.result.block.delivery.statisticsRows, nullptr);
     const MasterReadings& readings = record.result.readings;
     ASSERT_GE (readings.count, 6);
     EXPECT_EQ (readings.rows[0].code, readingCode::integrated);
