@@ -111,6 +111,20 @@ const MasterRecord& recordOf (const Session& s, std::uint32_t id)
     ADD_FAILURE() << id;
     return s.masters[0];
 }
+
+/** The one master record of `s`, placed by hand with an empty run record: master `id` of the
+    session's source. */
+MasterRecord& handMadeMaster (Session& s, std::uint32_t id)
+{
+    s.sourceKey = 0x5EED;
+    s.masters.reset (new MasterRecord[1]);
+    s.runs.reset (new MasterRun[1]);
+    s.masterCount = s.masterCapacity = 1;
+    MasterRecord& record = s.masters[0];
+    record.id = id;
+    record.request.sourceKey = s.sourceKey;
+    return record;
+}
 } // namespace
 
 TEST (MasterTables, EveryMasterKindOfAFinishedMasterReturnsRows)
@@ -522,13 +536,7 @@ TEST (MasterTables, AnAsIsMasterHasItsRecordButNoTraces)
 TEST (MasterTables, LoudnessRowsSayWhatEachBlockHolds)
 {
     Session s;
-    s.sourceKey = 0x5EED;
-    s.masters.reset (new MasterRecord[1]);
-    s.runs.reset (new MasterRun[1]);
-    s.masterCount = s.masterCapacity = 1;
-    MasterRecord& record = s.masters[0];
-    record.id = 41;
-    record.request.sourceKey = s.sourceKey;
+    MasterRecord& record = handMadeMaster (s, 41);
     record.traces.sourceRate = 44100;
     record.traces.runRate = 48000;
     record.traces.sourceFrames = 44100;
@@ -590,13 +598,7 @@ TEST (MasterTables, LoudnessRowsSayWhatEachBlockHolds)
 TEST (MasterTables, LevelRowsMergeTheirStepsBySamples)
 {
     Session s;
-    s.sourceKey = 0x5EED;
-    s.masters.reset (new MasterRecord[1]);
-    s.runs.reset (new MasterRun[1]);
-    s.masterCount = s.masterCapacity = 1;
-    MasterRecord& record = s.masters[0];
-    record.id = 42;
-    record.request.sourceKey = s.sourceKey;
+    MasterRecord& record = handMadeMaster (s, 42);
     record.traces.runFrames = 40;
     std::vector<TraceRow> rows (4);
     for (std::int64_t k = 0; k < 4; ++k)
