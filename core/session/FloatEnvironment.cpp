@@ -61,4 +61,19 @@ bool checkFloatEnvironment() noexcept
 #endif
     return unusable;
 }
+
+void resetFloatEnvironment() noexcept
+{
+    std::fesetenv (FE_DFL_ENV);
+    std::fesetround (FE_TONEAREST);
+#if defined(__x86_64__) || defined(__i386__)
+    // The default environment need not clear the SSE switches, so clear them here: flush-to-zero,
+    // denormals-are-zero and the rounding field; every exception stays masked.
+    constexpr unsigned flushToZero = 0x8000u;
+    constexpr unsigned denormalsAreZero = 0x0040u;
+    constexpr unsigned roundingField = 0x6000u;
+    constexpr unsigned exceptionMasks = 0x1F80u;
+    _mm_setcsr ((_mm_getcsr() & ~(flushToZero | denormalsAreZero | roundingField)) | exceptionMasks);
+#endif
+}
 } // namespace vantrel::session

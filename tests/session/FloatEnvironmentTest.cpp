@@ -50,3 +50,19 @@ TEST (FloatEnvironment, FlushToZeroAndDenormalsAreZeroAreUnusable)
     EXPECT_FALSE (checkFloatEnvironment());
 }
 #endif
+
+// The reset undoes every setting a host may leave behind, each alone and all together.
+TEST (FloatEnvironment, ResetRestoresTheUsableEnvironment)
+{
+    const int roundings[] = { FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD, FE_TONEAREST };
+    for (int mode : roundings)
+    {
+        std::fesetround (mode);
+#if defined(__x86_64__) || defined(__i386__)
+        _mm_setcsr (_mm_getcsr() | 0x8000u | 0x0040u | 0x4000u);
+#endif
+        resetFloatEnvironment();
+        EXPECT_FALSE (checkFloatEnvironment()) << mode;
+        EXPECT_EQ (std::fegetround(), FE_TONEAREST);
+    }
+}

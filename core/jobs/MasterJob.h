@@ -1,0 +1,160 @@
+#pragma once
+
+#include "core/jobs/DamageResult.h"
+#include "core/jobs/DamageTake.h"
+#include "core/jobs/FailReason.h"
+#include "core/jobs/MasterObserver.h"
+#include "core/jobs/MasterOrder.h"
+#include "core/jobs/MasterResult.h"
+#include "core/jobs/SourceAudio.h"
+#include "core/messages/EventMessage.h"
+#include "core/messages/HelpNote.h"
+#include "core/messages/MasterLog.h"
+#include "core/messages/ProgressTracker.h"
+#include "core/session/SessionRequest.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::session
+{
+struct MasterRecord;
+struct MasterRun;
+struct Session;
+struct SourceAnalysis;
+}
+
+namespace tamblet::brimvale
+{
+class MeasuredSource;
+
+/** A cancel flag shared by everything that works for one job id. */
+using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+
+/** A source with the list of its channels' data pointers, as a load request carries them. */
+struct SourceView
+{
+    explicit SourceView (const SourceAudio& source);
+
+    /** The load-source request of the source under `requestId`; it points into the source and
+        into this view, which must outlive its use. */
+    vantrel::session::SessionRequest loadRequest (std::uint64_t requestId);
+
+    const SourceAudio& source;
+    std::vector<const float*> pointers;
+    vantrel::session::LoadSourcePayload payload;
+};
+
+/** One master (one take) of one source for one target, made through a session of its own on the
+    worker that runs it: the pool's plain master (`runAlone`, then `gradeStep` when the order
+    grades damage) or one take of a search (`DamageTake`). Observer calls come on that worker. */
+class MasterJob final : public DamageTake
+{
+public:
+    /** A job over `source` for `order`; `ceilingLufs` (NaN for none) wins over the order's, and
+        the job's log counts from `start`. `measured` may be empty. */
+    MasterJob (std::shared_ptr<const SourceAudio> source, const MasterOrder& order, std::shared_ptr<MasterObserver> observer,
+               CancelFlag cancel, std::shared_ptr<MeasuredSource> measured, double ceilingLufs,
+               std::chrono::steady_clock::time_point start);
+    ~MasterJob() override;
+
+    /** The pool's plain master: made, reported as `mastered`, settled and reported as `settled`.
+        True when that all happened; false after a failure (reported once). */
+    bool runAlone();
+
+    /** The pool's later step of a plain master that grades damage: delivers it, reports
+        `damaged`, and frees the session. A cancel ends it with one `failed` ("cancelled"). */
+    void gradeStep();
+
+    /** Reports "cancelled" once, unless the job has reported its end already: for a step that
+        the pool dropped before it ran. */
+    void dropped();
+
+    bool run() override;
+    bool grade() override;
+    bool asIs() const override;
+    double startLufs() const override;
+    double deliveredLufs() const override;
+    double integratedLufs() const override;
+    double damage() const override;
+    void addNote (std::string line) override;
+    void finish() override;
+    void announce() override;
+    void stop (int choice, std::vector<std::string> lines) override;
+
+private:
+    bool open();
+    bool queueMaster();
+    bool render();
+    bool settle();
+    bool deliver (bool checkCancel);
+    bool runBatch();
+    bool cancelIfAsked();
+    bool fail (const std::string& text, FailReason reason);
+    bool applyRequest (const vantrel::session::SessionRequest& request, FailReason refusedClipping = FailReason::other);
+    void readEvents();
+    void recordObservations();
+    std::string currentFailureText() const;
+    void endSession();
+
+    void reportMastered();
+    void reportSettled();
+    MasterResult masterResult();
+    std::vector<vantrel::session::HelpNote> helpNotes();
+    DamageResult damageResult();
+    void addCrestLine();
+
+    const vantrel::session::MasterRecord* masterRecord() const;
+    const vantrel::session::MasterRun* planItem() const;
+
+    std::shared_ptr<const SourceAudio> source;
+    MasterOrder order;
+    double ceilingLufs;
+    std::shared_ptr<MasterObserver> observer;
+    CancelFlag cancel;
+    std::shared_ptr<MeasuredSource> measured;
+    vantrel::session::MasterLog log;
+    vantrel::session::ProgressTracker tracker;
+    std::shared_ptr<const vantrel::session::SourceAnalysis> analysis;
+    std::unique_ptr<vantrel::session::Session> session;
+    std::unique_ptr<SourceView> view;
+    std::uint64_t nextRequestId = 1;
+    std::int32_t masterId = 0;
+    std::int32_t deliveryId = 0;
+    bool masterFinished = false;
+    bool masteredSent = false;
+    bool settled = false;
+    bool delivered = false;
+    bool observationsPending = false;
+    bool reported = false;
+    double formatRate = 0.0;
+    std::uint32_t formatBits = 0;
+    std::uint32_t formatChannels = 0;
+    std::optional<double> lraCache;
+    std::vector<vantrel::session::StoredMessage> notes;
+    std::vector<vantrel::session::StoredMessage> deliveryNotes;
+    std::string failureText;
+    std::vector<double> passStarts;
+    double madeAt = 0.0;
+    double settledAt = 0.0;
+    std::size_t logMark = 0;
+    std::unique_ptr<float[]> pcm;
+    std::uint64_t pcmFrames = 0;
+    std::uint32_t pcmChannels = 0;
+    std::uint32_t pcmRate = 0;
+};
+
+/** The session's refusal of `request` explained: its own message (English when `english`), or
+    "The session refused the command (code N)" when it has none. */
+std::string describeRefusal (const vantrel::session::SessionResult& answer, const vantrel::session::SessionRequest& request,
+                             bool english);
+
+/** The loudness range of a master's channels at `sampleRate`, LU; NaN without channels or when the
+    measurement gives none. */
+double measureLra (const std::vector<std::vector<float>>& channels, double sampleRate);
+} // namespace tamblet::brimvale
