@@ -63,6 +63,11 @@ Json nullableNumberSchema (std::string_view description)
     return jsonObject ({ { "type", Json::array ({ "number", "null" }) }, { "description", description } });
 }
 
+Json nullableSchema (std::string_view type)
+{
+    return jsonObject ({ { "type", Json::array ({ type, "null" }) } });
+}
+
 Json arraySchema (Json items, std::string_view description)
 {
     return jsonObject ({ { "type", "array" }, { "items", std::move (items) }, { "description", description } });

@@ -20,6 +20,9 @@ Json typedSchema (std::string_view type, std::string_view description);
 /** {"type": ["number", "null"], "description": description}. */
 Json nullableNumberSchema (std::string_view description);
 
+/** {"type": [type, "null"]}: a value of that type, or null. */
+Json nullableSchema (std::string_view type);
+
 /** {"type": "array", "items": items, "description": description}. */
 Json arraySchema (Json items, std::string_view description);
 

@@ -90,11 +90,12 @@ TEST (McpCommand, IntroducesItselfAndListsItsTools)
     EXPECT_EQ (mcp::jsonLine ((*init)["result"]["serverInfo"]), R"({"name":"brimvale","version":"1.0.0","title":"Pellory Brimvale"})");
     EXPECT_EQ ((*init)["result"]["instructions"].asString().rfind ("Pellory Brimvale, on this computer. ", 0), 0u);
 
-    // The tools that are built so far, in the order the command adds them.
+    // The tools in the order the command adds them.
     const auto list = mcp::parseJsonLine (lines[1]);
     std::vector<std::string> names;
     for (const auto& tool : (*list)["result"]["tools"].items())
         names.push_back (tool["name"].asString());
-    const std::vector<std::string> expected { "measure_loudness", "streaming_targets", "loudness_curve", "loudness_picture", "check_mix", "detect_tempo" };
+    const std::vector<std::string> expected { "measure_loudness", "streaming_targets", "loudness_curve", "loudness_picture", "master_targets",
+                                            "check_mix", "detect_tempo" };
     EXPECT_EQ (names, expected);
 }

@@ -58,6 +58,7 @@ TEST (ToolSchemas, BuildersWriteTheirKeysInOrder)
     EXPECT_EQ (jsonLine (arraySchema (jsonObject ({ { "type", "number" } }), "z")),
                R"({"type":"array","items":{"type":"number"},"description":"z"})");
     EXPECT_EQ (jsonLine (problemJson ("a.wav", "why")), R"({"file":"a.wav","problem":"why"})");
+    EXPECT_EQ (jsonLine (nullableSchema ("integer")), R"({"type":["integer","null"]})");
 }
 
 TEST (ToolSchemas, TrackSchemaDescribesEveryReportKey)
