@@ -4,6 +4,7 @@
 #include "mcp/DetectTempoTool.h"
 #include "mcp/LoudnessCurveTool.h"
 #include "mcp/LoudnessPictureTool.h"
+#include "mcp/MasterAudioTool.h"
 #include "mcp/MasterTargetsTool.h"
 #include "mcp/MeasureLoudnessTool.h"
 #include "mcp/StreamingTargetsTool.h"
@@ -17,6 +18,7 @@ std::vector<std::unique_ptr<Tool>> makeTools (SourceFactory& factory, const std:
     tools.push_back (std::make_unique<StreamingTargetsTool> (services));
     tools.push_back (std::make_unique<LoudnessCurveTool> (factory, services));
     tools.push_back (std::make_unique<LoudnessPictureTool> (factory, services));
+    tools.push_back (std::make_unique<MasterAudioTool>());
     tools.push_back (std::make_unique<MasterTargetsTool>());
     tools.push_back (std::make_unique<CheckMixTool>());
     tools.push_back (std::make_unique<DetectTempoTool> (factory));

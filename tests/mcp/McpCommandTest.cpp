@@ -95,7 +95,7 @@ TEST (McpCommand, IntroducesItselfAndListsItsTools)
     std::vector<std::string> names;
     for (const auto& tool : (*list)["result"]["tools"].items())
         names.push_back (tool["name"].asString());
-    const std::vector<std::string> expected { "measure_loudness", "streaming_targets", "loudness_curve", "loudness_picture", "master_targets",
+    const std::vector<std::string> expected { "measure_loudness", "streaming_targets", "loudness_curve", "loudness_picture", "master_audio", "master_targets",
                                             "check_mix", "detect_tempo" };
     EXPECT_EQ (names, expected);
 }
