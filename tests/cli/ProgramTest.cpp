@@ -293,6 +293,7 @@ TEST (Program, ChecksMixesAsANewUserWould)
     EXPECT_NE (help.out.find ("  1  a file could not be read; the other files were checked\n"), std::string::npos);
     const auto usage = runProgram (folder, { "--help" });
     EXPECT_NE (usage.out.find ("  targets         List each streaming service's loudness target.\n"
+                               "  master          Master files for loudness targets, or as loud as a reference track.\n"
                                "  check           Check mixes for clipping, DC offset, hum and other problems.\n"
                                "  tempo           Detect each file's tempo.\n"),
                std::string::npos)

@@ -46,8 +46,12 @@ public:
 
     ~ScriptedPool() override
     {
+        // As a real pool does, the observers are let go of before the batch's boards end.
         for (ScriptedJob& job : log.jobs)
+        {
             end (job);
+            job.observer.reset();
+        }
     }
 
     std::int64_t master (std::shared_ptr<const tamblet::brimvale::SourceAudio> source, tamblet::brimvale::MasterOrder order,
@@ -98,7 +102,7 @@ public:
 private:
     static void end (ScriptedJob& job)
     {
-        if (job.ended)
+        if (job.ended || job.observer == nullptr)
             return;
         job.ended = true;
         job.observer->failed ("cancelled", tamblet::brimvale::FailReason::other);
