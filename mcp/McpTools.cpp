@@ -6,6 +6,7 @@
 #include "mcp/LoudnessPictureTool.h"
 #include "mcp/MasterAudioTool.h"
 #include "mcp/MasterTargetsTool.h"
+#include "mcp/MatchReferenceTool.h"
 #include "mcp/MeasureLoudnessTool.h"
 #include "mcp/StreamingTargetsTool.h"
 
@@ -22,6 +23,7 @@ std::vector<std::unique_ptr<Tool>> makeTools (SourceFactory& factory, const std:
     tools.push_back (std::make_unique<MasterTargetsTool>());
     tools.push_back (std::make_unique<CheckMixTool>());
     tools.push_back (std::make_unique<DetectTempoTool> (factory));
+    tools.push_back (std::make_unique<MatchReferenceTool>());
     return tools;
 }
 } // namespace tamblet::mcp

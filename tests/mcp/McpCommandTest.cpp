@@ -96,6 +96,6 @@ TEST (McpCommand, IntroducesItselfAndListsItsTools)
     for (const auto& tool : (*list)["result"]["tools"].items())
         names.push_back (tool["name"].asString());
     const std::vector<std::string> expected { "measure_loudness", "streaming_targets", "loudness_curve", "loudness_picture", "master_audio", "master_targets",
-                                            "check_mix", "detect_tempo" };
+                                            "check_mix", "detect_tempo", "match_reference" };
     EXPECT_EQ (names, expected);
 }
