@@ -145,8 +145,10 @@ Json masterJson (const cli::BatchResult& result)
     members.emplace_back ("lraLu", reading (master.lraLu));
     members.emplace_back ("plrDb", reading (master.plrDb));
     members.emplace_back ("gainDb", reading (master.gainAppliedDb));
-    members.emplace_back ("targetLufs", master.targetLufs);
-    members.emplace_back ("ceilingDbtp", master.ceilingDbtp);
+    // Typed as plain numbers in the schema: left out, not null, should one not be finite.
+    for (const auto& [name, value] : { std::pair { "targetLufs", master.targetLufs }, std::pair { "ceilingDbtp", master.ceilingDbtp } })
+        if (std::isfinite (value))
+            members.emplace_back (name, value);
     members.emplace_back ("devicesUsed", master.devicesUsed);
     members.emplace_back ("devicesOffered", master.devicesOffered);
     members.emplace_back ("devices", cli::noteText ("Devices", master.readings));

@@ -31,11 +31,15 @@ Json differenceJson (const cli::ReferenceTarget& reference, const cli::BatchResu
     if (result.file.empty() || ! result.master.has_value())
         return Json (nullptr);
     const brimvale::MasterResult& master = *result.master;
-    return jsonObject ({
-        { "lufs", master.integratedLufs - reference.loudness },
-        { "true_peak_db", master.truePeakDbtp - reference.truePeak.value_or (0.0) },
-        { "words", cli::differenceText (reference, master) },
-    });
+    // The schema types both differences as numbers: one that is not finite is left out rather
+    // than sent as null, which a client checking the schema would refuse the whole answer for.
+    JsonMembers members;
+    for (const auto& [name, value] : { std::pair { "lufs", master.integratedLufs - reference.loudness },
+                                       std::pair { "true_peak_db", master.truePeakDbtp - reference.truePeak.value_or (0.0) } })
+        if (std::isfinite (value))
+            members.emplace_back (name, value);
+    members.emplace_back ("words", cli::differenceText (reference, master));
+    return jsonObject (std::move (members));
 }
 } // namespace
 

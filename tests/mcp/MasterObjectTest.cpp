@@ -68,7 +68,10 @@ TEST (MasterObject, ReadingsThatAreNotFiniteAreNull)
     result.master->lraLu = notANumber;
     result.master->plrDb = std::numeric_limits<double>::infinity();
     result.master->readings.clear();
+    result.master->targetLufs = notANumber;
     const Json master = masterJson (result);
+    EXPECT_FALSE (master.has ("targetLufs"));
+    EXPECT_TRUE (master.has ("ceilingDbtp"));
     EXPECT_TRUE (master["lraLu"].isNull());
     EXPECT_TRUE (master["plrDb"].isNull());
     EXPECT_TRUE (master["lufs"].isNumber());

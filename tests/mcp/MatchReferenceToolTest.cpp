@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace tamblet;
 using namespace tamblet::mcp;
@@ -141,4 +142,48 @@ TEST (MatchReferenceTool, PublishesItsSchemasAndHints)
     const Json master = tool.outputSchema()["properties"]["masters"]["items"];
     EXPECT_EQ (master["properties"].members().back().first, "difference");
     EXPECT_FALSE (master["properties"]["difference"].has ("required"));
+}
+
+TEST (MatchedJson, EachWrittenMasterHasItsPlainDifference)
+{
+    cli::ReferenceTarget reference;
+    reference.path = "/music/their-single.wav";
+    reference.integrated = -9.1;
+    reference.truePeak = -0.2;
+    reference.lra = 5.3;
+    reference.plr = 8.9;
+    reference.loudness = -9.1;
+    reference.ceiling = -0.2;
+
+    cli::BatchResult written;
+    written.source = "/music/mix.wav";
+    written.target = "own";
+    written.name = "Own";
+    written.file = "/music/mix (Own).wav";
+    brimvale::MasterResult master;
+    master.integratedLufs = -8.9;
+    master.truePeakDbtp = -0.5;
+    written.master = master;
+    cli::BatchResult unreadable = written;
+    unreadable.master->integratedLufs = std::numeric_limits<double>::quiet_NaN();
+    cli::BatchResult failed;
+    failed.source = "/music/b.wav";
+    failed.target = "own";
+    failed.failure = "cancelled";
+
+    const Json matched = matchedJson (reference, { written, unreadable, failed });
+    EXPECT_EQ (jsonLine (matched["reference"]),
+               R"({"file":"/music/their-single.wav","integrated_lufs":-9.1,"true_peak_dbtp":-0.2,"lra_lu":5.3,"plr_db":8.9,)"
+               R"("readings":"-9.1 LUFS, true peak -0.2 dBTP, LRA 5.3 LU, PLR 8.9 dB"})");
+    EXPECT_EQ (matched["ceiling"].asString(), "-0.2 dBTP: the reference's true peak");
+    const Json& masters = matched["masters"];
+    ASSERT_EQ (masters.size(), 3u);
+    const Json& difference = masters[std::size_t { 0 }]["difference"];
+    EXPECT_NEAR (difference["lufs"].asDouble(), 0.2, 1e-12);
+    EXPECT_NEAR (difference["true_peak_db"].asDouble(), -0.3, 1e-12);
+    EXPECT_EQ (difference["words"].asString(), "+0.2 LU, true peak -0.3 dB (the master less the reference)");
+    EXPECT_FALSE (masters[std::size_t { 1 }]["difference"].has ("lufs"));
+    EXPECT_TRUE (masters[std::size_t { 1 }]["difference"].has ("true_peak_db"));
+    EXPECT_TRUE (masters[std::size_t { 2 }]["difference"].isNull());
+    EXPECT_EQ (masters[std::size_t { 2 }].members().back().first, "difference");
 }
