@@ -814,8 +814,7 @@ MasterResult MasterJob::masterResult()
     formatChannels = static_cast<std::uint32_t> (out.channels.size());
     out.readings = helpNotes();
 
-    // The log of the made master: its devices, one line per pass, each at the time the next
-    // pass began (the last at the making), the share plan and the summary.
+    // The log of the made master: its devices, one line per pass, the share plan and the summary.
     for (std::string& line : vs::devicesLine (summary))
         log.add (std::move (line), madeAt);
     if (record != nullptr)
@@ -823,7 +822,9 @@ MasterResult MasterJob::masterResult()
         const std::vector<vs::MasterPassRecord> passes = vs::passRecordsOf (*record);
         for (std::size_t n = 1; n <= passes.size(); ++n)
         {
-            const double at = n < passStarts.size() && passStarts[n] > 0.0 ? passStarts[n] : madeAt;
+            // Pass n's line carries the start of pass n + 1 (index n from 0), the last one the making.
+            const bool later = n < passes.size() && n < passStarts.size() && passStarts[n] > 0.0;
+            const double at = later ? passStarts[n] : madeAt;
             log.add (vs::passLogLine (n, passes[n - 1]), at);
         }
         const vs::DeviceFigures figures = vs::deviceFiguresOf (*record);
