@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace tamblet::brimvale
@@ -39,7 +38,6 @@ constexpr std::uint32_t stepsPerBatch = 16;
 constexpr std::uint8_t refusedClipping = 39;
 constexpr std::uint8_t refusedDamageSettled = 36;
 constexpr std::uint8_t refusedDamageQueued = 37;
-constexpr std::uint16_t reportUnavailable = 21;
 
 /** Receives nothing: stands in for a job made without an observer. */
 class SilentObserver final : public MasterObserver
@@ -660,7 +658,7 @@ std::string MasterJob::currentFailureText() const
         return currentText (groups.groups[2].front());
     if (! failureText.empty())
         return failureText;
-    return vs::translateMessage (vs::makeMessage (reportUnavailable));
+    return vs::translateMessage (vs::makeMessage (vs::messageId::masterReportUnavailable));
 }
 
 //==============================================================================

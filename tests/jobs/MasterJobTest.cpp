@@ -405,3 +405,28 @@ TEST (MasterJob, ADroppedStepReportsCancelledOnce)
     EXPECT_EQ (recorder->failures[0].first, "cancelled");
     EXPECT_TRUE (std::isnan (job.damage()));
 }
+
+TEST (MasterJob, ALoadRequestCountsTheFramesOfItsShortestChannel)
+{
+    SourceAudio ragged;
+    ragged.channels = { std::vector<float> (480, 0.1f), std::vector<float> (300, 0.1f) };
+    ragged.sampleRate = 44100.4;
+    ragged.bits = 16;
+    ragged.name = "ragged.wav";
+    SourceView view (ragged);
+    const vantrel::session::SessionRequest r = view.loadRequest (7);
+    EXPECT_EQ (r.tag, 7u);
+    EXPECT_EQ (r.kind, static_cast<std::uint8_t> (vantrel::session::RequestKind::loadSource));
+    EXPECT_EQ (r.load.channels, 2u);
+    EXPECT_EQ (r.load.frames, 300u);
+    EXPECT_EQ (r.load.sampleRate, 44100u);
+    EXPECT_EQ (r.load.reservedRate, 44100u);
+    EXPECT_EQ (r.load.reservedFlag, 1);
+    EXPECT_EQ (r.load.bitDepth, 16);
+    EXPECT_EQ (r.load.nameLength, 10u);
+    EXPECT_EQ (r.load.channelData[1], ragged.channels[1].data());
+
+    // A rate that is no rate loads as 0 Hz, which the session refuses.
+    ragged.sampleRate = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ (SourceView (ragged).loadRequest (1).load.sampleRate, 0u);
+}
