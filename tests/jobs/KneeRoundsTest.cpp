@@ -221,8 +221,9 @@ TEST (KneeRounds, EndsWithOneFittedOrOneCancelled)
         EXPECT_EQ (fit.ends, 1) << c.name;
         EXPECT_EQ (fit.takes->asked.size(), c.takesMade) << c.name;
         EXPECT_TRUE (fit.takes->alive.empty()) << c.name;
-        for (const auto& calls : fit.takes->calls)
-            EXPECT_TRUE (calls.empty()) << c.name;
+        // Only a fit that steps back reports its lines, into the chosen take.
+        for (std::size_t i = 0; i < fit.takes->calls.size(); ++i)
+            EXPECT_TRUE (fit.takes->calls[i].empty() && fit.takes->notes[i].empty()) << c.name;
         if (c.cancelFirst)
         {
             ASSERT_EQ (fit.recorder->failures.size(), 1u) << c.name;
