@@ -7,7 +7,7 @@ pkg_check_modules(AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisfile v
 
 # The fuzzing build compiles only the modules the readers need, with the sanitizers; line tables
 # are enough for its stacks and cost far less to build than full debug information.
-if(BRIMVALE_FUZZ_BUILD)
+if(BRIMVALE_FUZZ_BUILD OR BRIMVALE_TSAN_BUILD)
     set(brimvale_juce_modules juce::juce_core juce::juce_audio_basics juce::juce_audio_formats)
 else()
     set(brimvale_juce_modules juce::juce_core juce::juce_events juce::juce_data_structures
@@ -40,7 +40,7 @@ target_include_directories(brimvale_juce_audio
 # juce_audio_basics are compiled unoptimised, still instrumented: that more than halves the
 # longest compile of the build, while the decoders of juce_audio_formats, where an input's time
 # goes, keep -O1. The graphics module is not needed there.
-if(BRIMVALE_FUZZ_BUILD)
+if(BRIMVALE_FUZZ_BUILD OR BRIMVALE_TSAN_BUILD)
     target_compile_options(brimvale_juce_audio PRIVATE -gline-tables-only)
     set_source_files_properties(
         ${JUCE_MODULES_DIR}/juce_core/juce_core.cpp

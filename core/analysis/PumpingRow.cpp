@@ -12,7 +12,7 @@ constexpr std::uint8_t reasonNonFinite = 5;
 constexpr std::uint32_t mostPerStep = 1024;
 } // namespace
 
-void PumpingRow::begin (const GainTrace& trace, std::uint32_t sampleRate, const CostSettings& settings) noexcept
+void PumpingRow::begin (const PumpingTrace& trace, std::uint32_t sampleRate, const CostSettings& settings) noexcept
 {
     *this = PumpingRow {};
     const std::uint64_t n = trace.points.size();
@@ -28,7 +28,7 @@ void PumpingRow::begin (const GainTrace& trace, std::uint32_t sampleRate, const 
     reason = reasonUnsupported;
 }
 
-bool PumpingRow::step (const GainTrace& trace, std::uint32_t quantum) noexcept
+bool PumpingRow::step (const PumpingTrace& trace, std::uint32_t quantum) noexcept
 {
     const std::uint32_t rounds = std::min (quantum, mostPerStep);
     for (std::uint32_t r = 0; r < rounds && state == 0; ++r)

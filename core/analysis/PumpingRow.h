@@ -20,7 +20,7 @@ struct GainTracePoint
 };
 
 /** A gain-reduction trace, borrowed from its writer: its points cover `frames` frames evenly. */
-struct GainTrace
+struct PumpingTrace
 {
     std::span<const GainTracePoint> points;
     std::uint64_t frames = 0;
@@ -42,10 +42,10 @@ struct PumpingRow
 
     /** Starts afresh; finished at once with reason 3 when the trace is absent or unusable, empty,
         covers no frames, the rate is 0, or the filter refuses the trace's rate. */
-    void begin (const GainTrace& trace, std::uint32_t sampleRate, const CostSettings& settings) noexcept;
+    void begin (const PumpingTrace& trace, std::uint32_t sampleRate, const CostSettings& settings) noexcept;
 
     /** Takes up to min (quantum, 1024) points; true once finished. A point that is not a number
         or is marked unusable ends the measure with reason 5. */
-    bool step (const GainTrace& trace, std::uint32_t quantum) noexcept;
+    bool step (const PumpingTrace& trace, std::uint32_t quantum) noexcept;
 };
 } // namespace vantrel::session

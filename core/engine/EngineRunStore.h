@@ -83,7 +83,7 @@ struct EngineRunStore
     std::uint8_t gradingPending = 0;
     PumpingRow pumping;                   ///< the pumping of the limiter's gain in the landing pass
     GrowBuffer<GainTracePoint> pumpingPoints; ///< that pass's limiter gain view, as the measure reads it
-    GainTrace pumpingTrace;               ///< over `pumpingPoints`
+    PumpingTrace pumpingTrace;            ///< over `pumpingPoints`
 
     // The delivery render (states 5 to 8); its record is the search-end results' `delivery`.
     std::unique_ptr<LevelStatistics> levels; ///< what the delivery render renders into

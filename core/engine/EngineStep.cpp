@@ -348,7 +348,7 @@ void beginPumping (MasterEngine& e) noexcept
             counted += r.count;
             leftOut += r.nonFinite;
         }
-    s.pumpingTrace = GainTrace {};
+    s.pumpingTrace = PumpingTrace {};
     if (fits)
         s.pumpingTrace.points = std::span<const GainTracePoint> (points, static_cast<std::size_t> (n));
     s.pumpingTrace.frames = covered;

@@ -7,10 +7,13 @@
 #include "core/jobs/MasterOrder.h"
 #include "core/jobs/MasterResult.h"
 #include "core/jobs/SourceAudio.h"
+#include "core/jobs/TargetCatalogue.h"
+#include "core/messages/ChainSummary.h"
 #include "core/messages/EventMessage.h"
 #include "core/messages/HelpNote.h"
 #include "core/messages/MasterLog.h"
 #include "core/messages/ProgressTracker.h"
+#include "core/session/SessionEvent.h"
 #include "core/session/SessionRequest.h"
 
 #include <atomic>
@@ -102,6 +105,13 @@ private:
     std::string currentFailureText() const;
     void endSession();
 
+    void takeProgress (const vantrel::session::SessionEvent& event);
+    void takeNote (const vantrel::session::SessionEvent& event);
+    void sendProgress (const vantrel::session::TrackedProgress& progress);
+    vantrel::session::CatalogueEntry targetEntry() const;
+    vantrel::session::DeviceSummary chainFacts() const;
+    double logSeconds() const;
+
     void reportMastered();
     void reportSettled();
     MasterResult masterResult();
@@ -123,6 +133,9 @@ private:
     std::shared_ptr<const vantrel::session::SourceAnalysis> analysis;
     std::unique_ptr<vantrel::session::Session> session;
     std::unique_ptr<SourceView> view;
+    vantrel::session::SessionRequest masterRequest;
+    std::uint8_t queuedRefusal = 0;
+    std::uint32_t passesSeen = 0;
     std::uint64_t nextRequestId = 1;
     std::int32_t masterId = 0;
     std::int32_t deliveryId = 0;

@@ -26,7 +26,7 @@ std::vector<GainTracePoint> trace (double perSecond, double seconds, const std::
 PumpingRow measure (const std::vector<GainTracePoint>& points, double seconds, std::uint32_t quantum = 1024,
                     std::uint8_t present = 1, std::uint8_t usable = 1)
 {
-    const GainTrace t { points, static_cast<std::uint64_t> (std::llround (seconds * sampleRate)), present, usable };
+    const PumpingTrace t { points, static_cast<std::uint64_t> (std::llround (seconds * sampleRate)), present, usable };
     PumpingRow row;
     row.begin (t, sampleRate, CostSettings {});
     for (int guard = 0; guard < 100000 && ! row.step (t, quantum); ++guard)
@@ -146,7 +146,7 @@ TEST (PumpingRow, UnusablePointsAndTracesEndItWithTheirReason)
 TEST (PumpingRow, QuantumZeroDoesNothing)
 {
     const auto points = trace (100.0, 20.0, [] (double) { return 0.0; });
-    const GainTrace t { points, 960000, 1, 1 };
+    const PumpingTrace t { points, 960000, 1, 1 };
     PumpingRow row;
     row.begin (t, sampleRate, CostSettings {});
     EXPECT_FALSE (row.step (t, 0));

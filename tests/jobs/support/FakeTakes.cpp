@@ -160,6 +160,7 @@ void Recorder::stopped (StopResult result)
     const std::lock_guard<std::mutex> lock (mutex);
     events.push_back ("stopped");
     stops.push_back (std::move (result));
+    ended.notify_all();
 }
 
 void Recorder::fitted (FitResult result)
@@ -167,6 +168,7 @@ void Recorder::fitted (FitResult result)
     const std::lock_guard<std::mutex> lock (mutex);
     events.push_back ("fitted");
     fits.push_back (std::move (result));
+    ended.notify_all();
 }
 
 void Recorder::failed (std::string text, FailReason reason)
@@ -174,6 +176,13 @@ void Recorder::failed (std::string text, FailReason reason)
     const std::lock_guard<std::mutex> lock (mutex);
     events.push_back ("failed");
     failures.emplace_back (std::move (text), reason);
+    ended.notify_all();
+}
+
+void Recorder::waitForEnd()
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    ended.wait (lock, [this] { return ! stops.empty() || ! fits.empty() || ! failures.empty(); });
 }
 
 std::vector<std::string> Recorder::results()

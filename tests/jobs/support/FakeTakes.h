@@ -9,6 +9,7 @@
 #include "core/jobs/MasterObserver.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -95,6 +96,7 @@ maker (std::shared_ptr<Takes> takes, std::function<Script (double asked, int num
 struct Recorder final : MasterObserver
 {
     std::mutex mutex;
+    std::condition_variable ended;
     std::vector<std::string> events;
     std::vector<MasterProgress> progresses;
     std::vector<MasterResult> masters;
@@ -109,6 +111,9 @@ struct Recorder final : MasterObserver
     void stopped (StopResult result) override;
     void fitted (FitResult result) override;
     void failed (std::string text, FailReason reason) override;
+
+    /** Waits until a `stopped`, `fitted` or `failed` has come. */
+    void waitForEnd();
 
     /** The events but `progress`. */
     std::vector<std::string> results();

@@ -22,17 +22,6 @@ std::optional<double> headline (const SearchEndResults& r, SearchEndResults::Hea
     return h.valid != 0 ? std::optional<double> (h.value) : std::nullopt;
 }
 
-NoteReading noteReading (const Reading& r)
-{
-    return { r.status, r.value, r.present() };
-}
-
-bool bandOn (const StageSettings& stages, std::size_t band)
-{
-    const BandSettings& b = stages.bands[band];
-    return b.on != 0 && b.suspended == 0 && b.slots[0].on != 0 && b.slots[0].off == 0;
-}
-
 // The impact is measured on the delivered master once its statistics are rendered: it waits
 // while its readings are pending on them, and is unavailable when they failed.
 CrestResult crestOf (const CostReadings& costs, bool measured)
@@ -45,28 +34,6 @@ CrestResult crestOf (const CostReadings& costs, bool measured)
     return { 2, 0, false };
 }
 
-NoteCosts noteCosts (const CostReadings& c)
-{
-    NoteCosts n;
-    n.bands = { noteReading (c[impactLossLow]), noteReading (c[impactLossLowMid]), noteReading (c[impactLossHighMid]),
-                noteReading (c[impactLossHigh]) };
-    n.impact = noteReading (c[impactLossWhole]);
-    n.shape = noteReading (c[shapeComparison]);
-    n.pumping = noteReading (c[limiterPumping]);
-    n.limiterMedian = noteReading (c[limiterReductionMedian]);
-    n.limiterP95 = noteReading (c[limiterReductionTop]);
-    n.limiterActive = noteReading (c[limiterActiveShare]);
-    n.activeShare = noteReading (c[sourceActiveShare]);
-    n.worstSection = c.worstSection;
-    n.worstNamed = c.worstSectionNamed != 0;
-    n.outputRate = c.run.outputRate;
-    for (std::uint64_t i = 0; c.run.sections != nullptr && i < c.run.sectionCount; ++i)
-    {
-        const Section& s = c.run.sections[i];
-        n.sections.push_back ({ s.start, s.end, s.deviation, s.compared });
-    }
-    return n;
-}
 std::optional<double> finite (double v)
 {
     return std::isfinite (v) ? std::optional<double> (v) : std::nullopt;
@@ -133,46 +100,6 @@ CurvePlan curvePlanOf (const MasterEngine& engine)
     return c;
 }
 
-ChainFacts chainFactsOf (const ChainSettings& settings)
-{
-    const ChainLayout& layout = settings.layout;
-    const StageSettings& stages = settings.stages;
-    const bool bands = layout.bands != 0 && stages.bandsBypassed == 0;
-    ChainFacts f;
-    f.highPassOn = bands && bandOn (stages, 0);
-    f.highPassHz = stages.bands[0].slots[0].hz;
-    f.highPassSlope = stages.bands[0].slots[0].slope;
-    f.tiltOn = bands && bandOn (stages, 1);
-    f.lowShelfOn = bands && bandOn (stages, 2);
-    for (std::size_t b = 3; b < stages.bands.size(); ++b)
-        f.bandEqOn = f.bandEqOn || (bands && bandOn (stages, b));
-    f.monoBassOn = layout.monoBassA != 0 && stages.monoBassBypassed == 0 && stages.monoBass.on != 0;
-    f.monoBassHz = stages.monoBass.hz;
-    f.glueOn = layout.glue != 0 && stages.glueRouting.glueBypassed == 0;
-    f.glueUpToDb = stages.glue.rangeDb;
-    f.glueMix = stages.glueRouting.glueMix;
-    f.saturationOn = layout.saturation != 0 && stages.saturationBypassed == 0;
-    f.saturationDriveDb = stages.saturation.liftDb;
-    f.limiterOn = layout.limiter != 0 && stages.limiterBypassed == 0;
-    f.ceilingDbtp = stages.limiter.ceilingDb;
-    f.needlesOn = stages.limiter.peakCut;
-    f.needlesDb = stages.limiter.cutHeadroomDb;
-    f.ditherOn = layout.dither != 0 && stages.ditherBypassed == 0 && stages.dither.bits < 32;
-    f.ditherBits = stages.dither.bits;
-    f.noiseShaping = stages.dither.shaping != 0;
-    return f;
-}
-
-GradeFigures gradeFiguresOf (const GradeResult& g)
-{
-    GradeFigures f;
-    f.status = g.status;
-    f.grade = g.grade;
-    if (g.worstOdg.present)
-        f.worstOdg = g.worstOdg.value;
-    return f;
-}
-
 HelpNotes masterNoteInputs (const MasterEngine& engine, std::string_view targetKey, double elapsed)
 {
     const SearchEndResults& r = engine.results;
@@ -206,7 +133,7 @@ HelpNotes masterNoteInputs (const MasterEngine& engine, std::string_view targetK
     m.costsMeasured = engine.store.publishedPresent != 0;
     const CostReadings& costs = engine.store.published;
     if (m.costsMeasured)
-        m.costs = noteCosts (costs);
+        m.costs = noteCostsOf (costs);
     m.crest = crestOf (costs, m.costsMeasured);
     m.grade = gradeFiguresOf (engine.store.grade);
     m.loudnessMode = r.mode;

@@ -4,6 +4,7 @@
 // the session's master record. The record does not carry the engine's result yet, so these are
 // read from the engine itself, after its last step and before the session lets it go.
 #include "core/engine/MasterEngine.h"
+#include "core/jobs/MasterNoteFacts.h"
 #include "core/messages/HelpNotes.h"
 
 #include <string_view>
@@ -12,9 +13,8 @@ namespace masternotes
 {
 using namespace vantrel::session;
 
-/** The chain settings as the devices note reads them: a stage is on when the layout runs it and
-    it is not bypassed. */
-ChainFacts chainFactsOf (const ChainSettings& settings);
+using vantrel::session::chainFactsOf;
+using vantrel::session::gradeFiguresOf;
 
 /** The curve plan of a curve-mode master, read from its render search: the device plans of the
     render kept with their stops, the renders made and replayed, the steering's end and, for a
@@ -27,8 +27,4 @@ CurvePlan curvePlanOf (const MasterEngine& engine);
     information and the job's `elapsed` seconds. The caller sets `groups` from the messages the
     session posts for the master. */
 HelpNotes masterNoteInputs (const MasterEngine& engine, std::string_view targetKey, double elapsed);
-
-/** A master's damage grade as the notes read it: the engine's until the session grades the
-    master, then the master record's. */
-GradeFigures gradeFiguresOf (const GradeResult& grade);
 } // namespace masternotes
