@@ -68,7 +68,10 @@ void readCompressorChain (const SessionTuning& t, const StageLayers& stages, Cha
     out.monoBass.width = static_cast<float> (effective (mono.hand.width, mono.machine.width));
     out.monoBass.shelfHz = 6000.0f;
 
-    GlueSaturationBlocks blocks;
+    // Zeroed whole, padding too: the engine compares stage settings byte for byte to decide
+    // whether a pass may replay its cached pre-limiter signal, so stray bytes would make the
+    // same master render differently from one run to the next.
+    GlueSaturationBlocks blocks {};
     fillCompressorBlock (t, stages, blocks);
     out.glue = blocks.compressor;
     out.saturation = blocks.saturation;

@@ -1,5 +1,6 @@
 #include "core/engine/PlanarBuffer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -21,6 +22,9 @@ bool PlanarBuffer::prepare (std::int32_t channels, std::int64_t frameCount) noex
             return false;
         capacity = floats;
     }
+    // Cleared, so that frames a pass reads before any were written hold silence rather than
+    // whatever the memory held: the same master then renders the same samples every time.
+    std::fill (storage.get(), storage.get() + floats, 0.0f);
     frames = static_cast<std::uint64_t> (frameCount);
     for (int i = 0; i < 16; ++i)
         channelPointers[static_cast<std::size_t> (i)] = i < channels ? storage.get() + static_cast<std::uint64_t> (i) * frames : nullptr;

@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace tamblet::brimvale
@@ -39,7 +38,6 @@ constexpr std::uint32_t stepsPerBatch = 16;
 constexpr std::uint8_t refusedClipping = 39;
 constexpr std::uint8_t refusedDamageSettled = 36;
 constexpr std::uint8_t refusedDamageQueued = 37;
-constexpr std::uint16_t reportUnavailable = 21;
 
 /** Receives nothing: stands in for a job made without an observer. */
 class SilentObserver final : public MasterObserver
@@ -660,7 +658,7 @@ std::string MasterJob::currentFailureText() const
         return currentText (groups.groups[2].front());
     if (! failureText.empty())
         return failureText;
-    return vs::translateMessage (vs::makeMessage (reportUnavailable));
+    return vs::translateMessage (vs::makeMessage (vs::messageId::masterReportUnavailable));
 }
 
 //==============================================================================
@@ -814,8 +812,7 @@ MasterResult MasterJob::masterResult()
     formatChannels = static_cast<std::uint32_t> (out.channels.size());
     out.readings = helpNotes();
 
-    // The log of the made master: its devices, one line per pass, each at the time the next
-    // pass began (the last at the making), the share plan and the summary.
+    // The log of the made master: its devices, one line per pass, the share plan and the summary.
     for (std::string& line : vs::devicesLine (summary))
         log.add (std::move (line), madeAt);
     if (record != nullptr)
@@ -823,7 +820,9 @@ MasterResult MasterJob::masterResult()
         const std::vector<vs::MasterPassRecord> passes = vs::passRecordsOf (*record);
         for (std::size_t n = 1; n <= passes.size(); ++n)
         {
-            const double at = n < passStarts.size() && passStarts[n] > 0.0 ? passStarts[n] : madeAt;
+            // Pass n's line carries the start of pass n + 1 (index n from 0), the last one the making.
+            const bool later = n < passes.size() && n < passStarts.size() && passStarts[n] > 0.0;
+            const double at = later ? passStarts[n] : madeAt;
             log.add (vs::passLogLine (n, passes[n - 1]), at);
         }
         const vs::DeviceFigures figures = vs::deviceFiguresOf (*record);

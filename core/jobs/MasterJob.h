@@ -44,8 +44,9 @@ struct SourceView
 {
     explicit SourceView (const SourceAudio& source);
 
-    /** The load-source request of the source under `requestId`; it points into the source and
-        into this view, which must outlive its use. */
+    /** The load-source request of the source under `requestId`, as many frames as its shortest
+        channel holds, at its rate rounded to whole Hz (0 for a rate that is not one); it points
+        into the source and into this view, which must outlive its use. */
     vantrel::session::SessionRequest loadRequest (std::uint64_t requestId);
 
     const SourceAudio& source;

@@ -1,11 +1,15 @@
 #include "core/jobs/MasterPool.h"
 
+#include "core/jobs/DamageRounds.h"
+#include "core/jobs/DamageStopRule.h"
 #include "core/jobs/FailReason.h"
+#include "core/jobs/KneeRounds.h"
 #include "core/jobs/MasterJob.h"
 #include "core/jobs/MeasuredSource.h"
 #include "core/messages/CoreTexts.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -247,6 +251,32 @@ void MasterPool::Impl::work()
 void MasterPool::Impl::master (Waiting& entry)
 {
     const CancelFlag flag = cancelFlag (entry.id);
+
+    if (const std::optional<double> limit = damageStopLimit (entry.order))
+    {
+        // Every take of the search logs from the search's start, so its lines read as one job's.
+        const auto start = std::chrono::steady_clock::now();
+        auto makeTake = [source = entry.source, order = entry.order, measured = entry.measured, flag,
+                         start] (double ceilingLufs, std::shared_ptr<MasterObserver> observer) -> std::unique_ptr<DamageTake>
+        {
+            return std::make_unique<MasterJob> (source, order, std::move (observer), flag, measured, ceilingLufs, start);
+        };
+        auto search = std::make_shared<DamageRounds> (*limit, entry.observer, flag, std::move (makeTake));
+        bool started = false;
+        try
+        {
+            started = search->start();
+        }
+        catch (const std::exception& e)
+        {
+            entry.observer->failed (e.what(), FailReason::other);
+            return;
+        }
+        if (started)
+            queueStep (entry.id, [search] { search->step(); }, flag, [search] { search->dropped(); });
+        return;
+    }
+
     std::unique_ptr<MasterJob> job;
     bool made = false;
     try
@@ -269,8 +299,35 @@ void MasterPool::Impl::master (Waiting& entry)
 
 void MasterPool::Impl::fit (Waiting& entry)
 {
-    // A Knee fit needs its search; until a pool has it, a fit ends at once, refused.
-    entry.observer->failed (coreText (failKeys::refused, { "0" }), FailReason::other);
+    const CancelFlag flag = cancelFlag (entry.id);
+    const std::int64_t id = entry.id;
+    {
+        const std::lock_guard lock (mutex);
+        searches.push_back ({ id, flag });
+    }
+
+    auto makeTake = [source = entry.source, order = entry.fitOrder->takeOrder(), measured = entry.measured,
+                     flag] (double driveDb, std::shared_ptr<MasterObserver> observer) -> std::unique_ptr<DamageTake>
+    {
+        MasterOrder take = order;
+        take.driveDb = driveDb;
+        return std::make_unique<MasterJob> (source, take, std::move (observer), flag, measured,
+                                            std::numeric_limits<double>::quiet_NaN(), std::chrono::steady_clock::now());
+    };
+    std::shared_ptr<KneeRounds> rounds;
+    try
+    {
+        rounds = std::make_shared<KneeRounds> (*entry.fitOrder, entry.observer, flag, std::move (makeTake));
+    }
+    catch (const std::exception& e)
+    {
+        endSearch (id);
+        entry.observer->failed (e.what(), FailReason::other);
+        return;
+    }
+    // The fit's end comes from whichever worker finishes its first round last.
+    rounds->run ([this, id, flag] (std::function<void()> task) { spawnTask (id, flag, std::move (task)); },
+                 [this, id] { endSearch (id); });
 }
 
 MasterPool::MasterPool (int count)

@@ -153,6 +153,7 @@ inline constexpr std::uint16_t masterHintTruePeak = 17;
 inline constexpr std::uint16_t masterCrestSourceRate = 18;
 inline constexpr std::uint16_t masterCrestPending = 19;
 inline constexpr std::uint16_t masterCrestUnavailable = 20;
+inline constexpr std::uint16_t masterReportUnavailable = 21;
 inline constexpr std::uint16_t masterCrestDelivered = 22;
 inline constexpr std::uint16_t masterLandingAbove = 23;
 inline constexpr std::uint16_t masterCostShape = 24;
