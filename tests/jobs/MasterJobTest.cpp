@@ -1,4 +1,5 @@
 #include "core/jobs/MasterJob.h"
+#include "core/jobs/MeasuredSource.h"
 #include "core/measure/MeasureSource.h"
 #include "core/measure/PcmSource.h"
 #include "core/messages/CoreTexts.h"
@@ -151,14 +152,16 @@ struct JobRun
 
 /** Runs a job the way the pool does, on a std::thread: `runAlone`, then `gradeStep` when the
     order grades damage and the master was made. `between` runs on the worker after `runAlone`;
-    `startCsr` is or-ed into the worker's MXCSR before anything else. */
+    `startCsr` is or-ed into the worker's MXCSR before anything else; `measured` is the source's
+    shared measurement, if any. */
 void runJob (JobRun& run, std::shared_ptr<const SourceAudio> source, const MasterOrder& order,
-             const std::function<void (JobRun&)>& between = {}, unsigned startCsr = 0)
+             const std::function<void (JobRun&)>& between = {}, unsigned startCsr = 0,
+             std::shared_ptr<MeasuredSource> measured = nullptr)
 {
     std::thread worker ([&] {
         if (startCsr != 0)
             _mm_setcsr (_mm_getcsr() | startCsr);
-        MasterJob job (source, order, run.recorder, run.cancel, nullptr, nan, std::chrono::steady_clock::now());
+        MasterJob job (source, order, run.recorder, run.cancel, measured, nan, std::chrono::steady_clock::now());
         run.made = job.runAlone();
         if (between)
             between (run);
@@ -429,4 +432,38 @@ TEST (MasterJob, ALoadRequestCountsTheFramesOfItsShortestChannel)
     // A rate that is no rate loads as 0 Hz, which the session refuses.
     ragged.sampleRate = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ (SourceView (ragged).loadRequest (1).load.sampleRate, 0u);
+}
+
+TEST (MasterJob, AMasterOfASharedAnalysisIsTheMasterOfItsOwn)
+{
+    auto measured = std::make_shared<MeasuredSource> (music());
+    std::atomic<bool> never { false };
+    std::vector<double> shares;
+    measured->measure (never, [&shares] (double share) { shares.push_back (share); });
+    ASSERT_FALSE (shares.empty());
+
+    JobRun run;
+    runJob (run, music(), orderFor ("maxClean", false), {}, 0, measured);
+    ASSERT_TRUE (run.made);
+    EXPECT_EQ (run.recorder->events(), (std::vector<std::string> { "mastered", "settled" }));
+    const auto& own = plainUngradedMaster().recorder->master;
+    ASSERT_TRUE (own && run.recorder->master);
+    EXPECT_TRUE (run.recorder->master->channels == own->channels);
+}
+
+TEST (MasterJob, ACancelWhileWaitingForTheSharedMeasurementReportsCancelledOnce)
+{
+    // The measurement never comes: the job waits for it, reporting its progress, until cancelled.
+    auto measured = std::make_shared<MeasuredSource> (music());
+    JobRun run;
+    run.recorder->onProgress = [&run] (const MasterProgress& p) {
+        if (p.stage == static_cast<std::uint8_t> (MasterStage::measuringSource))
+            run.cancel->store (true);
+    };
+    runJob (run, music(), orderFor ("maxClean", true), {}, 0, measured);
+    EXPECT_FALSE (run.made);
+    EXPECT_EQ (run.recorder->events(), (std::vector<std::string> { "failed" }));
+    ASSERT_EQ (run.recorder->failures.size(), 1u);
+    EXPECT_EQ (run.recorder->failures[0].first, "cancelled");
+    EXPECT_EQ (run.recorder->calls.back().what, "failed");
 }
