@@ -69,10 +69,11 @@ public:
         calls.push_back ({ "damaged", std::this_thread::get_id() });
         damage = std::move (r);
     }
-    void stopped (StopResult) override
+    void stopped (StopResult r) override
     {
         const std::lock_guard<std::mutex> lock (mutex);
         calls.push_back ({ "stopped", std::this_thread::get_id() });
+        stop = std::move (r);
     }
     void fitted (FitResult) override
     {
@@ -108,6 +109,7 @@ public:
     std::optional<MasterResult> master;
     std::optional<SettledResult> settledResult;
     std::optional<DamageResult> damage;
+    std::optional<StopResult> stop;
     std::vector<std::pair<std::string, FailReason>> failures;
     std::function<void (const MasterProgress&)> onProgress;
 
@@ -466,4 +468,48 @@ TEST (MasterJob, ACancelWhileWaitingForTheSharedMeasurementReportsCancelledOnce)
     ASSERT_EQ (run.recorder->failures.size(), 1u);
     EXPECT_EQ (run.recorder->failures[0].first, "cancelled");
     EXPECT_EQ (run.recorder->calls.back().what, "failed");
+}
+
+TEST (MasterJob, ATakeStopsWithTheSearchsLinesAndTheChosenMaster)
+{
+    // A take that was never made: the search's lines only.
+    {
+        auto recorder = std::make_shared<Recorder>();
+        MasterJob take (music(), orderFor ("maxClean", true), recorder, nullptr, nullptr,
+                        std::numeric_limits<double>::quiet_NaN(), std::chrono::steady_clock::now());
+        take.stop (0, { "first", "second" });
+        EXPECT_EQ (recorder->events(), (std::vector<std::string> { "stopped" }));
+        ASSERT_TRUE (recorder->stop.has_value());
+        EXPECT_EQ (recorder->stop->choice, 0);
+        EXPECT_FALSE (recorder->stop->master.has_value());
+        ASSERT_EQ (recorder->stop->lines.size(), 2u);
+        EXPECT_EQ (recorder->stop->lines[1].text, "second");
+    }
+    // A made take, chosen: its master, whose lines end with the search's.
+    JobRun run;
+    double integrated = std::numeric_limits<double>::quiet_NaN();
+    std::thread worker ([&run, &integrated] {
+        MasterJob take (music(), orderFor ("maxClean", true), run.recorder, run.cancel, nullptr,
+                        std::numeric_limits<double>::quiet_NaN(), std::chrono::steady_clock::now());
+        run.made = take.run();
+        integrated = take.integratedLufs();
+        EXPECT_TRUE (take.asIs()); // not a curve-4 take
+        EXPECT_TRUE (std::isnan (take.startLufs()));
+        take.stop (1, { "Chosen: try 2" });
+    });
+    worker.join();
+    ASSERT_TRUE (run.made);
+    EXPECT_TRUE (std::isfinite (integrated));
+    EXPECT_EQ (run.recorder->events(), (std::vector<std::string> { "stopped" }));
+    const std::optional<StopResult>& stop = run.recorder->stop;
+    ASSERT_TRUE (stop && stop->master && stop->damage);
+    EXPECT_EQ (stop->choice, 1);
+    EXPECT_TRUE (stop->lines.empty());
+    ASSERT_FALSE (stop->master->lines.empty());
+    EXPECT_EQ (stop->master->lines.back().text, "Chosen: try 2");
+    EXPECT_EQ (stop->master->integratedLufs, integrated);
+    EXPECT_FALSE (stop->master->channels.empty());
+    const auto crest = std::count_if (stop->master->lines.begin(), stop->master->lines.end(),
+                                      [] (const auto& l) { return l.text.find ("crest") != std::string::npos; });
+    EXPECT_LE (crest, 1);
 }
