@@ -14,6 +14,18 @@ MasterBoard::Observer::Observer (MasterBoard& board_, std::size_t job_, bool pre
 {
 }
 
+MasterBoard::Observer::~Observer()
+{
+    try
+    {
+        board.closeIfOpen (job);
+    }
+    catch (...)
+    {
+        // Only a failed allocation of the event's words can come here; the job stays counted.
+    }
+}
+
 void MasterBoard::Observer::progress (const brimvale::MasterProgress& progress)
 {
     board.noteProgress (job, progress);
@@ -172,6 +184,24 @@ void MasterBoard::noteProgress (std::size_t job, const brimvale::MasterProgress&
         fractions[job] = std::clamp (progress.fraction, 0.0, 1.0);
     if (listener != nullptr)
         listener->progress (job, progress);
+}
+
+void MasterBoard::closeIfOpen (std::size_t job)
+{
+    {
+        const std::lock_guard lock (mutex);
+        if (job >= jobOutcomes.size() || doneMarks[job])
+            return;
+        MasterOutcome& outcome = jobOutcomes[job];
+        if (! outcome.master.has_value() && outcome.failure.empty())
+            outcome.failure = "no master was made";
+        if (listener != nullptr)
+            listener->message (job, "ended without its last report");
+        doneMarks[job] = true;
+        fractions[job] = 1.0;
+        --remaining;
+    }
+    changed.notify_all();
 }
 
 bool endsWithStop (const brimvale::MasterOrder& order)

@@ -75,6 +75,10 @@ public:
             pool runs the job's order as a Damage-stop search (`endsWithStop` of its order). */
         Observer (MasterBoard& board, std::size_t job, bool precise, bool endsWithStop);
 
+        /** A job that the pool lets go of before its last event can report nothing more: it is
+            counted done here, so the round never waits for it. */
+        ~Observer() override;
+
         void progress (const brimvale::MasterProgress& progress) override;
         void mastered (brimvale::MasterResult result) override;
         void settled (brimvale::SettledResult result) override;
@@ -123,6 +127,7 @@ public:
 
 private:
     void noteProgress (std::size_t job, const brimvale::MasterProgress& progress);
+    void closeIfOpen (std::size_t job);
 
     std::vector<MasterOutcome> jobOutcomes;
     std::vector<double> fractions;

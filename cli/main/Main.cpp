@@ -1,8 +1,10 @@
 #include "cli/App.h"
 #include "cli/CheckCommand.h"
 #include "cli/CurveCommand.h"
+#include "cli/MasterCommand.h"
 #include "cli/MeasureCommand.h"
 #include "cli/PictureCommand.h"
+#include "cli/SharedMasterPool.h"
 #include "cli/TargetsCommand.h"
 #include "cli/TempoCommand.h"
 #include "cli/clients/McpClientsCommand.h"
@@ -39,6 +41,7 @@ int main (int argc, char* argv[])
         app.add (std::make_unique<cli::CurveCommand> (factory, services));
         app.add (std::make_unique<cli::PictureCommand> (factory, services));
         app.add (std::make_unique<cli::TargetsCommand> (services));
+        app.add (std::make_unique<cli::master::MasterCommand> (&cli::makeSharedMasterPool));
         app.add (std::make_unique<cli::check::CheckCommand>());
         app.add (std::make_unique<cli::TempoCommand> (factory));
         app.add (std::make_unique<mcp::McpCommand> (std::cin, factory, services, programVersion));

@@ -198,6 +198,25 @@ TEST (MasterBoard, TellsEveryEventInWordsAndCountsAJobOnce)
     EXPECT_EQ (heard.lines, expected);
 }
 
+TEST (MasterBoard, AJobItsPoolLetsGoOfIsDoneWithWhatItMade)
+{
+    HeardLines heard;
+    MasterBoard board (2, true, &heard);
+    {
+        auto waitingForAStop = board.observer (0, false, true);
+        waitingForAStop->mastered (madeMaster ("spotify"));
+        waitingForAStop->damaged (gradedDamage ("imperceptible"));
+        auto neverStarted = board.observer (1, false, true);
+        EXPECT_FALSE (board.wait (0));
+    }
+    EXPECT_TRUE (board.wait (0));
+    EXPECT_TRUE (board.outcomes()[0].master.has_value());
+    EXPECT_EQ (board.outcomes()[0].failure, "");
+    EXPECT_EQ (board.outcomes()[1].failure, "no master was made");
+    const std::vector<std::string> last (heard.lines.end() - 2, heard.lines.end());
+    EXPECT_EQ (last, (std::vector<std::string> { "1 ended without its last report", "0 ended without its last report" }));
+}
+
 TEST (MasterBoard, AnEmptyBoardIsDoneAtOnce)
 {
     MasterBoard board (0, true, nullptr);

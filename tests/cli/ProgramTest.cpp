@@ -1,3 +1,4 @@
+#include "ReadBack.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,40 @@ ProgramRun runProgram (const testsignals::TempFolder& folder, const std::vector<
     run.out = stdoutTo.empty() ? contents (out) : std::string();
     run.err = contents (err);
     return run;
+}
+/** A value of `measure --format kv`'s report of the file; NaN when the key is missing. */
+double measuredValue (const testsignals::TempFolder& folder, const std::string& file, const std::string& key)
+{
+    const auto run = runProgram (folder, { "measure", "--format", "kv", file });
+    const auto at = run.out.find ("\n" + key + "=");
+    return at == std::string::npos ? std::nan ("") : std::atof (run.out.c_str() + at + key.size() + 2);
+}
+
+/** A 30 s stereo song at 48 kHz: a few partials under a slow swell, at about -24 LUFS, so a
+    first master is gentle enough for its damage limit. */
+std::string writeSong (const testsignals::TempFolder& folder, const std::string& name)
+{
+    constexpr double rate = 48000.0, twoPi = 6.283185307179586;
+    testsignals::Channels channels (2, std::vector<float> (static_cast<std::size_t> (30 * rate)));
+    const double partials[] = { 110.0, 220.0, 331.0, 587.0, 1244.0, 3150.0 };
+    for (std::size_t i = 0; i < channels[0].size(); ++i)
+    {
+        const double t = static_cast<double> (i) / rate;
+        const double swell = 0.6 + 0.4 * std::sin (twoPi * 0.23 * t);
+        double left = 0.0, right = 0.0;
+        for (std::size_t k = 0; k < std::size (partials); ++k)
+        {
+            const double a = 0.02 / static_cast<double> (k + 1);
+            left += a * std::sin (twoPi * partials[k] * t);
+            right += a * std::sin (twoPi * partials[k] * t + 0.3 * static_cast<double> (k));
+        }
+        channels[0][i] = static_cast<float> (swell * left);
+        channels[1][i] = static_cast<float> (swell * right);
+    }
+    juce::WavAudioFormat wav;
+    const std::string path = folder.file (name);
+    EXPECT_TRUE (testsignals::writeWithJuce (wav, path, rate, channels, 24));
+    return path;
 }
 } // namespace
 
@@ -293,8 +328,125 @@ TEST (Program, ChecksMixesAsANewUserWould)
     EXPECT_NE (help.out.find ("  1  a file could not be read; the other files were checked\n"), std::string::npos);
     const auto usage = runProgram (folder, { "--help" });
     EXPECT_NE (usage.out.find ("  targets         List each streaming service's loudness target.\n"
+                               "  master          Master files for loudness targets, or as loud as a reference track.\n"
                                "  check           Check mixes for clipping, DC offset, hum and other problems.\n"
                                "  tempo           Detect each file's tempo.\n"),
                std::string::npos)
         << usage.out;
+}
+
+TEST (Program, MastersASongForAServiceAsANewUserWould)
+{
+    testsignals::TempFolder folder;
+    const std::string song = writeSong (folder, "song.wav");
+    const auto run = runProgram (folder, { "master", "--target", "spotify", song });
+    EXPECT_EQ (run.code, 0) << run.err;
+    const std::string master = folder.file ("song (Spotify).wav");
+    ASSERT_TRUE (std::filesystem::exists (master)) << run.out;
+    EXPECT_NEAR (measuredValue (folder, master, "integrated_lufs"), -14.0, 0.1);
+    EXPECT_LE (measuredValue (folder, master, "true_peak_dbtp"), -1.0);
+    if (! readback::ffmpegInstalled())
+        GTEST_SKIP() << readback::noFfmpeg;
+    const auto outside = readback::outsideLoudness (master);
+    ASSERT_TRUE (outside.read);
+    EXPECT_NEAR (outside.integrated, -14.0, 0.2);
+    EXPECT_LE (outside.truePeak, -0.9);
+}
+
+TEST (Program, MastersASongInTheDenseModeIntoANewFileEachTime)
+{
+    testsignals::TempFolder folder;
+    const std::string song = writeSong (folder, "song.wav");
+    const auto dense = runProgram (folder, { "master", "--target", "dense", song });
+    EXPECT_EQ (dense.code, 0) << dense.err;
+    const std::string master = folder.file ("song (Dense).wav");
+    EXPECT_TRUE (dense.out.starts_with (song + " -> Dense\n  File        " + master + "\n  Format      WAV 24-bit, 48000 Hz\n"))
+        << dense.out;
+    EXPECT_EQ (std::count (dense.out.begin(), dense.out.end(), '>'), 1) << dense.out;
+    // The engine delivers the mode's master at its own 24 bits, so the file is written as it is.
+    EXPECT_NE (dense.out.find ("\n  Devices     "), std::string::npos) << dense.out;
+    EXPECT_NE (dense.err.find ("] Dense      bar "), std::string::npos) << dense.err;
+    EXPECT_NE (dense.err.find ("] Dense      mastered\n"), std::string::npos) << dense.err;
+    // The listing's "up to" of the mode, and the mode's ceiling.
+    const auto list = runProgram (folder, { "master", "--list" });
+    const auto row = list.out.find ("\ndense ");
+    ASSERT_NE (row, std::string::npos);
+    const double upTo = std::atof (list.out.c_str() + list.out.find ("up to ", row) + 6);
+    EXPECT_LE (measuredValue (folder, master, "integrated_lufs"), upTo + 0.1);
+    EXPECT_LE (measuredValue (folder, master, "true_peak_dbtp"), -1.0);
+
+    const std::string first = contents (master);
+    const auto again = runProgram (folder, { "master", "--target", "dense", song });
+    EXPECT_EQ (again.code, 0);
+    EXPECT_TRUE (std::filesystem::exists (folder.file ("song (Dense) 2.wav")));
+    EXPECT_EQ (contents (master), first);
+
+}
+
+TEST (Program, MastersASongForItsOwnLoudnessAndAsADitheredFlac)
+{
+    testsignals::TempFolder folder;
+    const std::string song = writeSong (folder, "song.wav");
+    const auto own = runProgram (folder, { "master", "--target", "own", "--lufs", "-16", "--tp", "-1", song });
+    EXPECT_EQ (own.code, 0) << own.err;
+    const std::string ownMaster = folder.file ("song (Own).wav");
+    ASSERT_TRUE (std::filesystem::exists (ownMaster)) << own.out;
+    EXPECT_NEAR (measuredValue (folder, ownMaster, "integrated_lufs"), -16.0, 0.1);
+
+    // Fewer bits than the master has: the write dithers, and the devices say so.
+    const auto flac = runProgram (folder, { "master", "--target", "dense", "--format", "flac", "--bits", "16", song });
+    EXPECT_EQ (flac.code, 0) << flac.err;
+    const std::string flacMaster = folder.file ("song (Dense).flac");
+    ASSERT_TRUE (std::filesystem::exists (flacMaster)) << flac.out;
+    EXPECT_NE (flac.out.find ("  Format      FLAC 16-bit, 48000 Hz\n"), std::string::npos) << flac.out;
+    EXPECT_NE (flac.out.find ("; Dither: 16-bit TPDF, as the file is written\n"), std::string::npos) << flac.out;
+    if (! readback::ffmpegInstalled())
+        GTEST_SKIP() << readback::noFfmpeg;
+    EXPECT_NEAR (readback::outsideLoudness (ownMaster).integrated, -16.0, 0.2);
+    const auto facts = readback::probe (flacMaster);
+    EXPECT_EQ (facts.at ("codec_name"), "flac");
+    EXPECT_EQ (facts.at ("bits_per_raw_sample"), "16");
+}
+
+TEST (Program, MastersAsLoudAsAReference)
+{
+    testsignals::TempFolder folder;
+    const std::string song = writeSong (folder, "song.wav");
+    // A 1 kHz tone at -16 dBFS on both channels, about -16 LUFS, with one short burst at +0.4 dBFS.
+    auto channels = testsignals::sine (48000.0, 2, 10.0, 1000.0, -16.0);
+    const auto burst = testsignals::sine (48000.0, 2, 0.01, 1000.0, 0.4);
+    for (std::size_t c = 0; c < 2; ++c)
+        std::copy (burst[c].begin(), burst[c].end(), channels[c].begin() + 240000);
+    juce::WavAudioFormat wav;
+    const std::string reference = folder.file ("reference.wav");
+    ASSERT_TRUE (testsignals::writeWithJuce (wav, reference, 48000.0, channels, 32));
+
+    const auto run = runProgram (folder, { "master", "--reference", reference, song });
+    EXPECT_EQ (run.code, 0) << run.err;
+    EXPECT_NE (run.out.find ("\n  Ceiling     0.0 dBTP: the reference peaks at +0.4 dBTP, over 0.0\n"), std::string::npos) << run.out;
+    EXPECT_NE (run.out.find ("\n  Difference  "), std::string::npos) << run.out;
+    const std::string master = folder.file ("song (Own).wav");
+    ASSERT_TRUE (std::filesystem::exists (master)) << run.out;
+    EXPECT_NEAR (measuredValue (folder, master, "integrated_lufs"), measuredValue (folder, reference, "integrated_lufs"), 0.1);
+
+    const std::string silent = folder.file ("silent.wav");
+    testsignals::writePcmWav (silent, 48000, testsignals::Channels (2, std::vector<float> (48000, 0.0f)));
+    const auto refused = runProgram (folder, { "master", "--reference", silent, song });
+    EXPECT_EQ (refused.code, 1);
+    EXPECT_EQ (refused.err, "brimvale-cli master: the reference " + silent + " has no loudness to match (silent, or shorter than 0.4 s)\n");
+    EXPECT_FALSE (std::filesystem::exists (folder.file ("song (Own) 2.wav")));
+}
+
+TEST (Program, ListsTheMasteringTargets)
+{
+    testsignals::TempFolder folder;
+    const auto list = runProgram (folder, { "master", "--list" });
+    EXPECT_EQ (list.code, 0);
+    EXPECT_TRUE (list.out.starts_with ("KEY           NAME                      LUFS     TP    RATE    BITS\n")) << list.out;
+    EXPECT_NE (list.out.find ("\ndense         Dense               up to -9.0   -1.0  source      24\n"), std::string::npos);
+    EXPECT_EQ (std::count (list.out.begin(), list.out.begin() + static_cast<long> (list.out.find ("\n\n")), '\n'), 21);
+    EXPECT_EQ (runProgram (folder, { "master", "--list", "--bits", "7" }).code, 0);
+    const auto wrong = runProgram (folder, { "master", "--bits", "7", "--list" });
+    EXPECT_EQ (wrong.code, 2);
+    EXPECT_TRUE (wrong.err.starts_with ("brimvale-cli master: --bits is 16, 24 or 32\n")) << wrong.err;
 }

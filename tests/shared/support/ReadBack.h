@@ -66,4 +66,38 @@ inline std::map<std::string, std::string> probe (const std::string& path)
             facts[line.substr (0, eq)] = line.substr (eq + 1);
     return facts;
 }
+/** ffmpeg's EBU R 128 meter (the ebur128 filter with true peak) as an outside reading of a file. */
+struct OutsideLoudness
+{
+    bool read = false;
+    double integrated = 0.0; ///< LUFS
+    double truePeak = 0.0;   ///< dBTP ("dBFS" in ffmpeg's words)
+};
+
+/** The summary figures of `ffmpeg -af ebur128=peak=true`: the last "I:" and "Peak:" values it
+    prints; not read when ffmpeg failed or printed neither. */
+inline OutsideLoudness outsideLoudness (const std::string& path)
+{
+    const std::string out = path + ".ebur128";
+    const std::string command = "ffmpeg -hide_banner -nostats -i '" + path + "' -af ebur128=peak=true -f null - 2> '" + out + "'";
+    OutsideLoudness reading;
+    if (std::system (command.c_str()) != 0)
+        return reading;
+    std::ifstream in (out);
+    bool integrated = false, peak = false;
+    for (std::string line; std::getline (in, line);)
+    {
+        std::istringstream words (line);
+        std::string label;
+        double value = 0.0;
+        if (! (words >> label >> value))
+            continue;
+        if (label == "I:")
+            integrated = true, reading.integrated = value;
+        else if (label == "Peak:")
+            peak = true, reading.truePeak = value;
+    }
+    reading.read = integrated && peak;
+    return reading;
+}
 } // namespace readback
