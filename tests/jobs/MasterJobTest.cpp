@@ -1,4 +1,5 @@
 #include "core/jobs/MasterJob.h"
+#include "core/jobs/MeasuredSource.h"
 #include "core/measure/MeasureSource.h"
 #include "core/measure/PcmSource.h"
 #include "core/messages/CoreTexts.h"
@@ -68,10 +69,11 @@ public:
         calls.push_back ({ "damaged", std::this_thread::get_id() });
         damage = std::move (r);
     }
-    void stopped (StopResult) override
+    void stopped (StopResult r) override
     {
         const std::lock_guard<std::mutex> lock (mutex);
         calls.push_back ({ "stopped", std::this_thread::get_id() });
+        stop = std::move (r);
     }
     void fitted (FitResult) override
     {
@@ -107,6 +109,7 @@ public:
     std::optional<MasterResult> master;
     std::optional<SettledResult> settledResult;
     std::optional<DamageResult> damage;
+    std::optional<StopResult> stop;
     std::vector<std::pair<std::string, FailReason>> failures;
     std::function<void (const MasterProgress&)> onProgress;
 
@@ -151,14 +154,16 @@ struct JobRun
 
 /** Runs a job the way the pool does, on a std::thread: `runAlone`, then `gradeStep` when the
     order grades damage and the master was made. `between` runs on the worker after `runAlone`;
-    `startCsr` is or-ed into the worker's MXCSR before anything else. */
+    `startCsr` is or-ed into the worker's MXCSR before anything else; `measured` is the source's
+    shared measurement, if any. */
 void runJob (JobRun& run, std::shared_ptr<const SourceAudio> source, const MasterOrder& order,
-             const std::function<void (JobRun&)>& between = {}, unsigned startCsr = 0)
+             const std::function<void (JobRun&)>& between = {}, unsigned startCsr = 0,
+             std::shared_ptr<MeasuredSource> measured = nullptr)
 {
     std::thread worker ([&] {
         if (startCsr != 0)
             _mm_setcsr (_mm_getcsr() | startCsr);
-        MasterJob job (source, order, run.recorder, run.cancel, nullptr, nan, std::chrono::steady_clock::now());
+        MasterJob job (source, order, run.recorder, run.cancel, measured, nan, std::chrono::steady_clock::now());
         run.made = job.runAlone();
         if (between)
             between (run);
@@ -429,4 +434,82 @@ TEST (MasterJob, ALoadRequestCountsTheFramesOfItsShortestChannel)
     // A rate that is no rate loads as 0 Hz, which the session refuses.
     ragged.sampleRate = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ (SourceView (ragged).loadRequest (1).load.sampleRate, 0u);
+}
+
+TEST (MasterJob, AMasterOfASharedAnalysisIsTheMasterOfItsOwn)
+{
+    auto measured = std::make_shared<MeasuredSource> (music());
+    std::atomic<bool> never { false };
+    std::vector<double> shares;
+    measured->measure (never, [&shares] (double share) { shares.push_back (share); });
+    ASSERT_FALSE (shares.empty());
+
+    JobRun run;
+    runJob (run, music(), orderFor ("maxClean", false), {}, 0, measured);
+    ASSERT_TRUE (run.made);
+    EXPECT_EQ (run.recorder->events(), (std::vector<std::string> { "mastered", "settled" }));
+    const auto& own = plainUngradedMaster().recorder->master;
+    ASSERT_TRUE (own && run.recorder->master);
+    EXPECT_TRUE (run.recorder->master->channels == own->channels);
+}
+
+TEST (MasterJob, ACancelWhileWaitingForTheSharedMeasurementReportsCancelledOnce)
+{
+    // The measurement never comes: the job waits for it, reporting its progress, until cancelled.
+    auto measured = std::make_shared<MeasuredSource> (music());
+    JobRun run;
+    run.recorder->onProgress = [&run] (const MasterProgress& p) {
+        if (p.stage == static_cast<std::uint8_t> (MasterStage::measuringSource))
+            run.cancel->store (true);
+    };
+    runJob (run, music(), orderFor ("maxClean", true), {}, 0, measured);
+    EXPECT_FALSE (run.made);
+    EXPECT_EQ (run.recorder->events(), (std::vector<std::string> { "failed" }));
+    ASSERT_EQ (run.recorder->failures.size(), 1u);
+    EXPECT_EQ (run.recorder->failures[0].first, "cancelled");
+    EXPECT_EQ (run.recorder->calls.back().what, "failed");
+}
+
+TEST (MasterJob, ATakeStopsWithTheSearchsLinesAndTheChosenMaster)
+{
+    // A take that was never made: the search's lines only.
+    {
+        auto recorder = std::make_shared<Recorder>();
+        MasterJob take (music(), orderFor ("maxClean", true), recorder, nullptr, nullptr,
+                        std::numeric_limits<double>::quiet_NaN(), std::chrono::steady_clock::now());
+        take.stop (0, { "first", "second" });
+        EXPECT_EQ (recorder->events(), (std::vector<std::string> { "stopped" }));
+        ASSERT_TRUE (recorder->stop.has_value());
+        EXPECT_EQ (recorder->stop->choice, 0);
+        EXPECT_FALSE (recorder->stop->master.has_value());
+        ASSERT_EQ (recorder->stop->lines.size(), 2u);
+        EXPECT_EQ (recorder->stop->lines[1].text, "second");
+    }
+    // A made take, chosen: its master, whose lines end with the search's.
+    JobRun run;
+    double integrated = std::numeric_limits<double>::quiet_NaN();
+    std::thread worker ([&run, &integrated] {
+        MasterJob take (music(), orderFor ("maxClean", true), run.recorder, run.cancel, nullptr,
+                        std::numeric_limits<double>::quiet_NaN(), std::chrono::steady_clock::now());
+        run.made = take.run();
+        integrated = take.integratedLufs();
+        EXPECT_TRUE (take.asIs()); // not a curve-4 take
+        EXPECT_TRUE (std::isnan (take.startLufs()));
+        take.stop (1, { "Chosen: try 2" });
+    });
+    worker.join();
+    ASSERT_TRUE (run.made);
+    EXPECT_TRUE (std::isfinite (integrated));
+    EXPECT_EQ (run.recorder->events(), (std::vector<std::string> { "stopped" }));
+    const std::optional<StopResult>& stop = run.recorder->stop;
+    ASSERT_TRUE (stop && stop->master && stop->damage);
+    EXPECT_EQ (stop->choice, 1);
+    EXPECT_TRUE (stop->lines.empty());
+    ASSERT_FALSE (stop->master->lines.empty());
+    EXPECT_EQ (stop->master->lines.back().text, "Chosen: try 2");
+    EXPECT_EQ (stop->master->integratedLufs, integrated);
+    EXPECT_FALSE (stop->master->channels.empty());
+    const auto crest = std::count_if (stop->master->lines.begin(), stop->master->lines.end(),
+                                      [] (const auto& l) { return l.text.find ("crest") != std::string::npos; });
+    EXPECT_LE (crest, 1);
 }
