@@ -343,6 +343,7 @@ TEST (Program, MastersASongForAServiceAsANewUserWould)
     EXPECT_EQ (run.code, 0) << run.err;
     const std::string master = folder.file ("song (Spotify).wav");
     ASSERT_TRUE (std::filesystem::exists (master)) << run.out;
+    EXPECT_NE (run.err.find ("] Spotify    damage stop: the first kept\n"), std::string::npos) << run.err;
     EXPECT_NEAR (measuredValue (folder, master, "integrated_lufs"), -14.0, 0.1);
     EXPECT_LE (measuredValue (folder, master, "true_peak_dbtp"), -1.0);
     if (! readback::ffmpegInstalled())
