@@ -121,6 +121,22 @@ CurvePlan curvePlanOf (const MasterRecord& record)
     return c;
 }
 
+ResultBlock resultBlockOf (const SearchEndResults& r, std::uint32_t checkPasses)
+{
+    ResultBlock block;
+    block.targetLoudness = r.target;
+    block.ceiling = r.ceiling;
+    block.integrated = headline (r, SearchEndResults::loudness);
+    block.truePeak = headline (r, SearchEndResults::truePeak);
+    block.lra = headline (r, SearchEndResults::loudnessRange);
+    block.plr = headline (r, SearchEndResults::peakToLoudness);
+    block.gainApplied = headline (r, SearchEndResults::gainApplied);
+    block.lraStatus = r.rangeStatus;
+    block.plrStatus = r.plrStatus;
+    block.checkPasses = checkPasses;
+    return block;
+}
+
 MasterResults masterResultsOf (const MasterRecord& record)
 {
     MasterResults m;
@@ -130,18 +146,7 @@ MasterResults masterResultsOf (const MasterRecord& record)
     m.passDataPresent = passes > 0;
     m.passCount = record.hasLanding != 0 && record.landing.readingPasses > 0 ? record.landing.readingPasses : passes;
     if (record.hasResult != 0)
-    {
-        m.block.targetLoudness = r.target;
-        m.block.ceiling = r.ceiling;
-        m.block.integrated = headline (r, SearchEndResults::loudness);
-        m.block.truePeak = headline (r, SearchEndResults::truePeak);
-        m.block.lra = headline (r, SearchEndResults::loudnessRange);
-        m.block.plr = headline (r, SearchEndResults::peakToLoudness);
-        m.block.gainApplied = headline (r, SearchEndResults::gainApplied);
-        m.block.lraStatus = r.rangeStatus;
-        m.block.plrStatus = r.plrStatus;
-        m.block.checkPasses = result.checkPasses;
-    }
+        m.block = resultBlockOf (r, result.checkPasses);
     m.costsMeasured = result.costsPresent != 0;
     if (m.costsMeasured)
         m.costs = noteCostsOf (result.costs);

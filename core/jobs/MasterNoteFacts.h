@@ -30,6 +30,10 @@ GradeFigures gradeFiguresOf (const GradeResult& grade);
     budget with the limiter's plan, take and stop, and for curve 4 the push; absent otherwise. */
 CurvePlan curvePlanOf (const MasterRecord& record);
 
+/** The result block the notes read of an engine's headline readings, statuses and check passes;
+    a reading that is not valid or not finite is absent. */
+ResultBlock resultBlockOf (const SearchEndResults& results, std::uint32_t checkPasses);
+
 /** Everything the notes read of a finished master's record: its results, costs, crest, grade,
     mode and passes. */
 MasterResults masterResultsOf (const MasterRecord& record);

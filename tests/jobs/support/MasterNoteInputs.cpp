@@ -16,12 +16,6 @@ namespace masternotes
 {
 namespace
 {
-std::optional<double> headline (const SearchEndResults& r, SearchEndResults::Headline which)
-{
-    const HeadlineReading& h = r.headline[which];
-    return h.valid != 0 ? std::optional<double> (h.value) : std::nullopt;
-}
-
 // The impact is measured on the delivered master once its statistics are rendered: it waits
 // while its readings are pending on them, and is unavailable when they failed.
 CrestResult crestOf (const CostReadings& costs, bool measured)
@@ -118,17 +112,8 @@ HelpNotes masterNoteInputs (const MasterEngine& engine, std::string_view targetK
     const bool searched = plan.asIsKind == 0;
     m.passDataPresent = searched;
     m.passCount = searched ? static_cast<std::uint32_t> (engine.search.passesRun) : 0;
-    m.block.targetLoudness = r.target;
-    m.block.ceiling = r.ceiling;
-    m.block.integrated = headline (r, SearchEndResults::loudness);
-    m.block.truePeak = headline (r, SearchEndResults::truePeak);
-    m.block.lra = headline (r, SearchEndResults::loudnessRange);
-    m.block.plr = headline (r, SearchEndResults::peakToLoudness);
-    m.block.gainApplied = headline (r, SearchEndResults::gainApplied);
-    m.block.lraStatus = r.rangeStatus;
-    m.block.plrStatus = r.plrStatus;
     // The engine makes no check pass at the source's rate.
-    m.block.checkPasses = 0;
+    m.block = vantrel::session::resultBlockOf (r, 0);
 
     m.costsMeasured = engine.store.publishedPresent != 0;
     const CostReadings& costs = engine.store.published;
