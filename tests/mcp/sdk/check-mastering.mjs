@@ -13,6 +13,7 @@ import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
+import { wavHeader } from "./wav.mjs";
 
 const program = process.argv[2];
 if (!program) {
@@ -31,19 +32,7 @@ function writeFloatWav(path, rate, samples) {
     data.writeFloatLE(samples[i], i * 8);
     data.writeFloatLE(samples[i], i * 8 + 4);
   }
-  const header = Buffer.alloc(44);
-  header.write("RIFF", 0);
-  header.writeUInt32LE(36 + data.length, 4);
-  header.write("WAVEfmt ", 8);
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(3, 20);
-  header.writeUInt16LE(2, 22);
-  header.writeUInt32LE(rate, 24);
-  header.writeUInt32LE(rate * 8, 28);
-  header.writeUInt16LE(8, 32);
-  header.writeUInt16LE(32, 34);
-  header.write("data", 36);
-  header.writeUInt32LE(data.length, 40);
+  const header = wavHeader(data.length, rate, 32, 3);
   writeFileSync(path, Buffer.concat([header, data]));
 }
 
@@ -55,19 +44,7 @@ function write24BitWav(path, rate, samples) {
     data.writeIntLE(v, i * 6, 3);
     data.writeIntLE(v, i * 6 + 3, 3);
   }
-  const header = Buffer.alloc(44);
-  header.write("RIFF", 0);
-  header.writeUInt32LE(36 + data.length, 4);
-  header.write("WAVEfmt ", 8);
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20);
-  header.writeUInt16LE(2, 22);
-  header.writeUInt32LE(rate, 24);
-  header.writeUInt32LE(rate * 6, 28);
-  header.writeUInt16LE(6, 32);
-  header.writeUInt16LE(24, 34);
-  header.write("data", 36);
-  header.writeUInt32LE(data.length, 40);
+  const header = wavHeader(data.length, rate, 24);
   writeFileSync(path, Buffer.concat([header, data]));
 }
 

@@ -13,6 +13,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { homedir, tmpdir } from "node:os";
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
+import { wavHeader } from "./wav.mjs";
 
 const program = process.argv[2];
 if (!program) {
@@ -35,19 +36,7 @@ function writeMinus23Wav(path, seconds) {
     data.writeInt16LE(v, i * 4);
     data.writeInt16LE(v, i * 4 + 2);
   }
-  const header = Buffer.alloc(44);
-  header.write("RIFF", 0);
-  header.writeUInt32LE(36 + data.length, 4);
-  header.write("WAVEfmt ", 8);
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20);
-  header.writeUInt16LE(2, 22);
-  header.writeUInt32LE(rate, 24);
-  header.writeUInt32LE(rate * 4, 28);
-  header.writeUInt16LE(4, 32);
-  header.writeUInt16LE(16, 34);
-  header.write("data", 36);
-  header.writeUInt32LE(data.length, 40);
+  const header = wavHeader(data.length, rate, 16);
   writeFileSync(path, Buffer.concat([header, data]));
 }
 
@@ -61,19 +50,7 @@ function writeStereoWav(path, rate, left, right = left, bits = 16) {
       data.writeIntLE(v, (i * 2 + c) * bytes, bytes);
     }
   }
-  const header = Buffer.alloc(44);
-  header.write("RIFF", 0);
-  header.writeUInt32LE(36 + data.length, 4);
-  header.write("WAVEfmt ", 8);
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20);
-  header.writeUInt16LE(2, 22);
-  header.writeUInt32LE(rate, 24);
-  header.writeUInt32LE(rate * 2 * bytes, 28);
-  header.writeUInt16LE(2 * bytes, 32);
-  header.writeUInt16LE(bits, 34);
-  header.write("data", 36);
-  header.writeUInt32LE(data.length, 40);
+  const header = wavHeader(data.length, rate, bits);
   writeFileSync(path, Buffer.concat([header, data]));
 }
 
