@@ -179,6 +179,40 @@ std::int32_t convertPassStep (MasterEngine& e, std::int64_t budget) noexcept
     return goOn;
 }
 
+/** The final check of an as-is delivery with gain, once it has recorded the master: its readings
+    become the engine's result record, as the plain copy's do. Without a meter on the delivery the
+    loudness is the source's moved by the gain; the loudness range is the source's for a plain gain
+    and is left to be measured when the limiter was pushed. */
+std::int32_t recordedAsIs (MasterEngine& e, std::int32_t answer) noexcept
+{
+    const FinalPeakCheck& c = e.finalCheck;
+    if (answer != done || c.recorded == 0)
+        return answer;
+    SearchEndResults& h = e.results;
+    h.target = e.plan.aim;
+    h.ceiling = e.plan.ceiling;
+    h.route = e.plan.asIsKind;
+    h.headline = {};
+    const double loudness = std::isfinite (c.loudness) ? c.loudness : e.plan.sourceLufs + c.resultGainDb;
+    if (std::isfinite (loudness))
+        h.headline[SearchEndResults::loudness] = { loudness, 1 };
+    if (std::isfinite (c.resultGainDb))
+        h.headline[SearchEndResults::gainApplied] = { c.resultGainDb, 1 };
+    if (std::isfinite (c.truePeakDb))
+        h.headline[SearchEndResults::truePeak] = { c.truePeakDb, 1 };
+    if (std::isfinite (c.truePeakDb) && std::isfinite (loudness))
+        h.headline[SearchEndResults::peakToLoudness] = { c.truePeakDb - loudness, 1 };
+    h.plrStatus = h.headline[SearchEndResults::peakToLoudness].valid != 0 ? 0 : 4;
+    if (! (c.pushDb > 0.0))
+        h.headline[SearchEndResults::loudnessRange] = namedReading (e, "lraLu");
+    h.rangeStatus = h.headline[SearchEndResults::loudnessRange].valid != 0 ? 0 : 4;
+    h.readingsValid = h.headline[SearchEndResults::loudness].valid;
+    h.readingsStatus = h.readingsValid != 0 ? 0 : 4;
+    h.withinCeiling = c.withinCeiling;
+    h.delivered = c.delivered;
+    return answer;
+}
+
 std::int32_t convertMeasureStep (MasterEngine& e, std::int64_t budget) noexcept
 {
     const std::int64_t position = e.work.finishingFrames;
@@ -201,7 +235,7 @@ std::int32_t convertMeasureStep (MasterEngine& e, std::int64_t budget) noexcept
         return goOn;
     e.measures.truePeak.updateMax();
     if (e.plan.meterWanted == 0)
-        return finalPeakCheck (e);
+        return recordedAsIs (e, finalPeakCheck (e));
     e.measures.loudness.resetIntegration();
     e.state = convertLoudness;
     return goOn;
@@ -215,7 +249,7 @@ std::int32_t convertLoudnessStep (MasterEngine& e, std::int64_t budget) noexcept
     if (! gatedLoudnessStep (e.measures.loudness, blocks, loudness, walked))
         return goOn;
     e.finalCheck.levelReading = loudness;
-    return finalPeakCheck (e);
+    return recordedAsIs (e, finalPeakCheck (e));
 }
 
 // ---------------------------------------------------------------------------------------------

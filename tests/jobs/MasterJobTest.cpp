@@ -312,6 +312,22 @@ TEST (MasterJob, TheMastersPcmReadsTheLoudnessItReports)
     }
 }
 
+// A quiet source that a service's target only lifts goes out as it is with a gain; its readings
+// are still those of the master it delivers (a 997 Hz stereo sine at -33 dBFS peak reads -33 LUFS).
+TEST (MasterJob, AMasterDeliveredWithAGainReportsTheReadingsOfItsPcm)
+{
+    JobRun run;
+    runJob (run, sourceOf (worksources::sine (2, 10.0, 997.0, -33.0)), orderFor ("spotify", false));
+    const Recorder& r = *run.recorder;
+    ASSERT_TRUE (r.master.has_value());
+    ASSERT_TRUE (std::isfinite (r.master->integratedLufs));
+    EXPECT_NEAR (r.master->integratedLufs, -14.0, 0.1);
+    EXPECT_NEAR (measuredLufs (r.master->channels, r.master->sampleRate), r.master->integratedLufs, 0.1);
+    EXPECT_NEAR (r.master->gainAppliedDb, 19.0, 0.1);
+    EXPECT_NEAR (r.master->truePeakDbtp, -14.0, 0.2);
+    EXPECT_NEAR (r.master->plrDb, r.master->truePeakDbtp - r.master->integratedLufs, 1e-9);
+}
+
 TEST (MasterJob, AMasterThatDoesNotGradeDamageEndsWithSettled)
 {
     const JobRun& run = plainUngradedMaster();
