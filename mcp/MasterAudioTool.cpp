@@ -149,16 +149,6 @@ bool anyWritten (const std::vector<cli::BatchResult>& results)
     return false;
 }
 
-MasterAudioTool::MasterAudioTool()
-    : makePool (cli::makeSharedMasterPool)
-{
-}
-
-MasterAudioTool::MasterAudioTool (cli::BatchPoolMaker maker)
-    : makePool (std::move (maker))
-{
-}
-
 std::string MasterAudioTool::name() const { return "master_audio"; }
 
 std::string MasterAudioTool::title() const { return "Master audio"; }
@@ -262,5 +252,4 @@ ToolResult MasterAudioTool::call (const Json& arguments, CallContext& context)
     return result;
 }
 
-void MasterAudioTool::cancel() { cancelled.exchange (true); }
 } // namespace tamblet::mcp

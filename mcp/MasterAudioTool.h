@@ -4,11 +4,12 @@
 #include "cli/BatchResult.h"
 #include "cli/MasterBatch.h"
 #include "cli/MasterOptions.h"
-#include "mcp/Tool.h"
+#include "mcp/MasteringTool.h"
 
 #include <atomic>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tamblet::mcp
@@ -16,14 +17,17 @@ namespace tamblet::mcp
 /** "master_audio": masters every given file for every named target with the mastering engine,
     writing each master as a new file, and answers with the report's text and one master object
     per master. The run reports its progress and stops when the client cancels. */
-class MasterAudioTool final : public Tool
+class MasterAudioTool final : public MasteringTool
 {
 public:
     /** A tool whose batches run on the job layer's master pool. */
-    MasterAudioTool();
+    MasterAudioTool() = default;
 
-    /** A tool whose batches run on the pools `makePool` makes. */
-    explicit MasterAudioTool (cli::BatchPoolMaker makePool);
+    /** A tool whose batches run on the pools `maker` makes. */
+    explicit MasterAudioTool (cli::BatchPoolMaker maker)
+        : MasteringTool (std::move (maker))
+    {
+    }
 
     std::string name() const override;
     std::string title() const override;
@@ -32,13 +36,6 @@ public:
     Json outputSchema() const override;
     Json annotations() const override;
     ToolResult call (const Json& arguments, CallContext& context) override;
-
-    /** Sets the cancel flag, which the running batch reads at its next 250 ms slice. */
-    void cancel() override;
-
-private:
-    cli::BatchPoolMaker makePool;
-    std::atomic<bool> cancelled { false };
 };
 
 /** The options of a master_audio call: its files, the resolved target keys, own's loudness and

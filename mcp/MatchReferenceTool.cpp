@@ -70,16 +70,6 @@ Json matchedJson (const cli::ReferenceTarget& reference, const std::vector<cli::
     });
 }
 
-MatchReferenceTool::MatchReferenceTool()
-    : makePool (cli::makeSharedMasterPool)
-{
-}
-
-MatchReferenceTool::MatchReferenceTool (cli::BatchPoolMaker maker)
-    : makePool (std::move (maker))
-{
-}
-
 std::string MatchReferenceTool::name() const { return "match_reference"; }
 
 std::string MatchReferenceTool::title() const { return "Master to a reference"; }
@@ -208,5 +198,4 @@ ToolResult MatchReferenceTool::call (const Json& arguments, CallContext& context
     return result;
 }
 
-void MatchReferenceTool::cancel() { cancelled.exchange (true); }
 } // namespace tamblet::mcp

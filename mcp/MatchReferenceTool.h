@@ -3,10 +3,11 @@
 #include "cli/BatchPool.h"
 #include "cli/BatchResult.h"
 #include "cli/ReferenceTarget.h"
-#include "mcp/Tool.h"
+#include "mcp/MasteringTool.h"
 
 #include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tamblet::mcp
@@ -15,14 +16,17 @@ namespace tamblet::mcp
     at the reference's integrated loudness and true peak (at most 0.0 dBTP), and answers with the
     report's text, the reference's readings, the ceiling used and one master object per master
     with its difference from the reference. */
-class MatchReferenceTool final : public Tool
+class MatchReferenceTool final : public MasteringTool
 {
 public:
     /** A tool whose batches run on the job layer's master pool. */
-    MatchReferenceTool();
+    MatchReferenceTool() = default;
 
-    /** A tool whose batches run on the pools `makePool` makes. */
-    explicit MatchReferenceTool (cli::BatchPoolMaker makePool);
+    /** A tool whose batches run on the pools `maker` makes. */
+    explicit MatchReferenceTool (cli::BatchPoolMaker maker)
+        : MasteringTool (std::move (maker))
+    {
+    }
 
     std::string name() const override;
     std::string title() const override;
@@ -31,13 +35,6 @@ public:
     Json outputSchema() const override;
     Json annotations() const override;
     ToolResult call (const Json& arguments, CallContext& context) override;
-
-    /** Sets the cancel flag, read after the reference is measured and at every 250 ms slice of the run. */
-    void cancel() override;
-
-private:
-    cli::BatchPoolMaker makePool;
-    std::atomic<bool> cancelled { false };
 };
 
 /** The structured content of a matched run: the reference object, the loudness and ceiling
