@@ -44,10 +44,15 @@ bool prepareEngineStages (EngineStages& stages, double rate, std::int32_t channe
         || ! stages.loudness.prepare (rate, channels, frames))
         return false;
 
+    stages.shaper.setSettings (shaperSettings (stages));
+    return true;
+}
+
+SaturationBlock shaperSettings (const EngineStages& stages) noexcept
+{
     SaturationBlock settings = stages.saturation;
     const double gain = (portableExp10 (stages.driveDb / 20.0) - 1.0) * stages.driveWeight + 1.0;
     settings.liftDb = static_cast<float> (20.0 * portableLog10 (gain));
-    stages.shaper.setSettings (settings);
-    return true;
+    return settings;
 }
 } // namespace vantrel::session

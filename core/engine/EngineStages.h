@@ -43,4 +43,8 @@ struct EngineStages
     per oversampled block) planned for a programme of `frames` frames. False when a count is not above 0, a stage refuses or memory cannot be had. */
 bool prepareEngineStages (EngineStages& stages, double rate, std::int32_t channels, std::int32_t block,
                           const ChainLayout& plan, double frames) noexcept;
+
+/** The block the stages' saturation runs with: their curve and options, lifted by their drive
+    through its weight. */
+SaturationBlock shaperSettings (const EngineStages& stages) noexcept;
 } // namespace vantrel::session

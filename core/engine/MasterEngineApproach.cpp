@@ -241,6 +241,12 @@ bool MasterEngine::enforceLoudnessCeiling() noexcept
         kept.measurement.truePeak -= overshoot;
         kept.measurement.outputLevelDb -= overshoot;
         kept.measurement.secondTrace.maximum -= overshoot;
+        // The readings the master reports come from the kept probe: they follow the lowered PCM.
+        ProbeResult& probe = search.keptResult;
+        probe.loudness -= overshoot;
+        probe.truePeakDb -= overshoot;
+        probe.secondPeakDb -= overshoot;
+        probe.limiterPeakDb -= overshoot;
         a->rows.ceilingCorrected = 1;
         a->rows.ceilingCorrectionDb = overshoot;
         a->ceilingCorrectionDb = overshoot;

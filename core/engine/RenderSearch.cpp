@@ -125,8 +125,15 @@ bool RenderSearch::startRender (MasterEngine& engine, double x) noexcept
     {
         // The approach has brought the level: the render passes it at unity gain into the
         // limiter, and the push search tries its push on top. The pump model is built once a run.
+        // The approach's gain is the whole input gain; the gain search adds its start gain to
+        // the stages it is given, so that part is taken out here.
         if (std::isfinite (approachGainDb))
-            s.inputGainDb = approachGainDb;
+        {
+            s.inputGainDb = approachGainDb - (std::isfinite (settings.startGain) ? settings.startGain : 0.0);
+            // The limiter must get what the approach measured: its saturation, at its drive.
+            s.saturation = shaperSettings (outputStages);
+            s.saturationBypassed = outputStages.shaperBypassed;
+        }
         settings.aimOverReferenceDb = 0.0;
         const PushTrialState before = push.state;
         push.state = PushTrialState {};

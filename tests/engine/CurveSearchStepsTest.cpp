@@ -213,13 +213,14 @@ TEST (CurveSearchSteps, ACurveMasterStepsFromSetUpToItsEndAndLandsOnItsAim)
     // quiet mix with loud bursts at -10 LUFS makes the limiter work hard at knob 0: the searches
     // turn the saturation up until their renders are spent (5), curveDense's three, curve3Dense's
     // five. curve4Dense first approaches its ceiling (-9 LUFS) by renders before the limiter and
-    // lands there; on the bursts its curve search then meets its limiter aim (0) in four renders.
+    // lands there; its renders keep the saturation the approach measured with, so on the bursts the
+    // knob is no lever (4) and the search stops after its second render.
     const Case cases[] { { 6, false, -14.0, 1, RenderStep::knobAtZero, CurveResult::saturationOff },
                          { 10, false, -14.0, 1, RenderStep::knobAtZero, CurveResult::saturationOff },
                          { 6, true, -10.0, 3, RenderStep::rendersUsedUp, CurveResult::rendersSpent },
                          { 10, true, -10.0, 5, RenderStep::rendersUsedUp, CurveResult::rendersSpent },
                          { 14, false, -9.0, 1, RenderStep::knobAtZero, CurveResult::saturationOff },
-                         { 14, true, own, 4, RenderStep::aimMet, CurveResult::onPlan } };
+                         { 14, true, own, 2, RenderStep::leverTooWeak, CurveResult::noLever } };
     for (const auto& c : cases)
     {
         Source source (2, 48000, 96000);
@@ -264,6 +265,7 @@ TEST (CurveSearchSteps, ACurveMasterStepsFromSetUpToItsEndAndLandsOnItsAim)
             if (std::isnan (aim))
                 aim = e->search.last.finalLoudness;
             EXPECT_LE (e->search.last.finalLoudness, -9.0 + 1e-9) << "under the loudness ceiling";
+            EXPECT_LT (rows.ceilingCorrectionDb, 1.0) << which << ": the renders give the limiter what the approach measured";
         }
 
         // The master as the application's meter and the true-peak meter read it.
@@ -281,6 +283,9 @@ TEST (CurveSearchSteps, ACurveMasterStepsFromSetUpToItsEndAndLandsOnItsAim)
         const tamblet::LoudnessReport report = loudness.finish (e->outFrames);
         ASSERT_TRUE (report.integratedLufs.has_value()) << which;
         EXPECT_NEAR (*report.integratedLufs, aim, 0.1) << which;
+        const HeadlineReading& reported = e->results.headline[SearchEndResults::loudness];
+        ASSERT_EQ (reported.valid, 1) << which;
+        EXPECT_NEAR (reported.value, *report.integratedLufs, 0.1) << which << ": the master reports what it measures";
         TruePeakMeter peak;
         ASSERT_TRUE (peak.prepare (48000.0, 1024, 2));
         ASSERT_TRUE (peak.process (channels, 2, e->outFrames));

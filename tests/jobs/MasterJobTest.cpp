@@ -328,6 +328,29 @@ TEST (MasterJob, AMasterDeliveredWithAGainReportsTheReadingsOfItsPcm)
     EXPECT_NEAR (r.master->plrDb, r.master->truePeakDbtp - r.master->integratedLufs, 1e-9);
 }
 
+// A quiet mix (about -24 LUFS) mastered for a loudness mode lands at the mode's ceiling with its
+// peaks at the ceiling: the limiter gets the level its approach measured, so the master is neither
+// overdriven and turned down afterwards nor reported louder than its samples are.
+TEST (MasterJob, ACurve4MasterReachesItsLevelAtItsCeilingAndReportsItsPcm)
+{
+    JobRun run;
+    runJob (run, sourceOf (worksources::musicLike (10.0)), orderFor ("curve4Dense", false));
+    const Recorder& r = *run.recorder;
+    ASSERT_TRUE (r.master.has_value());
+    std::vector<const float*> pointers;
+    for (const auto& c : r.master->channels)
+        pointers.push_back (c.data());
+    tamblet::PcmSource pcm (r.master->sampleRate, pointers, static_cast<std::int64_t> (r.master->channels[0].size()));
+    std::atomic<bool> never { false };
+    const tamblet::MeterRun m = tamblet::measureSource (never, pcm, nullptr);
+    ASSERT_TRUE (m.kind == tamblet::MeterRun::done && m.report.integratedLufs && m.report.truePeakDbtp);
+    EXPECT_NEAR (*m.report.integratedLufs, -9.0, 0.3);
+    EXPECT_NEAR (r.master->integratedLufs, *m.report.integratedLufs, 0.1);
+    EXPECT_NEAR (r.master->truePeakDbtp, *m.report.truePeakDbtp, 0.2);
+    EXPECT_LE (*m.report.truePeakDbtp, -0.9);
+    EXPECT_GT (*m.report.truePeakDbtp, -2.0) << "the peaks reach the ceiling: the master was not turned down";
+}
+
 TEST (MasterJob, AMasterThatDoesNotGradeDamageEndsWithSettled)
 {
     const JobRun& run = plainUngradedMaster();
