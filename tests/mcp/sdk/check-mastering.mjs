@@ -247,6 +247,11 @@ async function checkMaster(client, folder, wav) {
                   "master_audio's masters");
   for (const master of masters)
     check(master.format === "WAV 24-bit, 48000 Hz", `${master.name}'s format ${master.format}`);
+  for (const master of masters) {
+    const track = await measured(client, master.file);
+    check(Math.abs(master.lufs - track.integrated_lufs) <= 0.1,
+          `${master.name}'s master object says ${master.lufs} LUFS, measure_loudness reads ${track.integrated_lufs}`);
+  }
   const spotify = await measured(client, masters[0].file);
   check(Math.abs(spotify.integrated_lufs + 14) <= 0.1 && spotify.true_peak_dbtp <= -1.0,
         `measure_loudness reads the Spotify master as ${spotify.integrated_lufs} LUFS, ${spotify.true_peak_dbtp} dBTP`);
