@@ -327,6 +327,10 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
                 r.curveRules = p.curveRules;
                 r.curveRulesValue = p.curveRulesValue;
                 r.needOffsetDb = p.needOffsetDb;
+                // The approach's saturation: the steered block at the drive the plan fixes, or at
+                // rest; the renders after it run the same.
+                r.outputStages.saturation = p.saturation.settings;
+                r.outputStages.driveDb = std::isfinite (p.curve4.driveDb) ? p.curve4.driveDb : 0.0;
                 if (! prepareEngineStages (r.outputStages, rate, channels, p.chain.layout.block, p.chain.layout,
                                            static_cast<double> (outFrames) + rate))
                     return false;

@@ -4,6 +4,7 @@
 #include "core/chain/LandingRules.h"
 #include "core/chain/ModeProfile.h"
 #include "core/chain/SaturationDrive.h"
+#include "core/engine/Curve4Plan.h"
 #include "core/grading/DamagePlan.h"
 #include "core/engine/SearchSettings.h"
 #include "core/engine/VinylCheck.h"
@@ -93,6 +94,7 @@ struct MasterPlan
     SearchSettings secondSearch;
 
     DamagePlan damage;                     ///< whether and how the master will be graded
+    Curve4Plan curve4;                     ///< a curve-4 master's rule, start, drive and level
     std::uint64_t approachRenderBytes = 0; ///< the kept render of a curve-4 master's approach
 
     /** The 64-bit FNV-1a fingerprint of a chain, the same on every machine: every value in a

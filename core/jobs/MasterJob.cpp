@@ -1,5 +1,6 @@
 #include "core/jobs/MasterJob.h"
 
+#include "core/analysis/ObservationStore.h"
 #include "core/chain/LoudnessModes.h"
 #include "core/engine/Reading.h"
 #include "core/jobs/BuildInfo.h"
@@ -88,12 +89,6 @@ bool holdsMessage (const std::vector<vs::StoredMessage>& notes, std::initializer
 {
     return std::any_of (notes.begin(), notes.end(), [ids] (const vs::StoredMessage& m)
                         { return std::find (ids.begin(), ids.end(), m.message.id) != ids.end(); });
-}
-
-bool followsCurve4 (const vs::MasterRecord& record)
-{
-    return record.hasResult != 0 && record.result.block.curve4.planPresent != 0
-           && vs::isCurve4Mode (static_cast<vs::config::LoudnessMode> (record.result.block.mode));
 }
 
 vs::SessionRequest idRequest (vs::RequestKind kind, std::uint64_t tag, std::uint32_t id)
@@ -703,25 +698,25 @@ bool MasterJob::asIs() const
 {
     if (holdsMessage (notes, { vs::messageId::rule4AsIs, vs::messageId::rule4AsIsPeaks, vs::messageId::rule4AsIsPeaksGain }))
         return true;
-    const vs::MasterRecord* record = masterRecord();
-    return planItem() == nullptr || record == nullptr || ! followsCurve4 (*record);
+    const vs::MasterRun* run = planItem();
+    return run == nullptr || run->curve4.rule == 0;
 }
 
 double MasterJob::startLufs() const
 {
-    // The session keeps no curve-4 start offset for its masters.
-    return nan;
+    const vs::MasterRun* run = planItem();
+    if (run == nullptr || session == nullptr)
+        return nan;
+    double source = nan;
+    if (! vs::findReading (&session->item (vs::AnalysisKind::loudness), "integratedLufs", source))
+        return nan;
+    return source + run->curve4.startOffsetDb;
 }
 
 double MasterJob::deliveredLufs() const
 {
-    const vs::MasterRecord* record = masterRecord();
-    if (record == nullptr || ! followsCurve4 (*record))
-        return nan;
-    const auto levels = vs::targetLoudnessAndCeiling (order.targetKey, order.ownLufs, order.ownDbtp);
-    if (! levels)
-        return nan;
-    return std::isfinite (ceilingLufs) ? std::min (levels->lufs, ceilingLufs) : levels->lufs;
+    const vs::MasterRun* run = planItem();
+    return run != nullptr && run->curve4.rule != 0 ? run->curve4.deliveredLufs : nan;
 }
 
 double MasterJob::integratedLufs() const
@@ -804,6 +799,19 @@ MasterResult MasterJob::masterResult()
                 lraCache = measuredLra;
         }
         out.lraLu = lraCache.value_or (nan);
+    }
+    // A master landed by the curve-4 rule keeps its drive and start, so that a fit can take it
+    // again at other drives.
+    const vs::MasterRun* run = planItem();
+    if (run != nullptr && run->curve4.rule != 0 && std::isfinite (run->curve4.driveDb) && ! asIs())
+    {
+        Rule4Facts facts;
+        facts.driveDb = run->curve4.driveDb;
+        facts.startLufs = startLufs();
+        if (std::isfinite (ceilingLufs))
+            facts.ceilingLufs = ceilingLufs;
+        facts.fixedDrive = run->curve4.fixedDrive != 0;
+        out.rule4 = facts;
     }
     out.devicesUsed = summary.used;
     out.devicesOffered = summary.total;

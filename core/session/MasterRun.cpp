@@ -10,6 +10,7 @@ void MasterRun::moveFrom (MasterRun& destination, MasterRun& source) noexcept
         return;
 
     destination.chain = source.chain;
+    destination.curve4 = source.curve4;
     destination.grading = source.grading;
     destination.identity = source.identity;
     destination.progress = source.progress;

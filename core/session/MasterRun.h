@@ -5,6 +5,7 @@
 #include "core/chain/StageSettings.h"
 #include "core/chain/EqCurve.h"
 #include "core/engine/CopiedTracePoint.h"
+#include "core/engine/Curve4Plan.h"
 #include "core/engine/PassRecord.h"
 #include "core/engine/TraceHeader.h"
 #include "core/engine/TraceRow.h"
@@ -93,6 +94,7 @@ struct MasterRunTraces
 struct MasterRun
 {
     ChainSettings chain;                 ///< the plan's; at completion, the engine's final stages
+    Curve4Plan curve4;                   ///< the plan's: what a search for another level reads
     MasterRunGrading grading;
     MasterRunIdentity identity;
     MasterRunBuffers buffers;

@@ -349,6 +349,15 @@ TEST (MasterJob, ACurve4MasterReachesItsLevelAtItsCeilingAndReportsItsPcm)
     EXPECT_NEAR (r.master->truePeakDbtp, *m.report.truePeakDbtp, 0.2);
     EXPECT_LE (*m.report.truePeakDbtp, -0.9);
     EXPECT_GT (*m.report.truePeakDbtp, -2.0) << "the peaks reach the ceiling: the master was not turned down";
+
+    // Its drive and where its curve starts are kept for a fit: its approach rendered at rest,
+    // and a gain that takes the mix's peaks to the limiter's ceiling starts the curve under -9.
+    ASSERT_TRUE (r.master->rule4.has_value());
+    EXPECT_EQ (r.master->rule4->driveDb, 0.0);
+    EXPECT_FALSE (r.master->rule4->fixedDrive);
+    EXPECT_FALSE (r.master->rule4->ceilingLufs.has_value());
+    EXPECT_LT (r.master->rule4->startLufs, -9.0);
+    EXPECT_GT (r.master->rule4->startLufs, -24.0);
 }
 
 TEST (MasterJob, AMasterThatDoesNotGradeDamageEndsWithSettled)

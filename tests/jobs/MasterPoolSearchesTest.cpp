@@ -1,10 +1,14 @@
 #include "core/jobs/MasterPool.h"
+#include "core/measure/MeasureSource.h"
+#include "core/measure/PcmSource.h"
 
 #include "tests/jobs/support/FakeTakes.h"
 #include "tests/jobs/support/PoolObserver.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <future>
 
 using namespace tamblet::brimvale;
@@ -36,6 +40,53 @@ TEST (MasterPoolSearches, ADamageStopCandidateEndsWithOneStopped)
     for (const MasterProgress& p : recorder->progresses)
         if (p.take > 0)
             EXPECT_TRUE (p.complete);
+}
+
+// A service's master of a quiet track with loud bursts is damaged past the service's limit (0.25)
+// at the service's level: the search makes quieter takes under lower ceilings and keeps one whose
+// damage is within the limit, or the first when the damage hardly falls. The master kept measures
+// at the loudness its try reached.
+TEST (MasterPoolSearches, AServiceMasterDamagedPastItsLimitIsTakenAgainQuieter)
+{
+    MasterPool pool (2);
+    auto recorder = std::make_shared<faketakes::Recorder>();
+    MasterOrder order;
+    order.targetKey = "spotify";
+    pool.master (pooltests::burstsOf (12.0), order, recorder);
+    recorder->waitForEnd();
+    ASSERT_EQ (recorder->results(), (std::vector<std::string> { "mastered", "settled", "damaged", "stopped" }));
+    ASSERT_EQ (recorder->masters.size(), 1u);
+    ASSERT_EQ (recorder->damages.size(), 1u);
+    ASSERT_TRUE (recorder->damages[0].score.has_value());
+    EXPECT_GT (-recorder->damages[0].score->odg, 0.25) << "the first take is damaged past the limit";
+
+    const StopResult& stop = recorder->stops[0];
+    EXPECT_GT (stop.choice, 0) << "a quieter take was kept";
+    ASSERT_EQ (stop.master.has_value(), stop.choice > 0);
+    const MasterResult& kept = stop.choice > 0 ? *stop.master : recorder->masters[0];
+    std::vector<std::string> texts;
+    for (const auto& line : kept.lines)
+        texts.push_back (line.text);
+    const auto has = [&texts] (const std::string& start) {
+        return std::any_of (texts.begin(), texts.end(), [&start] (const std::string& t) { return t.rfind (start, 0) == 0; });
+    };
+    ASSERT_TRUE (has ("Damage stop, try 0: ")) << ::testing::PrintToString (texts);
+    const bool floor = has ("Damage stop: a floor, the damage hardly fell,");
+    if (! floor)
+    {
+        ASSERT_TRUE (stop.damage.has_value() && stop.damage->score.has_value());
+        EXPECT_LE (-stop.damage->score->odg, 0.25);
+    }
+    EXPECT_LT (kept.integratedLufs, recorder->masters[0].integratedLufs) << "the kept take is quieter than the first";
+
+    std::vector<const float*> pointers;
+    for (const auto& c : kept.channels)
+        pointers.push_back (c.data());
+    tamblet::PcmSource pcm (kept.sampleRate, pointers, static_cast<std::int64_t> (kept.channels[0].size()));
+    std::atomic<bool> never { false };
+    const tamblet::MeterRun m = tamblet::measureSource (never, pcm, nullptr);
+    ASSERT_TRUE (m.kind == tamblet::MeterRun::done && m.report.integratedLufs.has_value());
+    EXPECT_NEAR (*m.report.integratedLufs, kept.integratedLufs, 0.1);
 }
 
 // Cancelled once its first take has settled, before its search step is queued, the search ends

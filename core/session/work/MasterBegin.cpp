@@ -244,6 +244,7 @@ void Session::startMasterRun (const MasterPlan& plan) noexcept
     MasterRun& run = runs[masterCount];
     run = MasterRun {};
     run.chain = plan.chain;
+    run.curve4 = plan.curve4;
     if (plan.asIsKind == 0 && ! allocateRunBuffers (run, plan))
     {
         failMasterMemory (*this);

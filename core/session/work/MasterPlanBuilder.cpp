@@ -99,9 +99,34 @@ struct Builder
 
     LandingRules rulesAtOwnLevel() const noexcept
     {
-        return readLandingRules (root, loudnessMode(), {}, ownLevels ? session.targetLufs : nan, nan);
+        // A search for a quieter take caps the level the rule may reach.
+        return readLandingRules (root, loudnessMode(), {}, ownLevels ? session.targetLufs : nan, session.optionalLimit);
     }
+
+    void planCurve4() noexcept;
 };
+
+void Builder::planCurve4() noexcept
+{
+    Curve4Plan& c = plan.curve4;
+    c = Curve4Plan {};
+    if (plan.status != 0 || ! isCurve4Mode (loudnessMode()))
+        return;
+    const LandingRules rules = ownLevels ? ownRules : rulesAtOwnLevel();
+    if (! std::isfinite (rules.lambda) || ! std::isfinite (rules.ceilingLufs))
+        return;
+    // A source kept as it is has no level to search; one lifted by gain and a push, or mastered
+    // through the chain by an approach, does.
+    const bool throughChain = plan.asIsKind == 0 && plan.curveRulesPresent != 0;
+    const bool lifted = plan.asIsKind == 2 && (plan.landingDecided != 0 || plan.approach != 0);
+    if (! throughChain && ! lifted)
+        return;
+    c.rule = 1;
+    c.startOffsetDb = std::isfinite (sourcePeakDb) ? ceiling - ceilingMargin - sourcePeakDb : nan;
+    c.deliveredLufs = std::isfinite (rules.targetLufs) ? std::fmin (rules.targetLufs, rules.ceilingLufs) : rules.ceilingLufs;
+    c.fixedDrive = std::isfinite (session.drive) ? 1 : 0;
+    c.driveDb = throughChain ? (c.fixedDrive != 0 ? session.drive : 0.0) : nan;
+}
 
 bool Builder::checkRequest() noexcept
 {
@@ -404,7 +429,7 @@ MasterPlan buildMasterPlan (const Session& session, const MasterPayload& payload
         detail::planAsIsRun (inputs, b.plan);
     else
         detail::planChainRun (inputs, b.plan);
-
+    b.planCurve4();
     return b.plan;
 }
 

@@ -149,10 +149,11 @@ void Recorder::settled (SettledResult)
     events.push_back ("settled");
 }
 
-void Recorder::damaged (DamageResult)
+void Recorder::damaged (DamageResult result)
 {
     const std::lock_guard<std::mutex> lock (mutex);
     events.push_back ("damaged");
+    damages.push_back (std::move (result));
 }
 
 void Recorder::stopped (StopResult result)

@@ -103,6 +103,7 @@ struct Recorder final : MasterObserver
     std::vector<StopResult> stops;
     std::vector<FitResult> fits;
     std::vector<std::pair<std::string, FailReason>> failures;
+    std::vector<DamageResult> damages;
 
     void progress (const MasterProgress& p) override;
     void mastered (MasterResult result) override;

@@ -144,4 +144,30 @@ inline MasterOrder plainOrder (bool gradeDamage = false)
     order.gradeDamage = gradeDamage;
     return order;
 }
+/** A quiet bed of two tones (700 Hz left, 1050 Hz right, at -33 dBFS) under loud bass bursts
+    (100 Hz at -9 dBFS, every half second, falling by 1.1 dB a millisecond after their first 10 ms):
+    about -28 LUFS, with peaks some 19 dB above its loudness. A service's target lifts it by gain
+    and a limiter push on the bursts, which is heard on the tones. */
+inline std::shared_ptr<const SourceAudio> burstsOf (double seconds)
+{
+    auto s = std::make_shared<SourceAudio>();
+    s->sampleRate = 48000.0;
+    s->bits = 24;
+    s->name = "bursts.wav";
+    const auto frames = static_cast<std::size_t> (seconds * s->sampleRate);
+    s->channels.assign (2, std::vector<float> (frames));
+    constexpr double twoPi = 6.283185307179586;
+    const double bed = 0.5 * std::pow (10.0, -27.0 / 20.0);
+    const double burst = 0.5 * std::pow (10.0, -3.0 / 20.0);
+    for (std::size_t i = 0; i < frames; ++i)
+    {
+        const double t = static_cast<double> (i) / s->sampleRate;
+        const double into = std::fmod (t, 0.5);
+        const double fade = into < 0.01 ? 1.0 : into < 0.1 ? std::pow (10.0, -55.0 * (into - 0.01)) : 0.0;
+        const double bass = burst * fade * std::sin (twoPi * 100.0 * into);
+        s->channels[0][i] = static_cast<float> (bed * std::sin (twoPi * 700.0 * t) + bass);
+        s->channels[1][i] = static_cast<float> (bed * std::sin (twoPi * 1050.0 * t) + bass);
+    }
+    return s;
+}
 } // namespace pooltests

@@ -250,6 +250,51 @@ TEST (MasterPlanBuilder, CurveFourPlanCountsItsKeptRender)
     EXPECT_GE (p.memoryBytes, p.approachRenderBytes);
 }
 
+// A curve-4 plan keeps what a search for another level reads: where the curve starts (the gain
+// that takes the source's peaks, 12 dB over its loudness, to the limiter's ceiling 0.15 dB under
+// the target's -1 dBTP), the level it delivers, capped by the session's limit, and the drive its
+// approach renders with. A source lifted to a quiet own level by gain and a push has no drive.
+TEST (MasterPlanBuilder, ACurve4PlanKeepsItsStartItsLevelAndItsDrive)
+{
+    struct Case
+    {
+        const char* what;
+        config::LoudnessMode mode;
+        double sourceLufs, ownLufs, limit, drive;
+        std::uint8_t rule;
+        double start, delivered, planDrive;
+        std::uint8_t fixed;
+    };
+    const double n = notANumber;
+    const Case cases[] {
+        { "dense", config::LoudnessMode::curve4Dense, -20.0, n, n, n, 1, 6.85, -9.0, 0.0, 0 },
+        { "dense under a limit", config::LoudnessMode::curve4Dense, -20.0, n, -12.0, n, 1, 6.85, -12.0, 0.0, 0 },
+        { "dense at a fixed drive", config::LoudnessMode::curve4Dense, -20.0, n, n, 1.5, 1, 6.85, -9.0, 1.5, 1 },
+        { "a quiet own level", config::LoudnessMode::curve4Dense, -30.0, -14.0, n, n, 1, 16.85, -14.0, n, 0 },
+        { "a quiet own level under a limit", config::LoudnessMode::curve4Dense, -30.0, -14.0, -17.0, n, 1, 16.85, -17.0, n, 0 },
+        { "a max mode", config::LoudnessMode::maxClean, -20.0, n, n, n, 0, n, n, n, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        Fixture f (480000, c.sourceLufs);
+        f.settings.modeOverride = { static_cast<std::uint8_t> (c.mode), true };
+        f.payload.forceChain = std::isnan (c.ownLufs) ? 1 : 0;
+        f.session->targetLufs = c.ownLufs;
+        f.session->ceilingDbTp = std::isnan (c.ownLufs) ? n : -1.0;
+        f.session->setOptionalLimit (c.limit);
+        f.session->setDrive (c.drive);
+        const MasterPlan p = f.plan();
+        ASSERT_EQ (p.status, 0) << c.what;
+        const Curve4Plan& k = p.curve4;
+        EXPECT_EQ (k.rule, c.rule) << c.what;
+        const auto same = [] (double a, double b) { return std::isnan (a) ? std::isnan (b) : std::abs (a - b) < 1e-9; };
+        EXPECT_TRUE (same (k.startOffsetDb, c.start)) << c.what << ": " << k.startOffsetDb;
+        EXPECT_TRUE (same (k.deliveredLufs, c.delivered)) << c.what << ": " << k.deliveredLufs;
+        EXPECT_TRUE (same (k.driveDb, c.planDrive)) << c.what << ": " << k.driveDb;
+        EXPECT_EQ (k.fixedDrive, c.fixed) << c.what;
+    }
+}
+
 TEST (MasterPlanBuilder, HandSharesOfAMaxModeKeepStagesWithoutThem)
 {
     Fixture f (480000, -20.0, 48000.0, "maxClean");
