@@ -213,11 +213,15 @@ LandingNotes asIsDeliveryNotes (const EnginePlan& plan) noexcept
 {
     LandingNotes notes;
     const auto add = [&notes] (const EngineMessage& m) { notes.messages[notes.count++] = m; };
-    if (plan.landingDecided != 0 && plan.landingQuiet != 0)
+    // A quiet landing by the approach route is still the rule's quiet case: its gain and push are
+    // the plan's, and the part the limiter held back is kept as the approach's remainder.
+    const bool quietApproach = plan.approach != 0 && plan.landingQuiet != 0;
+    if ((plan.landingDecided != 0 && plan.landingQuiet != 0) || quietApproach)
     {
         add (landingNote631 (plan.landingTargetLufs, plan.asIsGainDb, plan.asIsPushDb));
-        if (plan.asIsRemainderDb > 0.0)
-            add (landingNote632 (plan.asIsPushDb, plan.asIsRemainderDb));
+        const double held = quietApproach ? plan.approachRemainderDb : plan.asIsRemainderDb;
+        if (held > 0.0)
+            add (landingNote632 (plan.asIsPushDb, held));
     }
     else if (plan.landingDecided != 0)
         add (landingNote627 (plan.asIsAtLufs, plan.asIsKind, plan.asIsPushDb, plan.asIsGainDb));

@@ -590,6 +590,7 @@ TEST (SessionMaster, TheAsIsDeliveryNoteFollowsTheLevelRulesDecision)
         std::uint8_t kind;
         double remainder;
         std::vector<std::uint16_t> ids;
+        std::uint8_t approach = 0;   // the quiet landing went by the approach route, its remainder kept there
     };
     const Case cases[] = {
         { 1, 1, 2, 0.8, { messageId::rule4Quiet, messageId::rule4QuietHeld } },
@@ -599,6 +600,9 @@ TEST (SessionMaster, TheAsIsDeliveryNoteFollowsTheLevelRulesDecision)
         { 1, 0, 2, 0.0, { messageId::rule4AsIsPeaks } },
         { 0, 0, 1, 0.0, { messageId::sourceDeliveryAsIs } },
         { 0, 0, 2, 0.0, { messageId::sourceDeliveryPeaksOnly } },
+        { 0, 1, 2, 0.8, { messageId::rule4Quiet, messageId::rule4QuietHeld }, 1 },
+        { 0, 1, 2, 0.0, { messageId::rule4Quiet }, 1 },
+        { 0, 0, 2, 0.0, { messageId::sourceDeliveryPeaksOnly }, 1 },
     };
     for (const Case& c : cases)
     {
@@ -606,14 +610,15 @@ TEST (SessionMaster, TheAsIsDeliveryNoteFollowsTheLevelRulesDecision)
         plan.landingDecided = c.decided;
         plan.landingQuiet = c.quiet;
         plan.asIsKind = c.kind;
-        plan.asIsRemainderDb = c.remainder;
+        plan.approach = c.approach;
+        (c.approach != 0 ? plan.approachRemainderDb : plan.asIsRemainderDb) = c.remainder;
         plan.asIsPushDb = 1.0;
         plan.landingTargetLufs = -16.0;
         const LandingNotes notes = asIsDeliveryNotes (plan);
         std::vector<std::uint16_t> ids;
         for (std::uint8_t i = 0; i < notes.count; ++i)
             ids.push_back (notes.messages[i].id);
-        EXPECT_EQ (ids, c.ids) << int (c.decided) << int (c.quiet) << int (c.kind) << " " << c.remainder;
+        EXPECT_EQ (ids, c.ids) << int (c.decided) << int (c.quiet) << int (c.kind) << " " << c.remainder << " " << int (c.approach);
     }
 }
 
