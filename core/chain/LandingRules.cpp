@@ -187,8 +187,13 @@ LandingRules readLandingRules (NodeRef tuning, config::LoudnessMode mode, Option
             }
         }
     }
+    // A caller's cap below the rule's floor moves the floor down with it: a master climbs to its
+    // level from below, never from a floor it may not reach.
     if (std::isfinite (ceilingLufs))
+    {
         rules.ceilingLufs = ceilingLufs;
+        rules.floorLufs = std::fmin (rules.floorLufs, ceilingLufs);
+    }
     return rules;
 }
 } // namespace vantrel::session

@@ -1,3 +1,4 @@
+#include "core/chain/CeilingApproachPlan.h"
 #include "core/chain/LandingRules.h"
 #include "core/chain/TargetLevels.h"
 #include "core/tuning/sections/EngineTuning.h"
@@ -113,6 +114,13 @@ TEST (LandingRules, RulesForAnExplicitTarget)
     EXPECT_EQ (ceilingOnly.lambda, 0.8);
     EXPECT_EQ (ceilingOnly.ceilingLufs, -9.5);
     EXPECT_TRUE (std::isnan (ceilingOnly.targetLufs));
+    EXPECT_EQ (ceilingOnly.floorLufs, -14.0) << "a ceiling above the floor leaves it";
+
+    // A ceiling under the floor takes the floor down with it: the approach climbs from there.
+    const LandingRules underFloor = readLandingRules (builtIn(), LoudnessMode::curve4Dense, {}, -11.0, -17.5);
+    EXPECT_EQ (underFloor.ceilingLufs, -17.5);
+    EXPECT_EQ (underFloor.floorLufs, -17.5);
+    EXPECT_EQ (floorGain (underFloor, -28.0), 10.5);
 
     EXPECT_TRUE (std::isnan (readLandingRules (builtIn(), LoudnessMode::curve4Nuke, {}, -14.0, unset).lambda));
 }

@@ -5,6 +5,7 @@
 #include "core/messages/CoreTexts.h"
 #include "core/session/FloatEnvironment.h"
 
+#include "tests/jobs/support/PoolObserver.h"
 #include "tests/session/work/WorkSources.h"
 
 #include <gtest/gtest.h>
@@ -158,12 +159,12 @@ struct JobRun
     shared measurement, if any. */
 void runJob (JobRun& run, std::shared_ptr<const SourceAudio> source, const MasterOrder& order,
              const std::function<void (JobRun&)>& between = {}, unsigned startCsr = 0,
-             std::shared_ptr<MeasuredSource> measured = nullptr)
+             std::shared_ptr<MeasuredSource> measured = nullptr, double ceilingLufs = nan)
 {
     std::thread worker ([&] {
         if (startCsr != 0)
             _mm_setcsr (_mm_getcsr() | startCsr);
-        MasterJob job (source, order, run.recorder, run.cancel, measured, nan, std::chrono::steady_clock::now());
+        MasterJob job (source, order, run.recorder, run.cancel, measured, ceilingLufs, std::chrono::steady_clock::now());
         run.made = job.runAlone();
         if (between)
             between (run);
@@ -358,6 +359,20 @@ TEST (MasterJob, ACurve4MasterReachesItsLevelAtItsCeilingAndReportsItsPcm)
     EXPECT_FALSE (r.master->rule4->ceilingLufs.has_value());
     EXPECT_LT (r.master->rule4->startLufs, -9.0);
     EXPECT_GT (r.master->rule4->startLufs, -24.0);
+}
+
+// A take asked for a ceiling loudness under the mode's floor (-14 LUFS) climbs to it from below:
+// its peaks still reach the ceiling rather than the whole master being turned down from the floor.
+TEST (MasterJob, ACurve4TakeUnderALowCeilingClimbsToItWithItsPeaksAtTheCeiling)
+{
+    JobRun run;
+    runJob (run, pooltests::burstsOf (8.0), orderFor ("curve4Dense", false), {}, 0, nullptr, -17.0);
+    const Recorder& r = *run.recorder;
+    ASSERT_TRUE (r.master.has_value());
+    EXPECT_NEAR (r.master->integratedLufs, -17.0, 0.3);
+    EXPECT_NEAR (measuredLufs (r.master->channels, r.master->sampleRate), r.master->integratedLufs, 0.1);
+    EXPECT_GT (r.master->truePeakDbtp, -2.0);
+    EXPECT_LE (r.master->truePeakDbtp, -0.9);
 }
 
 TEST (MasterJob, AMasterThatDoesNotGradeDamageEndsWithSettled)
