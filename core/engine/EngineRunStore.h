@@ -8,6 +8,7 @@
 #include "core/engine/LoudnessTraceSet.h"
 #include "core/engine/TraceRow.h"
 #include "core/grading/GradeResult.h"
+#include "core/messages/DeviceShares.h"
 #include "core/numeric/GrowBuffer.h"
 #include "core/numeric/TraceAccumulator.h"
 
@@ -69,6 +70,7 @@ struct EngineRunStore
 
     // The readings (states 10 to 17).
     CostReadings costs;
+    DeviceShares shares;                  ///< the share report of a master with hand-set stage shares
     CostReadings published;
     std::uint8_t publishedPresent = 0;
     std::int64_t itemPosition = 0;        ///< rows, blocks or sections a slicing state has done

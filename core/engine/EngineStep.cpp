@@ -1,4 +1,5 @@
 #include "core/engine/MasterEngine.h"
+#include "core/engine/ShareReport.h"
 
 #include "core/analysis/Observation.h"
 #include "core/chain/TuningLaws.h"
@@ -450,6 +451,8 @@ std::int32_t readingsStep (MasterEngine& e) noexcept
     {
         c[saturationRatioOne] = c[saturationRatioTwo] = Reading::missing (saturationRan ? readingNotAvailable : readingNotApplicable);
     }
+
+    s.shares = shareReport (e, c);
 
     beginPumping (e);
     s.itemPosition = 0;

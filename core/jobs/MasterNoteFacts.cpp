@@ -176,6 +176,7 @@ DeviceFigures deviceFiguresOf (const MasterRecord& record)
 {
     DeviceFigures figures;
     figures.curve = curvePlanOf (record);
+    figures.shares = record.result.shares;
     return figures;
 }
 
@@ -185,6 +186,6 @@ DeviceSummary chainSummaryOf (const MasterRecord& record, const ChainSettings& c
     const SearchEndResults& r = record.result.block;
     if (r.route != 0)
         return chainSummary (facts, r.ditherApplied != 0, facts.limiterOn);
-    return chainSummaryDetailed (facts, DeviceShares {});
+    return chainSummaryDetailed (facts, record.result.shares);
 }
 } // namespace vantrel::session

@@ -3,6 +3,7 @@
 #include "core/engine/CostReadings.h"
 #include "core/engine/SearchEndResults.h"
 #include "core/grading/GradeResult.h"
+#include "core/messages/DeviceShares.h"
 #include "core/session/DeliveryRow.h"
 #include "core/session/MasterReadings.h"
 
@@ -23,6 +24,7 @@ struct MasterResult
     MasterReadings readings;
     MasterGrading grading;              ///< where its damage grading stands
     GradeResult grade;                  ///< the grader's result once a grading completed
+    DeviceShares shares;                ///< the share plan of a master with hand-set stage shares
 };
 
 /** Clears the views of `result` that reach into its engine's memory: the compared sections and

@@ -128,6 +128,7 @@ MasterResult masterResultOf (const MasterEngine& engine) noexcept
     result.costsPresent = engine.store.publishedPresent;
     result.checkPasses = engine.finalCheck.recorded != 0 ? 1u + engine.finalCheck.retried : 0u;
     result.grade = engine.store.grade;
+    result.shares = engine.store.shares;
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "core/measure/MeasureSource.h"
 #include "core/measure/PcmSource.h"
 #include "core/messages/MessageIds.h"
+#include "core/messages/PassLog.h"
 #include "core/chain/TuningLaws.h"
 #include "core/session/EngineHolder.h"
 #include "core/engine/GainSearch.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace worksources;
@@ -543,6 +545,58 @@ TEST (SessionMaster, AFinishedMasterPostsOnePassNoteEachPassAndItsResultNotes)
         EXPECT_LT (damage, range);
         EXPECT_LT (range, ready);
         EXPECT_EQ (ready + 1, static_cast<int> (events.size()) - 1);
+    }
+}
+
+// A master whose glue and saturation are switched on and given shares of the loudness work by
+// hand keeps the engine's share plan: what each stage was asked (the limiter the rest) and what it
+// took of the landing pass's total reduction, which its pass details tell. One without hand-set
+// shares keeps none.
+TEST (SessionMaster, AMasterWithHandSetSharesKeepsItsSharePlan)
+{
+    Source source = musicLike (8.0);
+    for (const bool shares : { true, false })
+    {
+        SCOPED_TRACE (shares);
+        auto s = sessionFor (source, "maxClean");
+        if (shares)
+        {
+            s->settings.stages.glue.hand.on = { 1, true };
+            s->settings.stages.glue.hand.share = { 0.3, true };
+            s->settings.stages.saturation.hand.on = { 1, true };
+            s->settings.stages.saturation.hand.share = { 0.2, true };
+        }
+        const SessionResult r = s->apply (masterRequest (4));
+        ASSERT_EQ (r.code, 0);
+        const std::vector<SessionEvent> events = runMaster (*s, r.id);
+        ASSERT_FALSE (events.empty());
+        ASSERT_EQ (events.back().kind, EventKind::masterFinished);
+        const DeviceShares& plan = s->masters[s->masterCount - 1].result.shares;
+        EXPECT_EQ (plan.planned, shares);
+        if (! shares)
+            continue;
+        const DeviceShare& glue = plan.entries[DeviceShares::glue];
+        const DeviceShare& saturation = plan.entries[DeviceShares::saturation];
+        const DeviceShare& limiter = plan.entries[DeviceShares::limiter];
+        ASSERT_TRUE (glue.asked && saturation.asked && limiter.asked);
+        EXPECT_DOUBLE_EQ (*glue.asked, 0.3);
+        EXPECT_DOUBLE_EQ (*saturation.asked, 0.2);
+        EXPECT_DOUBLE_EQ (*limiter.asked, 0.5) << "the limiter is asked the rest";
+        EXPECT_EQ (limiter.stop, 8);
+        const std::vector<std::string> lines = passDetailLines (plan);
+        ASSERT_GE (lines.size(), 4u);
+        EXPECT_EQ (lines[0].rfind ("Glue: asked 30", 0), 0u) << lines[0];
+        EXPECT_EQ (lines[3].rfind ("Limiter: asked 50", 0), 0u) << lines[3];
+        ASSERT_TRUE (plan.totalReduction.has_value());
+        EXPECT_GE (*plan.totalReduction, 0.0);
+        if (*plan.totalReduction > 0.0)
+        {
+            // Every stage's take is its part of the one total.
+            double took = 0.0;
+            for (const DeviceShare& d : plan.entries)
+                took += d.took.value_or (0.0);
+            EXPECT_NEAR (took, 1.0, 1e-9);
+        }
     }
 }
 
