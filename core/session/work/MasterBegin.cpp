@@ -1,4 +1,5 @@
 #include "core/session/Session.h"
+#include "core/tuning/sections/Loaded.h"
 
 #include "core/analysis/ObservationStore.h"
 #include "core/analysis/plan/AnalysisPassState.h"
@@ -276,6 +277,8 @@ void Session::startMasterRun (const MasterPlan& plan) noexcept
     job.sourceTraceReadings = programme.readings;
     job.sourceTraceReadingCount = programme.readingCount;
     job.series = sourceSeriesOf (loudness);
+    // The weights a curve-4 master's progress counts its work with.
+    job.tuning = &config::builtInLoaded().tuning;
     // A set-up fails only when an allocation fails: an ordinary shortage, not a broken plan.
     if (! engineHolder->engine.setUp (job, plan))
     {

@@ -1,6 +1,7 @@
 #include "core/session/Session.h"
 
 #include "core/analysis/plan/AnalysisPassState.h"
+#include "core/chain/ModeLaws.h"
 #include "core/chain/session/ChainResolver.h"
 #include "core/measure/EnvelopeIndex.h"
 #include "core/measure/MeasureSignal.h"
@@ -8,12 +9,15 @@
 #include "core/measure/steps/MeasureSteps.h"
 #include "core/messages/EngineMessage.h"
 #include "core/messages/MessageIds.h"
+#include "core/engine/EngineProgress.h"
+#include "core/engine/ProgressSmoother.h"
 #include "core/session/EngineHolder.h"
 #include "core/session/FloatEnvironment.h"
 #include "core/session/LandingReport.h"
 #include "core/session/work/DeliveryRender.h"
 #include "core/session/work/MasterPlanBuilder.h"
 #include "core/session/work/SessionWork.h"
+#include "core/tuning/sections/EngineTuning.h"
 
 #include <algorithm>
 
@@ -23,6 +27,48 @@ namespace
 {
 constexpr std::uint32_t stepsPerRun = 16;
 constexpr std::uint8_t measurementEnd = 9;
+
+/** The master's share of its whole run after an engine step that goes on, never below `previous`:
+    a curve master's from its render search (`weight` the pre-render work against a pass), a
+    plain master's from its passes against the passes its mode expects, an as-is master's from its
+    one render. The pass counts go into `status`. */
+double runningFraction (MasterEngine& e, double previous, double weight, WorkStatus& status) noexcept
+{
+    double f = previous;
+    if (e.plan.asIsKind != 0)
+    {
+        f = e.renderProgress (previous);
+        status.passesDone = status.passesExpected = 0;
+    }
+    else if (e.renderSearch != nullptr)
+    {
+        const EngineProgress p = masterProgress (e, previous, weight);
+        f = p.fraction;
+        // A curve master past its searches waits at 80 % for its readings; an approach counts them.
+        if (! e.searchRunning() && e.renderSearch->curveRulesPresent == 0)
+            f = 0.8;
+        status.passesDone = p.passesDone;
+        status.passesExpected = p.passesExpected;
+    }
+    else
+    {
+        const GainSearch& g = e.search;
+        double value = static_cast<double> (g.passesRun);
+        if (g.state >= 3 && g.state <= 5)
+        {
+            value = std::max (value - 1.0, 0.0);
+            if (g.state == 4 && g.phaseTotal > 0)
+                value += std::clamp (static_cast<double> (g.phaseDone) / static_cast<double> (g.phaseTotal), 0.0, 1.0);
+        }
+        const std::uint32_t expected = expectedPasses (engineTuning()->tuning, e.plan.mode);
+        f = progressFromPasses (std::max (value, 0.0), static_cast<double> (expected));
+        if (g.state == 0 || g.state == 11 || g.state == 12)
+            f = std::max (f, 0.8);
+        status.passesDone = static_cast<std::uint32_t> (std::min<std::uint64_t> (g.passesRun, 0xFFFFFFFFu));
+        status.passesExpected = expected;
+    }
+    return std::max (f == f ? f : previous, previous);
+}
 
 bool measuring (const Session& s) noexcept
 {
@@ -102,7 +148,14 @@ void masterStep (Session& s) noexcept
     progress.itemId = id;
     progress.kind = EventKind::progress;
     if (r == 0)
-        s.masterStatus.fraction = std::min (engine.phaseFraction().value_or (s.masterStatus.fraction), 0.999999);
+    {
+        const NodeRef master = engineTuning()->tuning.child ("progress").child ("master");
+        const double passWeight = master.child ("passWeight").numberOrNaN();
+        const double measureWeight = master.child ("measureWeight").numberOrNaN();
+        const double weight = passWeight > 0.0 ? measureWeight / passWeight : 0.0;
+        s.masterStatus.phase = 3;
+        s.masterStatus.fraction = std::min (runningFraction (engine, s.masterStatus.fraction, weight, s.masterStatus), 0.999999);
+    }
     else
     {
         s.masterStatus.phase = 7;

@@ -92,4 +92,10 @@ Loaded load()
     const auto bands = copyOf (BuiltinDocument::bands, bandsDocumentId);
     return bind (targets ? &*targets : nullptr, tuning ? &*tuning : nullptr, bands ? &*bands : nullptr);
 }
+
+const Loaded& builtInLoaded()
+{
+    static const Loaded loaded = load();
+    return loaded;
+}
 } // namespace vantrel::session::config

@@ -42,6 +42,9 @@ enum DocumentId : std::int32_t { targetsDocumentId = 1, tuningDocumentId = 2, ba
 /** Copies the compiled documents into trees and binds them. */
 Loaded load();
 
+/** The compiled documents bound once for the whole process, on first use. */
+const Loaded& builtInLoaded();
+
 /** Binds whichever of the three trees are given, tuning first (the targets take two bounds from
     it), then targets, then bands; collects every problem instead of stopping. */
 Loaded bind (const Tree* targets, const Tree* tuning, const Tree* bands);

@@ -2,6 +2,7 @@
 #include "core/measure/PcmSource.h"
 #include "core/messages/MessageIds.h"
 #include "core/messages/PassLog.h"
+#include "core/chain/LoudnessModes.h"
 #include "core/chain/TuningLaws.h"
 #include "core/session/EngineHolder.h"
 #include "core/engine/GainSearch.h"
@@ -597,6 +598,38 @@ TEST (SessionMaster, AMasterWithHandSetSharesKeepsItsSharePlan)
                 took += d.took.value_or (0.0);
             EXPECT_NEAR (took, 1.0, 1e-9);
         }
+    }
+}
+
+// A master's progress is its whole run's share, rising through its passes: a mode master climbs
+// through its approach and renders (by the rule-4 weights) and a plain one through its expected
+// passes, never back and never to 1 before it is done, instead of standing at each phase's end.
+TEST (SessionMaster, AMastersProgressRisesThroughItsWholeRun)
+{
+    Source source = musicLike (8.0);
+    for (const char* target : { "curve4Dense", "maxClean" })
+    {
+        SCOPED_TRACE (target);
+        auto s = sessionFor (source, "youtube");
+        if (std::string (target) == "curve4Dense")
+            s->settings.modeOverride = { static_cast<std::uint8_t> (config::LoudnessMode::curve4Dense), true };
+        else
+            s->settings.modeOverride = { static_cast<std::uint8_t> (config::LoudnessMode::maxClean), true };
+        const SessionResult r = s->apply (masterRequest (4));
+        ASSERT_EQ (r.code, 0);
+        ASSERT_EQ (s->engineHolder->engine.plan.asIsKind, 0);
+        std::vector<double> running;
+        for (const SessionEvent& e : runMaster (*s, r.id))
+            if (e.kind == EventKind::progress && e.status.phase == 3)
+                running.push_back (e.status.fraction);
+        ASSERT_GT (running.size(), 20u);
+        EXPECT_LT (running.front(), 0.1);
+        for (std::size_t i = 1; i < running.size(); ++i)
+            ASSERT_GE (running[i], running[i - 1]) << i;
+        EXPECT_LT (running.back(), 1.0);
+        // Its middle is told on the way, not jumped over.
+        const auto within = std::count_if (running.begin(), running.end(), [] (double f) { return f > 0.2 && f < 0.7; });
+        EXPECT_GT (within, 5);
     }
 }
 
