@@ -103,16 +103,15 @@ struct Builder
         return readLandingRules (root, loudnessMode(), {}, ownLevels ? session.targetLufs : nan, session.optionalLimit);
     }
 
-    void planCurve4() noexcept;
+    void planCurve4 (const LandingRules& rules) noexcept;
 };
 
-void Builder::planCurve4() noexcept
+void Builder::planCurve4 (const LandingRules& rules) noexcept
 {
     Curve4Plan& c = plan.curve4;
     c = Curve4Plan {};
     if (plan.status != 0 || ! isCurve4Mode (loudnessMode()))
         return;
-    const LandingRules rules = ownLevels ? ownRules : rulesAtOwnLevel();
     if (! std::isfinite (rules.lambda) || ! std::isfinite (rules.ceilingLufs))
         return;
     // A source kept as it is has no level to search; one lifted by gain and a push, or mastered
@@ -429,7 +428,7 @@ MasterPlan buildMasterPlan (const Session& session, const MasterPayload& payload
         detail::planAsIsRun (inputs, b.plan);
     else
         detail::planChainRun (inputs, b.plan);
-    b.planCurve4();
+    b.planCurve4 (inputs.rules);
     return b.plan;
 }
 

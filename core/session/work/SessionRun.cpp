@@ -18,6 +18,7 @@
 #include "core/session/work/MasterPlanBuilder.h"
 #include "core/session/work/SessionWork.h"
 #include "core/tuning/sections/EngineTuning.h"
+#include "core/tuning/sections/Loaded.h"
 
 #include <algorithm>
 
@@ -149,10 +150,8 @@ void masterStep (Session& s) noexcept
     progress.kind = EventKind::progress;
     if (r == 0)
     {
-        const NodeRef master = engineTuning()->tuning.child ("progress").child ("master");
-        const double passWeight = master.child ("passWeight").numberOrNaN();
-        const double measureWeight = master.child ("measureWeight").numberOrNaN();
-        const double weight = passWeight > 0.0 ? measureWeight / passWeight : 0.0;
+        const auto& master = config::builtInLoaded().tuning.progress.master;
+        const double weight = master.passWeight > 0.0 ? master.measureWeight / master.passWeight : 0.0;
         s.masterStatus.phase = 3;
         s.masterStatus.fraction = std::min (runningFraction (engine, s.masterStatus.fraction, weight, s.masterStatus), 0.999999);
     }
