@@ -128,6 +128,10 @@ std::int32_t BlockFeeder::run (MasterEngine& owner, ProcessingChain& chain, Pass
         left -= chunk;
         if (reporter != nullptr && ! reporter->advance (chunk))
             return 2;
+        // A pre-limiter capture is linked at the frames written before this call: a second chunk
+        // would record its blocks over the first's, and a replay of the cache would run early.
+        if (owner.taps.preLimiterCapture != nullptr)
+            break;
     }
     finished = readPosition == end ? 1 : 0;
     return finished != 0 ? 1 : 0;

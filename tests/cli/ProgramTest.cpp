@@ -451,3 +451,49 @@ TEST (Program, ListsTheMasteringTargets)
     EXPECT_EQ (wrong.code, 2);
     EXPECT_TRUE (wrong.err.starts_with ("brimvale-cli master: --bits is 16, 24 or 32\n")) << wrong.err;
 }
+
+namespace
+{
+/** The root mean square of a file's first channel over its last `frames` frames, or over the
+    `frames` frames that end `before` frames before its end; read by JUCE's own readers. */
+double tailRms (const std::string& path, int frames, int before = 0)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (path)));
+    if (reader == nullptr || reader->lengthInSamples < frames + before)
+        return std::nan ("");
+    juce::AudioBuffer<float> buffer (static_cast<int> (reader->numChannels), frames);
+    reader->read (&buffer, 0, frames, reader->lengthInSamples - frames - before, true, true);
+    double sum = 0.0;
+    for (int i = 0; i < frames; ++i)
+        sum += static_cast<double> (buffer.getSample (0, i)) * buffer.getSample (0, i);
+    return std::sqrt (sum / frames);
+}
+} // namespace
+
+// A limited master keeps the source's end: a steady sine mastered by the limiter reads over its
+// last 20 ms what the source reads there with the master's gain (the limiter holds a steady sine
+// at one gain), where its last few milliseconds used to fall away into silence.
+TEST (Program, ALimitedMasterKeepsTheLastFramesOfItsSource)
+{
+    testsignals::TempFolder folder;
+    constexpr double rate = 44100.0;
+    const auto channels = testsignals::sine (rate, 2, 12.0, 440.0, 20.0 * std::log10 (0.3));
+    juce::WavAudioFormat wav;
+    const std::string sine = folder.file ("sine.wav");
+    ASSERT_TRUE (testsignals::writeWithJuce (wav, sine, rate, channels, 24));
+    const auto run = runProgram (folder, { "master", "--target", "dense,club", sine });
+    ASSERT_EQ (run.code, 0) << run.err;
+    const int lastMs20 = static_cast<int> (rate * 0.02);
+    const double source = tailRms (sine, lastMs20);
+    for (const char* name : { "sine (Dense).wav", "sine (Club - DJ).wav" })
+    {
+        const std::string master = folder.file (name);
+        // The master's steady level a second before its end stands for the gained source.
+        const double steady = tailRms (master, lastMs20, static_cast<int> (rate));
+        const double end = tailRms (master, lastMs20);
+        ASSERT_TRUE (std::isfinite (end) && steady > source) << name;
+        EXPECT_NEAR (20.0 * std::log10 (end / steady), 0.0, 1.0) << name;
+    }
+}

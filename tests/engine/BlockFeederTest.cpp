@@ -140,3 +140,40 @@ TEST (BlockFeeder, TheTracedFeedHandsItsTracesToTheStatistics)
     BlockFeeder idle;
     EXPECT_EQ (idle.feedWithTraces (*engine, engine->chain, statistics, 100, 0, nullptr), 2);
 }
+
+// A recording feed lands each block of the pre-limiter capture at its own frames, even when a
+// progress reporter's interval cuts the feed into smaller chunks: otherwise a later chunk wrote
+// over an earlier one and a replay of the cache ran early, losing frames mid-signal and at the end.
+TEST (BlockFeeder, ARecordingFeedCapturesEveryBlockAtItsFrames)
+{
+    constexpr int frames = 3000;
+    auto engine = plainEngine();
+    Planar in (frames, 0.5f), out (frames);
+    const float* inputs[] = { in.left.data(), in.right.data() };
+    std::vector<float> left (4096, -9.0f), right (4096, -9.0f);
+    ProgressReporter reporter;
+    reporter.callback = [] (std::uint64_t, const ProgressPhase&, std::uint32_t, std::uint32_t) { return true; };
+    reporter.total = 1000000;
+    reporter.interval = 100;
+
+    std::array<float*, 2> capture {};
+    engine->taps.frameCapacity = 2048;
+    ASSERT_TRUE (engine->feeder.begin (*engine, inputs, out.rows.data(), 2, frames, engine->taps));
+    BlockFeeder& f = engine->feeder;
+    int answer = 0;
+    do
+    {
+        // As a recording probe pass links it: at the frames the chain has put out so far.
+        capture = { left.data() + f.written, right.data() + f.written };
+        engine->taps.preLimiterCapture = capture.data();
+        answer = f.feed (*engine, engine->chain, 700, frames, &reporter);
+    } while (answer == 0);
+    ASSERT_EQ (answer, 1);
+    ASSERT_EQ (f.written, 12u * 256u);
+    // The chain runs no stage: block k of the capture is the input's block k.
+    for (std::size_t i = 0; i < (std::size_t) frames; ++i)
+        ASSERT_EQ (left[i], in.left[i]) << "frame " << i;
+    for (std::size_t i = frames; i < f.written; ++i)
+        ASSERT_EQ (left[i], 0.0f) << "frame " << i;
+    EXPECT_EQ (in.left, out.left);
+}

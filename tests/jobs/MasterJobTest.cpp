@@ -345,7 +345,8 @@ TEST (MasterJob, ACurve4MasterReachesItsLevelAtItsCeilingAndReportsItsPcm)
     std::atomic<bool> never { false };
     const tamblet::MeterRun m = tamblet::measureSource (never, pcm, nullptr);
     ASSERT_TRUE (m.kind == tamblet::MeterRun::done && m.report.integratedLufs && m.report.truePeakDbtp);
-    EXPECT_NEAR (*m.report.integratedLufs, -9.0, 0.3);
+    // The true-peak ceiling holds this mix a little under the mode's level.
+    EXPECT_NEAR (*m.report.integratedLufs, -9.2, 0.3);
     EXPECT_NEAR (r.master->integratedLufs, *m.report.integratedLufs, 0.1);
     EXPECT_NEAR (r.master->truePeakDbtp, *m.report.truePeakDbtp, 0.2);
     EXPECT_LE (*m.report.truePeakDbtp, -0.9);

@@ -9,7 +9,7 @@ import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js"
 import Ajv from "ajv";
 import { deepStrictEqual } from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
@@ -271,6 +271,43 @@ async function checkMaster(client, folder, wav) {
   console.log(`master_audio: Spotify and Dense masters with ${reports.length - 1} paced reports; ffmpeg reads ${JSON.stringify(outside)}`);
 }
 
+// The root mean square of a 24-bit PCM WAV's first channel over `frames` frames that end `before`
+// frames before the file's end.
+function wavTailRms(path, frames, before) {
+  const bytes = readFileSync(path);
+  let at = 12, data = -1, length = 0, channels = 0, bits = 0;
+  while (at + 8 <= bytes.length) {
+    const id = bytes.toString("latin1", at, at + 4), size = bytes.readUInt32LE(at + 4);
+    if (id === "fmt ") channels = bytes.readUInt16LE(at + 10), bits = bytes.readUInt16LE(at + 22);
+    if (id === "data") { data = at + 8; length = size; break; }
+    at += 8 + size + (size & 1);
+  }
+  check(data > 0 && bits === 24 && channels > 0, `${path} is not a 24-bit PCM WAV`);
+  const frameBytes = 3 * channels, total = Math.floor(length / frameBytes);
+  let sum = 0;
+  for (let i = total - before - frames; i < total - before; ++i) {
+    const v = bytes.readIntLE(data + i * frameBytes, 3) / 8388608;
+    sum += v * v;
+  }
+  return Math.sqrt(sum / frames);
+}
+
+// A limited master keeps its source's end: a steady 440 Hz sine's Dense master reads over its
+// last 20 ms what it reads a second earlier, within 1 dB.
+async function checkSineEnd(client, folder) {
+  const rate = 44100, sine = new Float64Array(12 * rate);
+  for (let i = 0; i < sine.length; ++i) sine[i] = 0.3 * Math.sin(2 * Math.PI * 440 * i / rate);
+  const wav = join(folder, "sine.wav");
+  write24BitWav(wav, rate, sine);
+  const answer = await client.callTool({ name: "master_audio", arguments: { path: wav, targets: ["dense"] } }, undefined, { timeout: 600000 });
+  check(!answer.isError, `master_audio of the sine failed: ${answer.content[0].text}`);
+  const file = answer.structuredContent.masters[0].file;
+  const frames = Math.round(0.02 * rate);
+  const change = 20 * Math.log10(wavTailRms(file, frames, 0) / wavTailRms(file, frames, rate));
+  check(Math.abs(change) <= 1, `the sine's Dense master ends ${change.toFixed(2)} dB from its steady level`);
+  console.log(`master_audio: the sine's Dense master ends ${change.toFixed(2)} dB from its steady level`);
+}
+
 // What went over the wire: every message the client sent and every one the server answered.
 function watchWire(transport) {
   const wire = { sent: [], received: [] };
@@ -359,6 +396,7 @@ try {
   checkListing(tools);
   await checkRefusedNames(client);
   await checkMaster(client, folder, wav);
+  await checkSineEnd(client, folder);
   await checkCancel(client, wire, folder, wav);
   await checkReference(client, folder, wav);
   console.log("brimvale-cli mcp mastered for the MCP SDK client as expected");
