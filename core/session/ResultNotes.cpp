@@ -213,6 +213,28 @@ std::optional<EngineMessage> landingGapMessage (const SearchEndResults& result) 
                          lufs1 (integrated.value), lufs1 (result.target), lu1 (std::fabs (deviation.value)));
 }
 
+Curve4Shortfall curve4ShortfallMessages (const SearchEndResults& result, double toleranceLu) noexcept
+{
+    Curve4Shortfall out;
+    const HeadlineReading& integrated = headline (result, SearchEndResults::loudness);
+    if (! isCurve4 (result.mode) || result.delivered == 0 || result.fallbackOverCeiling != 0 || integrated.valid == 0
+        || ! std::isfinite (integrated.value) || ! std::isfinite (result.target) || ! std::isfinite (toleranceLu))
+        return out;
+    // A take held under a loudness ceiling was asked for that level, and 626 tells how it was held.
+    const HeadlineReading& ceiling = result.curve4.ceilingLufs;
+    const double aim = ceiling.valid != 0 && std::isfinite (ceiling.value) ? std::min (result.target, ceiling.value) : result.target;
+    // The gap is read on the figures the note shows, so that it never quotes a shortfall of 0.0.
+    const double achieved = std::round (integrated.value * 10.0) / 10.0;
+    const double gap = std::round (aim * 10.0) / 10.0 - achieved;
+    if (! (gap > toleranceLu + 1e-9))
+        return out;
+    // The rule gives the limiter a fixed push; past it only the true-peak ceiling holds the level.
+    out.cause = makeMessage2 (messageId::masterLandingUnreachable, lu1 (toleranceLu),
+                              termArg (static_cast<std::uint16_t> (termUnnamedLimit + 1)));
+    out.gap = makeMessage3 (messageId::masterLandingMiss, lufs1 (integrated.value), lufs1 (aim), lu1 (gap));
+    return out;
+}
+
 std::optional<EngineMessage> peaksAboveCeilingMessage (const SearchEndResults& result) noexcept
 {
     const HeadlineReading& peak = headline (result, SearchEndResults::truePeak);

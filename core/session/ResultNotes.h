@@ -63,6 +63,17 @@ std::optional<EngineMessage> landingGateMessage (const SearchEndResults& result,
 /** 11 (short of the target) or 23 (above it) for a delivered master that missed its target. */
 std::optional<EngineMessage> landingGapMessage (const SearchEndResults& result) noexcept;
 
+/** What a curve-4 master that stays more than the tolerance under the level it was to deliver
+    (its target, or the loudness ceiling it was held to) says of it: 89 with the true-peak limit
+    that stopped the limiter's push short, then 11 with the master's own reading, that level and
+    the shortfall. Neither for any other master. */
+struct Curve4Shortfall
+{
+    std::optional<EngineMessage> cause;
+    std::optional<EngineMessage> gap;
+};
+Curve4Shortfall curve4ShortfallMessages (const SearchEndResults& result, double toleranceLu) noexcept;
+
 /** 98: no render stayed under the ceiling, so the one over it least was delivered. */
 std::optional<EngineMessage> peaksAboveCeilingMessage (const SearchEndResults& result) noexcept;
 

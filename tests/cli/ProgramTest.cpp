@@ -497,3 +497,74 @@ TEST (Program, ALimitedMasterKeepsTheLastFramesOfItsSource)
         EXPECT_NEAR (20.0 * std::log10 (end / steady), 0.0, 1.0) << name;
     }
 }
+
+namespace
+{
+/** 20 s of a stereo pink-noise mix over a 110 Hz bass, swelling twice a second, at 44.1 kHz and
+    about -31 LUFS: dense enough that the club level's ceiling holds it short. */
+std::string writeNoiseSong (const testsignals::TempFolder& folder, const std::string& name)
+{
+    constexpr double rate = 44100.0, twoPi = 6.283185307179586;
+    testsignals::Channels channels (2, std::vector<float> (static_cast<std::size_t> (20 * rate)));
+    std::uint32_t seed = 7;
+    double b0 = 0.0, b1 = 0.0, b2 = 0.0;
+    for (std::size_t i = 0; i < channels[0].size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const double white = static_cast<double> (seed >> 8) / 8388608.0 - 1.0;
+        // Three one-pole sections approximate a -3 dB per octave slope over the audio band.
+        b0 = 0.99765 * b0 + white * 0.0990460;
+        b1 = 0.96300 * b1 + white * 0.2965164;
+        b2 = 0.57000 * b2 + white * 1.0526913;
+        const double pink = (b0 + b1 + b2 + white * 0.1848) * 0.05;
+        const double t = static_cast<double> (i) / rate;
+        const double swell = 0.6 + 0.4 * std::sin (twoPi * 0.5 * t);
+        const auto v = static_cast<float> (swell * (0.5 * pink + 0.03 * std::sin (twoPi * 110.0 * t)));
+        channels[0][i] = channels[1][i] = v;
+    }
+    juce::WavAudioFormat wav;
+    const std::string path = folder.file (name);
+    EXPECT_TRUE (testsignals::writeWithJuce (wav, path, rate, channels, 24));
+    return path;
+}
+
+/** The number after `label` in `text`; NaN when the label is missing. */
+double numberAfter (const std::string& text, const std::string& label)
+{
+    const auto at = text.find (label);
+    if (at == std::string::npos)
+        return std::nan ("");
+    // The report writes a true minus sign, three bytes in UTF-8.
+    const std::size_t from = at + label.size();
+    const bool negative = text.compare (from, 3, "\u2212") == 0;
+    const double value = std::atof (text.c_str() + from + (negative ? 3 : 0));
+    return negative ? -value : value;
+}
+} // namespace
+
+// A master that lands short of its level says why and by how much, in figures an outside meter
+// reads in the file.
+TEST (Program, AClubMasterThatLandsShortSaysWhyInFiguresTheFileMeasures)
+{
+    testsignals::TempFolder folder;
+    const std::string song = writeNoiseSong (folder, "song.wav");
+    const auto run = runProgram (folder, { "master", "--target", "club", song });
+    ASSERT_EQ (run.code, 0) << run.err;
+    const std::string master = folder.file ("song (Club - DJ).wav");
+    ASSERT_TRUE (std::filesystem::exists (master)) << run.out;
+    const double lufs = measuredValue (folder, master, "integrated_lufs");
+    ASSERT_LT (lufs, -8.15) << "the master lands within the tolerance: the fixture no longer shows a shortfall\n" << run.out;
+    EXPECT_NE (run.out.find ("  Said        The master runs into the true-peak ceiling: it cannot come within \u00b10.1\u00a0LU of the target.\n"),
+               std::string::npos)
+        << run.out;
+    const double reached = numberAfter (run.out, "  Said        The master reached ");
+    const double shortfall = numberAfter (run.out, "against a target of \u22128.0\u00a0LUFS; the shortfall is ");
+    EXPECT_NEAR (reached, lufs, 0.1) << run.out;
+    EXPECT_NEAR (shortfall, -8.0 - lufs, 0.1) << run.out;
+    if (! readback::ffmpegInstalled())
+        GTEST_SKIP() << readback::noFfmpeg;
+    const auto outside = readback::outsideLoudness (master);
+    ASSERT_TRUE (outside.read);
+    EXPECT_NEAR (reached, outside.integrated, 0.1);
+    EXPECT_NEAR (shortfall, -8.0 - outside.integrated, 0.1);
+}

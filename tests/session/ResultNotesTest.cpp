@@ -460,6 +460,46 @@ TEST (ResultNotes, ACurve4MasterHeldUnderItsCeilingSaysByHowMuch)
     }
 }
 
+// A curve-4 master more than the tolerance under the level it was to deliver says what held it and
+// by how much, in the figures it shows; one at its level, or another mode's, says neither.
+TEST (ResultNotes, ACurve4MasterShortOfItsLevelSaysWhyAndByHowMuch)
+{
+    struct Case
+    {
+        std::uint8_t mode;
+        double lufs;
+        double target;
+        double ceiling;         // the loudness ceiling the take was held to; NaN for none
+        const char* gap;        // the shortfall note's English; empty: no notes
+    };
+    const Case cases[] = {
+        { 14, -8.27, -8.0, -8.0, "The master reached \u22128.3\u00a0LUFS against a target of \u22128.0\u00a0LUFS; the shortfall is 0.3\u00a0LU. This is a safe result when true peak stays under the ceiling." },
+        { 14, -9.07, -8.0, none, "The master reached \u22129.1\u00a0LUFS against a target of \u22128.0\u00a0LUFS; the shortfall is 1.1\u00a0LU. This is a safe result when true peak stays under the ceiling." },
+        // A Damage-stop take asked for a lower ceiling is measured against that ceiling.
+        { 14, -12.4, -9.0, -12.0, "The master reached \u221212.4\u00a0LUFS against a target of \u221212.0\u00a0LUFS; the shortfall is 0.4\u00a0LU. This is a safe result when true peak stays under the ceiling." },
+        { 14, -12.05, -9.0, -12.0, "" },
+        { 14, -8.06, -8.0, none, "" },
+        { 14, -8.14, -8.0, none, "" }, // shows as 0.1 under: within the tolerance
+        { 14, -7.5, -8.0, none, "" },
+        { 10, -9.07, -8.0, none, "" },
+        { 0, -9.07, -8.0, none, "" },
+    };
+    for (const Case& c : cases)
+    {
+        SearchEndResults r = delivered (c.lufs, c.target, c.mode);
+        r.curve4.ceilingLufs = { c.ceiling, std::uint8_t (std::isnan (c.ceiling) ? 0 : 1) };
+        const Curve4Shortfall notes = curve4ShortfallMessages (r, 0.1);
+        ASSERT_EQ (notes.gap.has_value(), c.gap[0] != 0) << c.lufs;
+        ASSERT_EQ (notes.cause.has_value(), c.gap[0] != 0) << c.lufs;
+        if (! notes.gap.has_value())
+            continue;
+        EXPECT_EQ (english (*notes.gap), c.gap);
+        EXPECT_EQ (english (*notes.cause), "The master runs into the true-peak ceiling: it cannot come within \u00b10.1\u00a0LU of the target.");
+        r.delivered = 0;
+        EXPECT_FALSE (curve4ShortfallMessages (r, 0.1).gap.has_value());
+    }
+}
+
 TEST (ResultNotes, TheMaxFloorDetailNeedsItsVerdictAndEveryFigure)
 {
     struct Case

@@ -15,6 +15,7 @@
 #include "core/tuning/sections/EngineTuning.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -169,6 +170,12 @@ MasterResultNotes masterResultNotes (const MasterEngine& engine, const LandingRe
     post (notes, gate);
     if (! gate.has_value() && ! maxMode && ! wall.has_value())
         post (notes, landingGapMessage (result));
+    if (! gate.has_value() && ! wall.has_value())
+    {
+        const Curve4Shortfall shortfall = curve4ShortfallMessages (result, tolerance);
+        post (notes, shortfall.cause);
+        post (notes, shortfall.gap);
+    }
 
     for (const CauseSlot& reason : result.causes)
         if (reason.valid != 0)
@@ -210,7 +217,7 @@ MasterResultNotes masterResultNotes (const MasterEngine& engine, const LandingRe
     return notes;
 }
 
-LandingNotes asIsDeliveryNotes (const EnginePlan& plan) noexcept
+LandingNotes asIsDeliveryNotes (const EnginePlan& plan, double deliveredLufs) noexcept
 {
     LandingNotes notes;
     const auto add = [&notes] (const EngineMessage& m) { notes.messages[notes.count++] = m; };
@@ -220,8 +227,12 @@ LandingNotes asIsDeliveryNotes (const EnginePlan& plan) noexcept
     if ((plan.landingDecided != 0 && plan.landingQuiet != 0) || quietApproach)
     {
         add (landingNote631 (plan.landingTargetLufs, plan.asIsGainDb, plan.asIsPushDb));
-        const double held = quietApproach ? plan.approachRemainderDb : plan.asIsRemainderDb;
-        if (held > 0.0)
+        // What the file reads stands over the plan's estimate of the part held back: the final
+        // check may land the master elsewhere, and the note must quote what the file measures.
+        const double planned = quietApproach ? plan.approachRemainderDb : plan.asIsRemainderDb;
+        const bool measured = std::isfinite (deliveredLufs) && std::isfinite (plan.landingTargetLufs);
+        const double held = measured ? plan.landingTargetLufs - deliveredLufs : planned;
+        if (measured ? held >= 0.05 : held > 0.0)
             add (landingNote632 (plan.asIsPushDb, held));
     }
     else if (plan.landingDecided != 0)
@@ -296,7 +307,8 @@ void Session::finishAsIsMaster() noexcept
     record.hasResult = 1;
     keepFinishedCrest (*this, crestResultOf (engine.results.delivery), false);
 
-    const LandingNotes notes = asIsDeliveryNotes (engine.plan);
+    const HeadlineReading& delivered = record.result.block.headline[SearchEndResults::loudness];
+    const LandingNotes notes = asIsDeliveryNotes (engine.plan, delivered.valid != 0 ? delivered.value : LandingFigures::nan);
     for (std::uint8_t i = 0; i < notes.count; ++i)
         postNote (*this, id, notes.messages[i], last);
     dropEngineViews (record.result);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace vantrel::session
 {
@@ -45,6 +46,7 @@ MasterResultNotes masterResultNotes (const MasterEngine& engine, const LandingRe
 
 /** The delivery notes of a source delivered as it is: when the curve-4 level rule decided the
     landing, its quiet note (631, with 632 when it held part of the need back) or its as-is note
-    (627..629); else 456 (kept unchanged) or 457 (with its gain and ceiling). */
-LandingNotes asIsDeliveryNotes (const EnginePlan& plan) noexcept;
+    (627..629); else 456 (kept unchanged) or 457 (with its gain and ceiling). `deliveredLufs`, the
+    master's own reading when it has one, gives 632 how far the master stays under its target. */
+LandingNotes asIsDeliveryNotes (const EnginePlan& plan, double deliveredLufs = std::numeric_limits<double>::quiet_NaN()) noexcept;
 } // namespace vantrel::session

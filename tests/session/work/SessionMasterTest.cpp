@@ -1,6 +1,7 @@
 #include "core/measure/MeasureSource.h"
 #include "core/measure/PcmSource.h"
 #include "core/messages/MessageIds.h"
+#include "core/messages/MessageWriter.h"
 #include "core/messages/PassLog.h"
 #include "core/chain/LoudnessModes.h"
 #include "core/chain/TuningLaws.h"
@@ -707,6 +708,21 @@ TEST (SessionMaster, TheAsIsDeliveryNoteFollowsTheLevelRulesDecision)
             ids.push_back (notes.messages[i].id);
         EXPECT_EQ (ids, c.ids) << int (c.decided) << int (c.quiet) << int (c.kind) << " " << c.remainder << " " << int (c.approach);
     }
+
+    // With the master's own reading, the quiet note quotes how far the file stays under its
+    // target, whatever the plan estimated: a plan that held nothing back, a master 10.9 LU under.
+    EnginePlan quiet;
+    quiet.landingDecided = 1;
+    quiet.landingQuiet = 1;
+    quiet.asIsKind = 2;
+    quiet.asIsPushDb = 0.4;
+    quiet.asIsRemainderDb = 0.0;
+    quiet.landingTargetLufs = -14.0;
+    const LandingNotes held = asIsDeliveryNotes (quiet, -24.93);
+    ASSERT_EQ (held.count, 2);
+    EXPECT_EQ (renderMessage (held.messages[1], 0), "The limiter stops at 0.4\u00a0dB: the master stays 10.9\u00a0LU under the target.");
+    quiet.asIsRemainderDb = 2.7;
+    EXPECT_EQ (asIsDeliveryNotes (quiet, -13.98).count, 1) << "a master at its target stays under it by nothing";
 }
 
 TEST (SessionMaster, ALandingThatFailedOrWasCancelledFinishesWithItsNotesButDeliversNothing)
