@@ -7,8 +7,12 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace tamblet::brimvale::files
 {
@@ -67,6 +71,77 @@ bool writeBlocks (juce::AudioFormatWriter& writer, const std::vector<std::vector
             return false;
     }
     return true;
+}
+std::uint32_t readLe32 (const std::uint8_t* b) noexcept
+{
+    return std::uint32_t (b[0]) | std::uint32_t (b[1]) << 8 | std::uint32_t (b[2]) << 16 | std::uint32_t (b[3]) << 24;
+}
+
+void writeLe (std::uint8_t* b, std::uint32_t value, int bytes) noexcept
+{
+    for (int i = 0; i < bytes; ++i)
+        b[i] = static_cast<std::uint8_t> (value >> (8 * i));
+}
+
+/** Gives a floating-point WAV file the header its readers expect of a format other than PCM: a
+    format chunk of 18 bytes whose extension size is 0, and a fact chunk with the frame count.
+    JUCE's writer leaves a plain 16-byte format chunk behind a padding chunk; the two are written
+    again in the padding's room, so the samples stay where they are. False when the file could not
+    be read or rewritten; a header in another shape is left as it is. */
+bool completeFloatWavHeader (const juce::File& file)
+{
+    std::array<std::uint8_t, 256> head {};
+    {
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return false;
+        in.read (head.data(), static_cast<int> (head.size()));
+    }
+    if (std::memcmp (head.data(), "RIFF", 4) != 0 || std::memcmp (head.data() + 8, "WAVE", 4) != 0)
+        return true;
+    // The chunks before the samples: only padding and the plain float format chunk are moved.
+    std::size_t at = 12, fmt = 0, data = 0;
+    while (at + 8 <= head.size())
+    {
+        const std::uint32_t size = readLe32 (head.data() + at + 4);
+        if (std::memcmp (head.data() + at, "data", 4) == 0)
+        {
+            data = at;
+            break;
+        }
+        if (std::memcmp (head.data() + at, "fmt ", 4) == 0)
+            fmt = at;
+        else if (std::memcmp (head.data() + at, "JUNK", 4) != 0)
+            return true;
+        at += 8 + size + (size & 1u);
+    }
+    if (fmt == 0 || data == 0 || readLe32 (head.data() + fmt + 4) != 16 || head[fmt + 8] != 3 || head[fmt + 9] != 0)
+        return true;
+    const std::size_t room = data - 12;
+    constexpr std::size_t format = 8 + 18, fact = 8 + 4, padding = 8;
+    if (room < format + fact + padding || (room - format - fact) % 2 != 0)
+        return true;
+
+    std::array<std::uint8_t, 16> fields {};
+    std::copy_n (head.data() + fmt + 8, 16, fields.data());
+    const std::uint32_t blockAlign = std::uint32_t (fields[12]) | std::uint32_t (fields[13]) << 8;
+    const std::uint32_t frames = blockAlign > 0 ? readLe32 (head.data() + data + 4) / blockAlign : 0;
+
+    std::vector<std::uint8_t> rewritten (room, 0);
+    std::memcpy (rewritten.data(), "fmt ", 4);
+    writeLe (rewritten.data() + 4, 18, 4);
+    std::copy_n (fields.data(), 16, rewritten.data() + 8); // the extension size after them stays 0
+    std::memcpy (rewritten.data() + format, "fact", 4);
+    writeLe (rewritten.data() + format + 4, 4, 4);
+    writeLe (rewritten.data() + format + 8, frames, 4);
+    std::memcpy (rewritten.data() + format + fact, "JUNK", 4);
+    writeLe (rewritten.data() + format + fact + 4, static_cast<std::uint32_t> (room - format - fact - padding), 4);
+
+    juce::FileOutputStream out (file);
+    if (! out.openedOk() || ! out.setPosition (12) || ! out.write (rewritten.data(), rewritten.size()))
+        return false;
+    out.flush();
+    return out.getStatus().wasOk();
 }
 } // namespace
 
@@ -142,6 +217,8 @@ std::string write (const juce::File& target, const std::vector<std::vector<float
         return fail (failText ("failDiskRefused", target.getFileName().toStdString()));
     }
     writer.reset();
+    if (floating && wav && ! completeFloatWavHeader (target))
+        return fail (failText ("failDiskRefused", target.getFileName().toStdString()));
     return {};
 }
 

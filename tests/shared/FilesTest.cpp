@@ -108,6 +108,43 @@ TEST (MasterFiles, FloatWavKeepsEverySampleAsItIsNeverDithered)
     EXPECT_TRUE (files::read (file).channels == channels);
 }
 
+// A float WAV carries what its readers expect of a format other than PCM: an 18-byte format
+// chunk whose extension is empty and a fact chunk with the frame count, before the samples.
+TEST (MasterFiles, FloatWavHasTheExtendedFormatChunkAndTheFrameCount)
+{
+    TempFolder folder;
+    const juce::File file (folder.file ("float.wav"));
+    const Channels channels = testsignals::sine (44100.0, 2, 0.5, 997.0, -6.0);
+    ASSERT_EQ (files::write (file, channels, 44100.0, { files::wav, 32 }), "");
+    const std::vector<char> bytes = readback::fileBytes (file.getFullPathName().toStdString());
+    const auto u32 = [&bytes] (std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | static_cast<std::uint8_t> (bytes[at + static_cast<std::size_t> (i)]);
+        return v;
+    };
+    const auto id = [&bytes] (std::size_t at) { return std::string (bytes.data() + at, 4); };
+    ASSERT_GT (bytes.size(), 64u);
+    ASSERT_EQ (id (12), "fmt ");
+    EXPECT_EQ (u32 (16), 18u);
+    EXPECT_EQ (u32 (20) & 0xffffu, 3u);          // IEEE float
+    EXPECT_EQ (u32 (36) & 0xffffu, 0u);          // no extension
+    ASSERT_EQ (id (38), "fact");
+    EXPECT_EQ (u32 (46), 22050u);
+    // Every chunk up to the samples is whole and the samples are all there.
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size() && id (at) != "data")
+        at += 8 + u32 (at + 4);
+    ASSERT_EQ (id (at), "data");
+    EXPECT_EQ (u32 (at + 4), 22050u * 8u);
+    EXPECT_EQ (u32 (4), bytes.size() - 8);
+    EXPECT_TRUE (files::read (file).channels == channels);
+    if (! readback::ffmpegInstalled())
+        GTEST_SKIP() << readback::noFfmpeg;
+    const auto facts = readback::probe (file.getFullPathName().toStdString());
+    EXPECT_EQ (facts.at ("codec_name"), "pcm_f32le");
+}
+
 TEST (MasterFiles, FullScaleEndsAtSixteenBits)
 {
     if (! readback::ffmpegInstalled())
