@@ -212,8 +212,12 @@ void EarModel::storeFrameValues (std::int32_t channel, bool passes) noexcept
         const double* powerRef = at (regions.spectra);
         const double* powerTest = powerRef + 1025;
         double floor = 0.0;
+        double referenceTop = 0.0;
         for (int k = 921; k <= 1023; ++k)
+        {
             floor = std::max (floor, powerTest[k]);
+            referenceTop = std::max (referenceTop, powerRef[k]);
+        }
         double widthRef = 0.0;
         double widthTest = 0.0;
         int k = 920;
@@ -229,6 +233,13 @@ void EarModel::storeFrameValues (std::int32_t channel, bool passes) noexcept
         }
         v[bandwidthRef] = widthRef;
         v[bandwidthTest] = widthTest;
+        // The search takes the test's level up there for a floor under the signal. A reference
+        // within 10 dB of it (the search's own margin) has signal up to the top band and no edge
+        // below to find: the search stops, if at all, wherever one bin happens to stand 10 dB
+        // over. `finish` falls back on these frames when none of the window's gives a bandwidth
+        // it averages.
+        if (! (widthRef > narrowestBandwidth) && floor > 0.0 && 10.0 * referenceTop >= floor)
+            ++topBandFrames[channel];
     }
 
     // Detection probability and steps above threshold per band, kept for the binaural values.

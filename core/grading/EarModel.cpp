@@ -92,6 +92,8 @@ void EarModel::reset() noexcept
     overRangeSamples = 0;
     boundaryStart = -1;
     boundaryEnd = -1;
+    topBandFrames[0] = 0;
+    topBandFrames[1] = 0;
     result = WindowGrade {};
     if (prepared != 0)
         std::fill (work.get() + regions.channels, work.get() + regions.total, 0.0);

@@ -110,6 +110,12 @@ struct EarModel
         std::uint64_t total = 0;
     };
 
+    /** A frame's reference bandwidth counts in the window's average only above this (8.1 kHz). */
+    static constexpr double narrowestBandwidth = 346.0;
+
+    /** The widest bandwidth a frame can have: the search for an edge ends below bin 921. */
+    static constexpr double topBandwidth = 921.0;
+
     /** Values of each channel's region: two rings, the states, then the data boundary's ring, its
         index and the two energies. */
     static constexpr std::uint64_t channelStride = 2 * 2048 + channelStateCount * earBandCount + 8;
@@ -150,7 +156,10 @@ struct EarModel
     void close() noexcept;
 
     /** Averages the window's frame values into `result` (its status, model output variables,
-        distortion index and grade). Called once, after `close`. */
+        distortion index and grade). Called once, after `close`. A test practically equal to its
+        reference is identical even where a variable is undefined; a channel whose reference
+        bandwidth is found in no frame because its reference reaches the top band in each of them
+        takes the top band (921 bins) for both bandwidths. */
     void finish() noexcept;
 
     // The views below point into `work` and are valid once the model is prepared.
@@ -198,6 +207,11 @@ struct EarModel
     std::int64_t overRangeSamples = 0;
     std::int64_t boundaryStart = -1;                            ///< the data boundary's first sample, -1 when not found
     std::int64_t boundaryEnd = -1;                              ///< its last sample, -1 when not found
+    /** Per channel, the window's frames whose reference bandwidth is not above
+        `narrowestBandwidth` because the reference reaches the top band: its power in bins
+        921..1023 is within 10 dB of the test's there, so the test's level above 21.6 kHz is no
+        floor to find an edge against. */
+    std::int64_t topBandFrames[2] {};
 
     std::uint8_t prepared = 0;
     std::uint8_t finished = 0;
@@ -218,6 +232,9 @@ private:
     double harmonicStructure() noexcept;
     // The frame's detection probability and steps over both channels, into the binaural store.
     void binaural (bool passes) noexcept;
+    // Whether a channel's reference reaches the top band in every frame of the window whose
+    // bandwidth is not above the narrowest one, so that its bandwidths are the top band's.
+    bool reachesTopBand (std::int32_t channel) const noexcept;
 
     double* at (std::uint64_t offset) noexcept { return work.get() + offset; }
     const double* at (std::uint64_t offset) const noexcept { return work.get() + offset; }

@@ -28,6 +28,19 @@ double fourth (double x) noexcept
 }
 } // namespace
 
+bool EarModel::reachesTopBand (std::int32_t channel) const noexcept
+{
+    // Every frame whose reference bandwidth is not found above the narrowest one, in the whole
+    // window (frames outside its data boundary too, so the test can only be stricter), must be
+    // one whose reference reaches the top band; a reference that is narrow in any of them keeps
+    // the window undefined.
+    std::int64_t narrow = 0;
+    for (std::int64_t f = 0; f < frames; ++f)
+        if (! (frameValues (f, channel)[bandwidthRef] > narrowestBandwidth))
+            ++narrow;
+    return narrow > 0 && topBandFrames[channel] == narrow;
+}
+
 void EarModel::finish() noexcept
 {
     WindowGrade grade;
@@ -88,7 +101,7 @@ void EarModel::finish() noexcept
         for (std::int64_t f = first; f <= last; ++f)
         {
             const double* v = frameValues (f, c);
-            if (v[bandwidthRef] > 346.0)
+            if (v[bandwidthRef] > narrowestBandwidth)
             {
                 widthRef += v[bandwidthRef];
                 widthTest += v[bandwidthTest];
@@ -106,6 +119,13 @@ void EarModel::finish() noexcept
         const double n = static_cast<double> (count);
         ch[int (Mov::bandwidthRef)] = wide > 0 ? widthRef / static_cast<double> (wide) : notANumber;
         ch[int (Mov::bandwidthTest)] = wide > 0 ? widthTest / static_cast<double> (wide) : notANumber;
+        if (wide == 0 && reachesTopBand (c))
+        {
+            // The reference has no edge below the top band to measure: both signals are as wide
+            // as the search reaches, as they are when nothing at all lies above 21.6 kHz.
+            ch[int (Mov::bandwidthRef)] = topBandwidth;
+            ch[int (Mov::bandwidthTest)] = topBandwidth;
+        }
         ch[int (Mov::totalNmr)] = 10.0 * portableLog10 (nmr / n);
         ch[int (Mov::relDistFrames)] = static_cast<double> (distorted) / n;
         ch[int (Mov::ehs)] = loud > 0 ? 1000.0 * (ehsSum / static_cast<double> (loud)) : notANumber;
@@ -196,15 +216,17 @@ void EarModel::finish() noexcept
     for (std::int32_t c = 0; c < channels; ++c)
         identical = identical && grade.nmrDb[c] < -90.0 && grade.differenceDb[c] < -40.0;
 
-    if (! finite)
-    {
-        grade.status = std::uint32_t (WindowStatus::notFinite);
-        grade.odg = grade.odgRaw;
-    }
-    else if (identical)
+    // An identical pair is decided by its noise and difference alone, which are defined however
+    // short or wide the window is; its grade does not wait on variables it does not use.
+    if (identical)
     {
         grade.status = std::uint32_t (WindowStatus::identical);
         grade.odg = 0.0;
+    }
+    else if (! finite)
+    {
+        grade.status = std::uint32_t (WindowStatus::notFinite);
+        grade.odg = grade.odgRaw;
     }
     else
     {

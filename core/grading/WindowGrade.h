@@ -11,7 +11,7 @@ enum class WindowStatus : std::uint32_t
     identical = 2,      ///< the test is practically the reference; graded with ODG 0
     noData = 3,         ///< no data boundary, no frame, or the boundary's frames are empty
     nonFiniteInput = 4, ///< NaN or infinite samples were fed
-    notFinite = 5,      ///< a model output variable or the distortion index is not finite
+    notFinite = 5,      ///< a model output variable or the distortion index is not finite, and the pair is not identical
     overRange = 6       ///< samples beyond ±8 were fed
 };
 

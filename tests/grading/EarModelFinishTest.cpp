@@ -207,6 +207,45 @@ TEST (EarModelFinish, TheVariablesFollowTheirOwnFramesAndStarts)
               EXPECT_TRUE (std::isnan (mov (g, Mov::bandwidthRef)));
               EXPECT_EQ (g.status, std::uint32_t (WindowStatus::notFinite));
           } },
+        { "a reference that reaches the top band in every narrow frame takes it for both bandwidths",
+          [] (StoredWindow& w)
+          {
+              w.each ([] (std::int64_t, double* v)
+                      {
+                          v[EarModel::bandwidthRef] = 60.0;
+                          v[EarModel::bandwidthTest] = 40.0;
+                      });
+              w.model.topBandFrames[0] = w.model.topBandFrames[1] = w.model.frames;
+          },
+          [] (const WindowGrade& g)
+          {
+              EXPECT_EQ (mov (g, Mov::bandwidthRef), 921.0);
+              EXPECT_EQ (mov (g, Mov::bandwidthTest), 921.0);
+              EXPECT_EQ (g.status, std::uint32_t (WindowStatus::scored));
+          } },
+        { "one narrow frame short of the top band leaves its channel's bandwidths undefined",
+          [] (StoredWindow& w)
+          {
+              w.each ([] (std::int64_t, double* v) { v[EarModel::bandwidthRef] = 60.0; });
+              w.model.topBandFrames[0] = w.model.frames - 1;
+              w.model.topBandFrames[1] = w.model.frames;
+          },
+          [] (const WindowGrade& g)
+          {
+              EXPECT_TRUE (std::isnan (mov (g, Mov::bandwidthRef)));
+              EXPECT_EQ (g.status, std::uint32_t (WindowStatus::notFinite));
+          } },
+        { "frames the average takes keep their bandwidths beside frames that reach the top band",
+          [] (StoredWindow& w)
+          {
+              w.each ([] (std::int64_t f, double* v) { v[EarModel::bandwidthRef] = f % 2 == 0 ? 60.0 : 700.0; });
+              w.model.topBandFrames[0] = w.model.topBandFrames[1] = w.model.frames / 2;
+          },
+          [] (const WindowGrade& g)
+          {
+              EXPECT_EQ (mov (g, Mov::bandwidthRef), 700.0);
+              EXPECT_EQ (mov (g, Mov::bandwidthTest), 480.0);
+          } },
         { "modulation weights of 0 leave the averaged differences undefined",
           [] (StoredWindow& w) { w.each ([] (std::int64_t, double* v) { v[EarModel::modWeight] = 0.0; }); },
           [] (const WindowGrade& g)
@@ -222,6 +261,22 @@ TEST (EarModelFinish, TheVariablesFollowTheirOwnFramesAndStarts)
               EXPECT_EQ (g.odg, 0.0);
               EXPECT_NE (g.odgRaw, 0.0);
               EXPECT_NEAR (g.nmrDb[0], -100.0, 1e-9);
+          } },
+        { "a test practically equal to the reference is identical though a variable is undefined",
+          [] (StoredWindow& w)
+          {
+              w.each ([] (std::int64_t, double* v)
+                      {
+                          v[EarModel::nmrMean] = 1e-12;
+                          v[EarModel::bandwidthRef] = 300.0;
+                      });
+          },
+          [] (const WindowGrade& g)
+          {
+              EXPECT_TRUE (std::isnan (mov (g, Mov::bandwidthRef)));
+              EXPECT_TRUE (std::isnan (g.distortionIndex));
+              EXPECT_EQ (g.status, std::uint32_t (WindowStatus::identical));
+              EXPECT_EQ (g.odg, 0.0);
           } },
     };
     for (const Case& c : cases)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -323,11 +324,56 @@ TEST (DamageGrader, ASourceOfAnotherLengthThanThePlanIsRefused)
 
 TEST (DamageGrader, AShortSourceWhoseWindowGivesNoFiniteValuesIsTooShort)
 {
-    const GradeResult r = gradeOf (musicAt (21600, 2, -1.0), neutralLayout(), 0.0);
-    EXPECT_EQ (r.status, GradeResult::notGraded);
-    EXPECT_EQ (r.reason, tooShort);
-    EXPECT_EQ (r.windowStatus, std::uint8_t (WindowStatus::notFinite));
-    EXPECT_EQ (r.ungradedWindows, 1u);
+    // 0.45 s: the modulation variables never start. A limited master has no grade for it; a
+    // neutral one is still its reference, and identical needs none of those variables.
+    const Channels source = musicAt (21600, 2, -1.0);
+    const GradeResult limited = gradeOf (source, limiterLayout(), 12.0);
+    EXPECT_EQ (limited.status, GradeResult::notGraded);
+    EXPECT_EQ (limited.reason, tooShort);
+    EXPECT_EQ (limited.windowStatus, std::uint8_t (WindowStatus::notFinite));
+    EXPECT_EQ (limited.ungradedWindows, 1u);
+
+    const GradeResult neutral = gradeOf (source, neutralLayout(), 0.0);
+    EXPECT_EQ (neutral.status, GradeResult::graded);
+    EXPECT_EQ (neutral.windowStatus, std::uint8_t (WindowStatus::identical));
+    EXPECT_EQ (neutral.grade, 5u);
+    EXPECT_EQ (neutral.worstOdg.value, 0.0);
+    EXPECT_FALSE (neutral.distortionIndex.present) << "the index of a window without modulation variables is undefined";
+    EXPECT_EQ (neutral.gradedWindows, 1u);
+}
+
+TEST (DamageGrader, AFullBandNoiseMasterIsGraded)
+{
+    // Pink noise up to 24 kHz with its peak at -1 dBFS. Gain alone leaves the master its
+    // reference after the loudness match.
+    Channels source = gradingsignals::fullBandNoise (threeSeconds, 2, true, 0.3);
+    float peak = 0.0f;
+    for (const auto& ch : source)
+        for (float v : ch)
+            peak = std::max (peak, std::fabs (v));
+    source = gradingsignals::scaled (source, std::pow (10.0, -1.0 / 20.0) / peak);
+
+    const GradeResult gained = gradeOf (source, neutralLayout(), 3.65);
+    EXPECT_EQ (gained.status, GradeResult::graded);
+    EXPECT_EQ (gained.windowStatus, std::uint8_t (WindowStatus::identical));
+    EXPECT_EQ (gained.grade, 5u);
+    EXPECT_EQ (gained.gradedWindows, 1u);
+
+    // The glue compresses the master and not the reference, and nothing in that chain narrows
+    // either render: both reach the top band in every frame.
+    ChainLayout glued = neutralLayout();
+    glued.glue = 1;
+    Grading g (source, 48000, glued, paramsWithGain (6.0), true);
+    ASSERT_TRUE (g.prepared);
+    g.run();
+    const GradeResult r = g.grader->result();
+    EXPECT_EQ (r.status, GradeResult::graded);
+    EXPECT_EQ (r.windowStatus, std::uint8_t (WindowStatus::scored));
+    ASSERT_TRUE (r.worstOdg.present);
+    EXPECT_TRUE (std::isfinite (r.worstOdg.value));
+    EXPECT_TRUE (r.distortionIndex.present);
+    EXPECT_EQ (g.grader->worst.movs[static_cast<int> (Mov::bandwidthRef)], 921.0);
+    EXPECT_EQ (g.grader->worst.movs[static_cast<int> (Mov::bandwidthTest)], 921.0);
 }
 
 TEST (DamageGrader, ANaNInTheMasterIsNonFiniteAndASampleBeyondEightUnsupported)

@@ -60,6 +60,75 @@ struct WhiteNoise
     }
 };
 
+/** Noise that fills the whole band up to 24 kHz, each channel from its own generator, at `amplitude`
+    (the white noise's peak): white, or pink through Paul Kellet's filter of seven poles (-3 dB an
+    octave within 0.05 dB from 9 Hz up, so its top band is 20 dB under its bass and still there). */
+inline Channels fullBandNoise (std::int64_t frames, int channels, bool pink, double amplitude)
+{
+    Channels out (static_cast<std::size_t> (channels), std::vector<float> (static_cast<std::size_t> (frames)));
+    for (int c = 0; c < channels; ++c)
+    {
+        WhiteNoise white;
+        white.state += 0x632be59bd9b4e019ull * static_cast<std::uint64_t> (c + 1);
+        double b[7] {};
+        for (std::int64_t i = 0; i < frames; ++i)
+        {
+            const double x = white.next();
+            double y = x;
+            if (pink)
+            {
+                b[0] = 0.99886 * b[0] + x * 0.0555179;
+                b[1] = 0.99332 * b[1] + x * 0.0750759;
+                b[2] = 0.96900 * b[2] + x * 0.1538520;
+                b[3] = 0.86650 * b[3] + x * 0.3104856;
+                b[4] = 0.55000 * b[4] + x * 0.5329522;
+                b[5] = -0.7616 * b[5] - x * 0.0168980;
+                y = (b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + x * 0.5362) * 0.11;
+                b[6] = x * 0.115926;
+            }
+            out[static_cast<std::size_t> (c)][static_cast<std::size_t> (i)] = static_cast<float> (amplitude * y);
+        }
+    }
+    return out;
+}
+
+/** The signal times a gain. */
+inline Channels scaled (const Channels& x, double gain)
+{
+    Channels out = x;
+    for (auto& ch : out)
+        for (float& v : ch)
+            v = static_cast<float> (gain * static_cast<double> (v));
+    return out;
+}
+
+/** The signal through a gentle soft clip, tanh (d x) / d: the larger `drive`, the more it bends. */
+inline Channels softClipped (const Channels& x, double drive)
+{
+    Channels out = x;
+    for (auto& ch : out)
+        for (float& v : ch)
+            v = static_cast<float> (std::tanh (drive * static_cast<double> (v)) / drive);
+    return out;
+}
+
+/** The signal through a one-pole low-pass, y += k (x − y): at 48 kHz, k = 0.3 is 3 dB down at
+    2.75 kHz and 15 dB at 20 kHz. */
+inline Channels lowPassed (const Channels& x, double k)
+{
+    Channels out = x;
+    for (auto& ch : out)
+    {
+        double y = 0.0;
+        for (float& v : ch)
+        {
+            y += k * (static_cast<double> (v) - y);
+            v = static_cast<float> (y);
+        }
+    }
+    return out;
+}
+
 /** The mean power of every sample of every channel. */
 inline double meanPower (const Channels& x)
 {
