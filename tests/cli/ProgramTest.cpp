@@ -568,3 +568,17 @@ TEST (Program, AClubMasterThatLandsShortSaysWhyInFiguresTheFileMeasures)
     EXPECT_NEAR (reached, outside.integrated, 0.1);
     EXPECT_NEAR (shortfall, -8.0 - outside.integrated, 0.1);
 }
+
+// A gain-only master of full-band material is graded: its reference reaches the top band in
+// every frame, which once left the grading without its bandwidths and the master ungraded.
+TEST (Program, AFullBandNoiseMasterForAStandardIsGraded)
+{
+    testsignals::TempFolder folder;
+    const std::string song = writeNoiseSong (folder, "noise.wav");
+    const auto run = runProgram (folder, { "master", "--target", "ebu", "--damage", song });
+    ASSERT_EQ (run.code, 0) << run.err;
+    const auto row = run.out.find ("\n  Damage      ");
+    ASSERT_NE (row, std::string::npos) << run.out;
+    EXPECT_NE (run.out.compare (row + 15, 3, "\u2014"), 0) << run.out;
+    EXPECT_NE (run.out.find ("imperceptible", row), std::string::npos) << run.out;
+}
