@@ -159,6 +159,7 @@ bool GainSearch::setUp (MasterEngine& owner, BlockFeeder& passFeeder, const Stag
     stages = stageSettings;
     stages.inputGainDb += s.startGain;
     settings = s;
+    settings.ceiling = s.ceiling - meterSpreadDb;
     start = startRecord;
     passesRun = 0;
     stepsRun = 0;

@@ -86,6 +86,11 @@ struct GainSearch
     static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     static constexpr double inf = std::numeric_limits<double>::infinity();
     static constexpr int mostRows = PassTotals::mostProbeRows;
+    /** How far under the ceiling the search holds its own true-peak reading: true-peak meters
+        differ by a few hundredths of a dB in their interpolators (the largest spread measured
+        against libebur128's and ffmpeg's), and a master must stay under its ceiling by theirs too.
+        The set-up takes it off the settings' ceiling, so every step holds the lower one. */
+    static constexpr double meterSpreadDb = 0.05;
 
     /** The search's phase: 0 fresh, 1 armed (scanning the input), 2 the source's gated loudness,
         3 to 5 a pass's set-up, run and measurement, 6 to 10 the final checks, 11 finished,

@@ -500,12 +500,13 @@ TEST (Program, ALimitedMasterKeepsTheLastFramesOfItsSource)
 
 namespace
 {
-/** 20 s of a stereo pink-noise mix over a 110 Hz bass, swelling twice a second, at 44.1 kHz and
-    about -31 LUFS: dense enough that the club level's ceiling holds it short. */
-std::string writeNoiseSong (const testsignals::TempFolder& folder, const std::string& name)
+/** 20 s of a pink-noise mix over a 110 Hz bass, swelling twice a second, at 44.1 kHz and about
+    -31 LUFS (as two equal channels, or one): dense enough that the club level's ceiling holds it
+    short. */
+std::string writeNoiseSong (const testsignals::TempFolder& folder, const std::string& name, std::size_t channelCount = 2)
 {
     constexpr double rate = 44100.0, twoPi = 6.283185307179586;
-    testsignals::Channels channels (2, std::vector<float> (static_cast<std::size_t> (20 * rate)));
+    testsignals::Channels channels (channelCount, std::vector<float> (static_cast<std::size_t> (20 * rate)));
     std::uint32_t seed = 7;
     double b0 = 0.0, b1 = 0.0, b2 = 0.0;
     for (std::size_t i = 0; i < channels[0].size(); ++i)
@@ -520,7 +521,8 @@ std::string writeNoiseSong (const testsignals::TempFolder& folder, const std::st
         const double t = static_cast<double> (i) / rate;
         const double swell = 0.6 + 0.4 * std::sin (twoPi * 0.5 * t);
         const auto v = static_cast<float> (swell * (0.5 * pink + 0.03 * std::sin (twoPi * 110.0 * t)));
-        channels[0][i] = channels[1][i] = v;
+        for (auto& channel : channels)
+            channel[i] = v;
     }
     juce::WavAudioFormat wav;
     const std::string path = folder.file (name);
@@ -582,3 +584,98 @@ TEST (Program, AFullBandNoiseMasterForAStandardIsGraded)
     EXPECT_NE (run.out.compare (row + 15, 3, "\u2014"), 0) << run.out;
     EXPECT_NE (run.out.find ("imperceptible", row), std::string::npos) << run.out;
 }
+
+#if BRIMVALE_HAVE_EBUR128
+#include <ebur128.h>
+
+namespace
+{
+/** libebur128's true peak of a file read by JUCE, in dBTP; NaN when it could not be read. */
+double ebur128TruePeak (const std::string& path)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (path)));
+    if (reader == nullptr)
+        return std::nan ("");
+    const auto channels = static_cast<unsigned> (reader->numChannels);
+    ebur128_state* state = ebur128_init (channels, static_cast<unsigned long> (reader->sampleRate), EBUR128_MODE_TRUE_PEAK);
+    constexpr int block = 4096;
+    juce::AudioBuffer<float> buffer (static_cast<int> (channels), block);
+    std::vector<float> interleaved (static_cast<std::size_t> (block) * channels);
+    for (juce::int64 at = 0; at < reader->lengthInSamples; at += block)
+    {
+        const int n = static_cast<int> (std::min<juce::int64> (block, reader->lengthInSamples - at));
+        reader->read (&buffer, 0, n, at, true, true);
+        for (int i = 0; i < n; ++i)
+            for (unsigned c = 0; c < channels; ++c)
+                interleaved[static_cast<std::size_t> (i) * channels + c] = buffer.getSample (static_cast<int> (c), i);
+        ebur128_add_frames_float (state, interleaved.data(), static_cast<std::size_t> (n));
+    }
+    double peak = 0.0;
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        double p = 0.0;
+        ebur128_true_peak (state, c, &p);
+        peak = std::max (peak, p);
+    }
+    ebur128_destroy (&state);
+    return 20.0 * std::log10 (peak);
+}
+
+/** 20 s of mono speech-like sound at 44.1 kHz: voiced syllables of a buzzing pitch with their
+    harmonics, shaped and spaced by pauses, at about -25 LUFS. */
+std::string writeSpeech (const testsignals::TempFolder& folder, const std::string& name)
+{
+    constexpr double rate = 44100.0, twoPi = 6.283185307179586;
+    testsignals::Channels channels (1, std::vector<float> (static_cast<std::size_t> (20 * rate)));
+    std::uint32_t seed = 5;
+    const auto uniform = [&seed] (double from, double to) {
+        seed = seed * 1664525u + 1013904223u;
+        return from + (to - from) * static_cast<double> (seed >> 8) / 16777216.0;
+    };
+    std::vector<float>& out = channels[0];
+    for (std::size_t t = 0; t < out.size();)
+    {
+        const auto length = static_cast<std::size_t> (rate * uniform (0.08, 0.3));
+        const double pitch = uniform (90.0, 180.0), level = uniform (0.2, 0.7);
+        double phase = 0.0;
+        for (std::size_t i = 0; i < length && t + i < out.size(); ++i)
+        {
+            const double shape = std::pow (std::sin (0.5 * twoPi * static_cast<double> (i) / static_cast<double> (length)), 2.0);
+            phase += twoPi * pitch / rate;
+            double voice = 0.0;
+            for (int k = 1; k < 12; ++k)
+                voice += std::sin (k * phase) / k;
+            out[t + i] = static_cast<float> (level * shape * (0.3 * voice + 0.05 * uniform (-0.5, 0.5)));
+        }
+        t += length + static_cast<std::size_t> (rate * uniform (0.02, 0.4));
+    }
+    juce::WavAudioFormat wav;
+    const std::string path = folder.file (name);
+    EXPECT_TRUE (testsignals::writeWithJuce (wav, path, rate, channels, 16));
+    return path;
+}
+} // namespace
+
+// The limited masters of speech and of a mono mix hold their ceiling by libebur128's true-peak
+// meter and by ffmpeg's, not only by the program's own.
+TEST (Program, LimitedMastersHoldTheirCeilingByOutsideMeters)
+{
+    testsignals::TempFolder folder;
+    const std::string speech = writeSpeech (folder, "speech.wav");
+    const std::string noise = writeNoiseSong (folder, "mono.wav", 1);
+    const auto run = runProgram (folder, { "master", "--target", "club,dense", speech, noise });
+    ASSERT_EQ (run.code, 0) << run.err;
+    for (const char* name : { "speech (Club - DJ).wav", "speech (Dense).wav", "mono (Club - DJ).wav", "mono (Dense).wav" })
+    {
+        const std::string master = folder.file (name);
+        ASSERT_TRUE (std::filesystem::exists (master)) << name << "\n" << run.out;
+        EXPECT_LE (ebur128TruePeak (master), -1.0) << name;
+        if (readback::ffmpegInstalled())
+        {
+            EXPECT_LE (readback::outsideLoudness (master).truePeak, -1.0) << name;
+        }
+    }
+}
+#endif

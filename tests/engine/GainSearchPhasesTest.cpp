@@ -271,7 +271,8 @@ TEST (GainSearchPhases, PinkNoiseLandsOnTheTarget)
         GainSearch& s = f->search();
         ASSERT_EQ (s.state, 1);
         ASSERT_EQ (s.settings.aim, -14.0);
-        ASSERT_EQ (s.settings.ceiling, -1.0);
+        // The search holds its own reading under the ceiling by the meters' spread.
+        ASSERT_EQ (s.settings.ceiling, -1.0 - GainSearch::meterSpreadDb);
         ASSERT_EQ (s.gateUsable, gated ? 1 : 0) << "the source gate is wanted with a momentary series";
         ASSERT_EQ (f->run (48000), 1) << "ended with " << s.last.status << " after " << s.rowCount << " probes";
         EXPECT_EQ (s.state, 11);
