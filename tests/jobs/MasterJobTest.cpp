@@ -345,8 +345,13 @@ TEST (MasterJob, ACurve4MasterReachesItsLevelAtItsCeilingAndReportsItsPcm)
     std::atomic<bool> never { false };
     const tamblet::MeterRun m = tamblet::measureSource (never, pcm, nullptr);
     ASSERT_TRUE (m.kind == tamblet::MeterRun::done && m.report.integratedLufs && m.report.truePeakDbtp);
-    // The true-peak ceiling holds this mix a little under the mode's level.
+    // The true-peak ceiling holds this mix a little under the mode's level, and its notes say so.
     EXPECT_NEAR (*m.report.integratedLufs, -9.2, 0.3);
+    const auto integrated = std::find_if (r.master->readings.begin(), r.master->readings.end(),
+                                          [] (const vantrel::session::HelpNote& n) { return n.label == "Integrated"; });
+    ASSERT_NE (integrated, r.master->readings.end());
+    if (*m.report.integratedLufs < -9.15)
+        EXPECT_NE (integrated->detail.find ("the shortfall is"), std::string::npos) << integrated->detail;
     EXPECT_NEAR (r.master->integratedLufs, *m.report.integratedLufs, 0.1);
     EXPECT_NEAR (r.master->truePeakDbtp, *m.report.truePeakDbtp, 0.2);
     EXPECT_LE (*m.report.truePeakDbtp, -0.9);
