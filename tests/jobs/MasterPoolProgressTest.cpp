@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -109,7 +110,7 @@ void expectNothingGoesBack (const std::vector<ProgressLog::Told>& reports)
 // at its end; a wait that begins after the end still hears the end once.
 TEST (MasterPoolProgress, TheMeasurementIsToldFromItsStartToItsEnd)
 {
-    const auto song = songOf (3.0);
+    const auto song = songOf (2.0);
     MeasuredSource measured (song);
     std::atomic<bool> cancel { false };
     std::vector<double> shares;
@@ -131,7 +132,7 @@ TEST (MasterPoolProgress, TheMeasurementIsToldFromItsStartToItsEnd)
 // last report tells its end.
 TEST (MasterPoolProgress, QueuedMastersReportFromTheFirstShareToTheirEnd)
 {
-    const auto song = songOf (4.0);
+    const auto song = songOf (2.0);
     std::atomic<int> counter { 0 };
     const struct
     {
@@ -144,13 +145,25 @@ TEST (MasterPoolProgress, QueuedMastersReportFromTheFirstShareToTheirEnd)
     std::vector<std::shared_ptr<ProgressLog>> logs;
     {
         MasterPool pool (1);
+        // The one worker is held in another source's measurement while the song's masters are
+        // queued, so that both wait for the song's measurement from before its start.
+        std::promise<void> held, release;
+        auto holder = std::make_shared<PoolObserver>();
+        holder->onFirstProgress = [&held, gate = release.get_future().share()] {
+            held.set_value();
+            gate.wait();
+        };
+        pool.master (songOf (0.5, "holder.wav"), plainOrder(), holder);
+        held.get_future().wait();
         for (const auto& c : cases)
         {
             logs.push_back (std::make_shared<ProgressLog> (counter, c.order.gradeDamage));
             pool.master (song, c.order, logs.back());
         }
+        release.set_value();
         for (auto& log : logs)
             ASSERT_TRUE (log->waitForEnd());
+        ASSERT_TRUE (holder->waitForEnd());
     }
 
     for (std::size_t j = 0; j < logs.size(); ++j)
