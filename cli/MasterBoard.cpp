@@ -180,10 +180,16 @@ void MasterBoard::noteProgress (std::size_t job, const brimvale::MasterProgress&
     if (job >= fractions.size())
         return;
     // A done job stays at 1, and a fraction out of 0..1 (or NaN) must not pull the mean outside it.
+    // A job's bar never falls: a later try of a Damage-stop search runs a bar of its own from 0,
+    // but the job's master was made with the first.
     if (! doneMarks[job] && std::isfinite (progress.fraction))
-        fractions[job] = std::clamp (progress.fraction, 0.0, 1.0);
+        fractions[job] = std::max (fractions[job], std::clamp (progress.fraction, 0.0, 1.0));
     if (listener != nullptr)
-        listener->progress (job, progress);
+    {
+        brimvale::MasterProgress shown = progress;
+        shown.fraction = fractions[job];
+        listener->progress (job, shown);
+    }
 }
 
 void MasterBoard::closeIfOpen (std::size_t job)

@@ -57,7 +57,8 @@ public:
     public:
         virtual ~Listener() = default;
 
-        /** A job reported how far it has got. */
+        /** A job reported how far it has got; its `fraction` is the job's bar as the board keeps
+            it, which never falls. */
         virtual void progress (std::size_t job, const brimvale::MasterProgress& progress) = 0;
 
         /** A job reported an event, in words ("mastered", "failed: cancelled", ...). */
@@ -107,7 +108,8 @@ public:
     /** Waits until every job is done or `milliseconds` have passed; true when no job remains. */
     bool wait (int milliseconds);
 
-    /** The mean of the jobs' fractions (a done job counts 1); 1 for a board of no jobs. */
+    /** The mean of the jobs' fractions (each the largest its job reported; a done job counts
+        1); 1 for a board of no jobs. */
     double progress() const;
 
     /** The jobs' outcomes, by job index; read them only once the round is over. */

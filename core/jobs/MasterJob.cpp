@@ -53,6 +53,22 @@ public:
     void failed (std::string, FailReason) override {}
 };
 
+MasterProgress masterProgressOf (const vs::TrackedProgress& p)
+{
+    MasterProgress out;
+    out.fraction = p.fraction;
+    out.stageFraction = p.stageFraction;
+    out.step = p.step;
+    out.steps = p.steps;
+    out.pass = p.pass;
+    out.expectedPasses = p.expectedPasses;
+    out.stage = p.stage;
+    out.take = p.take;
+    out.complete = p.complete;
+    out.gradeFraction = p.gradeFraction;
+    return out;
+}
+
 const SourceAudio& emptySource()
 {
     static const SourceAudio none;
@@ -164,18 +180,17 @@ double MasterJob::logSeconds() const
 
 void MasterJob::sendProgress (const vs::TrackedProgress& p)
 {
-    MasterProgress out;
-    out.fraction = p.fraction;
-    out.stageFraction = p.stageFraction;
-    out.step = p.step;
-    out.steps = p.steps;
-    out.pass = p.pass;
-    out.expectedPasses = p.expectedPasses;
-    out.stage = p.stage;
-    out.take = p.take;
-    out.complete = p.complete;
-    out.gradeFraction = p.gradeFraction;
-    observer->progress (out);
+    observer->progress (masterProgressOf (p));
+}
+
+MasterProgress waitingProgress (const MasterOrder& order, double measuredShare)
+{
+    MasterProgress told;
+    const std::int32_t expected = vs::TargetCatalogue::instance().expectedPasses (order.targetKey);
+    vs::ProgressTracker tracker ([&told] (const vs::TrackedProgress& p) { told = masterProgressOf (p); }, expected,
+                                 vs::isModeKey (order.targetKey));
+    tracker.measured (measuredShare);
+    return told;
 }
 
 //==============================================================================
@@ -466,6 +481,8 @@ bool MasterJob::deliver (bool checkCancel)
         if (! runBatch())
             break;
     }
+    if (delivered)
+        tracker.graded();
     recordObservations();
     return true;
 }

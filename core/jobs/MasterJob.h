@@ -5,6 +5,7 @@
 #include "core/jobs/FailReason.h"
 #include "core/jobs/MasterObserver.h"
 #include "core/jobs/MasterOrder.h"
+#include "core/jobs/MasterProgress.h"
 #include "core/jobs/MasterResult.h"
 #include "core/jobs/SourceAudio.h"
 #include "core/jobs/TargetCatalogue.h"
@@ -162,6 +163,11 @@ private:
     std::uint32_t pcmChannels = 0;
     std::uint32_t pcmRate = 0;
 };
+
+/** What a master of `order` shows while it waits in the pool's queue behind its source's
+    measurement, `measuredShare` (0..1) of it done: the first report its own job's tracker would
+    send at that share, so that the job, once it runs, goes on from there without a step back. */
+MasterProgress waitingProgress (const MasterOrder& order, double measuredShare);
 
 /** The session's refusal of `request` explained: its own message (English when `english`), or
     "The session refused the command (code N)" when it has none. */

@@ -45,6 +45,39 @@ int poolWorkerCount (int requested, unsigned hardwareThreads) noexcept
     return std::max (1, static_cast<int> (hardwareThreads) - 1);
 }
 
+namespace
+{
+/** The measurement's progress as a queued master tells it: open while the master waits, closed
+    for good once a worker takes the master up or it leaves the queue, so that nothing of the
+    measurement reaches its observer after the job's own reports or its end. */
+class QueuedReports
+{
+public:
+    /** Tells `observer` the measurement's share, unless closed. */
+    void tell (MasterObserver& observer, const MasterOrder& order, double share)
+    {
+        const std::lock_guard lock (mutex);
+        if (! closed)
+            observer.progress (waitingProgress (order, share));
+    }
+
+    /** Nothing more is told; waits for a report being told on another thread. */
+    void close()
+    {
+        const std::lock_guard lock (mutex);
+        closed = true;
+    }
+
+private:
+    // Recursive: an observer may cancel its own job from within the report, which closes it.
+    std::recursive_mutex mutex;
+    bool closed = false;
+};
+
+// A share this much above the last one told is worth telling the queued masters again.
+constexpr double queuedShareStep = 0.005;
+} // namespace
+
 struct MasterPool::Impl
 {
     /** One queued entry: a master, a fit, a measurement or a task, told apart by its fields. */
@@ -58,6 +91,8 @@ struct MasterPool::Impl
         std::shared_ptr<const FitOrder> fitOrder;
         std::function<void()> task;
         CancelFlag cancel;
+        /** A master entry's reports of its source's measurement while it waits. */
+        std::shared_ptr<QueuedReports> queued;
 
         bool isTask() const noexcept { return static_cast<bool> (task); }
         bool isFit() const noexcept { return ! isTask() && fitOrder != nullptr; }
@@ -100,6 +135,14 @@ struct MasterPool::Impl
     void work();
     void master (Waiting& entry);
     void fit (Waiting& entry);
+
+    /** Measures a source for its measure entry; the masters that wait in the queue for it hear
+        how far it has come, since no job of theirs runs yet to tell it (with one worker, none
+        can run before the measurement ends). */
+    void measure (MeasuredSource& measured, const std::atomic<bool>& cancel);
+
+    /** Tells every master entry still queued for `measured` the measurement's share. */
+    void tellQueued (const MeasuredSource& measured, double share);
 
     /** The source's shared measurement, found or made; a new one queues its measure entry ahead
         of every request. Called with the mutex held. */
@@ -238,7 +281,7 @@ void MasterPool::Impl::work()
         else if (entry.isMaster())
             master (entry);
         else if (entry.measured != nullptr)
-            entry.measured->measure (*flag, {});
+            measure (*entry.measured, *flag);
 
         {
             const std::lock_guard lock (mutex);
@@ -248,8 +291,46 @@ void MasterPool::Impl::work()
     }
 }
 
+void MasterPool::Impl::measure (MeasuredSource& measured, const std::atomic<bool>& cancel)
+{
+    double told = -1.0;
+    measured.measure (cancel,
+                      [this, &measured, &told] (double share)
+                      {
+                          // Told at the start, every step of the share and once at the end.
+                          const bool end = share >= 1.0 && told < 1.0;
+                          if (told >= 0.0 && ! end && share - told < queuedShareStep)
+                              return;
+                          told = share;
+                          tellQueued (measured, share);
+                      });
+}
+
+void MasterPool::Impl::tellQueued (const MeasuredSource& measured, double share)
+{
+    struct Listener
+    {
+        std::shared_ptr<MasterObserver> observer;
+        MasterOrder order;
+        std::shared_ptr<QueuedReports> queued;
+    };
+    std::vector<Listener> listeners;
+    {
+        const std::lock_guard lock (mutex);
+        for (const Waiting& w : waiting)
+            if (w.isMaster() && w.measured.get() == &measured && w.queued != nullptr)
+                listeners.push_back ({ w.observer, w.order, w.queued });
+    }
+    // Told outside the pool's lock: an observer may take its time, and the entry's own lock
+    // keeps its reports before those of its job.
+    for (const Listener& l : listeners)
+        l.queued->tell (*l.observer, l.order, share);
+}
+
 void MasterPool::Impl::master (Waiting& entry)
 {
+    if (entry.queued != nullptr)
+        entry.queued->close();
     const CancelFlag flag = cancelFlag (entry.id);
 
     if (const std::optional<double> limit = damageStopLimit (entry.order))
@@ -360,6 +441,8 @@ MasterPool::~MasterPool()
 
     for (auto& entry : waiting)
     {
+        if (entry.queued != nullptr)
+            entry.queued->close();
         if ((entry.isMaster() || entry.isFit()) && entry.observer != nullptr)
             entry.observer->failed (cancelledText(), FailReason::other);
         else if (! entry.isTask() && entry.measured != nullptr)
@@ -381,6 +464,7 @@ std::int64_t MasterPool::master (std::shared_ptr<const SourceAudio> source, Mast
         entry.source = std::move (source);
         entry.order = std::move (order);
         entry.observer = std::move (observer);
+        entry.queued = std::make_shared<QueuedReports>();
         impl->waiting.push_back (std::move (entry));
     }
     impl->wake.notify_all();
@@ -420,6 +504,7 @@ void MasterPool::cancel (std::int64_t id)
 {
     std::optional<Impl::SearchStep> step;
     std::shared_ptr<MasterObserver> observer;
+    std::shared_ptr<QueuedReports> queued;
     std::shared_ptr<MeasuredSource> unmeasured;
     {
         const std::lock_guard lock (impl->mutex);
@@ -434,7 +519,10 @@ void MasterPool::cancel (std::int64_t id)
         if (w != impl->waiting.end())
         {
             if (w->isMaster() || w->isFit())
+            {
                 observer = std::move (w->observer);
+                queued = std::move (w->queued);
+            }
             else if (w->measured != nullptr)
                 unmeasured = w->measured;
             impl->waiting.erase (w);
@@ -446,6 +534,8 @@ void MasterPool::cancel (std::int64_t id)
     // of its source stop waiting and analyse the source themselves.
     if (unmeasured != nullptr)
         unmeasured->publish (nullptr);
+    if (queued != nullptr)
+        queued->close();
     if (observer != nullptr)
         observer->failed (cancelledText(), FailReason::other);
     if (step && step->dropped)

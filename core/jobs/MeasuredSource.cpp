@@ -9,10 +9,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace tamblet::brimvale
 {
 using namespace vantrel::session;
+
+namespace
+{
+// The work phases of a source's progress events: measuring it, analysing it, and done. Others
+// (the waveform index between them) are too short to tell.
+constexpr std::uint8_t measuringPhase = 1;
+constexpr std::uint8_t analysingPhase = 2;
+constexpr std::uint8_t donePhase = 7;
+} // namespace
 
 MeasuredSource::MeasuredSource (std::weak_ptr<const SourceAudio> s)
     : source (std::move (s))
@@ -36,6 +46,9 @@ void MeasuredSource::measure (const std::atomic<bool>& cancel, const Progress& p
         publish (nullptr);
         return;
     }
+    // Whoever waits hears of the measurement from its start, not only from its first batch.
+    if (progress)
+        progress (0.0);
     SourceView view (*audio);
     if (session.apply (view.loadRequest (1)).code != 0)
     {
@@ -56,13 +69,29 @@ void MeasuredSource::measure (const std::atomic<bool>& cancel, const Progress& p
             const SessionEvent& event = session.events()[i];
             if (event.kind != EventKind::progress)
                 continue;
-            const double share = std::clamp (event.status.fraction, 0.0, 1.0) * 0.5 + (session.state != 1 ? 0.5 : 0.0);
+            // The measurement fills the first half and the analysis the second. Each event says by
+            // its own phase which it belongs to: the measurement's last event comes in the batch
+            // in which the analysis begins, and read by the session's state it would count as the
+            // analysis, lifting the share by the measurement's fraction and stalling it there.
+            const double fraction = std::isnan (event.status.fraction) ? 0.0 : std::clamp (event.status.fraction, 0.0, 1.0);
+            double share = 0.0;
+            if (event.status.phase == measuringPhase)
+                share = 0.5 * fraction;
+            else if (event.status.phase == analysingPhase)
+                share = 0.5 + 0.5 * fraction;
+            else if (event.status.phase == donePhase)
+                share = 1.0;
+            else
+                continue;
+            double kept = share;
             {
                 const std::lock_guard lock (mutex);
                 progressDone = std::max (progressDone, share);
+                kept = progressDone;
             }
+            // An item's own fraction may start low after another's ended: the share told never falls.
             if (progress)
-                progress (share);
+                progress (kept);
         }
         if (result.floatRefused != 0 || ((result.idle != 0 || ! session.hasWork()) && session.state != 3))
         {
@@ -73,7 +102,10 @@ void MeasuredSource::measure (const std::atomic<bool>& cancel, const Progress& p
 
     std::shared_ptr<const SourceAnalysis> analysis = takeSourceAnalysis (session);
     made.session.reset();
+    const bool measuredWhole = analysis != nullptr;
     publish (std::move (analysis));
+    if (measuredWhole && progress)
+        progress (1.0);
 }
 
 std::shared_ptr<const SourceAnalysis> MeasuredSource::wait (const std::atomic<bool>& cancel, const Progress& progress)
@@ -94,6 +126,16 @@ std::shared_ptr<const SourceAnalysis> MeasuredSource::wait (const std::atomic<bo
         }
         changed.wait_for (lock, std::chrono::milliseconds (50));
     }
+    // A measurement that ended before the wait began, or between two looks, is still told at its
+    // end, so that the waiter's bar holds the measurement's share before its own work starts.
+    if (progress)
+    {
+        const double now = progressDone;
+        std::shared_ptr<const SourceAnalysis> result = analysis;
+        lock.unlock();
+        progress (now);
+        return result;
+    }
     return analysis;
 }
 
@@ -101,6 +143,8 @@ void MeasuredSource::publish (std::shared_ptr<const SourceAnalysis> a)
 {
     {
         const std::lock_guard lock (mutex);
+        if (a != nullptr)
+            progressDone = 1.0;
         analysis = std::move (a);
         done = true;
     }

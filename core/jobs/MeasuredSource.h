@@ -26,11 +26,14 @@ public:
     explicit MeasuredSource (std::weak_ptr<const SourceAudio> source);
 
     /** Measures and analyses the source in a session of its own, then publishes the analysis
-        (none when the measurement failed or `cancel` was set). `progress` may be empty. */
+        (none when the measurement failed or `cancel` was set). `progress` (may be empty) hears 0
+        at the start, the share done as it grows (never falling) and 1 once the analysis is
+        published. */
     void measure (const std::atomic<bool>& cancel, const Progress& progress);
 
-    /** Waits for the measurement, passing its progress on every 50 ms: the shared analysis, or
-        none when it failed or `cancel` was set first. */
+    /** Waits for the measurement, passing its progress on every 50 ms and once more at its end
+        (also when it had ended before the wait): the shared analysis, or none when it failed or
+        `cancel` was set first. */
     std::shared_ptr<const vantrel::session::SourceAnalysis> wait (const std::atomic<bool>& cancel, const Progress& progress);
 
     /** Stores the analysis (possibly none), marks the measurement done and wakes every waiter. */

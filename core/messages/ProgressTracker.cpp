@@ -79,8 +79,9 @@ void ProgressTracker::publish (bool force)
 void ProgressTracker::measured (double fraction)
 {
     measureSeen = true;
+    const bool sameStage = record.stage == progressStage::measuringSource;
     record.stage = progressStage::measuringSource;
-    record.stageFraction = clampUnit (fraction);
+    record.stageFraction = sameStage ? std::max (record.stageFraction, clampUnit (fraction)) : clampUnit (fraction);
     advance (record.stageFraction * measureWeight);
     publish (false);
 }
@@ -91,6 +92,8 @@ void ProgressTracker::pass (std::int32_t phase, const SessionProgress& progress)
     const std::int32_t passBefore = record.pass;
     const std::int32_t stepBefore = record.step;
 
+    const double walkBefore = record.stageFraction;
+
     if (progress.hasValue)
         record.stageFraction = clampUnit (progress.value);
 
@@ -100,6 +103,10 @@ void ProgressTracker::pass (std::int32_t phase, const SessionProgress& progress)
         record.stage = progressStage::gradingDamage;
         record.step = progress.kind == 8 ? 1 : 2;
         record.gradeFraction = std::max (record.gradeFraction, clampUnit (progress.fraction));
+        // The grader walks the source twice, rendering then grading, each from 0 to 1: as one
+        // stage the walk runs through both, so its second sweep does not start the walk again.
+        if (progress.hasValue)
+            record.stageFraction = 0.5 * (static_cast<double> (record.step - 1) + record.stageFraction);
     }
     else
     {
@@ -138,7 +145,12 @@ void ProgressTracker::pass (std::int32_t phase, const SessionProgress& progress)
         }
     }
 
-    if (! progress.hasValue && record.stage != stageBefore)
+    // The walk tells how far the stage has come: it starts again only with a new stage or a new
+    // pass, and never falls within one.
+    const bool sameWalk = record.stage == stageBefore && record.pass == passBefore;
+    if (sameWalk)
+        record.stageFraction = std::max (record.stageFraction, walkBefore);
+    else if (! progress.hasValue)
         record.stageFraction = 0.0;
     publish (record.stage != stageBefore || record.pass != passBefore || record.step != stepBefore);
 }
@@ -158,10 +170,23 @@ void ProgressTracker::markComplete()
 {
     if (record.complete)
         return;
+    // The stage goes on after the master is made (its impact, its grading), so its walk stays.
     record.fraction = 1.0;
-    record.stageFraction = 0.0;
     publish (true);
     record.complete = true;
+}
+
+void ProgressTracker::graded()
+{
+    const bool changed = record.stage != progressStage::gradingDamage || record.step != 2 || record.stageFraction < 1.0
+                         || record.gradeFraction < 1.0;
+    record.stage = progressStage::gradingDamage;
+    record.step = 2;
+    record.steps = 2;
+    record.stageFraction = 1.0;
+    record.gradeFraction = 1.0;
+    if (changed)
+        publish (true);
 }
 
 void ProgressTracker::setStage (std::uint8_t stage)

@@ -10,7 +10,9 @@ namespace vantrel::session
 struct TrackedProgress
 {
     double fraction = 0.0;           ///< the bar, 0 to 1; exactly 1 only once the master is made
-    double stageFraction = 0.0;      ///< how far the current stage has come, 0 when it brings no value
+    /** How far the current stage (and pass) has come, 0 when it brings no value; it never falls
+        within one, and the grading's two steps share it, half each. */
+    double stageFraction = 0.0;
     std::int32_t step = 0;           ///< grading: step 1 or 2; 0 in every other phase
     std::int32_t steps = 0;          ///< grading: 2; 0 in every other phase
     std::int32_t pass = 0;           ///< the largest render pass seen
@@ -69,8 +71,13 @@ public:
     /** The render has ended: the bar stands at the end of its share. */
     void finish();
 
-    /** The master is made: the bar becomes exactly 1 and stays there. A second call does nothing. */
+    /** The master is made: the bar becomes exactly 1 and stays there; the stage's walk stays as
+        it was. A second call does nothing. */
     void markComplete();
+
+    /** The grading has ended: its stage stands at the end of its second step, walk and grading
+        fraction at 1, told at once. Nothing is told when it already stood there. */
+    void graded();
 
     /** Moves to a stage of the job's own; the same stage again reports nothing. */
     void setStage (std::uint8_t stage);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -285,6 +286,104 @@ TEST (ConsolePrinter, PrintsAtAChangeOfWordsOrEveryThreeSeconds)
     EXPECT_EQ (captured.text(), "[    0.0s] Dense      bar  40.0%  walk  12.5%  pass 2/4  Rendering\n"
                                 "[    3.0s] Dense      bar  40.0%  walk  12.5%  pass 2/4  Rendering\n"
                                 "[    6.0s] Dense      bar  40.0%  walk  12.5%  pass 2/4  Rendering\n"
-                                "[    7.0s] Dense      bar  40.0%  walk  12.5%  pass 2/4  Grading damage\n"
+                                "[    7.0s] Dense      bar  40.0%  walk  12.5%  pass 2/2  Grading damage\n"
                                 "[    7.0s] song.wav Dense failed: cannot read mix.wav\n");
+}
+
+TEST (ConsolePrinter, ThePassFieldCountsToThePassesTaken)
+{
+    const struct
+    {
+        const char* name;
+        std::uint8_t stage;
+        int pass, expected, take;
+        double fraction;
+        const char* field;
+    } cases[] = {
+        { "the first pass of twelve", 3, 0, 12, 0, 0.1, "pass 0/12  " },
+        { "a later pass", 4, 3, 12, 0, 0.5, "pass 3/12  " },
+        { "more passes than expected", 4, 5, 4, 0, 0.9, "pass 5/5  " },
+        { "the render has ended", 6, 4, 12, 0, 0.99, "pass 4/4  " },
+        { "the master is made in its last pass", 4, 4, 12, 0, 1.0, "pass 4/4  " },
+        { "grading", 7, 2, 12, 0, 1.0, "pass 2/2  " },
+        { "a later try renders", 4, 2, 12, 1, 1.0, "pass 2/12  " },
+        { "a later try is graded", 7, 3, 12, 1, 1.0, "pass 3/3  " },
+        { "a master made as it is", 7, 0, 12, 0, 1.0, "" },
+        { "a loudness mode expects no count", 3, 3, 0, 0, 0.5, "" },
+        { "a fit's combined bar", 7, 0, 0, 0, 0.6, "" },
+    };
+    for (const auto& c : cases)
+    {
+        brimvale::MasterProgress progress;
+        progress.stage = c.stage;
+        progress.pass = c.pass;
+        progress.expectedPasses = c.expected;
+        progress.take = c.take;
+        progress.fraction = c.fraction;
+        EXPECT_EQ (cli::passField (progress), c.field) << c.name;
+    }
+}
+
+TEST (ConsolePrinter, AStagesEndAndTheMastersAreAlwaysPrinted)
+{
+    using namespace std::chrono;
+    steady_clock::time_point now {};
+    CapturedStream captured;
+    cli::ConsolePrinter printer ({ "Dense" }, captured.stream, [&now] { return now; });
+
+    // Reports 100 ms apart, all within 3 s: only a new stage, a walk or a bar at its end prints,
+    // and only a bar at its end reads 100 %.
+    const struct
+    {
+        std::uint8_t stage;
+        double fraction, walk;
+    } reports[] = {
+        { 1, 0.0, 0.0 }, { 1, 0.05, 0.5 }, { 1, 2.0 / 21.0, 1.0 }, { 1, 2.0 / 21.0, 1.0 },
+        { 3, 0.5, 0.0 }, { 6, std::nextafter (1.0, 0.0), 0.2 },   { 6, 1.0, 0.2 },
+        { 6, 1.0, 0.3 }, { 7, 1.0, 0.0 },  { 7, 1.0, 0.6 },        { 7, 1.0, 1.0 },        { 7, 1.0, 1.0 },
+    };
+    int tenth = 0;
+    for (const auto& r : reports)
+    {
+        now = steady_clock::time_point (milliseconds (100 * tenth++));
+        brimvale::MasterProgress progress;
+        progress.stage = r.stage;
+        progress.fraction = r.fraction;
+        progress.stageFraction = r.walk;
+        printer.progress (0, progress);
+    }
+    EXPECT_EQ (captured.text(), "[    0.0s] Dense      bar   0.0%  walk   0.0%  Measuring the source\n"
+                                "[    0.2s] Dense      bar   9.5%  walk 100.0%  Measuring the source\n"
+                                "[    0.4s] Dense      bar  50.0%  walk   0.0%  Rendering\n"
+                                "[    0.5s] Dense      bar  99.9%  walk  20.0%  Measuring impact\n"
+                                "[    0.6s] Dense      bar 100.0%  walk  20.0%  Measuring impact\n"
+                                "[    0.8s] Dense      bar 100.0%  walk   0.0%  Grading damage\n"
+                                "[    1.0s] Dense      bar 100.0%  walk 100.0%  Grading damage\n");
+}
+
+TEST (MasterBoard, AJobsBarNeverFallsAndItsListenerSeesItSo)
+{
+    struct Bars final : MasterBoard::Listener
+    {
+        std::vector<double> seen;
+        void progress (std::size_t, const brimvale::MasterProgress& p) override { seen.push_back (p.fraction); }
+        void message (std::size_t, const std::string&) override {}
+    } bars;
+    MasterBoard board (1, true, &bars);
+    auto observer = board.observer (0, false, true);
+    // The first take reaches its end; a later try of a Damage-stop search starts a bar of its own.
+    const struct
+    {
+        double fraction;
+        int take;
+    } reports[] = { { 0.2, 0 }, { 0.1, 0 }, { 1.0, 0 }, { 0.0, 1 }, { 0.4, 1 } };
+    for (const auto& r : reports)
+    {
+        brimvale::MasterProgress p;
+        p.fraction = r.fraction;
+        p.take = r.take;
+        observer->progress (p);
+    }
+    EXPECT_EQ (bars.seen, (std::vector<double> { 0.2, 0.2, 1.0, 1.0, 1.0 }));
+    EXPECT_EQ (board.progress(), 1.0);
 }

@@ -97,10 +97,11 @@ TEST (ProgressTracker, ALoudnessModeTakeRunsItsBarThroughThePhases)
         { [&] { t.finish(); }, 17.0 / 21.0, 6, 0.0, 1, 0 },
         { [&] { t.pass (ProgressTracker::afterRender, progress (4, 0.5)); }, 17.0 / 21.0 + 0.5 * 4.0 / 21.0, 6, 0.0, 1, 0 },
         { [&] { t.pass (ProgressTracker::afterRender, valued (2, 0.1, 0.75)); }, 17.0 / 21.0 + 0.75 * 4.0 / 21.0, 6, 0.75, 1, 0 },
-        { [&] { t.markComplete(); }, 1.0, 6, 0.0, 1, 0 },
+        { [&] { t.markComplete(); }, 1.0, 6, 0.75, 1, 0 },
         { [&] { t.setStage (7); }, 1.0, 7, 0.0, 1, 0 },
         { [&] { t.pass (ProgressTracker::grading, progress (8, 0.4)); }, 1.0, 7, 0.0, 1, 1 },
         { [&] { t.pass (ProgressTracker::grading, progress (9, 0.2)); }, 1.0, 7, 0.0, 1, 2 },
+        { [&] { t.graded(); }, 1.0, 7, 1.0, 1, 2 },
     };
     int index = 0;
     for (const Row& row : rows)
@@ -117,12 +118,13 @@ TEST (ProgressTracker, ALoudnessModeTakeRunsItsBarThroughThePhases)
         EXPECT_EQ (p.complete, index >= 8);
         EXPECT_EQ (p.take, 0);
     }
-    EXPECT_DOUBLE_EQ (t.progress().gradeFraction, 0.4) << "the grading fraction never falls";
-    // Every report's bar never fell, and only the completion showed 1.
+    EXPECT_DOUBLE_EQ (t.progress().gradeFraction, 1.0) << "the grading's end fills its fraction";
+    // Every report's bar never fell, and the last one tells the grading at its end.
     for (std::size_t i = 1; i < rig.reports.size(); ++i)
         EXPECT_GE (rig.reports[i].fraction, rig.reports[i - 1].fraction);
-    for (const TrackedProgress& p : rig.reports)
-        EXPECT_TRUE (p.fraction < 1.0 || p.stageFraction == 0.0);
+    ASSERT_FALSE (rig.reports.empty());
+    EXPECT_EQ (rig.reports.back().stageFraction, 1.0);
+    EXPECT_EQ (rig.reports.back().gradeFraction, 1.0);
 }
 
 TEST (ProgressTracker, RenderStageFollowsTheProgressKind)
@@ -251,4 +253,75 @@ TEST (ProgressTracker, ARenderAfterMeasuringKeepsTheMeasuringShare)
     rig.tracker.pass (ProgressTracker::render, progress (3, 0.0));
     EXPECT_DOUBLE_EQ (rig.tracker.measureShare(), 2.0 / 21.0);
     EXPECT_DOUBLE_EQ (rig.tracker.passShare(), 15.0 / 21.0);
+}
+
+TEST (ProgressTracker, TheWalkNeverFallsWithinAStageAndPass)
+{
+    // Each case: the calls after the first, and the walk each of them leaves.
+    struct Step
+    {
+        std::int32_t phase; // -1: measured
+        SessionProgress progress;
+        double walk;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        { "the measurement's share told lower later",
+          { { -1, valued (0, 0.6, 0.6), 0.6 }, { -1, valued (0, 0.3, 0.3), 0.6 }, { -1, valued (0, 0.7, 0.7), 0.7 } } },
+        { "the source's analysis after the shared measurement",
+          { { -1, valued (0, 1.0, 1.0), 1.0 }, { ProgressTracker::sourceWork, valued (4, 0.1, 0.1), 1.0 } } },
+        { "the grading's two sweeps run as one walk",
+          { { ProgressTracker::grading, valued (8, 0.1, 0.5), 0.25 },
+            { ProgressTracker::grading, valued (8, 0.3, 1.0), 0.5 },
+            { ProgressTracker::grading, progress (8, 0.4), 0.5 },
+            { ProgressTracker::grading, valued (9, 0.5, 0.0), 0.5 },
+            { ProgressTracker::grading, valued (9, 0.7, 0.6), 0.8 },
+            { ProgressTracker::grading, valued (9, 0.6, 0.2), 0.8 } } },
+        { "a new pass starts the walk again",
+          { { ProgressTracker::render, valued (3, 0.2, 0.8), 0.8 },
+            { ProgressTracker::render, valued (3, 0.3, 0.4), 0.8 },
+            { ProgressTracker::render, progress (3, 0.4, 1), 0.0 } } },
+        { "a new stage starts it again",
+          { { ProgressTracker::afterRender, valued (2, 0.0, 0.9), 0.9 },
+            { ProgressTracker::grading, valued (8, 0.0, 0.2), 0.1 } } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Rig rig (false, 4);
+        int index = 0;
+        for (const Step& step : c.steps)
+        {
+            SCOPED_TRACE (index++);
+            if (step.phase < 0)
+                rig.tracker.measured (step.progress.value);
+            else
+                rig.tracker.pass (step.phase, step.progress);
+            EXPECT_DOUBLE_EQ (rig.tracker.progress().stageFraction, step.walk);
+        }
+    }
+}
+
+TEST (ProgressTracker, TheGradingsEndIsToldOnceAndAtOnce)
+{
+    Rig rig (true);
+    rig.tracker.markComplete();
+    rig.tracker.setStage (7);
+    rig.tracker.pass (ProgressTracker::grading, valued (9, 0.95, 0.9));
+    const std::size_t before = rig.reports.size();
+    rig.tracker.graded();
+    ASSERT_EQ (rig.reports.size(), before + 1) << "told although the last report was just now";
+    const TrackedProgress& last = rig.reports.back();
+    EXPECT_EQ (last.fraction, 1.0);
+    EXPECT_EQ (last.stage, 7);
+    EXPECT_EQ (last.step, 2);
+    EXPECT_EQ (last.steps, 2);
+    EXPECT_EQ (last.stageFraction, 1.0);
+    EXPECT_EQ (last.gradeFraction, 1.0);
+    rig.tracker.graded();
+    EXPECT_EQ (rig.reports.size(), before + 1) << "an end already told is not told again";
 }
