@@ -3,21 +3,19 @@
 #include "core/grading/EarModel.h"
 #include "core/grading/PeaqNetwork.h"
 
+#include "EarModelRuns.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 
 using namespace vantrel::session;
+using gradingsignals::mov;
 
 namespace
 {
 constexpr std::int64_t storeFrames = 100;
-
-double mov (const WindowGrade& g, Mov m)
-{
-    return g.movs[static_cast<int> (m)];
-}
 
 /** A model whose `frames` frames all hold the same plain values, with a boundary over all of them. */
 struct StoredWindow

@@ -3,7 +3,7 @@
 // frame finds an edge above 8.1 kHz, and the window takes the top band for both bandwidths.
 #include "core/grading/EarModel.h"
 
-#include "GradingSignals.h"
+#include "EarModelRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -16,24 +16,6 @@ using namespace gradingsignals;
 
 namespace
 {
-constexpr std::int64_t threeSeconds = 3 * 48000;
-
-WindowGrade gradeOf (EarModel& model, const Channels& reference, const Channels& test)
-{
-    const auto r = pointers (reference), t = pointers (test);
-    const auto n = static_cast<std::int64_t> (reference[0].size());
-    EXPECT_TRUE (model.prepare (static_cast<std::int32_t> (reference.size()), n));
-    EXPECT_TRUE (model.feed (r.data(), t.data(), static_cast<std::int32_t> (reference.size()), n));
-    model.close();
-    model.finish();
-    return model.result;
-}
-
-double mov (const WindowGrade& g, Mov m)
-{
-    return g.movs[static_cast<int> (m)];
-}
-
 // How many of the channel's frames have a reference bandwidth the window's average takes.
 std::int64_t wideFrames (const EarModel& model, std::int32_t channel)
 {

@@ -1,6 +1,6 @@
 #include "core/grading/EarModel.h"
 
-#include "GradingSignals.h"
+#include "EarModelRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +11,6 @@ using namespace gradingsignals;
 
 namespace
 {
-constexpr std::int64_t threeSeconds = 3 * 48000;
-
-WindowGrade gradeOf (EarModel& model, const Channels& reference, const Channels& test)
-{
-    const auto r = pointers (reference), t = pointers (test);
-    const auto n = static_cast<std::int64_t> (reference[0].size());
-    EXPECT_TRUE (model.prepare (static_cast<std::int32_t> (reference.size()), n));
-    EXPECT_TRUE (model.feed (r.data(), t.data(), static_cast<std::int32_t> (reference.size()), n));
-    model.close();
-    model.finish();
-    return model.result;
-}
-
-double mov (const WindowGrade& g, Mov m)
-{
-    return g.movs[static_cast<int> (m)];
-}
-
 TEST (EarModelGrade, AnIdenticalTestIsIdenticalWithNoDifferenceAtAll)
 {
     const Channels x = musicLike (threeSeconds, 2);
