@@ -29,6 +29,10 @@ public:
 
     /** Cancels a waiting or running job; an id that ended changes nothing. */
     virtual void cancel (std::int64_t id) = 0;
+
+    /** How many jobs the pool runs at once, so that a batch hands it no more than that many at a
+        time; 0 when it does not say, and the batch then hands it every job at once. */
+    virtual int workerCount() const { return 0; }
 };
 
 /** Makes a batch's pool with a worker count (0: the pool's default). */

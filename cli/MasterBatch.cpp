@@ -5,11 +5,13 @@
 #include "cli/MasterFileNames.h"
 #include "cli/SourceReading.h"
 #include "cli/TargetNames.h"
+#include "cli/UnfinishedFile.h"
 #include "core/jobs/TargetKeys.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -36,42 +38,68 @@ void releaseSamples (brimvale::MasterResult& master)
     std::vector<std::vector<float>>().swap (master.channels);
 }
 
-/** Waits on a round's board in slices until every job is done, asking `stop` between slices;
-    true when `stop` stopped the run (the round's jobs are then cancelled). */
-bool waitForRound (MasterBoard& board, const std::vector<std::int64_t>& ids, BatchPool& pool,
-                   const MasterBatch::StopCallback& stop)
+/** Waits on a round's board until every job is done, finishing each job as soon as it is done
+    (`finish`, on this thread) and asking `stop` after each 250 ms slice; true when `stop` stopped
+    the run (the round's jobs are then cancelled). */
+bool waitForRound (MasterBoard& board, const std::vector<std::int64_t>& ids, BatchPool* pool,
+                   const MasterBatch::StopCallback& stop, const std::function<void (std::size_t)>& finish)
 {
-    while (! board.wait (sliceMilliseconds))
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point sliceEnd = Clock::now() + std::chrono::milliseconds (sliceMilliseconds);
+    std::vector<std::size_t> done;
+    for (;;)
     {
+        done.clear();
+        const bool over = board.waitForDone (sliceEnd, done);
+        for (const std::size_t job : done)
+            finish (job);
+        if (over)
+            return false;
+        if (Clock::now() < sliceEnd)
+            continue;
         if (stop && stop (board))
         {
-            for (const std::int64_t id : ids)
-                pool.cancel (id);
+            if (pool != nullptr)
+                for (const std::int64_t id : ids)
+                    pool->cancel (id);
             return true;
         }
+        sliceEnd = Clock::now() + std::chrono::milliseconds (sliceMilliseconds);
     }
-    return false;
+}
+
+/** A write's failure text about `unfinished`, naming instead the file the master was meant to be. */
+std::string namingTheMeantFile (std::string text, const juce::File& unfinished, const juce::File& meant)
+{
+    const auto swap = [&text] (const std::string& from, const std::string& to)
+    {
+        for (std::size_t at = text.find (from); ! from.empty() && at != std::string::npos; at = text.find (from, at + to.size()))
+            text.replace (at, from.size(), to);
+    };
+    swap (unfinished.getFullPathName().toStdString(), meant.getFullPathName().toStdString());
+    swap (unfinished.getFileName().toStdString(), meant.getFileName().toStdString());
+    return text;
 }
 
 /** Whether a first master is one a Knee fit can start from: a rule-4 master planned rather than
     driven, graded with an objective difference grade. */
-bool canFit (const MasterOutcome& outcome)
+bool canFit (const BatchResult& result)
 {
-    return outcome.master.has_value() && outcome.master->rule4.has_value() && ! outcome.master->rule4->fixedDrive
-        && outcome.damage.has_value() && outcome.damage->score.has_value();
+    return result.master.has_value() && result.master->rule4.has_value() && ! result.master->rule4->fixedDrive
+        && result.damage.has_value() && result.damage->score.has_value();
 }
 
-brimvale::FitOrder fitOrderOf (const MasterOrder& order, const MasterOutcome& outcome)
+brimvale::FitOrder fitOrderOf (const MasterOrder& order, const BatchResult& first)
 {
     brimvale::FitOrder fit;
     static_cast<MasterOrder&> (fit) = order;
-    const brimvale::Rule4Facts& rule4 = *outcome.master->rule4;
+    const brimvale::Rule4Facts& rule4 = *first.master->rule4;
     fit.fromDriveDb = rule4.driveDb;
     fit.fromStartLufs = rule4.startLufs;
     fit.fromCeilingLufs = rule4.ceilingLufs;
     fit.fromFixedDrive = rule4.fixedDrive;
-    fit.fromIntegratedLufs = outcome.master->integratedLufs;
-    fit.fromOdg = outcome.damage->score->odg;
+    fit.fromIntegratedLufs = first.master->integratedLufs;
+    fit.fromOdg = first.damage->score->odg;
     return fit;
 }
 } // namespace
@@ -98,62 +126,9 @@ std::vector<BatchResult> MasterBatch::run (MasterBoard::Listener* listener, cons
 {
     const std::size_t count = batchJobs.size();
     std::vector<BatchResult> results (count);
-
-    // Every file is read once for all its targets; a file no job needs is not read.
-    std::vector<std::shared_ptr<const brimvale::SourceAudio>> sources (opts.files.size());
-    std::vector<std::string> readErrors (opts.files.size());
-    if (count > 0)
-        for (std::size_t file = 0; file < opts.files.size(); ++file)
-            sources[file] = readSource (opts.files[file], readErrors[file]);
-
-    // The boards outlive the pool: its workers call their observers until it is destroyed.
-    MasterBoard first (count, opts.damage, listener);
-    std::unique_ptr<MasterBoard> second;
-    std::vector<MasterOrder> orders (count);
-    bool stopped = false;
-    {
-        std::unique_ptr<BatchPool> pool = makePool ? makePool (opts.workers) : nullptr;
-        std::vector<std::int64_t> ids;
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            const auto& source = sources[batchJobs[i].file];
-            if (source == nullptr || pool == nullptr)
-            {
-                first.observer (i, false, false)->failed (source == nullptr ? readErrors[batchJobs[i].file] : std::string(),
-                                                          brimvale::FailReason::other);
-                continue;
-            }
-            orders[i] = orderOf (batchJobs[i].target);
-            ids.push_back (pool->master (source, orders[i], first.observer (i, false, endsWithStop (orders[i]))));
-        }
-        if (pool != nullptr)
-            stopped = waitForRound (first, ids, *pool, stop);
-
-        if (! stopped && opts.precise && pool != nullptr)
-        {
-            round = 1;
-            second = std::make_unique<MasterBoard> (count, true, listener);
-            ids.clear();
-            for (std::size_t i = 0; i < count; ++i)
-            {
-                const std::string& key = batchJobs[i].target;
-                const auto& source = sources[batchJobs[i].file];
-                const MasterOutcome& outcome = first.outcomes()[i];
-                if (! (isModeKey (key) || isFixedTargetKey (key)) || ! canFit (outcome) || source == nullptr)
-                {
-                    second->observer (i, true, false)->fitted (FitResult {});
-                    continue;
-                }
-                ids.push_back (pool->fit (source, fitOrderOf (orders[i], outcome), second->observer (i, true, false)));
-            }
-            stopped = waitForRound (*second, ids, *pool, stop);
-        }
-    }
-
     for (std::size_t i = 0; i < count; ++i)
     {
         const std::string& key = batchJobs[i].target;
-        MasterOutcome& outcome = first.outcomes()[i];
         BatchResult& result = results[i];
         result.source = fromWorkingFolder (opts.files[batchJobs[i].file]).getFullPathName().toStdString();
         result.target = key;
@@ -162,43 +137,184 @@ std::vector<BatchResult> MasterBatch::run (MasterBoard::Listener* listener, cons
             result.note = autoLoudnessNote;
         if (opts.warm && ! isModeKey (key))
             result.note += (result.note.empty() ? "" : "; ") + std::string (neutralSaturationNote);
-        result.master = std::move (outcome.master);
-        result.damage = std::move (outcome.damage);
-
-        if (stopped)
-            result.failure = "cancelled";
-        else if (outcome.reason == brimvale::FailReason::clippedRefused)
-        {
-            result.clipRefused = true;
-            result.failure = clippedSourceNote;
-        }
-        else if (result.master.has_value())
-            writeMaster (*result.master, result.source, false, result.file, result.format, result.failure);
-        else
-            result.failure = outcome.failure.empty() ? std::string ("no master was made") : outcome.failure;
-        if (result.master.has_value())
-            releaseSamples (*result.master);
-
-        if (! opts.precise || ! result.master.has_value() || stopped || second == nullptr)
-            continue;
-        PreciseResult precise;
-        MasterOutcome& fitted = second->outcomes()[i];
-        if (fitted.fit.has_value())
-        {
-            precise.outcome = fitted.fit->outcome;
-            precise.steps = std::move (fitted.fit->points);
-            precise.chosen = fitted.fit->chosen;
-        }
-        if (precise.outcome == FitResult::steppedBack && fitted.master.has_value())
-        {
-            precise.master = std::move (fitted.master);
-            precise.damage = std::move (fitted.damage);
-            writeMaster (*precise.master, result.source, true, precise.file, precise.format, precise.failure);
-            releaseSamples (*precise.master);
-        }
-        result.precise = std::move (precise);
     }
+
+    // A folder the masters cannot go into fails every job before any file is read or master made.
+    const std::string folderProblem = count > 0 ? masterFolderProblem (opts.out) : std::string();
+
+    // Every file is read once for all its targets, when its first job is handed to the pool, and
+    // let go of after its last one (the jobs hold it while they run); a file no job needs is not
+    // read. A precise run keeps its files for the second round.
+    std::vector<std::shared_ptr<const brimvale::SourceAudio>> sources (opts.files.size());
+    std::vector<std::string> readErrors (opts.files.size());
+    std::vector<bool> read (opts.files.size(), false);
+    const auto sourceOf = [&] (std::size_t i) -> const std::shared_ptr<const brimvale::SourceAudio>&
+    {
+        const std::size_t file = batchJobs[i].file;
+        if (! read[file])
+        {
+            sources[file] = readSource (opts.files[file], readErrors[file]);
+            read[file] = true;
+        }
+        return sources[file];
+    };
+    const auto lastOfItsFile = [&] (std::size_t i) { return i + 1 == count || batchJobs[i + 1].file != batchJobs[i].file; };
+
+    // The boards outlive the pool: its workers call their observers until it is destroyed.
+    MasterBoard first (count, opts.damage, listener);
+    std::unique_ptr<MasterBoard> second;
+    std::vector<MasterOrder> orders (count);
+    std::vector<bool> queued (count, false);
+    std::vector<bool> finished (count, false);
+    bool stopped = false;
+    {
+        std::unique_ptr<BatchPool> pool = makePool && folderProblem.empty() ? makePool (opts.workers) : nullptr;
+        // The pool gets one job per worker at a time, and the next as one is finished, so a run
+        // holds no more masters than its workers are making, however many jobs it has.
+        const std::size_t atOnce =
+            pool != nullptr && pool->workerCount() > 0 ? static_cast<std::size_t> (pool->workerCount()) : std::max<std::size_t> (count, 1);
+        std::vector<std::int64_t> ids;
+        std::size_t next = 0;
+        std::size_t running = 0;
+
+        const auto queueMasters = [&]
+        {
+            for (; next < count && running < atOnce; ++next)
+            {
+                const std::size_t i = next;
+                const std::shared_ptr<const brimvale::SourceAudio> source =
+                    folderProblem.empty() ? sourceOf (i) : std::shared_ptr<const brimvale::SourceAudio>();
+                if (! opts.precise && lastOfItsFile (i))
+                    sources[batchJobs[i].file].reset();
+                if (source == nullptr || pool == nullptr)
+                {
+                    const std::string why = ! folderProblem.empty() ? folderProblem
+                                            : source == nullptr    ? readErrors[batchJobs[i].file]
+                                                                   : std::string();
+                    first.observer (i, false, false)->failed (why, brimvale::FailReason::other);
+                    continue;
+                }
+                orders[i] = orderOf (batchJobs[i].target);
+                queued[i] = true;
+                ++running;
+                ids.push_back (pool->master (source, orders[i], first.observer (i, false, endsWithStop (orders[i]))));
+            }
+        };
+        // Each master is written as soon as it is final and its samples let go of; the next job
+        // starts first, so that no worker waits for the file.
+        const auto finishMaster = [&] (std::size_t i)
+        {
+            finished[i] = true;
+            if (queued[i])
+                --running;
+            queueMasters();
+            settle (i, first.take (i), false, results[i], first);
+        };
+        queueMasters();
+        stopped = waitForRound (first, ids, pool.get(), stop, finishMaster);
+        if (stopped)
+            for (; next < count; ++next)
+                first.observer (next, false, false)->failed ("cancelled", brimvale::FailReason::other);
+
+        if (! stopped && opts.precise && pool != nullptr)
+        {
+            round = 1;
+            second = std::make_unique<MasterBoard> (count, true, listener);
+            std::fill (finished.begin(), finished.end(), false);
+            std::fill (queued.begin(), queued.end(), false);
+            ids.clear();
+            next = 0;
+            running = 0;
+            const auto queueFits = [&]
+            {
+                for (; next < count && running < atOnce; ++next)
+                {
+                    const std::size_t i = next;
+                    const std::string& key = batchJobs[i].target;
+                    const std::shared_ptr<const brimvale::SourceAudio> source = sources[batchJobs[i].file];
+                    if (lastOfItsFile (i))
+                        sources[batchJobs[i].file].reset();
+                    if (! (isModeKey (key) || isFixedTargetKey (key)) || ! canFit (results[i]) || source == nullptr)
+                    {
+                        second->observer (i, true, false)->fitted (FitResult {});
+                        continue;
+                    }
+                    queued[i] = true;
+                    ++running;
+                    ids.push_back (pool->fit (source, fitOrderOf (orders[i], results[i]), second->observer (i, true, false)));
+                }
+            };
+            const auto finishFit = [&] (std::size_t i)
+            {
+                finished[i] = true;
+                if (queued[i])
+                    --running;
+                queueFits();
+                settlePrecise (second->take (i), results[i], *second, i);
+            };
+            queueFits();
+            stopped = waitForRound (*second, ids, pool.get(), stop, finishFit);
+            if (stopped)
+                for (; next < count; ++next)
+                    second->observer (next, true, false)->failed ("cancelled", brimvale::FailReason::other);
+        }
+    }
+
+    // What the rounds did not finish: a stopped run's jobs (no file is begun after a stop), or a
+    // job the pool let go of as it ended.
+    if (second == nullptr)
+        for (std::size_t i = 0; i < count; ++i)
+            if (! finished[i])
+                settle (i, first.take (i), stopped, results[i], first);
+    if (second != nullptr && ! stopped)
+        for (std::size_t i = 0; i < count; ++i)
+            if (! finished[i])
+                settlePrecise (second->take (i), results[i], *second, i);
     return results;
+}
+
+void MasterBatch::settle (std::size_t job, MasterOutcome outcome, bool stopped, BatchResult& result, MasterBoard& board) const
+{
+    result.master = std::move (outcome.master);
+    result.damage = std::move (outcome.damage);
+    if (stopped)
+        result.failure = "cancelled";
+    else if (outcome.reason == brimvale::FailReason::clippedRefused)
+    {
+        result.clipRefused = true;
+        result.failure = clippedSourceNote;
+    }
+    else if (result.master.has_value())
+    {
+        writeMaster (*result.master, result.source, false, result.file, result.format, result.failure);
+        board.tell (job, result.file.empty() ? "not written: " + result.failure : "written: " + result.file);
+    }
+    else
+        result.failure = outcome.failure.empty() ? std::string ("no master was made") : outcome.failure;
+    if (result.master.has_value())
+        releaseSamples (*result.master);
+}
+
+void MasterBatch::settlePrecise (MasterOutcome fitted, BatchResult& result, MasterBoard& board, std::size_t job) const
+{
+    if (! result.master.has_value())
+        return;
+    PreciseResult precise;
+    if (fitted.fit.has_value())
+    {
+        precise.outcome = fitted.fit->outcome;
+        precise.steps = std::move (fitted.fit->points);
+        precise.chosen = fitted.fit->chosen;
+    }
+    if (precise.outcome == FitResult::steppedBack && fitted.master.has_value())
+    {
+        precise.master = std::move (fitted.master);
+        precise.damage = std::move (fitted.damage);
+        writeMaster (*precise.master, result.source, true, precise.file, precise.format, precise.failure);
+        board.tell (job, precise.file.empty() ? "not written: " + precise.failure : "written: " + precise.file);
+        releaseSamples (*precise.master);
+    }
+    result.precise = std::move (precise);
 }
 
 double MasterBatch::progress (const MasterBoard& board) const
@@ -241,7 +357,7 @@ void MasterBatch::writeMaster (brimvale::MasterResult& master, const std::string
     const bool dithers = willDither (master.channels, delivery);
 
     const juce::File folder = opts.out.empty() ? juce::File (juce::String::fromUTF8 (source.c_str())).getParentDirectory()
-                                               : fromWorkingFolder (opts.out);
+                                               : mastersFolder (opts.out);
     std::error_code made;
     std::filesystem::create_directories (std::filesystem::path (folder.getFullPathName().toStdString()), made);
     if (made)
@@ -250,22 +366,32 @@ void MasterBatch::writeMaster (brimvale::MasterResult& master, const std::string
         return;
     }
 
+    // The master is written under a name of its own and takes its name only when whole, so no
+    // file under a master's name is ever a part of one, also when the run is ended midway.
     const std::string targetName = master.targetName.empty() ? nameOf (master.targetKey) : master.targetName;
-    std::string claimError;
-    const juce::File target = claimMasterFile (folder, masterFileStem (source, targetName, precise),
-                                               brimvale::files::extension (delivery), claimError);
-    if (! claimError.empty())
+    const std::string stem = masterFileStem (source, targetName, precise);
+    const std::string extension = brimvale::files::extension (delivery);
+    const juce::File meant = folder.getChildFile (juce::String::fromUTF8 ((stem + extension).c_str()));
+    std::string error;
+    const juce::File unfinished = unfinishedMasterFile (folder, stem, extension, error);
+    if (! error.empty())
     {
-        failure = brimvale::files::failText ("failCannotWrite", target.getFullPathName().toStdString());
+        failure = brimvale::files::failText ("failCannotWrite", meant.getFullPathName().toStdString());
         return;
     }
-    if (std::string error = brimvale::files::write (target, master.channels, master.sampleRate, delivery); ! error.empty())
+    UnfinishedFile listed (unfinished);
+    if (error = brimvale::files::write (unfinished, master.channels, master.sampleRate, delivery); ! error.empty())
     {
-        // The name was claimed with an empty file; a failed write leaves nothing behind.
-        target.deleteFile();
-        failure = std::move (error);
+        failure = namingTheMeantFile (std::move (error), unfinished, meant);
         return;
     }
+    const juce::File target = publishMasterFile (unfinished, folder, stem, extension, error);
+    if (! error.empty())
+    {
+        failure = brimvale::files::failText ("failCannotWrite", meant.getFullPathName().toStdString());
+        return;
+    }
+    listed.keep();
     if (dithers)
         noteDitherAsWritten (master, delivery.bits);
     file = target.getFullPathName().toStdString();

@@ -24,8 +24,9 @@ struct BatchJob
 
 /** One run of masters: every file of the options for every target, all at once on a pool of
     their own and watched by a board; with `precise` a second round of Knee fits looks for a
-    more careful master of each. When the rounds are over every made master is written to a new
-    file, beside its source or in the chosen folder, and one result per job is returned. */
+    more careful master of each. Each master is written to a new file, beside its source or in
+    the chosen folder, as soon as it is final (its Damage-stop or Knee fit over), and its samples
+    are let go of then; one result per job is returned when the rounds are over. */
 class MasterBatch
 {
 public:
@@ -47,9 +48,11 @@ public:
     /** The options as the batch runs them. */
     const MasterOptions& options() const noexcept { return opts; }
 
-    /** Runs both rounds, telling `listener` (may be null) of every job, calling `stop` (may be
-        empty) every 250 ms while a round is not over; then writes the files and returns one
-        result per job, in job order. Blocks until every job has ended; called once. */
+    /** Runs both rounds, telling `listener` (may be null) of every job and of every file written,
+        calling `stop` (may be empty) every 250 ms while a round is not over, and returns one
+        result per job, in job order. A folder `out` that cannot be made or written fails every
+        job before any work. A stop cancels the jobs that are not over; the files already
+        written stay, and no other is begun. Blocks until every job has ended; called once. */
     std::vector<BatchResult> run (MasterBoard::Listener* listener, const StopCallback& stop);
 
     /** The run's overall fraction for a stop callback: the board's mean; with `precise` a
@@ -60,6 +63,11 @@ private:
     std::string nameOf (const std::string& key) const;
     bool autoLoudness (const std::string& key) const;
     brimvale::MasterOrder orderOf (const std::string& key) const;
+    /** Makes job `job`'s result of its first round's outcome: the master written (unless the run
+        was stopped) and its samples released; the board tells its listener of the file. */
+    void settle (std::size_t job, MasterOutcome outcome, bool stopped, BatchResult& result, MasterBoard& board) const;
+    /** Adds the precise round's end to a result with a first master, writing the careful master. */
+    void settlePrecise (MasterOutcome fitted, BatchResult& result, MasterBoard& board, std::size_t job) const;
     void writeMaster (brimvale::MasterResult& master, const std::string& source, bool precise, std::string& file,
                       std::string& format, std::string& failure) const;
 

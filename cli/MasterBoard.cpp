@@ -160,13 +160,41 @@ void MasterBoard::record (std::size_t job, const std::function<void (MasterOutco
         if (listener != nullptr)
             listener->message (job, text);
         if (done && ! doneMarks[job])
-        {
-            doneMarks[job] = true;
-            fractions[job] = 1.0;
-            --remaining;
-        }
+            markDone (job);
     }
     changed.notify_all();
+}
+
+bool MasterBoard::waitForDone (std::chrono::steady_clock::time_point deadline, std::vector<std::size_t>& done)
+{
+    std::unique_lock lock (mutex);
+    changed.wait_until (lock, deadline, [this] { return remaining == 0 || ! doneNotHanded.empty(); });
+    done.insert (done.end(), doneNotHanded.begin(), doneNotHanded.end());
+    doneNotHanded.clear();
+    return remaining == 0;
+}
+
+MasterOutcome MasterBoard::take (std::size_t job)
+{
+    const std::lock_guard lock (mutex);
+    if (job >= jobOutcomes.size())
+        return {};
+    return std::exchange (jobOutcomes[job], MasterOutcome {});
+}
+
+void MasterBoard::tell (std::size_t job, const std::string& text)
+{
+    const std::lock_guard lock (mutex);
+    if (listener != nullptr && job < jobOutcomes.size())
+        listener->message (job, text);
+}
+
+void MasterBoard::markDone (std::size_t job)
+{
+    doneMarks[job] = true;
+    fractions[job] = 1.0;
+    doneNotHanded.push_back (job);
+    --remaining;
 }
 
 double MasterBoard::now() const
@@ -203,9 +231,7 @@ void MasterBoard::closeIfOpen (std::size_t job)
             outcome.failure = "no master was made";
         if (listener != nullptr)
             listener->message (job, "ended without its last report");
-        doneMarks[job] = true;
-        fractions[job] = 1.0;
-        --remaining;
+        markDone (job);
     }
     changed.notify_all();
 }

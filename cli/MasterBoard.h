@@ -108,6 +108,19 @@ public:
     /** Waits until every job is done or `milliseconds` have passed; true when no job remains. */
     bool wait (int milliseconds);
 
+    /** Waits until a job is done that was not handed out yet, every job is done, or `deadline`
+        has passed; appends the jobs done since the last call to `done` (each job once, in the
+        order they were done) and returns true when no job remains. Lets the batch finish each
+        job as it ends rather than when the round is over. */
+    bool waitForDone (std::chrono::steady_clock::time_point deadline, std::vector<std::size_t>& done);
+
+    /** Takes a done job's outcome out of the board, under the mutex, leaving an empty one: its
+        master is then the caller's to write and release. */
+    MasterOutcome take (std::size_t job);
+
+    /** Tells the listener `text` for the job, under the mutex; nothing when there is none. */
+    void tell (std::size_t job, const std::string& text);
+
     /** The mean of the jobs' fractions (each the largest its job reported; a done job counts
         1); 1 for a board of no jobs. */
     double progress() const;
@@ -130,10 +143,12 @@ public:
 private:
     void noteProgress (std::size_t job, const brimvale::MasterProgress& progress);
     void closeIfOpen (std::size_t job);
+    void markDone (std::size_t job);
 
     std::vector<MasterOutcome> jobOutcomes;
     std::vector<double> fractions;
     std::vector<bool> doneMarks;
+    std::vector<std::size_t> doneNotHanded;
     std::size_t remaining;
     const bool grading;
     Listener* const listener;

@@ -3,17 +3,20 @@
 #include "cli/ConsolePrinter.h"
 #include "cli/LineEscape.h"
 #include "cli/MasterBatch.h"
+#include "cli/MasterFileNames.h"
 #include "cli/MasterReport.h"
 #include "cli/NumberWord.h"
 #include "cli/OwnValues.h"
 #include "cli/ReferenceReport.h"
 #include "cli/ReferenceTarget.h"
+#include "cli/SignalStop.h"
 #include "cli/TargetList.h"
 #include "cli/TargetNames.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -103,7 +106,7 @@ HelpPage MasterCommand::help() const
     page.output = "Each master's file and readings (LUFS, true peak, LRA, PLR, gain, the devices used) go to stdout, a blank "
                   "line between masters. Progress and errors go to stderr. --list prints to stdout.";
     page.exitOne = "a master was not made: its source could not be read, it clips and --force was not given, or the engine "
-                   "could not make it; or the reference could not be read";
+                   "could not make it; or the reference could not be read, or the --out folder cannot be made or written";
     return page;
 }
 
@@ -237,6 +240,12 @@ int MasterCommand::run (const std::vector<std::string>& arguments, std::ostream&
     }
 
     MasterOptions options = std::move (*parsed.options);
+    // Checked before any work, so that a folder the masters cannot go into is said at once.
+    if (std::string problem = masterFolderProblem (options.out); ! problem.empty())
+    {
+        err << escapeForLine (problem) << '\n';
+        return 1;
+    }
     std::optional<ReferenceTarget> reference;
     if (! parsed.reference.empty())
     {
@@ -252,7 +261,10 @@ int MasterCommand::run (const std::vector<std::string>& arguments, std::ostream&
 
     MasterBatch batch (std::move (options), makePool);
     ConsolePrinter printer (batch.labels(), progressStream);
-    const std::vector<BatchResult> results = batch.run (&printer, {});
+    // Ctrl-C or a SIGTERM stops the run in order: the masters written so far stay, and the
+    // report says which were made before the program ends as the signal would end it.
+    SignalStop signals;
+    const std::vector<BatchResult> results = batch.run (&printer, [&signals] (const MasterBoard&) { return signals.raised(); });
 
     const auto sayClipRefused = [&] (std::size_t i)
     {
@@ -276,6 +288,13 @@ int MasterCommand::run (const std::vector<std::string>& arguments, std::ostream&
         }
     }
 
+    if (signals.raised())
+    {
+        out.flush();
+        err.flush();
+        std::fflush (nullptr);
+        signals.endByTheSignal();
+    }
     const bool anyMissing = std::any_of (results.begin(), results.end(), [] (const BatchResult& r) { return r.file.empty(); });
     return anyMissing ? 1 : 0;
 }

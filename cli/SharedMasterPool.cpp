@@ -25,6 +25,11 @@ void SharedMasterPool::cancel (std::int64_t id)
     pool.cancel (id);
 }
 
+int SharedMasterPool::workerCount() const
+{
+    return pool.workerCount();
+}
+
 std::unique_ptr<BatchPool> makeSharedMasterPool (int workers)
 {
     return std::make_unique<SharedMasterPool> (workers);

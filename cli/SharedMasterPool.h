@@ -17,6 +17,7 @@ public:
     std::int64_t fit (std::shared_ptr<const brimvale::SourceAudio> source, brimvale::FitOrder order,
                       std::shared_ptr<brimvale::MasterObserver> observer) override;
     void cancel (std::int64_t id) override;
+    int workerCount() const override;
 
 private:
     brimvale::MasterPool pool;

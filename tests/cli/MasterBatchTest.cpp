@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 using namespace tamblet;
 using clitests::ScriptedJob;
@@ -57,6 +59,25 @@ std::string fileName (const std::string& path)
 {
     return std::filesystem::path (path).filename().string();
 }
+
+/** The names in a folder, sorted, hidden ones too. */
+std::vector<std::string> namesIn (const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator (folder))
+        names.push_back (entry.path().filename().string());
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
+/** How many master files (not the sources, nothing hidden) the folder holds. */
+int mastersIn (const std::filesystem::path& folder)
+{
+    int count = 0;
+    for (const auto& name : namesIn (folder))
+        count += name != "song.wav" && name != "mix.wav" && ! name.starts_with (".") ? 1 : 0;
+    return count;
+}
 } // namespace
 
 TEST (MasterBatch, JobsGoFileByFileAndAreLabelledByTargetOrByFileAndTarget)
@@ -90,6 +111,10 @@ TEST (MasterBatch, WritesEachMasterBesideItsSourceUnderAFreeName)
     EXPECT_EQ (log.poolsMade, 1);
     EXPECT_EQ (log.workers, 0);
 
+    // Nothing but the two masters beside the sources: no file they were written under is left.
+    EXPECT_EQ (namesIn (sources.folder.path),
+               (std::vector<std::string> { "mix.wav", "song (CD).wav", "song (Dense).wav", "song.wav" }));
+
     const std::string first = contentsOf (results[0].file);
     const auto again = runBatch (optionsFor ({ sources.song }, { "curve4Dense" }), log, clitests::masterAsThePoolWould);
     const auto third = runBatch (optionsFor ({ sources.song }, { "curve4Dense" }), log, clitests::masterAsThePoolWould);
@@ -118,11 +143,152 @@ TEST (MasterBatch, TheChosenFolderIsMadeOrEveryJobSaysWhyNot)
     std::ofstream (sources.folder.file ("blocked")) << "a file where the folder would go";
     options.out = sources.folder.file ("blocked/masters");
     options.targets = { "curve4Dense", "cd" };
+    const std::size_t jobsBefore = log.jobs.size();
+    const int poolsBefore = log.poolsMade;
     for (const auto& result : runBatch (options, log, clitests::masterAsThePoolWould))
     {
         EXPECT_TRUE (result.file.empty());
         EXPECT_TRUE (result.failure.starts_with ("cannot make the folder " + sources.folder.file ("blocked/masters") + ": "))
             << result.failure;
+    }
+    // Said before any work: no pool, no job.
+    EXPECT_EQ (log.jobs.size(), jobsBefore);
+    EXPECT_EQ (log.poolsMade, poolsBefore);
+}
+
+TEST (MasterBatch, APoolGetsOneJobPerWorkerAndEachMasterIsWrittenAsItsJobEnds)
+{
+    const struct
+    {
+        const char* name;
+        int runsAtOnce;
+        std::vector<int> mastersWhenQueued;
+    } cases[] = {
+        // One job per worker: the third starts when the first has ended, before its file is
+        // written; from then on each job finds the files of all but the last two written.
+        { "a pool of two workers", 2, { 0, 0, 0, 1, 2, 3 } },
+        { "a pool of one worker", 1, { 0, 0, 1, 2, 3, 4 } },
+        { "a pool that does not say", 0, { 0, 0, 0, 0, 0, 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        Sources sources;
+        ScriptLog log;
+        log.runsAtOnce = c.runsAtOnce;
+        std::vector<int> mastersWhenQueued;
+        const auto counted = [&] (ScriptedJob& job)
+        {
+            mastersWhenQueued.push_back (mastersIn (sources.folder.path));
+            clitests::masterAsThePoolWould (job);
+        };
+        const auto results =
+            runBatch (optionsFor ({ sources.song }, { "curve4Clean", "curve4Dense", "curve4Extreme", "cd", "lp", "spotify" }), log,
+                      counted);
+        EXPECT_EQ (mastersWhenQueued, c.mastersWhenQueued) << c.name;
+        EXPECT_EQ (mastersIn (sources.folder.path), 6) << c.name;
+        for (const auto& result : results)
+        {
+            EXPECT_TRUE (std::filesystem::exists (result.file)) << c.name << " " << result.name;
+            EXPECT_TRUE (result.master->channels.empty()) << c.name << " " << result.name;
+        }
+    }
+}
+
+TEST (MasterBatch, AStopKeepsTheMastersWrittenAndBeginsNoOther)
+{
+    Sources sources;
+    ScriptLog log;
+    log.runsAtOnce = 1;
+    // The first job ends; the second is made and graded but its Damage-stop search goes on, so
+    // the stop finds it running; the third is never begun.
+    const auto firstEnds = [] (ScriptedJob& job)
+    {
+        if (job.id == 1)
+        {
+            clitests::masterAsThePoolWould (job);
+            return;
+        }
+        job.observer->mastered (clitests::madeMaster (job));
+        job.observer->settled (clitests::settledAsMade (job));
+        job.observer->damaged (clitests::gradedDamage (-0.5));
+    };
+    cli::MasterOptions options = optionsFor ({ sources.song }, { "spotify", "curve4Dense", "cd" });
+    options.damage = true;
+    const auto results = runBatch (options, log, firstEnds, {}, [] (const cli::MasterBoard&) { return true; });
+    ASSERT_EQ (results.size(), 3u);
+    EXPECT_EQ (fileName (results[0].file), "song (Spotify).wav");
+    EXPECT_EQ (results[0].failure, "");
+    for (std::size_t i = 1; i < 3; ++i)
+    {
+        EXPECT_EQ (results[i].failure, "cancelled") << i;
+        EXPECT_TRUE (results[i].file.empty()) << i;
+    }
+    EXPECT_EQ (log.jobs.size(), 2u);
+    EXPECT_EQ (log.cancelled, (std::vector<std::int64_t> { 1, 2 }));
+    EXPECT_EQ (namesIn (sources.folder.path), (std::vector<std::string> { "mix.wav", "song (Spotify).wav", "song.wav" }));
+}
+
+TEST (MasterBatch, AWriteThatFailsLeavesNoFile)
+{
+    Sources sources;
+    ScriptLog log;
+    const auto noSamples = [] (ScriptedJob& job)
+    {
+        brimvale::MasterResult master = clitests::madeMaster (job);
+        master.channels.clear();
+        job.observer->mastered (master);
+        job.observer->settled (clitests::settledAsMade (job));
+        job.observer->stopped ({});
+        job.ended = true;
+    };
+    const auto results = runBatch (optionsFor ({ sources.song }, { "cd" }), log, noSamples);
+    EXPECT_EQ (results[0].failure, "no samples");
+    EXPECT_TRUE (results[0].file.empty());
+    EXPECT_EQ (namesIn (sources.folder.path), (std::vector<std::string> { "mix.wav", "song.wav" }));
+}
+
+TEST (MasterBatch, AWrittenFileTakesTheFirstFreeNameAndReplacesNone)
+{
+    TempFolder folder;
+    std::ofstream (folder.file ("song (Dense).wav")) << "an older master";
+    std::ofstream (folder.file ("song (Dense) 3.wav")) << "another";
+    const juce::File here (juce::String (folder.path.string()));
+    std::vector<std::string> published;
+    for (int i = 0; i < 2; ++i)
+    {
+        std::string error;
+        const juce::File unfinished = cli::unfinishedMasterFile (here, "song (Dense)", ".wav", error);
+        ASSERT_EQ (error, "");
+        EXPECT_TRUE (unfinished.getFileName().startsWith (".song (Dense).wav.")) << unfinished.getFileName();
+        EXPECT_TRUE (unfinished.getFileName().endsWith (".part")) << unfinished.getFileName();
+        ASSERT_TRUE (unfinished.replaceWithText ("master " + juce::String (i)));
+        published.push_back (cli::publishMasterFile (unfinished, here, "song (Dense)", ".wav", error).getFileName().toStdString());
+        EXPECT_EQ (error, "");
+    }
+    EXPECT_EQ (published, (std::vector<std::string> { "song (Dense) 2.wav", "song (Dense) 4.wav" }));
+    EXPECT_EQ (contentsOf (folder.file ("song (Dense).wav")), "an older master");
+    EXPECT_EQ (contentsOf (folder.file ("song (Dense) 3.wav")), "another");
+    EXPECT_EQ (contentsOf (folder.file ("song (Dense) 4.wav")), "master 1");
+    EXPECT_EQ (namesIn (folder.path).size(), 4u);
+}
+
+TEST (MasterBatch, TheMastersFolderIsCheckedByMakingItAndAFileInIt)
+{
+    TempFolder folder;
+    std::ofstream (folder.file ("blocked")) << "a file where the folder would go";
+    EXPECT_EQ (cli::masterFolderProblem (""), "");
+    EXPECT_EQ (cli::masterFolderProblem (folder.file ("new/masters")), "");
+    EXPECT_TRUE (std::filesystem::is_directory (folder.file ("new/masters")));
+    EXPECT_TRUE (std::filesystem::is_empty (folder.file ("new/masters")));
+    EXPECT_TRUE (cli::masterFolderProblem (folder.file ("blocked/masters"))
+                     .starts_with ("cannot make the folder " + folder.file ("blocked/masters") + ": "));
+    if (::geteuid() != 0)
+    {
+        std::filesystem::create_directory (folder.file ("read-only"));
+        std::filesystem::permissions (folder.file ("read-only"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        EXPECT_EQ (cli::masterFolderProblem (folder.file ("read-only")),
+                   "cannot write in the folder " + folder.file ("read-only") + ": Permission denied");
+        std::filesystem::permissions (folder.file ("read-only"), std::filesystem::perms::owner_all);
     }
 }
 

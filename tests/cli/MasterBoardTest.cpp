@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -216,6 +217,43 @@ TEST (MasterBoard, AJobItsPoolLetsGoOfIsDoneWithWhatItMade)
     EXPECT_EQ (board.outcomes()[1].failure, "no master was made");
     const std::vector<std::string> last (heard.lines.end() - 2, heard.lines.end());
     EXPECT_EQ (last, (std::vector<std::string> { "1 ended without its last report", "0 ended without its last report" }));
+}
+
+TEST (MasterBoard, HandsOutEachDoneJobOnceAsItEndsAndLetsItsOutcomeBeTaken)
+{
+    HeardLines heard;
+    MasterBoard board (3, false, &heard);
+    auto first = board.observer (0, false, false);
+    auto second = board.observer (1, false, false);
+    auto third = board.observer (2, false, false);
+    std::vector<std::size_t> done;
+    const auto soon = [] { return std::chrono::steady_clock::now(); };
+
+    EXPECT_FALSE (board.waitForDone (soon(), done));
+    EXPECT_TRUE (done.empty());
+
+    second->mastered (madeMaster ("cd"));
+    second->settled ({});
+    first->failed ("no", brimvale::FailReason::other);
+    EXPECT_FALSE (board.waitForDone (soon() + std::chrono::hours (1), done));
+    EXPECT_EQ (done, (std::vector<std::size_t> { 1, 0 }));
+
+    // A job is handed out once, also when a later event of it comes.
+    second->fitted ({});
+    done.clear();
+    EXPECT_FALSE (board.waitForDone (soon(), done));
+    EXPECT_TRUE (done.empty());
+
+    const cli::MasterOutcome taken = board.take (1);
+    ASSERT_TRUE (taken.master.has_value());
+    EXPECT_EQ (taken.master->targetKey, "cd");
+    EXPECT_FALSE (board.outcomes()[1].master.has_value());
+    board.tell (1, "written: song (CD).wav");
+    EXPECT_EQ (heard.lines.back(), "1 written: song (CD).wav");
+
+    third.reset();
+    EXPECT_TRUE (board.waitForDone (soon() + std::chrono::hours (1), done));
+    EXPECT_EQ (done, (std::vector<std::size_t> { 2 }));
 }
 
 TEST (MasterBoard, AnEmptyBoardIsDoneAtOnce)

@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 using namespace tamblet;
@@ -292,4 +294,28 @@ TEST (MasterCommand, AReferenceSetsTheOwnTargetAndEveryBlockEndsWithTheDifferenc
     EXPECT_EQ (refused.err, "brimvale-cli master: the reference " + silent + " has no loudness to match (silent, or shorter than 0.4 s)\n");
     EXPECT_EQ (refused.out, "");
     EXPECT_EQ (tool.log.jobs.size(), 2u);
+}
+
+TEST (MasterCommand, AFolderTheMastersCannotGoIntoIsSaidBeforeAnyWork)
+{
+    MasterTool tool;
+    std::ofstream (tool.folder.file ("blocked")) << "a file where the folder would go";
+    const std::string blocked = tool.folder.file ("blocked/masters");
+    const auto refused = tool.run ({ "--target", "dense,cd", "--out", blocked, tool.song });
+    EXPECT_EQ (refused.code, 1);
+    EXPECT_TRUE (refused.out.empty()) << refused.out;
+    EXPECT_TRUE (refused.err.starts_with ("brimvale-cli master: cannot make the folder " + blocked + ": ")) << refused.err;
+    EXPECT_EQ (std::count (refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    EXPECT_EQ (tool.log.poolsMade, 0);
+    EXPECT_TRUE (tool.progressLines().empty()) << tool.progressLines();
+
+    // Before the reference is measured, too.
+    const auto withReference = tool.run ({ "--reference", tool.folder.file ("gone.wav"), "--out", blocked, tool.song });
+    EXPECT_EQ (withReference.code, 1);
+    EXPECT_TRUE (withReference.err.starts_with ("brimvale-cli master: cannot make the folder ")) << withReference.err;
+
+    // A folder that is made when missing is no problem.
+    const auto made = tool.run ({ "--target", "cd", "--out", tool.folder.file ("new/masters"), tool.song });
+    EXPECT_EQ (made.code, 0) << made.err;
+    EXPECT_TRUE (std::filesystem::exists (tool.folder.file ("new/masters/song (CD).wav")));
 }

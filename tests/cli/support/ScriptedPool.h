@@ -29,6 +29,8 @@ struct ScriptLog
     std::vector<std::int64_t> cancelled;
     int poolsMade = 0;
     int workers = -1;
+    /** What the pool says it runs at once; 0: it does not say. */
+    int runsAtOnce = 0;
 };
 
 /** A batch's pool that runs nothing: each request is handed to the script at once, on the
@@ -87,6 +89,8 @@ public:
         if (id >= 1 && static_cast<std::size_t> (id) <= log.jobs.size())
             end (log.jobs[static_cast<std::size_t> (id - 1)]);
     }
+
+    int workerCount() const override { return log.runsAtOnce; }
 
     /** A maker of scripted pools that record into `log`. */
     static tamblet::cli::BatchPoolMaker maker (ScriptLog& log, Script onMaster, Script onFit = {})

@@ -1,0 +1,283 @@
+#include "ReadBack.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+// The master command as a user runs it: the built program in a process of its own, whose peak
+// memory, files and signals the test watches from outside.
+
+std::string contents (const std::string& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+
+/** A stereo song at 44.1 kHz: a few partials under a slow swell, at about -24 LUFS. */
+std::string writeSong (const testsignals::TempFolder& folder, double seconds)
+{
+    constexpr double rate = 44100.0, twoPi = 6.283185307179586;
+    testsignals::Channels channels (2, std::vector<float> (static_cast<std::size_t> (seconds * rate)));
+    const double partials[] = { 110.0, 220.0, 331.0, 587.0, 1244.0, 3150.0 };
+    for (std::size_t i = 0; i < channels[0].size(); ++i)
+    {
+        const double t = static_cast<double> (i) / rate;
+        const double swell = 0.6 + 0.4 * std::sin (twoPi * 0.23 * t);
+        double left = 0.0, right = 0.0;
+        for (std::size_t k = 0; k < std::size (partials); ++k)
+        {
+            const double a = 0.02 / static_cast<double> (k + 1);
+            left += a * std::sin (twoPi * partials[k] * t);
+            right += a * std::sin (twoPi * partials[k] * t + 0.3 * static_cast<double> (k));
+        }
+        channels[0][i] = static_cast<float> (swell * left);
+        channels[1][i] = static_cast<float> (swell * right);
+    }
+    juce::WavAudioFormat wav;
+    const std::string path = folder.file ("song.wav");
+    EXPECT_TRUE (testsignals::writeWithJuce (wav, path, rate, channels, 24));
+    return path;
+}
+
+/** The program started with `words`, its output into files of the folder, its home there too. */
+struct Program
+{
+    pid_t pid = -1;
+    std::string out;
+    std::string err;
+
+    Program (const testsignals::TempFolder& folder, const std::string& name, const std::vector<std::string>& words)
+        : out (folder.file (name + ".stdout")), err (folder.file (name + ".stderr"))
+    {
+        std::vector<std::string> arguments { BRIMVALE_CLI_PROGRAM };
+        arguments.insert (arguments.end(), words.begin(), words.end());
+        std::vector<char*> argv;
+        for (auto& a : arguments)
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
+
+        std::vector<std::string> variables;
+        for (char** e = environ; *e != nullptr; ++e)
+        {
+            const std::string v = *e;
+            if (! v.starts_with ("HOME=") && ! v.starts_with ("XDG_"))
+                variables.push_back (v);
+        }
+        for (const char* key : { "HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=" })
+            variables.push_back (key + folder.path.string());
+        std::vector<char*> envp;
+        for (auto& v : variables)
+            envp.push_back (v.data());
+        envp.push_back (nullptr);
+
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init (&files);
+        posix_spawn_file_actions_addopen (&files, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen (&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen (&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // Whatever the test was started with, the program gets the signals' plain actions, as
+        // from a terminal.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init (&attributes);
+        sigset_t plain, none;
+        sigemptyset (&plain);
+        sigaddset (&plain, SIGINT);
+        sigaddset (&plain, SIGTERM);
+        sigemptyset (&none);
+        posix_spawnattr_setsigdefault (&attributes, &plain);
+        posix_spawnattr_setsigmask (&attributes, &none);
+        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        if (posix_spawn (&pid, argv[0], &files, &attributes, argv.data(), envp.data()) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy (&files);
+        posix_spawnattr_destroy (&attributes);
+    }
+
+    /** Its end: the wait status and its peak resident memory in KiB. */
+    struct Ended
+    {
+        int status = -1;
+        long peakKb = 0;
+    };
+
+    /** Waits for the program's end, calling `meanwhile` every 20 ms while it runs. */
+    template <typename Meanwhile>
+    Ended waitForEnd (Meanwhile meanwhile)
+    {
+        Ended ended;
+        rusage usage {};
+        while (pid > 0)
+        {
+            const pid_t got = ::wait4 (pid, &ended.status, WNOHANG, &usage);
+            if (got == pid || got < 0)
+                break;
+            meanwhile();
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+        ended.peakKb = usage.ru_maxrss;
+        return ended;
+    }
+
+    Ended waitForEnd()
+    {
+        return waitForEnd ([] {});
+    }
+};
+
+/** The names in a folder, sorted; hidden ones too. */
+std::vector<std::string> namesIn (const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (std::filesystem::is_directory (folder))
+        for (const auto& entry : std::filesystem::directory_iterator (folder))
+            names.push_back (entry.path().filename().string());
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
+std::size_t countOf (const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find (part); at != std::string::npos; at = text.find (part, at + part.size()))
+        ++count;
+    return count;
+}
+
+/** Twelve targets that each master with a Damage-stop search and a damage grade. */
+constexpr const char* twelveTargets = "ebu,atsc,arib,op59,td1008,apple-music,spotify,amazon,tidal,deezer,soundcloud,all-streaming";
+
+/** Whether a master file reads whole as the song's length of 24-bit stereo. */
+bool readsWhole (const std::string& path, double seconds)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (juce::File (path)), true));
+    if (reader == nullptr || reader->numChannels != 2 || reader->bitsPerSample != 24)
+        return false;
+    juce::AudioBuffer<float> samples (2, static_cast<int> (reader->lengthInSamples));
+    return std::abs (static_cast<double> (reader->lengthInSamples) - seconds * 44100.0) < 0.01 * seconds * 44100.0
+        && reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
+}
+} // namespace
+
+TEST (MasterProgram, ABatchHoldsWhatItsWorkersMakeAndWritesEachMasterAsItsJobEnds)
+{
+    // A master of this 40 s song holds about 14 MB of samples; twelve of them held to the end
+    // took more than twice the memory of two.
+    testsignals::TempFolder folder;
+    const double seconds = 40.0;
+    const std::string song = writeSong (folder, seconds);
+
+    Program two (folder, "two", { "master", "--target", "ebu,atsc", "--workers", "2", "--out", folder.file ("two"), song });
+    const Program::Ended twoEnded = two.waitForEnd();
+    ASSERT_TRUE (WIFEXITED (twoEnded.status) && WEXITSTATUS (twoEnded.status) == 0) << contents (two.err);
+
+    Program twelve (folder, "twelve", { "master", "--target", twelveTargets, "--workers", "2", "--out", folder.file ("twelve"), song });
+    // When the first master file is there, how many jobs had ended (each ends with its Damage stop).
+    std::optional<std::size_t> endedAtFirstFile;
+    const Program::Ended twelveEnded = twelve.waitForEnd (
+        [&]
+        {
+            if (endedAtFirstFile.has_value())
+                return;
+            for (const auto& name : namesIn (folder.file ("twelve")))
+                if (name.ends_with (".wav") && ! name.starts_with ("."))
+                    endedAtFirstFile = countOf (contents (twelve.err), "damage stop:");
+        });
+    ASSERT_TRUE (WIFEXITED (twelveEnded.status) && WEXITSTATUS (twelveEnded.status) == 0) << contents (twelve.err);
+
+    const std::vector<std::string> masters = namesIn (folder.file ("twelve"));
+    EXPECT_EQ (masters.size(), 12u);
+    for (const auto& name : masters)
+    {
+        EXPECT_FALSE (name.starts_with (".")) << name;
+        EXPECT_TRUE (readsWhole (folder.file ("twelve/" + name), seconds)) << name;
+    }
+    EXPECT_EQ (countOf (contents (twelve.out), "\n  File        "), 12u);
+    ASSERT_TRUE (endedAtFirstFile.has_value()) << "no master was seen before the program ended";
+    EXPECT_LE (*endedAtFirstFile, 6u) << "the first master file came when that many of the twelve jobs had ended";
+    EXPECT_LE (static_cast<double> (twelveEnded.peakKb), 1.5 * static_cast<double> (twoEnded.peakKb))
+        << "peak of two masters " << twoEnded.peakKb << " KiB, of twelve " << twelveEnded.peakKb << " KiB";
+}
+
+TEST (MasterProgram, AnInterruptedBatchKeepsTheMastersWrittenAndLeavesNoPartialFile)
+{
+    testsignals::TempFolder folder;
+    const double seconds = 20.0;
+    const std::string song = writeSong (folder, seconds);
+    const std::string out = folder.file ("masters");
+
+    for (const int number : { SIGINT, SIGTERM })
+    {
+        std::filesystem::remove_all (out);
+        Program run (folder, "run", { "master", "--target", "ebu,atsc,arib,op59,td1008,spotify", "--workers", "1", "--out", out, song });
+        bool signalled = false;
+        const Program::Ended ended = run.waitForEnd (
+            [&]
+            {
+                if (signalled)
+                    return;
+                for (const auto& name : namesIn (out))
+                    if (name.ends_with (".wav") && ! name.starts_with ("."))
+                        signalled = ::kill (run.pid, number) == 0;
+            });
+        ASSERT_TRUE (signalled) << "the program ended before its first master was written\n" << contents (run.err);
+        EXPECT_TRUE (WIFSIGNALED (ended.status) && WTERMSIG (ended.status) == number) << ended.status << "\n" << contents (run.err);
+
+        // The first master stays whole, with any other that was written before the run stopped;
+        // nothing half written is left, under a master's name or under one of its own.
+        const std::vector<std::string> names = namesIn (out);
+        ASSERT_FALSE (names.empty());
+        EXPECT_LT (names.size(), 6u);
+        const std::string report = contents (run.out);
+        for (const auto& name : names)
+        {
+            EXPECT_FALSE (name.starts_with (".")) << name;
+            EXPECT_TRUE (readsWhole (out + "/" + name, seconds)) << name;
+            EXPECT_NE (report.find ("\n  File        " + out + "/" + name + "\n"), std::string::npos) << report;
+        }
+        EXPECT_EQ (countOf (report, "\n  Failed      cancelled\n"), 6 - names.size()) << report;
+        EXPECT_TRUE (std::filesystem::exists (out + "/song (EBU R128).wav"));
+        if (readback::ffmpegInstalled())
+        {
+            const auto outside = readback::outsideLoudness (out + "/song (EBU R128).wav");
+            ASSERT_TRUE (outside.read);
+            EXPECT_NEAR (outside.integrated, -23.0, 0.2);
+        }
+    }
+}
+
+TEST (MasterProgram, AnUnwritableOutIsRefusedBeforeAnyWork)
+{
+    testsignals::TempFolder folder;
+    const std::string song = writeSong (folder, 5.0);
+    std::ofstream (folder.file ("blocked")) << "a file where the folder would go";
+    const std::string blocked = folder.file ("blocked/masters");
+
+    Program run (folder, "run", { "master", "--target", "dense", "--out", blocked, song });
+    const Program::Ended ended = run.waitForEnd();
+    EXPECT_TRUE (WIFEXITED (ended.status) && WEXITSTATUS (ended.status) == 1) << ended.status;
+    EXPECT_EQ (contents (run.out), "");
+    // One line on stderr, and no progress: nothing was read or mastered.
+    EXPECT_EQ (contents (run.err), "brimvale-cli master: cannot make the folder " + blocked + ": Not a directory\n");
+    EXPECT_EQ (namesIn (folder.path.string()),
+               (std::vector<std::string> { "blocked", "run.stderr", "run.stdout", "song.wav" }));
+}
