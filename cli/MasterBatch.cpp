@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -66,19 +67,6 @@ bool waitForRound (MasterBoard& board, const std::vector<std::int64_t>& ids, Bat
         }
         sliceEnd = Clock::now() + std::chrono::milliseconds (sliceMilliseconds);
     }
-}
-
-/** A write's failure text about `unfinished`, naming instead the file the master was meant to be. */
-std::string namingTheMeantFile (std::string text, const juce::File& unfinished, const juce::File& meant)
-{
-    const auto swap = [&text] (const std::string& from, const std::string& to)
-    {
-        for (std::size_t at = text.find (from); ! from.empty() && at != std::string::npos; at = text.find (from, at + to.size()))
-            text.replace (at, from.size(), to);
-    };
-    swap (unfinished.getFullPathName().toStdString(), meant.getFullPathName().toStdString());
-    swap (unfinished.getFileName().toStdString(), meant.getFileName().toStdString());
-    return text;
 }
 
 /** Whether a first master is one a Knee fit can start from: a rule-4 master planned rather than
@@ -367,31 +355,21 @@ void MasterBatch::writeMaster (brimvale::MasterResult& master, const std::string
     }
 
     // The master is written under a name of its own and takes its name only when whole, so no
-    // file under a master's name is ever a part of one, also when the run is ended midway.
+    // file under a master's name is ever a part of one, also when the run is ended midway; the
+    // hidden file is listed for a second signal to remove while it is written.
     const std::string targetName = master.targetName.empty() ? nameOf (master.targetKey) : master.targetName;
     const std::string stem = masterFileStem (source, targetName, precise);
-    const std::string extension = brimvale::files::extension (delivery);
-    const juce::File meant = folder.getChildFile (juce::String::fromUTF8 ((stem + extension).c_str()));
-    std::string error;
-    const juce::File unfinished = unfinishedMasterFile (folder, stem, extension, error);
-    if (! error.empty())
+    std::optional<UnfinishedFile> listed;
+    juce::File target;
+    if (std::string error = brimvale::files::writeNew (folder, stem, master.channels, master.sampleRate, delivery, target,
+                                                       [&listed] (const juce::File& part) { listed.emplace (part); });
+        ! error.empty())
     {
-        failure = brimvale::files::failText ("failCannotWrite", meant.getFullPathName().toStdString());
+        failure = std::move (error);
         return;
     }
-    UnfinishedFile listed (unfinished);
-    if (error = brimvale::files::write (unfinished, master.channels, master.sampleRate, delivery); ! error.empty())
-    {
-        failure = namingTheMeantFile (std::move (error), unfinished, meant);
-        return;
-    }
-    const juce::File target = publishMasterFile (unfinished, folder, stem, extension, error);
-    if (! error.empty())
-    {
-        failure = brimvale::files::failText ("failCannotWrite", meant.getFullPathName().toStdString());
-        return;
-    }
-    listed.keep();
+    if (listed.has_value())
+        listed->keep();
     if (dithers)
         noteDitherAsWritten (master, delivery.bits);
     file = target.getFullPathName().toStdString();

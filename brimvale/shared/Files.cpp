@@ -1,5 +1,6 @@
 #include "brimvale/shared/Files.h"
 
+#include "brimvale/shared/DescriptorStream.h"
 #include "brimvale/shared/Quantizer.h"
 #include "brimvale/shared/WholeSource.h"
 #include "core/messages/CoreTexts.h"
@@ -8,10 +9,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tamblet::brimvale::files
@@ -19,7 +25,7 @@ namespace tamblet::brimvale::files
 namespace
 {
 constexpr int blockFrames = 65536;
-constexpr int streamBuffer = 16384;
+constexpr const char* unfinishedSuffix = ".part";
 
 std::unique_ptr<juce::AudioFormat> formatFor (int format)
 {
@@ -86,22 +92,19 @@ void writeLe (std::uint8_t* b, std::uint32_t value, int bytes) noexcept
 /** Gives a floating-point WAV file the header its readers expect of a format other than PCM: a
     format chunk of 18 bytes whose extension size is 0, and a fact chunk with the frame count.
     JUCE's writer leaves a plain 16-byte format chunk behind a padding chunk; the two are written
-    again in the padding's room, so the samples stay where they are. False when the file could not
-    be read or rewritten; a header in another shape is left as it is. */
-bool completeFloatWavHeader (const juce::File& file)
+    again in the padding's room, so the samples stay where they are. 0, or the errno of a read or
+    write that failed; a header in another shape is left as it is. */
+int completeFloatWavHeader (int descriptor)
 {
     std::array<std::uint8_t, 256> head {};
-    {
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
-            return false;
-        in.read (head.data(), static_cast<int> (head.size()));
-    }
+    const ssize_t got = ::pread (descriptor, head.data(), head.size(), 0);
+    if (got < 0)
+        return errno;
     if (std::memcmp (head.data(), "RIFF", 4) != 0 || std::memcmp (head.data() + 8, "WAVE", 4) != 0)
-        return true;
+        return 0;
     // The chunks before the samples: only padding and the plain float format chunk are moved.
     std::size_t at = 12, fmt = 0, data = 0;
-    while (at + 8 <= head.size())
+    while (at + 8 <= static_cast<std::size_t> (got))
     {
         const std::uint32_t size = readLe32 (head.data() + at + 4);
         if (std::memcmp (head.data() + at, "data", 4) == 0)
@@ -112,15 +115,15 @@ bool completeFloatWavHeader (const juce::File& file)
         if (std::memcmp (head.data() + at, "fmt ", 4) == 0)
             fmt = at;
         else if (std::memcmp (head.data() + at, "JUNK", 4) != 0)
-            return true;
+            return 0;
         at += 8 + size + (size & 1u);
     }
     if (fmt == 0 || data == 0 || readLe32 (head.data() + fmt + 4) != 16 || head[fmt + 8] != 3 || head[fmt + 9] != 0)
-        return true;
+        return 0;
     const std::size_t room = data - 12;
     constexpr std::size_t format = 8 + 18, fact = 8 + 4, padding = 8;
     if (room < format + fact + padding || (room - format - fact) % 2 != 0)
-        return true;
+        return 0;
 
     std::array<std::uint8_t, 16> fields {};
     std::copy_n (head.data() + fmt + 8, 16, fields.data());
@@ -136,12 +139,109 @@ bool completeFloatWavHeader (const juce::File& file)
     writeLe (rewritten.data() + format + 8, frames, 4);
     std::memcpy (rewritten.data() + format + fact, "JUNK", 4);
     writeLe (rewritten.data() + format + fact + 4, static_cast<std::uint32_t> (room - format - fact - padding), 4);
+    DescriptorStream out (descriptor);
+    if (! out.setPosition (12) || ! out.write (rewritten.data(), rewritten.size()))
+        return out.error;
+    return 0;
+}
 
-    juce::FileOutputStream out (file);
-    if (! out.openedOk() || ! out.setPosition (12) || ! out.write (rewritten.data(), rewritten.size()))
-        return false;
-    out.flush();
-    return out.getStatus().wasOk();
+/** The failure text of a key with its argument and, when there is one, the system's reason. */
+std::string failWithReason (std::string_view key, std::string_view argument, int error)
+{
+    std::string text = failText (key, argument);
+    if (error != 0)
+        text.append (": ").append (std::strerror (error));
+    return text;
+}
+
+/** Writes the channels into the open, empty file `target` through its descriptor, which stays
+    open; the failure text, or empty. */
+std::string writeInto (int descriptor, const juce::File& target, const std::vector<std::vector<float>>& channels,
+                       double sampleRate, Delivery delivery)
+{
+    const std::string path = target.getFullPathName().toStdString();
+    const bool wav = delivery.format != aiff && delivery.format != flac;
+    const bool floating = delivery.bits == 0 || (wav && delivery.bits == 32);
+    const int bits = floating ? 32 : (delivery.bits == 32 ? 24 : delivery.bits);
+    // Only WAV holds floating-point samples; the headers hold the rate as a 32-bit whole number
+    // of Hz and the channel count in 16 bits.
+    const bool writable = (wav || ! floating) && std::isfinite (sampleRate) && sampleRate >= 1.0 && sampleRate < 4294967296.0
+                       && channels.size() <= 65535;
+    auto stream = std::make_unique<DescriptorStream> (descriptor);
+    DescriptorStream& written = *stream;
+    std::unique_ptr<juce::AudioFormat> format = formatFor (delivery.format);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        writable ? format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (channels.size()), bits, {}, 0)
+                 : nullptr);
+    if (writer == nullptr)
+        return failWithReason ("failCannotWrite", path, written.error);
+    stream.release(); // the writer owns it now
+
+    const bool dither = ! floating && bits > 0 && ! Quantizer::exact (channels, bits);
+    const bool blocks = writeBlocks (*writer, channels, floating, dither);
+    // The writer's last words (the header's sizes) go out as it closes, so its stream's record is
+    // read before and after.
+    int error = written.error;
+    writer.reset();
+    if (! blocks || error != 0)
+        return failWithReason ("failDiskRefused", target.getFileName().toStdString(), error != 0 ? error : EIO);
+    if (floating && wav)
+        error = completeFloatWavHeader (descriptor);
+    if (error != 0)
+        return failWithReason ("failDiskRefused", target.getFileName().toStdString(), error);
+    return {};
+}
+
+/** Makes a new file from a mkostemps template (six X, then `suffixLength` bytes), open for
+    writing: its descriptor with its path in `made`, or -1 with errno set. */
+int madeFromTemplate (const std::string& pattern, int suffixLength, std::string& made)
+{
+    std::vector<char> name (pattern.begin(), pattern.end());
+    name.push_back ('\0');
+    const int descriptor = ::mkostemps (name.data(), suffixLength, O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    // As an ordinary new file would be, not private to its maker (mkostemps makes it 0600).
+    ::fchmod (descriptor, 0644);
+    made = name.data();
+    return descriptor;
+}
+
+/** Moves `from` to `to` unless `to` exists (a link there counts as a file and is not followed);
+    0, or the errno of the failure (EEXIST when taken). */
+int moveWithoutReplacing (const char* from, const char* to)
+{
+    if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    // A file system without that rename: a second link is made only where no file is.
+    if (::link (from, to) == 0)
+    {
+        ::unlink (from);
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return errno;
+    // Nor links: the name is claimed by an empty file made exclusively, and the master moves over it.
+    const int descriptor = ::open (to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return errno;
+    ::close (descriptor);
+    if (::rename (from, to) == 0)
+        return 0;
+    const int failure = errno;
+    ::unlink (to);
+    return failure;
+}
+
+/** Flushes and closes a written descriptor: 0, or the errno of the first failure. */
+int finishDescriptor (int descriptor, bool sync)
+{
+    int error = sync && ::fsync (descriptor) != 0 ? errno : 0;
+    if (::close (descriptor) != 0 && error == 0)
+        error = errno;
+    return error;
 }
 } // namespace
 
@@ -171,54 +271,88 @@ std::string write (const juce::File& target, const std::vector<std::vector<float
     if (channels.empty())
         return failText ("failNoSamples", "");
 
-    const std::string cannotWrite = failText ("failCannotWrite", target.getFullPathName().toStdString());
-    // A folder at the path is not ours to remove; the stream then fails to open on it.
-    if (! target.isDirectory())
-        target.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (target, streamBuffer);
-    if (! stream->openedOk())
-        return cannotWrite;
-    // A file that could not be deleted is opened for appending: start it afresh.
-    if (! stream->setPosition (0) || stream->truncate().failed())
-    {
-        stream.reset();
-        return cannotWrite;
-    }
+    // The file at the path is replaced by a new one made exclusively: a link planted at the name
+    // after the old file went is refused, never followed.
+    const std::string path = target.getFullPathName().toStdString();
+    if (::unlink (path.c_str()) != 0 && errno != ENOENT)
+        return failWithReason ("failCannotWrite", path, errno);
+    const int descriptor = ::open (path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return failWithReason ("failCannotWrite", path, errno);
 
     // From here the file is ours, and a failure removes it: no broken file stays under a
     // master's name.
-    const auto fail = [&target] (std::string text) {
-        target.deleteFile();
+    std::string text = writeInto (descriptor, target, channels, sampleRate, delivery);
+    const int closed = finishDescriptor (descriptor, false);
+    if (text.empty() && closed != 0)
+        text = failWithReason ("failDiskRefused", target.getFileName().toStdString(), closed);
+    if (! text.empty())
+        ::unlink (path.c_str());
+    return text;
+}
+
+std::string writeNew (const juce::File& folder, const std::string& stem, const std::vector<std::vector<float>>& channels,
+                      double sampleRate, Delivery delivery, juce::File& written,
+                      const std::function<void (const juce::File&)>& made)
+{
+    const std::string ext = extension (delivery);
+    const juce::File meant = folder.getChildFile (juce::String::fromUTF8 ((stem + ext).c_str()));
+    written = juce::File();
+    if (channels.empty())
+        return failText ("failNoSamples", "");
+
+    // A hidden name of the master's own, made exclusively (so never through a link): a reader
+    // never sees a part of a master under a master's name, and one a crash leaves says what it was.
+    std::string unfinished;
+    const int descriptor = madeFromTemplate (folder.getFullPathName().toStdString() + "/." + stem + ext + ".XXXXXX" + unfinishedSuffix,
+                                             static_cast<int> (std::strlen (unfinishedSuffix)), unfinished);
+    if (descriptor < 0)
+        return failWithReason ("failCannotWrite", meant.getFullPathName().toStdString(), errno);
+    const juce::File part (juce::String::fromUTF8 (unfinished.c_str()));
+    if (made)
+        made (part);
+
+    std::string text = writeInto (descriptor, meant, channels, sampleRate, delivery);
+    const int closed = finishDescriptor (descriptor, text.empty());
+    if (text.empty() && closed != 0)
+        text = failWithReason ("failDiskRefused", meant.getFileName().toStdString(), closed);
+    if (! text.empty())
+    {
+        ::unlink (unfinished.c_str());
         return text;
-    };
-
-    const bool wav = delivery.format != aiff && delivery.format != flac;
-    const bool floating = delivery.bits == 0 || (wav && delivery.bits == 32);
-    const int bits = floating ? 32 : (delivery.bits == 32 ? 24 : delivery.bits);
-    // Only WAV holds floating-point samples; the headers hold the rate as a 32-bit whole number
-    // of Hz and the channel count in 16 bits.
-    const bool writable = (wav || ! floating) && std::isfinite (sampleRate) && sampleRate >= 1.0 && sampleRate < 4294967296.0
-                       && channels.size() <= 65535;
-    std::unique_ptr<juce::AudioFormat> format = formatFor (delivery.format);
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        writable ? format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (channels.size()), bits, {}, 0)
-                 : nullptr);
-    if (writer == nullptr)
-    {
-        stream.reset();
-        return fail (cannotWrite);
     }
-    stream.release(); // the writer owns it now
 
-    const bool dither = ! floating && bits > 0 && ! Quantizer::exact (channels, bits);
-    if (! writeBlocks (*writer, channels, floating, dither))
+    // The first free name of the stem, taken in one step that never replaces a file, also when
+    // another run takes names in the same folder at the same time.
+    for (int number = 1;; ++number)
     {
-        writer.reset();
-        return fail (failText ("failDiskRefused", target.getFileName().toStdString()));
+        std::string name = stem;
+        if (number > 1)
+            name.append (" ").append (std::to_string (number));
+        name.append (ext);
+        const juce::File file = folder.getChildFile (juce::String::fromUTF8 (name.c_str()));
+        const int failure = moveWithoutReplacing (unfinished.c_str(), file.getFullPathName().toRawUTF8());
+        if (failure == 0)
+        {
+            written = file;
+            return {};
+        }
+        if (failure != EEXIST)
+        {
+            ::unlink (unfinished.c_str());
+            return failWithReason ("failCannotWrite", meant.getFullPathName().toStdString(), failure);
+        }
     }
-    writer.reset();
-    if (floating && wav && ! completeFloatWavHeader (target))
-        return fail (failText ("failDiskRefused", target.getFileName().toStdString()));
+}
+
+std::string folderRefusal (const juce::File& folder)
+{
+    std::string probe;
+    const int descriptor = madeFromTemplate (folder.getFullPathName().toStdString() + "/.brimvale-probe.XXXXXX", 0, probe);
+    if (descriptor < 0)
+        return std::strerror (errno);
+    ::close (descriptor);
+    ::unlink (probe.c_str());
     return {};
 }
 

@@ -247,31 +247,6 @@ TEST (MasterBatch, AWriteThatFailsLeavesNoFile)
     EXPECT_EQ (namesIn (sources.folder.path), (std::vector<std::string> { "mix.wav", "song.wav" }));
 }
 
-TEST (MasterBatch, AWrittenFileTakesTheFirstFreeNameAndReplacesNone)
-{
-    TempFolder folder;
-    std::ofstream (folder.file ("song (Dense).wav")) << "an older master";
-    std::ofstream (folder.file ("song (Dense) 3.wav")) << "another";
-    const juce::File here (juce::String (folder.path.string()));
-    std::vector<std::string> published;
-    for (int i = 0; i < 2; ++i)
-    {
-        std::string error;
-        const juce::File unfinished = cli::unfinishedMasterFile (here, "song (Dense)", ".wav", error);
-        ASSERT_EQ (error, "");
-        EXPECT_TRUE (unfinished.getFileName().startsWith (".song (Dense).wav.")) << unfinished.getFileName();
-        EXPECT_TRUE (unfinished.getFileName().endsWith (".part")) << unfinished.getFileName();
-        ASSERT_TRUE (unfinished.replaceWithText ("master " + juce::String (i)));
-        published.push_back (cli::publishMasterFile (unfinished, here, "song (Dense)", ".wav", error).getFileName().toStdString());
-        EXPECT_EQ (error, "");
-    }
-    EXPECT_EQ (published, (std::vector<std::string> { "song (Dense) 2.wav", "song (Dense) 4.wav" }));
-    EXPECT_EQ (contentsOf (folder.file ("song (Dense).wav")), "an older master");
-    EXPECT_EQ (contentsOf (folder.file ("song (Dense) 3.wav")), "another");
-    EXPECT_EQ (contentsOf (folder.file ("song (Dense) 4.wav")), "master 1");
-    EXPECT_EQ (namesIn (folder.path).size(), 4u);
-}
-
 TEST (MasterBatch, TheMastersFolderIsCheckedByMakingItAndAFileInIt)
 {
     TempFolder folder;

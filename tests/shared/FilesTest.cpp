@@ -212,22 +212,27 @@ TEST (MasterFiles, AnUnwritablePlaceGivesCannotWriteWithTheFullPath)
     TempFolder folder;
     const std::string plain = folder.file ("plain.txt");
     std::ofstream (plain) << "text";
-    std::vector<std::string> targets = { plain + "/master.wav", "/proc/brimvale-master.wav" };
+    // Each failure keeps the system's reason.
+    std::vector<std::pair<std::string, std::string>> targets = { { plain + "/master.wav", "Not a directory" },
+                                                                 { "/proc/brimvale-master.wav", "No such file or directory" } };
     // Root writes into a folder whatever its mode says.
     if (::geteuid() != 0)
     {
         const std::string locked = folder.file ("locked");
         std::filesystem::create_directory (locked);
         ::chmod (locked.c_str(), 0500);
-        targets.push_back (locked + "/master.wav");
+        targets.push_back ({ locked + "/master.wav", "Permission denied" });
     }
-    for (const std::string& target : targets)
+    for (const auto& [target, reason] : targets)
     {
         SCOPED_TRACE (target);
         const juce::File file (target);
-        EXPECT_EQ (files::write (file, exact16 (100), 44100.0, { files::wav, 16 }), "cannot write " + target);
+        EXPECT_EQ (files::write (file, exact16 (100), 44100.0, { files::wav, 16 }), "cannot write " + target + ": " + reason);
         EXPECT_FALSE (file.existsAsFile());
     }
+    // A name longer than the system takes.
+    const std::string tooLong = folder.file (std::string (300, 'n') + ".wav");
+    EXPECT_EQ (files::write (juce::File (tooLong), exact16 (100), 44100.0, { files::wav, 16 }), "cannot write " + tooLong + ": File name too long");
 }
 
 TEST (MasterFiles, AWriterRefusedAfterTheFileWasMadeLeavesNoFile)
@@ -269,7 +274,7 @@ TEST (MasterFiles, AWriteThatFailsOnItsSecondBlockLeavesNoFile)
     const std::string text = files::write (file, exact16 (3 * 65536), 44100.0, { files::wav, 16 });
     ::setrlimit (RLIMIT_FSIZE, &before);
     std::signal (SIGXFSZ, previous);
-    EXPECT_EQ (text, "the disk refused cut.wav");
+    EXPECT_EQ (text, "the disk refused cut.wav: File too large");
     EXPECT_FALSE (file.exists());
 }
 
