@@ -127,8 +127,22 @@ std::vector<BatchResult> MasterBatch::run (MasterBoard::Listener* listener, cons
             result.note += (result.note.empty() ? "" : "; ") + std::string (neutralSaturationNote);
     }
 
-    // A folder the masters cannot go into fails every job before any file is read or master made.
+    // A folder the masters cannot go into fails every job before any file is read or master made,
+    // and so does a master's name longer than its folder takes.
     const std::string folderProblem = count > 0 ? masterFolderProblem (opts.out) : std::string();
+    std::vector<std::string> nameProblems (count);
+    for (std::size_t i = 0; i < count && folderProblem.empty(); ++i)
+    {
+        const BatchResult& result = results[i];
+        const juce::File folder = opts.out.empty() ? juce::File (juce::String::fromUTF8 (result.source.c_str())).getParentDirectory()
+                                                   : mastersFolder (opts.out);
+        const std::string name = masterFileStem (result.source, result.name, false) + brimvale::files::extension ({ opts.format, 24 });
+        if (const std::string refusal = brimvale::files::nameRefusal (folder, name); ! refusal.empty())
+            nameProblems[i] = brimvale::files::failText ("failCannotWrite", folder.getChildFile (juce::String::fromUTF8 (name.c_str()))
+                                                                                .getFullPathName()
+                                                                                .toStdString())
+                              + ": " + refusal;
+    }
 
     // Every file is read once for all its targets, when its first job is handed to the pool, and
     // let go of after its last one (the jobs hold it while they run); a file no job needs is not
@@ -170,15 +184,17 @@ std::vector<BatchResult> MasterBatch::run (MasterBoard::Listener* listener, cons
             for (; next < count && running < atOnce; ++next)
             {
                 const std::size_t i = next;
+                const bool writable = folderProblem.empty() && nameProblems[i].empty();
                 const std::shared_ptr<const brimvale::SourceAudio> source =
-                    folderProblem.empty() ? sourceOf (i) : std::shared_ptr<const brimvale::SourceAudio>();
+                    writable ? sourceOf (i) : std::shared_ptr<const brimvale::SourceAudio>();
                 if (! opts.precise && lastOfItsFile (i))
                     sources[batchJobs[i].file].reset();
                 if (source == nullptr || pool == nullptr)
                 {
-                    const std::string why = ! folderProblem.empty() ? folderProblem
-                                            : source == nullptr    ? readErrors[batchJobs[i].file]
-                                                                   : std::string();
+                    const std::string why = ! folderProblem.empty()   ? folderProblem
+                                            : ! nameProblems[i].empty() ? nameProblems[i]
+                                            : source == nullptr        ? readErrors[batchJobs[i].file]
+                                                                       : std::string();
                     first.observer (i, false, false)->failed (why, brimvale::FailReason::other);
                     continue;
                 }

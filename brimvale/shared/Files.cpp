@@ -235,6 +235,13 @@ int moveWithoutReplacing (const char* from, const char* to)
     return failure;
 }
 
+/** The longest file name, in bytes, that the folder's file system takes (255 where it does not say). */
+std::size_t nameBytesAllowed (const std::string& folder)
+{
+    const long most = ::pathconf (folder.c_str(), _PC_NAME_MAX);
+    return most > 0 ? static_cast<std::size_t> (most) : 255;
+}
+
 /** Flushes and closes a written descriptor: 0, or the errno of the first failure. */
 int finishDescriptor (int descriptor, bool sync)
 {
@@ -303,8 +310,16 @@ std::string writeNew (const juce::File& folder, const std::string& stem, const s
 
     // A hidden name of the master's own, made exclusively (so never through a link): a reader
     // never sees a part of a master under a master's name, and one a crash leaves says what it was.
+    // Its dot and random part must not make a name the folder takes too long: the stem is cut
+    // there, at a whole character.
+    const std::string folderPath = folder.getFullPathName().toStdString();
+    const std::size_t room = nameBytesAllowed (folderPath);
+    const std::size_t added = 1 + ext.size() + 7 + std::strlen (unfinishedSuffix);
+    std::string hidden = stem.substr (0, room > added ? std::min (stem.size(), room - added) : 0);
+    while (! hidden.empty() && hidden.size() < stem.size() && (static_cast<unsigned char> (stem[hidden.size()]) & 0xc0) == 0x80)
+        hidden.pop_back();
     std::string unfinished;
-    const int descriptor = madeFromTemplate (folder.getFullPathName().toStdString() + "/." + stem + ext + ".XXXXXX" + unfinishedSuffix,
+    const int descriptor = madeFromTemplate (folderPath + "/." + hidden + ext + ".XXXXXX" + unfinishedSuffix,
                                              static_cast<int> (std::strlen (unfinishedSuffix)), unfinished);
     if (descriptor < 0)
         return failWithReason ("failCannotWrite", meant.getFullPathName().toStdString(), errno);
@@ -343,6 +358,11 @@ std::string writeNew (const juce::File& folder, const std::string& stem, const s
             return failWithReason ("failCannotWrite", meant.getFullPathName().toStdString(), failure);
         }
     }
+}
+
+std::string nameRefusal (const juce::File& folder, const std::string& name)
+{
+    return name.size() > nameBytesAllowed (folder.getFullPathName().toStdString()) ? std::strerror (ENAMETOOLONG) : std::string();
 }
 
 std::string folderRefusal (const juce::File& folder)

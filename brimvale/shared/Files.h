@@ -58,6 +58,10 @@ std::string writeNew (const juce::File& folder, const std::string& stem, const s
     hidden file is made there and removed. */
 std::string folderRefusal (const juce::File& folder);
 
+/** Why `folder` cannot hold a file named `name` (a name longer than its file system takes), in
+    the system's words, or empty; nothing is made. */
+std::string nameRefusal (const juce::File& folder, const std::string& name);
+
 /** Reads the source with `read` and writes it with `write` at its own rate; a read that gives no
     channels returns the read's error. */
 std::string writeMaster (const juce::File& source, const juce::File& target, Delivery delivery);

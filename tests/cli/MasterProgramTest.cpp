@@ -281,3 +281,22 @@ TEST (MasterProgram, AnUnwritableOutIsRefusedBeforeAnyWork)
     EXPECT_EQ (namesIn (folder.path.string()),
                (std::vector<std::string> { "blocked", "run.stderr", "run.stdout", "song.wav" }));
 }
+
+// A master whose name would be longer than its folder takes is refused with the system's reason
+// before its source is read: no progress, nothing written.
+TEST (MasterProgram, AMasterNameTooLongIsRefusedBeforeAnyWork)
+{
+    testsignals::TempFolder folder;
+    const std::string song = writeSong (folder, 5.0);
+    const std::string longSong = folder.file (std::string (245, 's') + ".wav");
+    std::filesystem::rename (song, longSong);
+
+    Program run (folder, "run", { "master", "--target", "dense", longSong });
+    const Program::Ended ended = run.waitForEnd();
+    EXPECT_TRUE (WIFEXITED (ended.status) && WEXITSTATUS (ended.status) == 1) << ended.status;
+    const std::string meant = folder.file (std::string (245, 's') + " (Dense).wav");
+    EXPECT_NE (contents (run.out).find ("  Failed      cannot write " + meant + ": File name too long\n"), std::string::npos)
+        << contents (run.out);
+    EXPECT_EQ (contents (run.err).find ("Measuring"), std::string::npos) << contents (run.err);
+    EXPECT_EQ (namesIn (folder.path.string()).size(), 3u); // the song and the run's two outputs
+}

@@ -89,7 +89,9 @@ TEST (MasterFiles, ExactSixteenBitSamplesComeBackBitIdenticalInEveryFormatAndDep
         EXPECT_EQ (facts.at ("sample_rate"), "44100");
         EXPECT_EQ (facts.at ("channels"), "2");
         if (std::string (c.codec) == "flac")
+        {
             EXPECT_EQ (facts.at ("bits_per_raw_sample"), std::to_string (c.fileBits));
+        }
         EXPECT_TRUE (readback::decodeInts (file.getFullPathName().toStdString()) == expected);
     }
     if (! ffmpeg)

@@ -179,3 +179,22 @@ TEST (NewMasterFile, AFailureNamesTheMeantFileAndItsReasonAndLeavesNothing)
     EXPECT_EQ (files::folderRefusal (here), "");
     EXPECT_TRUE (namesIn (folder.path).empty());
 }
+
+// A master's name that the folder takes is written though its hidden name would be too long
+// (the hidden name is cut, at a whole character); one the folder does not take is refused by name.
+TEST (NewMasterFile, ALongNameIsWrittenAndATooLongOneRefusedBeforeAnything)
+{
+    TempFolder folder;
+    const juce::File here (juce::String (folder.path.string()));
+    // 120 two-byte characters and " (Dense)": 248 bytes, with ".wav" 252, which the folder takes.
+    std::string stem;
+    for (int i = 0; i < 120; ++i)
+        stem += "\u00e9";
+    stem += " (Dense)";
+    juce::File file;
+    ASSERT_EQ (files::writeNew (here, stem, tone(), 44100.0, wav24, file), "");
+    EXPECT_EQ (file.getFileName().toStdString(), stem + ".wav");
+    EXPECT_EQ (files::nameRefusal (here, stem + ".wav"), "");
+    EXPECT_EQ (files::nameRefusal (here, "a longer " + stem + ".wav"), "File name too long");
+    EXPECT_EQ (namesIn (folder.path).size(), 1u);
+}
