@@ -1,6 +1,7 @@
 #include "cli/MixCheck.h"
 
 #include "cli/SourceReading.h"
+#include "core/jobs/MachineMemory.h"
 #include "core/measure/MeasureSource.h"
 #include "core/measure/PcmSource.h"
 #include "core/session/CreateSession.h"
@@ -38,6 +39,8 @@ MixCheckResult runMixCheck (const brimvale::SourceAudio& audio, const std::atomi
         return result;
     }
     Session& session = *created.session;
+    // The check's session sizes its work against what this machine can give, as a master's does.
+    session.limits.memoryLimitBytes = brimvale::sessionMemoryLimit (brimvale::sampleBytes (audio.channels));
 
     std::vector<const float*> pointers;
     for (const auto& channel : audio.channels)

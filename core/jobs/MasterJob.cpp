@@ -5,6 +5,7 @@
 #include "core/engine/Reading.h"
 #include "core/jobs/BuildInfo.h"
 #include "core/jobs/DamageFromOdg.h"
+#include "core/jobs/MachineMemory.h"
 #include "core/jobs/MasterNoteFacts.h"
 #include "core/jobs/MeasuredSource.h"
 #include "core/jobs/RefusalMessage.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace tamblet::brimvale
@@ -39,6 +41,20 @@ constexpr std::uint32_t stepsPerBatch = 16;
 constexpr std::uint8_t refusedClipping = 39;
 constexpr std::uint8_t refusedDamageSettled = 36;
 constexpr std::uint8_t refusedDamageQueued = 37;
+constexpr std::uint8_t memoryRefusal = 30;
+
+/** How much memory a refused request needed against what this machine can give. */
+std::string memoryFigures (double neededBytes, double availableBytes)
+{
+    if (! (neededBytes > 0.0))
+        return {};
+    const auto gigabytes = [] (double bytes) {
+        char text[32];
+        std::snprintf (text, sizeof text, "%.1f GB", bytes / 1e9);
+        return std::string (text);
+    };
+    return gigabytes (neededBytes) + " needed" + (availableBytes >= 0.0 ? ", " + gigabytes (availableBytes) + " available" : std::string());
+}
 
 /** Receives nothing: stands in for a job made without an observer. */
 class SilentObserver final : public MasterObserver
@@ -327,6 +343,10 @@ bool MasterJob::open()
     if (made.status != 0 || made.session == nullptr)
         return fail (vs::coreText (failKeys::sessionNotCreated), FailReason::other);
     session = std::move (made.session);
+    // The session sizes its work against what this machine can give beside the source it was
+    // handed, so that a source too large for it is refused before its analysis, not after minutes
+    // in swap.
+    session->limits.memoryLimitBytes = sessionMemoryLimit (source != nullptr ? sampleBytes (source->channels) : 0);
 
     if (measured != nullptr)
         analysis = measured->wait (*cancel, [this] (double fraction) { tracker.measured (fraction); });
@@ -338,7 +358,7 @@ bool MasterJob::open()
     const vs::SessionResult answer = vs::applyWithSharedAnalysis (*session, load.tag, load.load, analysis.get());
     readEvents();
     if (answer.code != 0)
-        return fail (describeRefusal (answer, load, false), FailReason::other);
+        return fail (describeRefusal (answer, load, false, static_cast<double> (session->limits.memoryLimitBytes)), FailReason::other);
     if (analysis != nullptr)
         recordObservations();
 
@@ -383,7 +403,7 @@ bool MasterJob::queueMaster()
         masterId = static_cast<std::int32_t> (answer.id);
     readEvents();
     if (answer.code != 0)
-        return fail (describeRefusal (answer, masterRequest, false),
+        return fail (describeRefusal (answer, masterRequest, false, static_cast<double> (session->limits.memoryLimitBytes)),
                      answer.code == refusedClipping ? FailReason::clippedRefused : FailReason::other);
     return true;
 }
@@ -400,7 +420,7 @@ bool MasterJob::render()
             vs::SessionResult answer;
             answer.tag = masterRequest.tag;
             answer.code = queuedRefusal;
-            return fail (describeRefusal (answer, masterRequest, false),
+            return fail (describeRefusal (answer, masterRequest, false, static_cast<double> (session->limits.memoryLimitBytes)),
                          queuedRefusal == refusedClipping ? FailReason::clippedRefused : FailReason::other);
         }
         if (! runBatch() && ! masterFinished)
@@ -930,17 +950,26 @@ void MasterJob::addCrestLine()
 }
 
 //==============================================================================
-std::string describeRefusal (const vs::SessionResult& answer, const vs::SessionRequest& request, bool english)
+std::string describeRefusal (const vs::SessionResult& answer, const vs::SessionRequest& request, bool english,
+                             double availableBytes)
 {
     if (const std::optional<vs::EngineMessage> message = vs::rejectionMessage (answer, request))
     {
         std::string text = english ? vs::translateEnglish (*message) : vs::translateMessage (*message);
+        // A refusal for memory says how much was asked of how much there is.
+        if (const std::string figures = answer.code == memoryRefusal ? memoryFigures (answer.memoryNeeded, availableBytes) : std::string();
+            ! text.empty() && ! figures.empty())
+        {
+            const bool stop = text.back() == '.';
+            text.insert (text.size() - (stop ? 1 : 0), " (" + figures + ")");
+        }
         if (! text.empty())
             return text;
     }
     const std::string code = std::to_string (static_cast<unsigned> (answer.code));
     return vs::coreText (failKeys::refused, { std::string_view (code) });
 }
+
 
 double measureLra (const std::vector<std::vector<float>>& channels, double sampleRate)
 {

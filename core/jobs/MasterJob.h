@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -170,9 +171,10 @@ private:
 MasterProgress waitingProgress (const MasterOrder& order, double measuredShare);
 
 /** The session's refusal of `request` explained: its own message (English when `english`), or
-    "The session refused the command (code N)" when it has none. */
+    "The session refused the command (code N)" when it has none. A refusal for memory adds what
+    it needed and, when given, `availableBytes`, the memory the session had. */
 std::string describeRefusal (const vantrel::session::SessionResult& answer, const vantrel::session::SessionRequest& request,
-                             bool english);
+                             bool english, double availableBytes = std::numeric_limits<double>::quiet_NaN());
 
 /** The loudness range of a master's channels at `sampleRate`, LU; NaN without channels or when the
     measurement gives none. */

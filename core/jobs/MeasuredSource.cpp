@@ -1,5 +1,6 @@
 #include "core/jobs/MeasuredSource.h"
 
+#include "core/jobs/MachineMemory.h"
 #include "core/jobs/MasterJob.h"
 #include "core/session/CreateSession.h"
 #include "core/session/FloatEnvironment.h"
@@ -46,6 +47,7 @@ void MeasuredSource::measure (const std::atomic<bool>& cancel, const Progress& p
         publish (nullptr);
         return;
     }
+    session.limits.memoryLimitBytes = sessionMemoryLimit (sampleBytes (audio->channels));
     // Whoever waits hears of the measurement from its start, not only from its first batch.
     if (progress)
         progress (0.0);

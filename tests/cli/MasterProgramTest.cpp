@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -299,4 +300,68 @@ TEST (MasterProgram, AMasterNameTooLongIsRefusedBeforeAnyWork)
         << contents (run.out);
     EXPECT_EQ (contents (run.err).find ("Measuring"), std::string::npos) << contents (run.err);
     EXPECT_EQ (namesIn (folder.path.string()).size(), 3u); // the song and the run's two outputs
+}
+
+namespace
+{
+/** A 16-bit stereo WAV at 48 kHz of `minutes`, all zeros but its first frame unless `silent`;
+    sparse on the disk, so a long one costs no room. */
+std::string writeSparseWav (const testsignals::TempFolder& folder, const std::string& name, double minutes, bool silent)
+{
+    const auto frames = static_cast<std::uint32_t> (minutes * 60.0 * 48000.0);
+    const std::uint32_t data = frames * 4u;
+    const std::string path = folder.file (name);
+    {
+        std::ofstream out (path, std::ios::binary);
+        const auto u32 = [&out] (std::uint32_t v) { out.write (reinterpret_cast<const char*> (&v), 4); };
+        const auto u16 = [&out] (std::uint16_t v) { out.write (reinterpret_cast<const char*> (&v), 2); };
+        out.write ("RIFF", 4);
+        u32 (36 + data);
+        out.write ("WAVEfmt ", 8);
+        u32 (16);
+        u16 (1);
+        u16 (2);
+        u32 (48000);
+        u32 (48000 * 4);
+        u16 (4);
+        u16 (16);
+        out.write ("data", 4);
+        u32 (data);
+        u16 (silent ? 0 : 1000);
+        u16 (silent ? 0 : 1000);
+    }
+    std::filesystem::resize_file (path, 44 + static_cast<std::uintmax_t> (data));
+    return path;
+}
+} // namespace
+
+// A silent source is said to have nothing to master as soon as it is read, before any analysis.
+TEST (MasterProgram, ASilentSourceHasNothingToMasterAndSaysSoAtOnce)
+{
+    testsignals::TempFolder folder;
+    const std::string silent = writeSparseWav (folder, "silent.wav", 0.1, true);
+    Program run (folder, "run", { "master", "--target", "spotify,dense", silent });
+    const Program::Ended ended = run.waitForEnd();
+    EXPECT_TRUE (WIFEXITED (ended.status) && WEXITSTATUS (ended.status) == 1) << ended.status;
+    const std::string out = contents (run.out);
+    EXPECT_NE (out.find ("  Failed      nothing to master in " + silent + ": it is silent\n"), std::string::npos) << out;
+    EXPECT_EQ (contents (run.err).find ("Measuring"), std::string::npos) << contents (run.err);
+}
+
+// A source the machine cannot hold the work of is refused before its analysis, with the figures:
+// here the process is given 1 GB of address space for a 20-minute file.
+TEST (MasterProgram, ASourceTooLargeForTheMemoryIsRefusedWithTheFigures)
+{
+    testsignals::TempFolder folder;
+    const std::string song = writeSparseWav (folder, "long.wav", 20.0, false);
+    const std::string out = folder.file ("limited.stdout");
+    const std::string command = "ulimit -v 1000000; '" BRIMVALE_CLI_PROGRAM "' master --workers 1 --target spotify '" + song
+                                + "' > '" + out + "' 2> '" + folder.file ("limited.stderr") + "'";
+    const int status = std::system (command.c_str());
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 1) << status;
+    const std::string report = contents (out);
+    EXPECT_NE (report.find ("  Failed      The command exceeds the memory ceiling ("), std::string::npos) << report;
+    EXPECT_NE (report.find (" GB needed, "), std::string::npos) << report;
+    EXPECT_NE (report.find (" GB available).\n"), std::string::npos) << report;
+    EXPECT_FALSE (std::filesystem::exists (folder.file ("long (Spotify).wav")));
 }

@@ -249,11 +249,17 @@ TEST (MasterJob, ProgressNeverGoesBackAndReachesOneExactlyWhenMastered)
         EXPECT_GE (p.fraction, last) << i;
         last = p.fraction;
         if (i + 1 < beforeMastered)
+        {
             EXPECT_LT (p.fraction, 1.0) << i;
+        }
         else
+        {
             EXPECT_EQ (p.fraction, 1.0) << i;
+        }
         if (r.progresses[i].afterMastered)
+        {
             EXPECT_TRUE (p.complete) << i;
+        }
     }
     // Grading follows the making.
     EXPECT_EQ (r.progresses.back().progress.stage, static_cast<std::uint8_t> (MasterStage::gradingDamage));
@@ -351,7 +357,9 @@ TEST (MasterJob, ACurve4MasterReachesItsLevelAtItsCeilingAndReportsItsPcm)
                                           [] (const vantrel::session::HelpNote& n) { return n.label == "Integrated"; });
     ASSERT_NE (integrated, r.master->readings.end());
     if (*m.report.integratedLufs < -9.15)
+    {
         EXPECT_NE (integrated->detail.find ("the shortfall is"), std::string::npos) << integrated->detail;
+    }
     EXPECT_NEAR (r.master->integratedLufs, *m.report.integratedLufs, 0.1);
     EXPECT_NEAR (r.master->truePeakDbtp, *m.report.truePeakDbtp, 0.2);
     EXPECT_LE (*m.report.truePeakDbtp, -0.9);

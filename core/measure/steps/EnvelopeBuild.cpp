@@ -60,7 +60,11 @@ void buildEnvelopeIndex (Session& s) noexcept
                 finished = true;
             }
             else if (! index.prepare (rate, s.channels, s.frames))
-                tuningTrap();
+            {
+                // The budget allowed it, but the system did not give the memory.
+                notRun (MeasureReason::memory);
+                finished = true;
+            }
         }
         index.started = 1;
     }
