@@ -50,6 +50,8 @@ struct BatchResult
     std::string failure;
     /** The options that were not applied to this job; empty when none. */
     std::string note;
+    /** What was read of a damaged source (`sourceDamageText`); empty for a whole one. */
+    std::string sourceDamage;
     /** Refused because the source clips and no consent was given. */
     bool clipRefused = false;
     /** The made master, its samples released once written. */

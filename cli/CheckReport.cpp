@@ -96,6 +96,8 @@ void printCheckedMix (std::ostream& out, const CheckedMix& mix)
         if (! hint.empty())
             labelLine (out, "Hint", hint);
     }
+    if (! mix.sourceDamage.empty())
+        labelLine (out, "Source", mix.sourceDamage);
     if (! mix.failure.empty())
     {
         // A reader's text may hold the path as typed, which must not break the line.

@@ -44,6 +44,7 @@ struct CheckedMix
     std::optional<LoudnessReport> loudness;    ///< present when the meters measured the audio
     std::vector<CheckedFinding> findings;      ///< one per kind, in kind order, once the analysis finished
     std::string engineFailure;                 ///< the session part's failure, also in `failure`
+    std::string sourceDamage;                  ///< what was read of a damaged source; empty for a whole one
 };
 
 /** The findings of a mix sorted for the report: found ones by class, then by falling severity,

@@ -203,6 +203,8 @@ std::vector<BatchResult> MasterBatch::run (MasterBoard::Listener* listener, cons
                     writable ? sourceOf (i) : std::shared_ptr<const brimvale::SourceAudio>();
                 if (! opts.precise && lastOfItsFile (i))
                     sources[batchJobs[i].file].reset();
+                if (source != nullptr)
+                    results[i].sourceDamage = sourceDamageText (*source);
                 if (source == nullptr || pool == nullptr)
                 {
                     const std::string why = ! folderProblem.empty()   ? folderProblem

@@ -109,6 +109,8 @@ void printMasterReport (std::ostream& out, const BatchResult& result)
     out << escapeForLine (result.source) << " -> " << escapeForLine (result.name) << '\n';
     if (! result.note.empty())
         reportRow (out, "Note", result.note);
+    if (! result.sourceDamage.empty())
+        reportRow (out, "Source", result.sourceDamage);
     if (result.file.empty())
     {
         reportRow (out, "Failed", escapeForLine (result.failure));

@@ -116,6 +116,7 @@ CheckedMix checkFile (const std::string& path, const std::atomic<bool>& cancel, 
         mix.failure = error.empty() ? std::string ("the file could not be read") : error;
         return mix;
     }
+    mix.sourceDamage = sourceDamageText (*audio);
     if (cancel.load())
     {
         mix.failure = "cancelled";

@@ -13,4 +13,9 @@ namespace tamblet::cli
     passed when no reader takes the file, or "cannot decode " and the path when its audio cannot
     be had whole (a failed read, more than 2^31 - 1 frames, or no memory for them). */
 std::shared_ptr<const brimvale::SourceAudio> readSource (const std::string& path, std::string& error);
+
+/** Empty for a whole source; for a damaged one "the source is damaged: 15.0 s read of the 30.0 s
+    its header promises", or "the source is damaged: 15.0 s read" when the header gives no
+    length or no more than was read (audio that did not decode). */
+std::string sourceDamageText (const brimvale::SourceAudio& source);
 } // namespace tamblet::cli

@@ -126,6 +126,8 @@ Json checkedMixJson (const cli::check::CheckedMix& mix)
         members.emplace_back ("unmastered", vantrel::session::unmasteredKey (static_cast<int> (unmasteredKind (report))));
         members.emplace_back ("unmastered_hint", vantrel::session::unmasteredHint (report));
     }
+    if (! mix.sourceDamage.empty())
+        members.emplace_back ("source_damaged", mix.sourceDamage);
     return jsonObject (std::move (members));
 }
 
@@ -178,6 +180,8 @@ Json CheckMixTool::outputSchema() const
             { "readings", readings },
             { "unmastered", typedSchema ("string", "none, quiet, peaks_over or clipped") },
             { "unmastered_hint", typedSchema ("string", "\"Looks like an unmastered mix: ...\", empty when it does not") },
+            { "source_damaged", typedSchema ("string", "the file holds less audio than its header promises, or audio that "
+                                                        "did not decode: what was read of it; absent for a whole file") },
             { "found", arrayOf (findingSchema()) },
             { "not_measured", arrayOf (notMeasured) },
             { "not_found", arrayOf (notFound) },

@@ -124,6 +124,8 @@ Json masterJson (const cli::BatchResult& result)
                           { "file", pathOrNull (result.file) } };
     if (! result.note.empty())
         members.emplace_back ("note", result.note);
+    if (! result.sourceDamage.empty())
+        members.emplace_back ("sourceDamaged", result.sourceDamage);
 
     if (result.file.empty())
     {
@@ -199,6 +201,7 @@ Json masterSchema()
             { "file", nullableSchema ("string") },
             { "problem", typeOnly ("string") },
             { "note", typeOnly ("string") },
+            { "sourceDamaged", typeOnly ("string") },
             { "format", typeOnly ("string") },
             { "lufs", number },
             { "truePeakDbtp", number },

@@ -90,6 +90,8 @@ WholeSource readWholeSource (const std::string& path)
     whole.sampleRate = format.sampleRate;
     whole.bits = file->bitsPerSample();
     whole.pcmDepth = hasPcmDepth (file->formatName());
+    whole.damaged = opened.source->damaged();
+    whole.promisedFrames = file->promisedFrames();
     return whole;
 }
 } // namespace tamblet::brimvale

@@ -25,6 +25,10 @@ struct WholeSource
     unsigned int bits = 0;
     /** True when the reader's format is WAV, AIFF or FLAC, whose bits per sample are the file's. */
     bool pcmDepth = false;
+    /** True when the file holds less audio than its header promised, or audio that did not decode. */
+    bool damaged = false;
+    /** The frames the header promised; -1 when it left the length open. */
+    long long promisedFrames = -1;
 };
 
 /** The largest number of frames a whole source may hold: a source's frame count is a signed
@@ -33,6 +37,6 @@ inline constexpr long long maxWholeFrames = 2147483647;
 
 /** Reads a UTF-8 path (a relative one from the working folder) whole. A declared length above
     `maxWholeFrames`, a failed allocation or a failed read gives `cannotDecode` and no channels;
-    a stream that ends before its declared length gives the frames it delivered. */
+    a stream that ends before its declared length gives the frames it delivered and is damaged. */
 WholeSource readWholeSource (const std::string& path);
 } // namespace tamblet::brimvale

@@ -18,5 +18,10 @@ struct SourceAudio
     std::uint8_t bits = 0;
     /** The source's name as the session shows it: the file's name. */
     std::string name;
+    /** The file held less audio than its header promised, or audio that did not decode: the
+        channels hold what could be read. */
+    bool damaged = false;
+    /** The frames the file's header promised; -1 when it left the length open. */
+    std::int64_t promisedFrames = -1;
 };
 } // namespace tamblet::brimvale

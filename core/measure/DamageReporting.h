@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace tamblet
 {
 /** Told by this build's own format readers besides JUCE's reader interface: whether the audio
@@ -13,5 +15,9 @@ public:
 
     /** True once reading met a decode error, or a stream that ended before its declared length. */
     virtual bool damaged() const noexcept = 0;
+
+    /** The frames the file's header promised, which a damaged file may not hold; -1 when the
+        header left its length open. */
+    virtual std::int64_t promisedFrames() const noexcept { return -1; }
 };
 } // namespace tamblet

@@ -42,6 +42,11 @@ bool FileSource::damaged() const
     return damage != nullptr && damage->damaged();
 }
 
+std::int64_t FileSource::promisedFrames() const noexcept
+{
+    return damage != nullptr ? damage->promisedFrames() : -1;
+}
+
 unsigned int FileSource::bitsPerSample() const noexcept
 {
     return reader->bitsPerSample;

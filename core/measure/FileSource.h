@@ -31,6 +31,10 @@ public:
     /** What the reader tells of damage; false for readers that do not tell. */
     bool damaged() const override;
 
+    /** The frames the file's header promised, as its reader tells; -1 when the header left the
+        length open or the reader does not tell. */
+    std::int64_t promisedFrames() const noexcept;
+
     /** The bits per sample the file declares; what a compressed format's reader reports
         otherwise (0 when it reports none). */
     unsigned int bitsPerSample() const noexcept;

@@ -57,6 +57,8 @@ public:
 
     bool damaged() const noexcept override { return broken; }
 
+    std::int64_t promisedFrames() const noexcept override { return promised; }
+
     bool readSamples (int* const* dest, int numDest, int offset, juce::int64 start, int numSamples) override
     {
         clearSamplesBeyondAvailableLength (dest, numDest, offset, start, numSamples, lengthInSamples);
@@ -167,6 +169,7 @@ private:
         numChannels = info.channels;
         bitsPerSample = info.bits_per_sample;
         lengthInSamples = static_cast<juce::int64> (info.total_samples);
+        promised = info.total_samples > 0 ? lengthInSamples : -1;
     }
 
     void noteError (FLAC__StreamDecoderErrorStatus status)
@@ -244,6 +247,7 @@ private:
     int taken = 0;                // of them, frames already delivered
     juce::int64 position = 0;     // the next frame to deliver
     juce::int64 counted = 0;
+    juce::int64 promised = -1;    // STREAMINFO's length; -1 when it gives none
     bool haveInfo = false, open = false, counting = false, ended = false;
     bool broken = false, lostSync = false, dropFrame = false;
 };

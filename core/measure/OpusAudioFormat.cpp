@@ -52,6 +52,7 @@ public:
         sampleRate = 48000.0; // Opus always decodes at 48 kHz
         numChannels = static_cast<unsigned int> (std::max (0, op_channel_count (file, -1)));
         lengthInSamples = std::max<juce::int64> (0, op_pcm_total (file, -1));
+        promised = lengthInSamples > 0 ? lengthInSamples : -1;
         bitsPerSample = 32;
         usesFloatingPointData = true;
         interleaved.resize (static_cast<size_t> (bufferFrames) * std::max (1u, numChannels));
@@ -66,6 +67,8 @@ public:
     bool isOpen() const noexcept { return file != nullptr && numChannels > 0; }
 
     bool damaged() const noexcept override { return broken; }
+
+    std::int64_t promisedFrames() const noexcept override { return promised; }
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override
@@ -129,6 +132,7 @@ private:
     OggOpusFile* file = nullptr;
     juce::int64 position = 0;
     bool broken = false;
+    juce::int64 promised = -1; // the stream's length as its pages give it; -1 when none
     std::vector<float> interleaved;
 };
 } // namespace

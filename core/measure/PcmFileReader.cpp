@@ -178,6 +178,11 @@ juce::AudioChannelSet PcmFileReader::getChannelLayout()
 
 bool PcmFileReader::damaged() const noexcept
 {
-    return cutShort;
+    return cutShort || layout.cutShort();
+}
+
+std::int64_t PcmFileReader::promisedFrames() const noexcept
+{
+    return layout.declaredFrames;
 }
 } // namespace tamblet

@@ -25,8 +25,12 @@ public:
         the format's usual layout for the channel count. */
     juce::AudioChannelSet getChannelLayout() override;
 
-    /** True once the file ended before the frames its header gave: it shrank since it was opened. */
+    /** True when the file holds fewer frames than its header declares, or once it ended before
+        the frames it held when it was opened (it shrank since). */
     bool damaged() const noexcept override;
+
+    /** The frames the header declares; -1 when it leaves the length open. */
+    std::int64_t promisedFrames() const noexcept override;
 
 private:
     void decode (int* const* destChannels, int numDestChannels, int offset, int frames) const noexcept;

@@ -70,6 +70,14 @@ std::int64_t wholeFrames (std::uint64_t declaredBytes, std::int64_t dataStart, s
 }
 
 constexpr std::uint64_t unknownLength = ~std::uint64_t { 0 };
+
+// Whole frames of `frameBytes` that `declaredBytes` of sample data mean; -1 for an open length.
+std::int64_t declaredWholeFrames (std::uint64_t declaredBytes, std::int64_t frameBytes)
+{
+    if (declaredBytes == unknownLength || frameBytes <= 0)
+        return -1;
+    return static_cast<std::int64_t> (std::min<std::uint64_t> (declaredBytes / static_cast<std::uint64_t> (frameBytes), INT64_MAX));
+}
 // A walk of many thousand chunks means a damaged file rather than a real one.
 constexpr int chunkLimit = 100000;
 
@@ -218,6 +226,7 @@ PcmLayout PcmLayout::ofWave (juce::InputStream& in)
         return {};
     decideWaveSamples (layout, format);
     layout.frames = wholeFrames (dataBytes, layout.dataStart, fileSize, layout.frameBytes());
+    layout.declaredFrames = declaredWholeFrames (dataBytes, layout.frameBytes());
     return layout;
 }
 
@@ -303,6 +312,10 @@ PcmLayout PcmLayout::ofAiff (juce::InputStream& in)
     }
     layout.frames = std::min<std::int64_t> (static_cast<std::int64_t> (declaredFrames),
                                             wholeFrames (dataBytes, layout.dataStart, fileSize, layout.frameBytes()));
+    // The common chunk's count is the promise; a sound chunk shorter than it holds all it says.
+    const std::int64_t soundFrames = declaredWholeFrames (dataBytes, layout.frameBytes());
+    layout.declaredFrames = soundFrames < 0 ? static_cast<std::int64_t> (declaredFrames)
+                                            : std::min (static_cast<std::int64_t> (declaredFrames), soundFrames);
     return layout;
 }
 } // namespace tamblet

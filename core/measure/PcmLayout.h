@@ -25,8 +25,12 @@ struct PcmLayout
     bool offsetBinary = false;      ///< WAV's 8-bit words: 128 is zero
     std::int64_t dataStart = 0;     ///< file offset of the first frame
     std::int64_t frames = 0;        ///< whole frames present, never more than the header declares
+    std::int64_t declaredFrames = -1; ///< whole frames the header declares; -1 when it leaves the length open
     std::uint32_t channelMask = 0;  ///< WAVE_FORMAT_EXTENSIBLE's speaker bits; 0 when none
     bool hasChannelMask = false;    ///< the header is WAVE_FORMAT_EXTENSIBLE and so gives a mask, 0 included
+
+    /** True when the file holds fewer frames than its header declares: it was cut short. */
+    bool cutShort() const noexcept { return declaredFrames > frames; }
 
     /** Bytes of one frame of all channels. */
     std::int64_t frameBytes() const noexcept { return static_cast<std::int64_t> (wordBytes) * channels; }

@@ -57,7 +57,7 @@ double measuredValue (const testsignals::TempFolder& folder, const std::string& 
 
 /** A 30 s stereo song at 48 kHz: a few partials under a slow swell, at about -24 LUFS, so a
     first master is gentle enough for its damage limit. */
-std::string writeSong (const testsignals::TempFolder& folder, const std::string& name)
+std::string writeSong (const testsignals::TempFolder& folder, const std::string& name, juce::AudioFormat* format = nullptr)
 {
     constexpr double rate = 48000.0, twoPi = 6.283185307179586;
     testsignals::Channels channels (2, std::vector<float> (static_cast<std::size_t> (30 * rate)));
@@ -78,7 +78,7 @@ std::string writeSong (const testsignals::TempFolder& folder, const std::string&
     }
     juce::WavAudioFormat wav;
     const std::string path = folder.file (name);
-    EXPECT_TRUE (testsignals::writeWithJuce (wav, path, rate, channels, 24));
+    EXPECT_TRUE (testsignals::writeWithJuce (format != nullptr ? *format : wav, path, rate, channels, 24));
     return path;
 }
 } // namespace
@@ -679,3 +679,58 @@ TEST (Program, LimitedMastersHoldTheirCeilingByOutsideMeters)
     }
 }
 #endif
+
+TEST (Program, ChecksAndMastersADamagedSourceSayingWhatWasReadOfIt)
+{
+    // Songs whose headers promise 30 s: the WAV and the AIFF hold the first 15 s (their samples
+    // are their last chunk), the FLAC 3 % of its bytes.
+    testsignals::TempFolder folder;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    const std::string wav = writeSong (folder, "cut.wav");
+    const std::string aif = writeSong (folder, "cut.aiff", &aiff);
+    const std::string fla = writeSong (folder, "cut.flac", &flac);
+    for (const auto& path : { wav, aif })
+        std::filesystem::resize_file (path, std::filesystem::file_size (path) - 15 * 48000 * 2 * 3);
+    std::filesystem::resize_file (fla, std::filesystem::file_size (fla) * 3 / 100);
+
+    const std::string pcmText = "the source is damaged: 15.0 s read of the 30.0 s its header promises";
+    for (const auto& path : { wav, aif, fla })
+    {
+        const auto measured = runProgram (folder, { "measure", "--format", "kv", path });
+        EXPECT_NE (measured.out.find ("\ndamaged=1\n"), std::string::npos) << path << "\n" << measured.out;
+    }
+    // What was read of the FLAC is where its last whole frame ends.
+    const double flacSeconds = measuredValue (folder, fla, "seconds");
+    ASSERT_GT (flacSeconds, 0.1);
+    ASSERT_LT (flacSeconds, 2.0);
+
+    const std::string inFolder = "cd '" + folder.path.string() + "' && ";
+    const auto check = runProgram (folder, { "check", "cut.wav", "cut.aiff", "cut.flac" }, {}, inFolder);
+    for (const char* name : { "cut.wav", "cut.aiff", "cut.flac" })
+    {
+        const auto at = check.out.find (std::string (name) + "\n");
+        ASSERT_NE (at, std::string::npos) << check.out;
+        const std::string report = check.out.substr (at, check.out.find ("\n\n", at) - at);
+        const std::string prefix = "\n  Source          the source is damaged: ";
+        const auto line = report.find (prefix);
+        ASSERT_NE (line, std::string::npos) << name << "\n" << check.out;
+        const std::string text = report.substr (line + 19, report.find ('\n', line + 1) - line - 19);
+        if (std::string (name) != "cut.flac")
+            EXPECT_EQ (text, pcmText);
+        else
+            EXPECT_TRUE (text.ends_with (" s read of the 30.0 s its header promises")) << text;
+    }
+
+    // The damaged sources are mastered still, from what they hold.
+    const auto master = runProgram (folder, { "master", "--target", "spotify", "cut.wav", "cut.aiff" }, {}, inFolder);
+    EXPECT_EQ (master.code, 0) << master.err << master.out;
+    for (const char* name : { "cut.wav", "cut.aiff" })
+    {
+        const auto at = master.out.find (folder.file (name) + " -> Spotify\n  Source      " + pcmText + "\n");
+        EXPECT_NE (at, std::string::npos) << name << "\n" << master.out;
+    }
+    const std::string made = folder.file ("cut (Spotify).wav");
+    ASSERT_TRUE (std::filesystem::exists (made)) << master.out;
+    EXPECT_NEAR (measuredValue (folder, made, "seconds"), 15.0, 0.01);
+}

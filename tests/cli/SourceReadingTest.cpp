@@ -1,3 +1,4 @@
+#include "cli/CheckReport.h"
 #include "cli/SourceReading.h"
 
 #include "TestSignals.h"
@@ -109,4 +110,52 @@ TEST (SourceReading, AFlacClaimingFourBillionFramesCannotBeDecoded)
     std::string error;
     EXPECT_EQ (readSource (path, error), nullptr);
     EXPECT_EQ (error, "cannot decode " + path);
+}
+
+TEST (SourceReading, ADamagedSourceSaysWhatWasReadOfWhatItsHeaderPromises)
+{
+    TempFolder folder;
+    const auto channels = testsignals::sine (48000.0, 2, 4.0, 440.0, -12.0);
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    const std::string whole = folder.file ("whole.wav");
+    const std::string cutWav = folder.file ("cut.wav");
+    const std::string cutAiff = folder.file ("cut.aiff");
+    const std::string cutFlac = folder.file ("cut.flac");
+    ASSERT_TRUE (testsignals::writeWithJuce (wav, whole, 48000.0, channels, 16));
+    ASSERT_TRUE (testsignals::writeWithJuce (wav, cutWav, 48000.0, channels, 16));
+    ASSERT_TRUE (testsignals::writeWithJuce (aiff, cutAiff, 48000.0, channels, 16));
+    ASSERT_TRUE (testsignals::writeWithJuce (flac, cutFlac, 48000.0, channels, 16));
+    // The PCM files lose the second half of their samples, the last chunk of each; the FLAC
+    // keeps a fifth of its bytes, its frames after that cut away.
+    for (const auto& path : { cutWav, cutAiff })
+        std::filesystem::resize_file (path, std::filesystem::file_size (path) - 2 * 48000 * 4);
+    std::filesystem::resize_file (cutFlac, std::filesystem::file_size (cutFlac) / 5);
+
+    std::string error;
+    const auto wholeSource = readSource (whole, error);
+    ASSERT_NE (wholeSource, nullptr) << error;
+    EXPECT_FALSE (wholeSource->damaged);
+    EXPECT_EQ (tamblet::cli::sourceDamageText (*wholeSource), "");
+
+    for (const auto& path : { cutWav, cutAiff })
+    {
+        const auto source = readSource (path, error);
+        ASSERT_NE (source, nullptr) << path << ": " << error;
+        EXPECT_TRUE (source->damaged) << path;
+        EXPECT_EQ (source->promisedFrames, 192000) << path;
+        EXPECT_EQ (source->channels[0].size(), 96000u) << path;
+        EXPECT_EQ (tamblet::cli::sourceDamageText (*source), "the source is damaged: 2.0 s read of the 4.0 s its header promises")
+            << path;
+    }
+
+    const auto flacSource = readSource (cutFlac, error);
+    ASSERT_NE (flacSource, nullptr) << error;
+    EXPECT_TRUE (flacSource->damaged);
+    EXPECT_EQ (flacSource->promisedFrames, 192000);
+    const std::string text = tamblet::cli::sourceDamageText (*flacSource);
+    const double read = static_cast<double> (flacSource->channels[0].size()) / 48000.0;
+    EXPECT_LT (read, 1.0);
+    EXPECT_EQ (text, "the source is damaged: " + tamblet::cli::check::fixedText (read, 1) + " s read of the 4.0 s its header promises");
 }

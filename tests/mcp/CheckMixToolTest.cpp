@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 using namespace tamblet;
@@ -132,7 +133,7 @@ TEST_F (CheckMixCall, DescribesItself)
     std::string keys;
     for (const auto& [key, value] : schema["properties"].members())
         keys += key + " ";
-    EXPECT_EQ (keys, "file loudness readings unmastered unmastered_hint found not_measured not_found ");
+    EXPECT_EQ (keys, "file loudness readings unmastered unmastered_hint source_damaged found not_measured not_found ");
     EXPECT_EQ (jsonLine (schema["properties"]["readings"]),
                R"({"type":"object","properties":{"integrated_lufs":{"type":["number","null"]},"true_peak_dbtp":{"type":["number","null"]},)"
                R"("lra_lu":{"type":["number","null"]},"plr_db":{"type":["number","null"]}},"required":["integrated_lufs","true_peak_dbtp"]})");
@@ -307,4 +308,20 @@ TEST (CheckMixTool, ChecksAFileAsTheCheckCommandDoes)
     // A loaded machine may take over a second and add a paced report after the first.
     ASSERT_GE (context.reports.size(), 1u);
     EXPECT_EQ (context.reports[0].message, "Checking the mix");
+}
+
+TEST (CheckMixTool, SaysThatASourceHoldingLessThanItsHeaderPromisesIsDamaged)
+{
+    // The header promises 4 s; the file holds 2 s, its samples being its last chunk.
+    testsignals::TempFolder folder;
+    const auto path = folder.file ("cut.wav");
+    testsignals::writePcmWav (path, 48000, testsignals::sine (48000.0, 2, 4.0, 440.0, -18.0));
+    std::filesystem::resize_file (path, std::filesystem::file_size (path) - 2 * 48000 * 4);
+
+    CheckMixTool tool;
+    test::RecordingContext context;
+    const ToolResult result = tool.call (jsonObject ({ { "path", path } }), context);
+    const std::string text = "the source is damaged: 2.0 s read of the 4.0 s its header promises";
+    EXPECT_EQ (result.structured["source_damaged"].asString(), text) << jsonLine (result.structured);
+    EXPECT_NE (result.text.find ("\n  Source          " + text + "\n"), std::string::npos) << result.text;
 }

@@ -145,6 +145,22 @@ TEST_F (MasterAudioCall, MastersEveryFileForEveryTargetInOrder)
     EXPECT_EQ (filesInFolder(), 2u);
 }
 
+TEST_F (MasterAudioCall, SaysThatASourceHoldingLessThanItsHeaderPromisesIsDamaged)
+{
+    // The header promises 1 s; the file holds half of it, its samples being its last chunk.
+    const std::string cut = song ("cut.wav");
+    std::filesystem::resize_file (cut, std::filesystem::file_size (cut) - 24000 * 4);
+    const std::string whole = song ("whole.wav");
+    const ToolResult result = tool.call (withTargets ({ { "files", Json::array ({ cut, whole }) } }), context);
+
+    const std::string text = "the source is damaged: 0.5 s read of the 1.0 s its header promises";
+    const Json& masters = result.structured["masters"];
+    ASSERT_EQ (masters.size(), 2u) << result.text;
+    EXPECT_EQ (masters[std::size_t { 0 }]["sourceDamaged"].asString(), text) << jsonLine (masters);
+    EXPECT_FALSE (masters[std::size_t { 1 }].has ("sourceDamaged")) << jsonLine (masters);
+    EXPECT_NE (result.text.find (cut + " -> Spotify\n  Source      " + text + "\n"), std::string::npos) << result.text;
+}
+
 TEST_F (MasterAudioCall, ARefusedClippingSourceIsToldHowToForceIt)
 {
     script.reason = brimvale::FailReason::clippedRefused;

@@ -164,7 +164,7 @@ TEST (MasterObject, SchemasListTheKeysInOrder)
     std::string keys;
     for (const auto& [name, property] : schema["properties"].members())
         keys += name + " ";
-    EXPECT_EQ (keys, "source target name file problem note format lufs truePeakDbtp lraLu plrDb gainDb targetLufs "
+    EXPECT_EQ (keys, "source target name file problem note sourceDamaged format lufs truePeakDbtp lraLu plrDb gainDb targetLufs "
                      "ceilingDbtp devicesUsed devicesOffered devices said damage damageNumber precise ");
     EXPECT_EQ (jsonLine (masterSchema()["required"]), R"(["source","target","name","file"])");
     EXPECT_EQ (jsonLine (preciseSchema()["required"]), R"(["outcome","words","file","steps"])");

@@ -1,4 +1,5 @@
 #include "core/measure/CoreTargets.h"
+#include "core/measure/FileSource.h"
 #include "core/measure/JuceSourceFactory.h"
 #include "core/measure/Measurer.h"
 #include "TestSignals.h"
@@ -395,4 +396,52 @@ TEST (DamagedFiles, AnOpusStreamEndingBeforeItsLengthIsDamagedNotPadded)
     EXPECT_TRUE (outcome.measured->report.damaged);
     EXPECT_LT (outcome.measured->report.seconds, 2.5) << "the missing part was read as silence";
     EXPECT_NEAR (*outcome.measured->report.truePeakDbtp, -12.0, 0.5);
+}
+
+TEST (DamagedFiles, APcmFileHoldingLessThanItsHeaderPromisesIsDamagedAndReadsWhatItHolds)
+{
+    // Each file's header says 4 s of 16-bit stereo; the cut one holds the first 2 s of it.
+    TempFolder folder;
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    struct Case
+    {
+        std::string name;
+        std::string path;
+        bool cut;
+    };
+    std::vector<Case> cases;
+    for (juce::AudioFormat* format : { static_cast<juce::AudioFormat*> (&wav), static_cast<juce::AudioFormat*> (&aiff) })
+        for (const bool cut : { false, true })
+        {
+            const std::string name = std::string (cut ? "cut" : "whole") + (format == &wav ? ".wav" : ".aiff");
+            const auto path = written (folder, name, *format, 4.0);
+            if (cut)
+            {
+                // The samples are the file's last chunk: half of their bytes go.
+                auto bytes = bytesOf (path);
+                bytes.resize (bytes.size() - 2 * 48000 * 4);
+                writeBytes (path, bytes);
+            }
+            cases.push_back ({ name, path, cut });
+        }
+
+    JuceSourceFactory factory;
+    const auto services = streamingServices();
+    Measurer measurer (factory, services);
+    for (const auto& c : cases)
+    {
+        auto opened = factory.open (c.path);
+        const auto* file = dynamic_cast<const FileSource*> (opened.source.get());
+        ASSERT_NE (file, nullptr) << c.name << ": " << opened.error;
+        EXPECT_EQ (file->format().frames, c.cut ? 96000 : 192000) << c.name;
+        EXPECT_EQ (file->promisedFrames(), 192000) << c.name;
+        EXPECT_EQ (file->damaged(), c.cut) << c.name;
+
+        const auto outcome = measurer.measure (c.path, nullptr);
+        ASSERT_TRUE (outcome.measured.has_value()) << c.name << ": " << outcome.error;
+        EXPECT_EQ (outcome.measured->report.damaged, c.cut) << c.name;
+        EXPECT_NEAR (outcome.measured->report.seconds, c.cut ? 2.0 : 4.0, 1e-9) << c.name;
+        EXPECT_NEAR (outcome.measured->report.integratedLufs.value_or (-999.0), level, 0.1) << c.name;
+    }
 }

@@ -146,7 +146,7 @@ const preciseSchema = {
 };
 const masterProperties = {
   source: typed("string"), target: typed("string"), name: typed("string"), file: nullable("string"),
-  problem: typed("string"), note: typed("string"), format: typed("string"),
+  problem: typed("string"), note: typed("string"), sourceDamaged: typed("string"), format: typed("string"),
   lufs: numberOrNull, truePeakDbtp: numberOrNull, lraLu: numberOrNull, plrDb: numberOrNull, gainDb: numberOrNull,
   targetLufs: typed("number"), ceilingDbtp: typed("number"), devicesUsed: typed("integer"), devicesOffered: typed("integer"),
   devices: typed("string"), said: { type: "array", items: typed("string") }, damage: nullable("string"), damageNumber: numberOrNull,

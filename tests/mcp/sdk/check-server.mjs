@@ -204,6 +204,7 @@ const checkSchema = objectOf(
                        ["integrated_lufs", "true_peak_dbtp"]),
     unmastered: typed("string", "none, quiet, peaks_over or clipped"),
     unmastered_hint: typed("string", '"Looks like an unmastered mix: ...", empty when it does not'),
+    source_damaged: typed("string", "the file holds less audio than its header promises, or audio that did not decode: what was read of it; absent for a whole file"),
     found: {
       type: "array",
       items: objectOf(
