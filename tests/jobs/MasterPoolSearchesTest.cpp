@@ -38,8 +38,12 @@ TEST (MasterPoolSearches, ADamageStopCandidateEndsWithOneStopped)
     EXPECT_EQ (stop.master.has_value(), stop.choice > 0);
     // Every later take's progress counts as complete: its master is the one already shown.
     for (const MasterProgress& p : recorder->progresses)
+    {
         if (p.take > 0)
+        {
             EXPECT_TRUE (p.complete);
+        }
+    }
 }
 
 // A service's master of a quiet track with loud bursts is damaged past the service's limit (0.25)
@@ -130,7 +134,9 @@ TEST (MasterPoolSearches, AFitEndsWithOneFitted)
     {
         sources += fit.points[i].take == 0 ? 1 : 0;
         if (i > 0)
+        {
             EXPECT_LT (fit.points[i - 1].driveDb, fit.points[i].driveDb);
+        }
     }
     EXPECT_EQ (sources, 1);
     const std::vector<std::string> ends = fit.outcome == FitResult::steppedBack
