@@ -129,7 +129,9 @@ int App::route (const std::vector<std::string>& arguments, std::ostream& out, st
 int App::runCommand (Command& command, const std::vector<std::string>& arguments, std::ostream& out)
 {
     current = &command;
-    if (std::any_of (arguments.begin(), arguments.end(), [] (const std::string& w) { return isHelpWord (w); }))
+    // A help word after "--" is a file's name, not a request for the page.
+    const auto optionsEnd = std::find (arguments.begin(), arguments.end(), endOfOptions);
+    if (std::any_of (arguments.begin(), optionsEnd, [] (const std::string& w) { return isHelpWord (w); }))
     {
         printHelpPage (command, out);
         return 0;

@@ -34,21 +34,22 @@ HelpPage CheckCommand::help() const
 
 int CheckCommand::run (const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
-    if (const int wrong = checkFileWords (arguments, err); wrong != 0)
+    std::vector<std::string> files;
+    if (const int wrong = checkFileWords (arguments, files, err); wrong != 0)
         return wrong;
 
     bool anyFailed = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i)
+    for (std::size_t i = 0; i < files.size(); ++i)
     {
         // The command never cancels; the flag is there for the callers that can.
         const std::atomic<bool> cancel { false };
-        const CheckedMix mix = checkFile (arguments[i], cancel, {});
+        const CheckedMix mix = checkFile (files[i], cancel, {});
         if (i > 0)
             out << '\n';
         printCheckedMix (out, mix);
         if (! mix.failure.empty())
         {
-            err << escapeForLine (arguments[i]) << ": " << escapeForLine (mix.failure) << '\n';
+            err << escapeForLine (files[i]) << ": " << escapeForLine (mix.failure) << '\n';
             anyFailed = true;
         }
     }

@@ -15,6 +15,15 @@ int Command::execute (const std::vector<std::string>& arguments, std::ostream& o
     for (size_t i = 0; i < arguments.size(); ++i)
     {
         const std::string& word = arguments[i];
+        if (word == endOfOptions)
+        {
+            if (i + 1 < arguments.size())
+            {
+                normalised.push_back (endOfOptions);
+                normalised.insert (normalised.end(), arguments.begin() + static_cast<std::ptrdiff_t> (i + 1), arguments.end());
+            }
+            break;
+        }
         if (word.size() < 2 || word[0] != '-')
         {
             normalised.push_back (word);
@@ -68,20 +77,26 @@ int Command::execute (const std::vector<std::string>& arguments, std::ostream& o
     return run (normalised, out, err);
 }
 
-int checkFileWords (const std::vector<std::string>& arguments, std::ostream& err)
+int checkFileWords (const std::vector<std::string>& arguments, std::vector<std::string>& files, std::ostream& err)
 {
-    if (arguments.empty())
-    {
-        err << "no file named\n";
-        return 2;
-    }
+    files.clear();
+    bool optionsEnded = false;
     for (const auto& argument : arguments)
     {
-        if (! argument.empty() && argument[0] == '-')
+        if (! optionsEnded && argument == endOfOptions)
+            optionsEnded = true;
+        else if (! optionsEnded && ! argument.empty() && argument[0] == '-')
         {
             err << "unknown option " << escapeForLine (argument) << '\n';
             return 2;
         }
+        else
+            files.push_back (argument);
+    }
+    if (files.empty())
+    {
+        err << "no file named\n";
+        return 2;
     }
     return 0;
 }

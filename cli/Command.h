@@ -30,12 +30,18 @@ public:
 
     /** Checks the option words against the help page's options, splits "--name=value" into two
         words, and calls `run`. An unknown option, a value given to a flag or a missing value is
-        written to err and gives 2 without running the command. */
+        written to err and gives 2 without running the command. A word "--" that is no option's
+        value ends the options: the words after it reach `run` behind `endOfOptions`, unchecked,
+        so a file whose name begins with '-' can be named. */
     int execute (const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 };
 
-/** The words of a command that takes only files: at least one, and none that looks like an option
-    (a lone "-" included, which `execute` passes on as a file). A wrong list is written to err and
-    gives 2; a good one gives 0. */
-int checkFileWords (const std::vector<std::string>& arguments, std::ostream& err);
+/** The word `execute` puts before the words that came after "--"; `run` reads every word after
+    it as a file, whatever it looks like. `execute` leaves it out when nothing follows. */
+inline const std::string endOfOptions = "--";
+
+/** The words of a command that takes only files: at least one, and none before `endOfOptions`
+    that looks like an option (a lone "-" included, which `execute` passes on as a file). A wrong
+    list is written to err and gives 2; a good one gives 0 and the files, in order, in `files`. */
+int checkFileWords (const std::vector<std::string>& arguments, std::vector<std::string>& files, std::ostream& err);
 } // namespace tamblet::cli

@@ -41,9 +41,21 @@ CurveOptions parseCurveOptions (const std::vector<std::string>& arguments, std::
 {
     CurveOptions options;
     bool haveFile = false;
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i)
     {
         const std::string& word = arguments[i];
+        if (optionsEnded)
+        {
+            if (haveFile)
+            {
+                err << "one file at a time\n";
+                return options;
+            }
+            options.file = word;
+            haveFile = true;
+            continue;
+        }
         const bool takesValue = word == "--format" || word == "--step";
         if (takesValue && i + 1 >= arguments.size())
         {
@@ -64,6 +76,8 @@ CurveOptions parseCurveOptions (const std::vector<std::string>& arguments, std::
             if (! readStep (word.substr (7), options, err))
                 return options;
         }
+        else if (word == endOfOptions)
+            optionsEnded = true;
         else if (word.size() > 1 && word[0] == '-')
         {
             err << "unknown option " << word << '\n';

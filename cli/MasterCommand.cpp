@@ -151,7 +151,12 @@ MasterCommand::Parsed MasterCommand::parseOptions (const std::vector<std::string
             (word == "--lufs" ? options.lufs : options.tp) = *number;
         }
         else if (word == "--out")
+        {
+            // An empty folder would silently mean "beside each source", which the user did not ask for.
+            if (value.empty())
+                return fail ("--out needs a folder, e.g. masters");
             options.out = value;
+        }
         else if (word == "--saturation")
         {
             if (value != "neutral" && value != "warm")
@@ -188,6 +193,11 @@ MasterCommand::Parsed MasterCommand::parseOptions (const std::vector<std::string
         }
         else if (word.empty() || word[0] != '-')
             options.files.push_back (word);
+        else if (word == endOfOptions)
+        {
+            options.files.insert (options.files.end(), arguments.begin() + static_cast<std::ptrdiff_t> (i + 1), arguments.end());
+            break;
+        }
         else
             return fail ("unknown option " + word);
     }

@@ -23,6 +23,11 @@ MeasureOptions parseMeasureOptions (const std::vector<std::string>& arguments, s
         }
         else if (word.starts_with ("--format="))
             options.format = word.substr (9);
+        else if (word == endOfOptions)
+        {
+            options.files.insert (options.files.end(), arguments.begin() + static_cast<std::ptrdiff_t> (i + 1), arguments.end());
+            break;
+        }
         else if (word.size() > 1 && word[0] == '-')
         {
             err << "unknown option " << word << '\n';

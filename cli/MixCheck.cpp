@@ -2,6 +2,8 @@
 
 #include "cli/SourceReading.h"
 #include "core/jobs/MachineMemory.h"
+#include "core/jobs/MasterJob.h"
+#include "core/messages/MasterMessages.h"
 #include "core/measure/MeasureSource.h"
 #include "core/measure/PcmSource.h"
 #include "core/session/CreateSession.h"
@@ -23,6 +25,33 @@ struct ReportHolder
     SessionReport report;
     ~ReportHolder() { destroySessionReport (report); }
 };
+
+/** A session's failure message in English, empty when it renders to nothing. */
+std::string englishText (const StoredMessage& message)
+{
+    std::vector<std::string> texts;
+    appendEnglishTexts (texts, { &message, 1 });
+    return texts.empty() ? std::string() : texts.front();
+}
+
+/** True when the report holds at least one graded finding: what the session could check of a
+    source it cannot analyse (one too short or silent for the loudness) is still worth saying. */
+bool anyGraded (const SessionReport& report)
+{
+    for (std::size_t kind = 0; kind < findingKindCount; ++kind)
+        if (findingSlot (report.findings, static_cast<FindingKind> (kind)).state != FindingState::notGraded)
+            return true;
+    return false;
+}
+
+void takeFindings (MixCheckResult& result, const SessionReport& report)
+{
+    for (std::size_t kind = 0; kind < findingKindCount; ++kind)
+    {
+        const auto k = static_cast<FindingKind> (kind);
+        result.findings.push_back (makeCheckedFinding (k, findingSlot (report.findings, k)));
+    }
+}
 } // namespace
 
 MixCheckResult runMixCheck (const brimvale::SourceAudio& audio, const std::atomic<bool>& cancel,
@@ -59,13 +88,17 @@ MixCheckResult runMixCheck (const brimvale::SourceAudio& audio, const std::atomi
     load.load.name = reinterpret_cast<const std::uint8_t*> (audio.name.data());
     load.load.nameLength = audio.name.size();
     load.load.bitDepth = audio.bits;
-    if (session.apply (load).code != 0)
+    const SessionResult answer = session.apply (load);
+    if (answer.code != 0)
     {
-        result.failure = "the mastering session refused the file";
+        // The session says why (a sample that is not a number, a channel count it does not take,
+        // a name that is no UTF-8), in the words a master of the same file gives.
+        result.failure = brimvale::describeRefusal (answer, load, true, static_cast<double> (session.limits.memoryLimitBytes));
         return result;
     }
 
     double last = 0.0;
+    std::string sessionFailure;
     while (session.state != 3)
     {
         if (cancel.load())
@@ -78,6 +111,8 @@ MixCheckResult runMixCheck (const brimvale::SourceAudio& audio, const std::atomi
         for (std::uint32_t i = 0; i < session.eventCount(); ++i)
         {
             const SessionEvent& event = session.events()[i];
+            if (event.kind == EventKind::failed && sessionFailure.empty())
+                sessionFailure = englishText (event.failure);
             if (event.kind != EventKind::progress || std::isnan (event.status.fraction))
                 continue;
             const double p = std::clamp (event.status.fraction, 0.0, 1.0) * 0.5 + base;
@@ -89,18 +124,31 @@ MixCheckResult runMixCheck (const brimvale::SourceAudio& audio, const std::atomi
         }
         if (run.idle != 0 && session.state != 3)
         {
-            result.failure = "the measurement stopped before its end";
-            return result;
+            if (! sessionFailure.empty())
+            {
+                result.failure = sessionFailure;
+                return result;
+            }
+            // A source too short or too quiet for the loudness is never analysed, but the findings
+            // its format and measurement give (too short, silence at the edges) are graded and
+            // the others say why they were not measured.
+            ReportHolder stopped { session.report() };
+            if (! anyGraded (stopped.report))
+            {
+                result.failure = "the measurement stopped before its end";
+                return result;
+            }
+            takeFindings (result, stopped.report);
+            break;
         }
     }
     if (progress && last < 1.0)
         progress (1.0);
 
-    ReportHolder holder { session.report() };
-    for (std::size_t kind = 0; kind < findingKindCount; ++kind)
+    if (result.findings.empty())
     {
-        const auto k = static_cast<FindingKind> (kind);
-        result.findings.push_back (makeCheckedFinding (k, findingSlot (holder.report.findings, k)));
+        ReportHolder holder { session.report() };
+        takeFindings (result, holder.report);
     }
     return result;
 }

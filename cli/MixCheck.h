@@ -22,7 +22,11 @@ struct MixCheckResult
 
 /** Loads the audio into a private mastering session, steps it in batches of 16 until it is
     analysed and turns its seventeen findings into `CheckedFinding`s. The cancel flag is read
-    before every batch; progress is reported only when it grows. */
+    before every batch; progress is reported only when it grows. A refused load fails with the
+    session's reason in English, as a master of the same audio says it; a session that falls
+    idle before the analysis fails with the failure it posted, or, when it posted none but graded
+    findings (a source too short or too quiet to be analysed), gives those findings and no
+    failure. */
 MixCheckResult runMixCheck (const brimvale::SourceAudio& audio, const std::atomic<bool>& cancel,
                             const CheckProgress& progress);
 

@@ -174,6 +174,11 @@ PictureOptions PictureCommand::parseOptions (const std::vector<std::string>& arg
                 options.target = *value;
             }
         }
+        else if (arguments[i] == endOfOptions)
+        {
+            positional.insert (positional.end(), arguments.begin() + static_cast<std::ptrdiff_t> (i + 1), arguments.end());
+            break;
+        }
         else if (arguments[i].size() >= 2 && arguments[i][0] == '-')
         {
             err << "unknown option " << word << '\n';

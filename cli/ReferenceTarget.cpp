@@ -1,10 +1,14 @@
 #include "cli/ReferenceTarget.h"
 
 #include "cli/SourceReading.h"
+#include "core/chain/TargetLevels.h"
 #include "core/measure/MeasureSource.h"
 #include "core/measure/PcmSource.h"
+#include "core/messages/MessageTexts.h"
 #include "core/messages/NumberFormat.h"
+#include "core/messages/RejectionMessages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -27,6 +31,24 @@ std::string signedDifference (double value)
 {
     return std::isfinite (value) ? fixedNumber (value, 1, true) : std::string (dash);
 }
+
+bool allFinite (const brimvale::SourceAudio& audio)
+{
+    return std::all_of (audio.channels.begin(), audio.channels.end(), [] (const std::vector<float>& channel) {
+        return std::all_of (channel.begin(), channel.end(), [] (float sample) { return std::isfinite (sample); });
+    });
+}
+
+/** The words the mastering session refuses a source with that holds a sample that is not a
+    number, so a reference is refused as the same file would be as a source. */
+std::string notFiniteText()
+{
+    vantrel::session::RefusedRequest refusal;
+    refusal.code = 12;
+    refusal.requestKind = 0;
+    const auto message = vantrel::session::rejectionMessage (refusal);
+    return message ? vantrel::session::translateEnglish (*message) : std::string ("a sample is not a number");
+}
 } // namespace
 
 std::optional<ReferenceTarget> measureReference (const std::string& path, std::string& error)
@@ -36,6 +58,13 @@ std::optional<ReferenceTarget> measureReference (const std::string& path, std::s
     if (audio == nullptr)
     {
         error = "the reference " + path + ": " + (readError.empty() ? std::string ("could not be read") : readError);
+        return std::nullopt;
+    }
+
+    // The meters read such samples as silence; a reference must be whole to be matched.
+    if (! allFinite (*audio))
+    {
+        error = "the reference " + path + ": " + notFiniteText();
         return std::nullopt;
     }
 
@@ -63,6 +92,15 @@ std::optional<ReferenceTarget> measureReference (const std::string& path, std::s
     // A master is never let past full scale, however hot the reference peaks.
     reference.peaksOver = *report.truePeakDbtp > 0.0;
     reference.ceiling = reference.peaksOver ? 0.0 : *report.truePeakDbtp;
+    // The engine masters only to levels within its range; say so before any work rather than
+    // let every master be refused.
+    if (! vantrel::session::targetLevelsInRange (reference.loudness, reference.ceiling))
+    {
+        error = "the reference " + path + " cannot be matched: it measures " + fixedNumber (reference.loudness, 1, true)
+              + " LUFS, true peak " + fixedNumber (*report.truePeakDbtp, 1, true)
+              + " dBTP, and a master is made from -40 to 0 LUFS with a true-peak ceiling from -20 to 0 dBTP";
+        return std::nullopt;
+    }
     return reference;
 }
 

@@ -33,7 +33,10 @@ struct ReferenceTarget
 /** Reads the reference whole and measures it. Fails with `error` set to "the reference ", the
     path, ": " and the reader's message when it cannot be read, or to "the reference ", the path
     and " has no loudness to match (silent, or shorter than 0.4 s)" when the measurement gives no
-    integrated loudness or no true peak. */
+    integrated loudness or no true peak. A reference holding a sample that is not a number is
+    refused in the words the mastering session refuses such a source with, and one whose
+    loudness or capped ceiling lies outside the levels the engine masters to (-40 to 0 LUFS, -20
+    to 0 dBTP) with its readings and that range. */
 std::optional<ReferenceTarget> measureReference (const std::string& path, std::string& error);
 
 /** The options to master with: the own target at the reference's loudness and ceiling, graded.

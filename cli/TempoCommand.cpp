@@ -23,6 +23,9 @@ void printTempoReport (std::ostream& out, const TempoReport& report)
     if (std::isfinite (result.confidence))
         out << ", confidence " << formatFixed (result.confidence, 2) << " (" << result.confidenceLabel << ")";
     out << '\n';
+    // The same warning the measure command gives the same file.
+    if (result.nonFinite)
+        out << "  Warning: non-finite samples were read as silence.\n";
     if (! result.determined)
         return;
 
@@ -72,21 +75,22 @@ HelpPage TempoCommand::help() const
 
 int TempoCommand::run (const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
-    if (const int wrong = checkFileWords (arguments, err); wrong != 0)
+    std::vector<std::string> files;
+    if (const int wrong = checkFileWords (arguments, files, err); wrong != 0)
         return wrong;
 
     bool anyFailed = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i)
+    for (std::size_t i = 0; i < files.size(); ++i)
     {
         // The command never cancels; the flag is there for the callers that can.
         std::atomic<bool> cancel { false };
-        const TempoReport report = detectFileTempo (factory, arguments[i], cancel, {});
+        const TempoReport report = detectFileTempo (factory, files[i], cancel, {});
         if (i > 0)
             out << '\n';
         printTempoReport (out, report);
         if (! report.failure.empty())
         {
-            err << escapeForLine (arguments[i]) << ": " << escapeForLine (report.failure) << '\n';
+            err << escapeForLine (files[i]) << ": " << escapeForLine (report.failure) << '\n';
             anyFailed = true;
         }
     }

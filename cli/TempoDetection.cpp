@@ -20,6 +20,20 @@ double roundTenth (double bpm)
     return std::floor (bpm * 10.0 + 0.5) / 10.0;
 }
 
+/** Turns the samples that are not numbers into silence, as the meters read them, and says
+    whether there were any. */
+bool silenceNonFinite (float* samples, int count)
+{
+    bool found = false;
+    for (int i = 0; i < count; ++i)
+        if (! std::isfinite (samples[i]))
+        {
+            samples[i] = 0.0f;
+            found = true;
+        }
+    return found;
+}
+
 TempoDetection withStatus (TempoStatus status)
 {
     TempoDetection detection;
@@ -86,6 +100,7 @@ TempoDetection detectTempo (std::atomic<bool>& cancel, AudioSource& source, cons
 
     std::vector<const float*> pointers (channels, nullptr);
     std::uint64_t done = 0;
+    bool nonFinite = false;
     while (done < length)
     {
         if (cancel.load())
@@ -95,7 +110,10 @@ TempoDetection detectTempo (std::atomic<bool>& cancel, AudioSource& source, cons
         if (readWhole)
         {
             for (std::size_t c = 0; c < channels; ++c)
+            {
+                nonFinite = silenceNonFinite (whole[c].data() + done, n) || nonFinite;
                 pointers[c] = whole[c].data() + done;
+            }
         }
         else
         {
@@ -106,7 +124,10 @@ TempoDetection detectTempo (std::atomic<bool>& cancel, AudioSource& source, cons
                 break;   // the reader ended early: the analysis finishes with what it has
             n = read;
             for (std::size_t c = 0; c < channels; ++c)
+            {
+                nonFinite = silenceNonFinite (blockPointers[c], n) || nonFinite;
                 pointers[c] = blockPointers[c];
+            }
         }
 
         // The analyser splits the block at its onset-frame boundaries and refuses what does not fit.
@@ -128,6 +149,7 @@ TempoDetection detectTempo (std::atomic<bool>& cancel, AudioSource& source, cons
     TempoDetection detection;
     detection.status = TempoStatus::done;
     detection.result = tempoResult (analyser, format.sampleRate);
+    detection.result.nonFinite = nonFinite;
     return detection;
 }
 

@@ -37,6 +37,7 @@ struct TempoResult
     std::optional<double> rangeHigh;
     double wholeTrackTempo = std::numeric_limits<double>::quiet_NaN(); ///< the whole track's own tempo
     std::vector<TempoCandidate> candidates; ///< at most five
+    bool nonFinite = false;         ///< samples that are not numbers were met and fed as silence
 };
 
 /** How a detection ended. */

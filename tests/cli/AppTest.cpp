@@ -255,7 +255,6 @@ TEST (App, WrongOptionsGiveTheErrorThenTheUsage)
         { { "measure", "--format" }, "brimvale-cli measure: --format needs a value: table|kv\n" + measureUsage },
         { { "-x", "a.wav" }, "brimvale-cli measure: unknown option -x\n" + measureUsage },
         { { "measure", "-f=kv" }, "brimvale-cli measure: unknown option -f=kv\n" + measureUsage },
-        { { "measure", "--" }, "brimvale-cli measure: unknown option --\n" + measureUsage },
         { { "targets", "--all=1" }, "brimvale-cli targets: unknown option --all\n"
                                     "usage: brimvale-cli targets\nbrimvale-cli targets --help for details\n" },
         { { "check", "--quiet=yes", "a.wav" }, "brimvale-cli check: --quiet takes no value\n"
@@ -400,4 +399,53 @@ TEST (PrefixedLines, PrefixesEachLineAsItBegins)
     stream << "two\nthree\n";
     stream.flush();
     EXPECT_EQ (target.str(), "p: one\np: two\np: three\n");
+}
+
+TEST (App, DoubleDashEndsTheOptions)
+{
+    // What the command receives: the options as always, then "--" and the words after it untouched.
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases {
+        { { "measure", "--", "-x.wav" }, { "--", "-x.wav" } },
+        { { "measure", "--format=kv", "--", "--format", "-" }, { "--format", "kv", "--", "--format", "-" } },
+        { { "measure", "--format", "--", "a.wav" }, { "--format", "--", "a.wav" } },   // a value, not the end
+        { { "measure", "a.wav", "--" }, { "a.wav" } },
+        { { "measure", "--" }, {} },
+        { { "check", "--", "--quiet=yes", "--help" }, { "--", "--quiet=yes", "--help" } },
+    };
+    for (const auto& [arguments, received] : cases)
+    {
+        Tool tool;
+        const auto result = tool.run (arguments);
+        ProbeCommand* command = arguments[0] == "check" ? tool.check : tool.measure;
+        EXPECT_EQ (result.code, 0) << result.err;
+        EXPECT_TRUE (command->ran) << "a help word after -- names a file";
+        EXPECT_EQ (command->received, received);
+    }
+}
+
+TEST (App, FileWordsAfterTheDoubleDashMayLookLikeOptions)
+{
+    const struct
+    {
+        std::vector<std::string> words;
+        int code;
+        std::vector<std::string> files;
+        std::string err;
+    } cases[] = {
+        { { "--", "-x.wav", "--", "-" }, 0, { "-x.wav", "--", "-" }, "" },
+        { { "a.wav", "--", "-b.wav" }, 0, { "a.wav", "-b.wav" }, "" },
+        { { "-x.wav", "--", "b.wav" }, 2, {}, "unknown option -x.wav\n" },
+        { {}, 2, {}, "no file named\n" },
+    };
+    for (const auto& c : cases)
+    {
+        std::ostringstream err;
+        std::vector<std::string> files;
+        EXPECT_EQ (checkFileWords (c.words, files, err), c.code);
+        EXPECT_EQ (err.str(), c.err);
+        if (c.code == 0)
+        {
+            EXPECT_EQ (files, c.files);
+        }
+    }
 }

@@ -51,11 +51,25 @@ TEST (MixCheck, RefusalsAndCancels)
     brimvale::SourceAudio nanRate = tone (1.0);
     nanRate.sampleRate = std::nan ("");
 
-    const std::atomic<bool> never { false };
-    for (const auto* audio : { &empty, &noRate, &nanRate })
+    brimvale::SourceAudio notANumber = tone (1.0);
+    notANumber.channels[0][100] = std::nanf ("");
+
+    // The session's own reason, in the words a master of the same audio gives.
+    const struct
     {
-        const MixCheckResult refused = runMixCheck (*audio, never, {});
-        EXPECT_EQ (refused.failure, "the mastering session refused the file");
+        const brimvale::SourceAudio* audio;
+        const char* failure;
+    } cases[] = {
+        { &empty, "The engine takes audio in one or two channels; this file has another number of them." },
+        { &noRate, "The file's sample rate is below the lowest the engine works at." },
+        { &nanRate, "The file's sample rate is below the lowest the engine works at." },
+        { &notANumber, "Audio: not a number — only a finite value is taken." },
+    };
+    const std::atomic<bool> never { false };
+    for (const auto& c : cases)
+    {
+        const MixCheckResult refused = runMixCheck (*c.audio, never, {});
+        EXPECT_EQ (refused.failure, c.failure);
         EXPECT_TRUE (refused.findings.empty());
     }
 
@@ -117,4 +131,21 @@ TEST (CheckCommand, APathIsWrittenOnOneLineWhateverItHolds)
     EXPECT_EQ (run.code, 1);
     EXPECT_EQ (run.out, "new\\nline.wav\n  Failed          cannot read new\\nline.wav\n");
     EXPECT_EQ (run.err, "brimvale-cli check: new\\nline.wav: cannot read new\\nline.wav\n");
+}
+
+TEST (MixCheck, ASourceTooShortForTheLoudnessGetsItsFindings)
+{
+    const std::atomic<bool> never { false };
+    for (const double seconds : { 0.1, 1.0 / 48000.0 })
+    {
+        const MixCheckResult result = runMixCheck (tone (seconds), never, {});
+        EXPECT_EQ (result.failure, "") << seconds;
+        ASSERT_EQ (result.findings.size(), vantrel::session::findingKindCount);
+        const CheckedFinding& tooShort = result.findings[static_cast<std::size_t> (vantrel::session::FindingKind::tooShort)];
+        EXPECT_EQ (tooShort.state, 0) << seconds;
+        EXPECT_NE (tooShort.words.find ("The recording is short"), std::string::npos) << tooShort.words;
+        const CheckedFinding& tooQuiet = result.findings[static_cast<std::size_t> (vantrel::session::FindingKind::tooQuiet)];
+        EXPECT_EQ (tooQuiet.state, 2);
+        EXPECT_EQ (tooQuiet.words, "Too quiet: not measured — the recording is too short.");
+    }
 }

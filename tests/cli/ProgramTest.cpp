@@ -1,4 +1,6 @@
+#include "FloatWav.h"
 #include "ReadBack.h"
+#include "cli/LineEscape.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -583,6 +587,142 @@ TEST (Program, AFullBandNoiseMasterForAStandardIsGraded)
     ASSERT_NE (row, std::string::npos) << run.out;
     EXPECT_NE (run.out.compare (row + 15, 3, "\u2014"), 0) << run.out;
     EXPECT_NE (run.out.find ("imperceptible", row), std::string::npos) << run.out;
+}
+
+namespace
+{
+/** Three seconds of a 440 Hz sine at -12 dBFS, stereo at 48 kHz, scaled by `gain`, with one
+    sample of each channel replaced by `odd` when it is given. */
+testsignals::Channels hostileSine (double gain = 1.0, std::optional<float> odd = std::nullopt)
+{
+    testsignals::Channels channels = testsignals::sine (48000.0, 2, 3.0, 440.0, -12.0);
+    for (auto& channel : channels)
+    {
+        for (float& sample : channel)
+            sample = static_cast<float> (sample * gain);
+        if (odd)
+            channel[1000] = *odd;
+    }
+    return channels;
+}
+} // namespace
+
+// What check says of a file the mastering session refuses, or one too short to be measured: the
+// session's own reason, as master gives it, or the findings it could grade.
+TEST (Program, CheckSaysWhyTheSessionRefusesAFileAndFindsAShortOne)
+{
+    testsignals::TempFolder folder;
+    testsignals::writeFloatWav (folder.file ("nan.wav"), 48000, hostileSine (1.0, std::nanf ("")));
+    testsignals::writeFloatWav (folder.file ("inf.wav"), 48000, hostileSine (1.0, std::numeric_limits<float>::infinity()));
+    testsignals::writeRawWav (folder.file ("many.wav"), 48000, 255, 4800);
+    testsignals::writePcmWav (folder.file ("tenth.wav"), 48000, testsignals::sine (48000.0, 2, 0.1, 440.0, -12.0));
+    testsignals::writePcmWav (folder.file ("one.wav"), 48000, testsignals::Channels (2, std::vector<float> (1, 0.25f)));
+    testsignals::writePcmWav (folder.file ("silent.wav"), 48000, testsignals::Channels (2, std::vector<float> (3 * 48000, 0.0f)));
+    const std::string badName = folder.file ("bad\xff\xfe.wav");
+    testsignals::writePcmWav (badName, 48000, hostileSine());
+
+    const std::string notANumber = "Audio: not a number — only a finite value is taken.";
+    const struct
+    {
+        std::string file;
+        int code;
+        std::string said;   ///< the "Failed" reason, or a line of the report when the check finished (a number and its unit are held together by a no-break space)
+    } cases[] = {
+        { folder.file ("nan.wav"), 1, notANumber },
+        { folder.file ("inf.wav"), 1, notANumber },
+        { folder.file ("many.wav"), 1, "The engine takes audio in one or two channels; this file has another number of them." },
+        { badName, 1, "The file name contains invalid UTF-8 — check its encoding." },
+        { folder.file ("tenth.wav"), 0, "The recording is short (0.1\u00a0s): under 10\u00a0s the lowest note is not sought.\n" },
+        { folder.file ("one.wav"), 0, "The recording is short (0.0\u00a0s): under 10\u00a0s the lowest note is not sought.\n" },
+        { folder.file ("silent.wav"), 0, "The recording is short (3.0\u00a0s): under 10\u00a0s the lowest note is not sought.\n" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto run = runProgram (folder, { "check", c.file });
+        EXPECT_EQ (run.code, c.code) << c.file << "\n" << run.out << run.err;
+        EXPECT_EQ (run.out.find ("the mastering session refused the file"), std::string::npos) << run.out;
+        EXPECT_EQ (run.out.find ("the measurement stopped before its end"), std::string::npos) << run.out;
+        if (c.code == 1)
+        {
+            EXPECT_NE (run.out.find ("  Failed          " + c.said + "\n"), std::string::npos) << run.out;
+            EXPECT_EQ (run.err, "brimvale-cli check: " + tamblet::cli::escapeForLine (c.file) + ": " + c.said + "\n");
+        }
+        else
+        {
+            EXPECT_NE (run.out.find (c.said), std::string::npos) << run.out;
+            EXPECT_EQ (run.out.find ("  Failed"), std::string::npos) << run.out;
+            EXPECT_EQ (run.err, "");
+        }
+    }
+}
+
+// The smaller slips of the command line: "--" ends the options, an empty --out is refused, and a
+// reference the engine cannot match is refused up front with why.
+TEST (Program, EndOfOptionsEmptyOutAndReferencesOutOfReach)
+{
+    testsignals::TempFolder folder;
+    testsignals::writePcmWav (folder.file ("-mix.wav"), 48000, hostileSine());
+    testsignals::writeFloatWav (folder.file ("nan.wav"), 48000, hostileSine (1.0, std::nanf ("")));
+    testsignals::writeFloatWav (folder.file ("hot.wav"), 48000, hostileSine (1e29));
+    testsignals::writeFloatWav (folder.file ("loud.wav"), 48000, hostileSine (8.0));
+    testsignals::writeFloatWav (folder.file ("faint.wav"), 48000, hostileSine (0.03));
+    const std::string inFolder = "cd '" + folder.path.string() + "' && ";
+    const std::string reach = ", and a master is made from -40 to 0 LUFS with a true-peak ceiling from -20 to 0 dBTP\n";
+    const std::string notANumber = "Audio: not a number — only a finite value is taken.";
+
+    const struct
+    {
+        std::vector<std::string> words;
+        int code;
+        std::string outStart;
+        std::string err;   ///< the whole error stream, or its start when it ends in "..."
+    } cases[] = {
+        { { "check", "--", "-mix.wav" }, 0, "-mix.wav\n  Loudness", "" },
+        { { "measure", "--", "-mix.wav" }, 0, "-mix.wav  (0:03, 48 kHz, stereo)\n", "" },
+        { { "tempo", "--", "-mix.wav" }, 0, "-mix.wav\n  Tempo", "" },
+        { { "check", "-mix.wav" }, 2, "", "brimvale-cli check: unknown option -mix.wav\n..." },
+        { { "master", "--target", "cd", "--out", "", "--", "-mix.wav" }, 2, "",
+          "brimvale-cli master: --out needs a folder, e.g. masters\n..." },
+        { { "master", "--reference", "nan.wav", "--out", "masters", "--", "-mix.wav" }, 1, "",
+          "brimvale-cli master: the reference nan.wav: " + notANumber + "\n" },
+        { { "master", "--reference", "hot.wav", "--out", "masters", "--", "-mix.wav" }, 1, "",
+          "brimvale-cli master: the reference hot.wav cannot be matched: it measures +567.3 LUFS, true peak +568.0 dBTP" + reach },
+        { { "master", "--reference", "loud.wav", "--out", "masters", "--", "-mix.wav" }, 1, "",
+          "brimvale-cli master: the reference loud.wav cannot be matched: it measures +5.4 LUFS, true peak +6.1 dBTP" + reach },
+        { { "master", "--reference", "faint.wav", "--out", "masters", "--", "-mix.wav" }, 1, "",
+          "brimvale-cli master: the reference faint.wav cannot be matched: it measures -43.1 LUFS, true peak -42.5 dBTP" + reach },
+    };
+    for (const auto& c : cases)
+    {
+        const auto run = runProgram (folder, c.words, {}, inFolder);
+        EXPECT_EQ (run.code, c.code) << c.words[0] << " " << c.words[1] << "\n" << run.out << run.err;
+        EXPECT_EQ (run.out.rfind (c.outStart, 0), 0u) << run.out;
+        if (c.err.ends_with ("..."))
+            EXPECT_EQ (run.err.rfind (c.err.substr (0, c.err.size() - 3), 0), 0u) << run.err;
+        else
+            EXPECT_EQ (run.err, c.err);
+    }
+    // Nothing was mastered: not beside the source for the empty --out, not into the folder.
+    EXPECT_TRUE (std::filesystem::is_empty (folder.file ("masters")));
+    for (const auto& entry : std::filesystem::directory_iterator (folder.path))
+        EXPECT_EQ (entry.path().filename().string().find ("(CD)"), std::string::npos) << entry.path();
+}
+
+// tempo warns of samples that are not numbers as measure does, in the same words.
+TEST (Program, TempoWarnsOfNonFiniteSamplesAsMeasureDoes)
+{
+    testsignals::TempFolder folder;
+    const std::string path = folder.file ("nan.wav");
+    testsignals::writeFloatWav (path, 48000, hostileSine (1.0, std::nanf ("")));
+    const std::string warning = "  Warning: non-finite samples were read as silence.\n";
+    for (const char* command : { "measure", "tempo" })
+    {
+        const auto run = runProgram (folder, { command, path });
+        EXPECT_EQ (run.code, 0) << run.err;
+        EXPECT_NE (run.out.find (warning), std::string::npos) << command << "\n" << run.out;
+    }
+    testsignals::writePcmWav (folder.file ("whole.wav"), 48000, hostileSine());
+    EXPECT_EQ (runProgram (folder, { "tempo", folder.file ("whole.wav") }).out.find ("Warning"), std::string::npos);
 }
 
 #if BRIMVALE_HAVE_EBUR128

@@ -36,14 +36,19 @@ TEST (ReferenceTarget, MeasuredFromTheFile)
 {
     TempFolder folder;
     juce::WavAudioFormat wav;
-    // A stereo 997 Hz sine peaking at +0.4 dBFS in floating point: full-scale stereo sine reads 0 LUFS.
-    ASSERT_TRUE (testsignals::writeWithJuce (wav, folder.file ("hot.wav"), 48000.0, testsignals::sine (48000.0, 2, 3.0, 997.0, 0.4), 32));
+    // A stereo 997 Hz sine in floating point: 0.5 s peaking at +0.4 dBFS, then 2.5 s at -10 dBFS,
+    // so it peaks over full scale at a loudness the engine can master to (about -6.4 LUFS).
+    testsignals::Channels hotSine = testsignals::sine (48000.0, 2, 3.0, 997.0, 0.4);
+    for (auto& channel : hotSine)
+        for (std::size_t i = 24000; i < channel.size(); ++i)
+            channel[i] *= static_cast<float> (std::pow (10.0, -10.4 / 20.0));
+    ASSERT_TRUE (testsignals::writeWithJuce (wav, folder.file ("hot.wav"), 48000.0, hotSine, 32));
     std::string error;
     const auto hot = measureReference (folder.file ("hot.wav"), error);
     ASSERT_TRUE (hot.has_value()) << error;
     EXPECT_EQ (hot->path, folder.file ("hot.wav"));
     ASSERT_TRUE (hot->integrated && hot->truePeak && hot->plr);
-    EXPECT_NEAR (*hot->integrated, 0.4, 0.1);
+    EXPECT_NEAR (*hot->integrated, -6.4, 0.3);
     EXPECT_NEAR (*hot->truePeak, 0.4, 0.05);
     EXPECT_EQ (hot->loudness, *hot->integrated);
     EXPECT_TRUE (hot->peaksOver);

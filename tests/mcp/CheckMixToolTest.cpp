@@ -1,6 +1,7 @@
 #include "cli/CheckReport.h"
 #include "mcp/CheckMixTool.h"
 #include "mcp/JsonLine.h"
+#include "FloatWav.h"
 #include "RecordingContext.h"
 #include "TestSignals.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
@@ -324,4 +326,43 @@ TEST (CheckMixTool, SaysThatASourceHoldingLessThanItsHeaderPromisesIsDamaged)
     const std::string text = "the source is damaged: 2.0 s read of the 4.0 s its header promises";
     EXPECT_EQ (result.structured["source_damaged"].asString(), text) << jsonLine (result.structured);
     EXPECT_NE (result.text.find ("\n  Source          " + text + "\n"), std::string::npos) << result.text;
+}
+
+// A file the mastering session refuses is an error with the session's reason; one too short to
+// be measured is checked, with its findings.
+TEST (CheckMixTool, SaysTheRefusalsReasonAndFindsAShortFile)
+{
+    testsignals::TempFolder folder;
+    testsignals::Channels notANumber = testsignals::sine (48000.0, 2, 3.0, 440.0, -12.0);
+    notANumber[0][1000] = std::nanf ("");
+    testsignals::writeFloatWav (folder.file ("nan.wav"), 48000, notANumber);
+    testsignals::writeRawWav (folder.file ("many.wav"), 48000, 255, 4800);
+    testsignals::writePcmWav (folder.file ("tenth.wav"), 48000, testsignals::sine (48000.0, 2, 0.1, 440.0, -12.0));
+    testsignals::writePcmWav (folder.file ("one.wav"), 48000, testsignals::Channels (2, std::vector<float> (1, 0.25f)));
+
+    const struct
+    {
+        std::string file;
+        bool isError;
+        std::string said;
+    } cases[] = {
+        { "nan.wav", true, "  Failed          Audio: not a number — only a finite value is taken." },
+        { "many.wav", true, "  Failed          The engine takes audio in one or two channels; this file has another number of them." },
+        { "tenth.wav", false, "The recording is short (0.1\u00a0s)" },
+        { "one.wav", false, "The recording is short (0.0\u00a0s)" },
+    };
+    for (const auto& c : cases)
+    {
+        CheckMixTool tool;
+        test::RecordingContext context;
+        const ToolResult result = tool.call (jsonObject ({ { "path", folder.file (c.file) } }), context);
+        EXPECT_EQ (result.isError, c.isError) << result.text;
+        EXPECT_NE (result.text.find (c.said), std::string::npos) << result.text;
+        if (c.isError)
+            continue;
+        bool tooShort = false;
+        for (const Json& finding : result.structured["found"].items())
+            tooShort = tooShort || finding["kind"].asString() == "tooShort";
+        EXPECT_TRUE (tooShort) << jsonLine (result.structured);
+    }
 }

@@ -1,5 +1,6 @@
 #include "mcp/JsonLine.h"
 #include "mcp/MatchReferenceTool.h"
+#include "FloatWav.h"
 #include "RecordingContext.h"
 #include "ScriptedPool.h"
 #include "TestSignals.h"
@@ -74,6 +75,43 @@ TEST_F (MatchReferenceCall, RefusesBadArgumentsBeforeMeasuring)
     for (const Case& c : cases)
     {
         const Json answer = call (c.arguments);
+        EXPECT_TRUE (answer["isError"].asBool()) << jsonLine (answer);
+        EXPECT_EQ (answer["text"].asString(), c.text);
+        EXPECT_TRUE (answer["structured"].isVoid()) << jsonLine (answer);
+    }
+    EXPECT_EQ (script.pools, 0);
+}
+
+// A reference refused as a source would be, or beyond the levels the engine masters to, is an
+// error before any master.
+TEST_F (MatchReferenceCall, AReferenceTheEngineCannotMatchIsRefusedBeforeMastering)
+{
+    const auto sineTimes = [] (double gain, bool withNaN)
+    {
+        testsignals::Channels channels = testsignals::sine (48000.0, 2, 3.0, 440.0, -12.0);
+        for (auto& channel : channels)
+            for (float& sample : channel)
+                sample = static_cast<float> (sample * gain);
+        if (withNaN)
+            channels[1][1000] = std::nanf ("");
+        return channels;
+    };
+    testsignals::writeFloatWav (folder.file ("nan.wav"), 48000, sineTimes (1.0, true));
+    testsignals::writeFloatWav (folder.file ("hot.wav"), 48000, sineTimes (1e29, false));
+    const std::string reach = ", and a master is made from -40 to 0 LUFS with a true-peak ceiling from -20 to 0 dBTP";
+    const struct
+    {
+        std::string reference;
+        std::string text;
+    } cases[] = {
+        { folder.file ("nan.wav"), "the reference " + folder.file ("nan.wav") + ": Audio: not a number — only a finite value is taken." },
+        { folder.file ("hot.wav"),
+          "the reference " + folder.file ("hot.wav") + " cannot be matched: it measures +567.3 LUFS, true peak +568.0 dBTP" + reach },
+    };
+    const std::string wav = mix();
+    for (const auto& c : cases)
+    {
+        const Json answer = call ({ { "path", wav }, { "reference", c.reference } });
         EXPECT_TRUE (answer["isError"].asBool()) << jsonLine (answer);
         EXPECT_EQ (answer["text"].asString(), c.text);
         EXPECT_TRUE (answer["structured"].isVoid()) << jsonLine (answer);
