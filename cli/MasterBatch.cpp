@@ -69,14 +69,6 @@ bool waitForRound (MasterBoard& board, const std::vector<std::int64_t>& ids, Bat
     }
 }
 
-/** True when every sample of every channel is zero. */
-bool silent (const brimvale::SourceAudio& audio)
-{
-    return std::all_of (audio.channels.begin(), audio.channels.end(), [] (const std::vector<float>& channel) {
-        return std::all_of (channel.begin(), channel.end(), [] (float x) { return x == 0.0f; });
-    });
-}
-
 /** Whether a first master is one a Knee fit can start from: a rule-4 master planned rather than
     driven, graded with an objective difference grade. */
 bool canFit (const BatchResult& result)
@@ -165,7 +157,7 @@ std::vector<BatchResult> MasterBatch::run (MasterBoard::Listener* listener, cons
         {
             sources[file] = readSource (opts.files[file], readErrors[file]);
             // Digital silence has no loudness to master to: said at once, not after its analysis.
-            if (sources[file] != nullptr && silent (*sources[file]))
+            if (sources[file] != nullptr && isSilent (*sources[file]))
             {
                 readErrors[file] = "nothing to master in " + opts.files[file] + ": it is silent";
                 sources[file].reset();

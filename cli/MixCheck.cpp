@@ -96,6 +96,13 @@ MixCheckResult runMixCheck (const brimvale::SourceAudio& audio, const std::atomi
         result.failure = brimvale::describeRefusal (answer, load, true, static_cast<double> (session.limits.memoryLimitBytes));
         return result;
     }
+    // Digital silence long enough to be measured has nothing to check: said at once, not after
+    // its analysis (a shorter file gets its findings, "too short" among them).
+    if (static_cast<double> (load.load.frames) >= 0.4 * audio.sampleRate && isSilent (audio))
+    {
+        result.failure = "the file is silent: there is nothing to check";
+        return result;
+    }
 
     double last = 0.0;
     std::string sessionFailure;

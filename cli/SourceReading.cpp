@@ -44,4 +44,11 @@ std::string sourceDamageText (const brimvale::SourceAudio& source)
         text += " of the " + seconds (source.promisedFrames) + " s its header promises";
     return text;
 }
+
+bool isSilent (const brimvale::SourceAudio& source)
+{
+    return std::all_of (source.channels.begin(), source.channels.end(), [] (const std::vector<float>& channel) {
+        return std::all_of (channel.begin(), channel.end(), [] (float x) { return x == 0.0f; });
+    });
+}
 } // namespace tamblet::cli

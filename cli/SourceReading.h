@@ -18,4 +18,8 @@ std::shared_ptr<const brimvale::SourceAudio> readSource (const std::string& path
     its header promises", or "the source is damaged: 15.0 s read" when the header gives no
     length or no more than was read (audio that did not decode). */
 std::string sourceDamageText (const brimvale::SourceAudio& source);
+
+/** True when every sample of every channel is zero: digital silence, with nothing to master or
+    check, which is said as soon as the source is read rather than after its analysis. */
+bool isSilent (const brimvale::SourceAudio& source);
 } // namespace tamblet::cli

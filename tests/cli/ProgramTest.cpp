@@ -634,7 +634,7 @@ TEST (Program, CheckSaysWhyTheSessionRefusesAFileAndFindsAShortOne)
         { badName, 1, "The file name contains invalid UTF-8 — check its encoding." },
         { folder.file ("tenth.wav"), 0, "The recording is short (0.1\u00a0s): under 10\u00a0s the lowest note is not sought.\n" },
         { folder.file ("one.wav"), 0, "The recording is short (0.0\u00a0s): under 10\u00a0s the lowest note is not sought.\n" },
-        { folder.file ("silent.wav"), 0, "The recording is short (3.0\u00a0s): under 10\u00a0s the lowest note is not sought.\n" },
+        { folder.file ("silent.wav"), 1, "the file is silent: there is nothing to check" },
     };
     for (const auto& c : cases)
     {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace tamblet;
 using namespace tamblet::mcp;
@@ -215,4 +216,34 @@ TEST (MasterAudioTool, PublishesItsSchemasAndHints)
     EXPECT_EQ (tool.inputSchema()["properties"]["tp"]["description"].asString(),
                "Own's true-peak ceiling, dBTP: -3, -2, -1.5, -1, -0.5, -0.3 or -0.1 dBTP; only with the target own; -1 when absent");
     EXPECT_EQ (jsonLine (tool.inputSchema()["required"]), R"(["targets"])");
+}
+
+// What cannot be mastered or written is said before any job reaches the pool: a silent source, a
+// master's name longer than its folder takes, a masters folder that cannot be made.
+TEST_F (MasterAudioCall, SaysUpFrontWhatCannotBeMasteredOrWritten)
+{
+    const std::string silent = folder.file ("silent.wav");
+    testsignals::writePcmWav (silent, 48000, testsignals::Channels (2, std::vector<float> (48000, 0.0f)));
+    const std::string longName = song (std::string (245, 'n') + ".wav");
+    std::ofstream (folder.file ("blocked")) << "a file where the folder would go";
+    const struct
+    {
+        Json call;
+        std::string problem;
+    } cases[] = {
+        { withTargets ({ { "path", silent } }), "nothing to master in " + silent + ": it is silent" },
+        { withTargets ({ { "path", longName } }),
+          "cannot write " + folder.file (std::string (245, 'n') + " (Spotify).wav") + ": File name too long" },
+        { withTargets ({ { "path", song ("song.wav") }, { "out_dir", folder.file ("blocked/masters") } }),
+          "cannot make the folder " + folder.file ("blocked/masters") + ": Not a directory" },
+    };
+    for (const auto& c : cases)
+    {
+        test::RecordingContext here;
+        const ToolResult result = tool.call (c.call, here);
+        EXPECT_TRUE (result.isError) << result.text;
+        ASSERT_EQ (result.structured["masters"].size(), 1u) << result.text;
+        EXPECT_EQ (result.structured["masters"][std::size_t { 0 }]["problem"].asString(), c.problem) << result.text;
+    }
+    EXPECT_TRUE (script.targets.empty()) << "a job reached the pool";
 }
