@@ -1,3 +1,4 @@
+#include "PartialsSong.h"
 #include "ReadBack.h"
 #include "TestSignals.h"
 
@@ -36,26 +37,9 @@ std::string contents (const std::string& path)
 /** A stereo song at 44.1 kHz: a few partials under a slow swell, at about -24 LUFS. */
 std::string writeSong (const testsignals::TempFolder& folder, double seconds)
 {
-    constexpr double rate = 44100.0, twoPi = 6.283185307179586;
-    testsignals::Channels channels (2, std::vector<float> (static_cast<std::size_t> (seconds * rate)));
-    const double partials[] = { 110.0, 220.0, 331.0, 587.0, 1244.0, 3150.0 };
-    for (std::size_t i = 0; i < channels[0].size(); ++i)
-    {
-        const double t = static_cast<double> (i) / rate;
-        const double swell = 0.6 + 0.4 * std::sin (twoPi * 0.23 * t);
-        double left = 0.0, right = 0.0;
-        for (std::size_t k = 0; k < std::size (partials); ++k)
-        {
-            const double a = 0.02 / static_cast<double> (k + 1);
-            left += a * std::sin (twoPi * partials[k] * t);
-            right += a * std::sin (twoPi * partials[k] * t + 0.3 * static_cast<double> (k));
-        }
-        channels[0][i] = static_cast<float> (swell * left);
-        channels[1][i] = static_cast<float> (swell * right);
-    }
     juce::WavAudioFormat wav;
     const std::string path = folder.file ("song.wav");
-    EXPECT_TRUE (testsignals::writeWithJuce (wav, path, rate, channels, 24));
+    EXPECT_TRUE (testsignals::writeWithJuce (wav, path, 44100.0, clitests::partialsSong (44100.0, seconds), 24));
     return path;
 }
 
