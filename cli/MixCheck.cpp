@@ -71,23 +71,9 @@ MixCheckResult runMixCheck (const brimvale::SourceAudio& audio, const std::atomi
     // The check's session sizes its work against what this machine can give, as a master's does.
     session.limits.memoryLimitBytes = brimvale::sessionMemoryLimit (brimvale::sampleBytes (audio.channels));
 
-    std::vector<const float*> pointers;
-    for (const auto& channel : audio.channels)
-        pointers.push_back (channel.data());
-    SessionRequest load;
-    load.tag = 1;
-    load.kind = static_cast<std::uint8_t> (RequestKind::loadSource);
-    load.load.channelData = pointers.data();
-    load.load.channels = static_cast<std::uint32_t> (pointers.size());
-    load.load.frames = audio.channels.empty() ? 0 : audio.channels[0].size();
-    // A rate that is no whole number of hertz in range is left to the session to refuse.
-    const double hz = std::nearbyint (audio.sampleRate);
-    load.load.sampleRate = hz >= 0.0 && hz <= 4294967295.0 ? static_cast<std::uint32_t> (hz) : 0;
-    load.load.reservedRate = load.load.sampleRate;
-    load.load.reservedFlag = 1;
-    load.load.name = reinterpret_cast<const std::uint8_t*> (audio.name.data());
-    load.load.nameLength = audio.name.size();
-    load.load.bitDepth = audio.bits;
+    // Loaded as a master job loads its source: the shortest channel bounds the frames.
+    const std::vector<const float*> pointers = brimvale::channelPointers (audio);
+    const SessionRequest load = brimvale::loadSourceRequest (audio, pointers, 1);
     const SessionResult answer = session.apply (load);
     if (answer.code != 0)
     {

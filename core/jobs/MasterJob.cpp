@@ -134,14 +134,16 @@ vs::SessionRequest idRequest (vs::RequestKind kind, std::uint64_t tag, std::uint
 }
 } // namespace
 
-SourceView::SourceView (const SourceAudio& s)
-    : source (s)
+std::vector<const float*> channelPointers (const SourceAudio& source)
 {
-    for (const std::vector<float>& channel : s.channels)
+    std::vector<const float*> pointers;
+    for (const std::vector<float>& channel : source.channels)
         pointers.push_back (channel.data());
+    return pointers;
 }
 
-vs::SessionRequest SourceView::loadRequest (std::uint64_t requestId)
+vs::SessionRequest loadSourceRequest (const SourceAudio& source, const std::vector<const float*>& pointers,
+                                      std::uint64_t requestId)
 {
     // The session reads every channel for the frame count, so a shorter channel bounds it.
     std::uint64_t frames = source.channels.empty() ? 0 : source.channels.front().size();
@@ -151,7 +153,10 @@ vs::SessionRequest SourceView::loadRequest (std::uint64_t requestId)
     const std::uint32_t wholeRate = std::isfinite (rate) && rate > 0.0 && rate < 4294967295.0
                                         ? static_cast<std::uint32_t> (std::lround (rate))
                                         : 0u;
-    payload = {};
+    vs::SessionRequest request;
+    request.tag = requestId;
+    request.kind = static_cast<std::uint8_t> (vs::RequestKind::loadSource);
+    vs::LoadSourcePayload& payload = request.load;
     payload.channelData = pointers.data();
     payload.channels = static_cast<std::uint32_t> (pointers.size());
     payload.frames = frames;
@@ -161,11 +166,18 @@ vs::SessionRequest SourceView::loadRequest (std::uint64_t requestId)
     payload.reservedRate = wholeRate;
     payload.reservedFlag = 1;
     payload.bitDepth = source.bits;
+    return request;
+}
 
-    vs::SessionRequest request;
-    request.tag = requestId;
-    request.kind = static_cast<std::uint8_t> (vs::RequestKind::loadSource);
-    request.load = payload;
+SourceView::SourceView (const SourceAudio& s)
+    : source (s), pointers (channelPointers (s))
+{
+}
+
+vs::SessionRequest SourceView::loadRequest (std::uint64_t requestId)
+{
+    const vs::SessionRequest request = loadSourceRequest (source, pointers, requestId);
+    payload = request.load;
     return request;
 }
 

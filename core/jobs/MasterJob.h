@@ -41,6 +41,17 @@ class MeasuredSource;
 /** A cancel flag shared by everything that works for one job id. */
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 
+/** The list of a source's channels' sample pointers, as a load request carries them. */
+std::vector<const float*> channelPointers (const SourceAudio& source);
+
+/** The load-source request of `source` under `requestId`, with `pointers` (its `channelPointers`)
+    as its channels: as many frames as its shortest channel holds (the session reads every channel
+    that far), its rate rounded to whole Hz (0 for a rate that is not one, which the session
+    refuses), its name and bit depth. It points into the source and the pointer list, which must
+    outlive its use. The master jobs and the mix check load their sources this way. */
+vantrel::session::SessionRequest loadSourceRequest (const SourceAudio& source, const std::vector<const float*>& pointers,
+                                                    std::uint64_t requestId);
+
 /** A source with the list of its channels' data pointers, as a load request carries them. */
 struct SourceView
 {

@@ -1,6 +1,7 @@
 #include "cli/App.h"
 #include "cli/CheckCommand.h"
 #include "cli/MixCheck.h"
+#include "core/jobs/MasterJob.h"
 #include "RunResult.h"
 #include "TestSignals.h"
 
@@ -148,4 +149,22 @@ TEST (MixCheck, ASourceTooShortForTheLoudnessGetsItsFindings)
         EXPECT_EQ (tooQuiet.state, 2);
         EXPECT_EQ (tooQuiet.words, "Too quiet: not measured — the recording is too short.");
     }
+}
+
+// The check loads its source as a master job does: a channel shorter than the first bounds the
+// frames the session reads, where it once read past that channel's end.
+TEST (MixCheck, AShorterChannelBoundsTheFramesTheSessionReads)
+{
+    const std::atomic<bool> never { false };
+    brimvale::SourceAudio audio = tone (2.0);
+    audio.channels[1].resize (audio.channels[1].size() / 2);
+    const std::vector<const float*> pointers = brimvale::channelPointers (audio);
+    const vantrel::session::SessionRequest load = brimvale::loadSourceRequest (audio, pointers, 7);
+    EXPECT_EQ (load.tag, 7u);
+    EXPECT_EQ (load.load.frames, audio.channels[1].size());
+    EXPECT_EQ (load.load.channelData, pointers.data());
+    EXPECT_EQ (load.load.sampleRate, 48000u);
+    const MixCheckResult result = runMixCheck (audio, never, {});
+    EXPECT_EQ (result.failure, "");
+    EXPECT_EQ (result.findings.size(), vantrel::session::findingKindCount);
 }
