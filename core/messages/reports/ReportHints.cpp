@@ -3,6 +3,8 @@
 #include "core/measure/UnmasteredKind.h"
 #include "core/messages/NumberFormat.h"
 
+#include <cmath>
+
 namespace vantrel::session
 {
 namespace
@@ -30,7 +32,13 @@ std::string unmasteredHint (const tamblet::LoudnessReport& report)
         case tamblet::UnmasteredKind::quiet:
             return hint + "it is at " + formatFixed (report.integratedLufs.value_or (0.0), 1) + " LUFS.";
         case tamblet::UnmasteredKind::peaksOver:
-            return hint + "peaks at +" + formatFixed (report.truePeakDbtp.value_or (0.0), 1) + " dBTP, no limiter.";
+        {
+            // A peak too large for a number (samples near the float's limit) has no figure to give.
+            const double peak = report.truePeakDbtp.value_or (0.0);
+            if (! std::isfinite (peak))
+                return hint + "peaks far over full scale, no limiter.";
+            return hint + "peaks at +" + formatFixed (peak, 1) + " dBTP, no limiter.";
+        }
         case tamblet::UnmasteredKind::clipped:
             return hint + "it clips in " + std::to_string (report.clipRuns) + " places.";
         case tamblet::UnmasteredKind::none:

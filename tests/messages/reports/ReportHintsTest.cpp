@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -43,6 +44,7 @@ TEST (ReportHints, UnmasteredHintForEachKind)
     const Case cases[] = {
         { -18.04, -1.0, 0, "Looks like an unmastered mix: it is at -18.0 LUFS." },
         { -10.0, 2.46, 0, "Looks like an unmastered mix: peaks at +2.5 dBTP, no limiter." },
+        { -10.0, std::numeric_limits<double>::infinity(), 0, "Looks like an unmastered mix: peaks far over full scale, no limiter." },
         { -14.0, 0.5, 4, "Looks like an unmastered mix: it clips in 4 places." },
         { -10.0, -1.0, 9, "" },
         { std::nullopt, 3.0, 9, "" },
