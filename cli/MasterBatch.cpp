@@ -134,8 +134,7 @@ std::vector<BatchResult> MasterBatch::run (MasterBoard::Listener* listener, cons
     for (std::size_t i = 0; i < count && folderProblem.empty(); ++i)
     {
         const BatchResult& result = results[i];
-        const juce::File folder = opts.out.empty() ? juce::File (juce::String::fromUTF8 (result.source.c_str())).getParentDirectory()
-                                                   : mastersFolder (opts.out);
+        const juce::File folder = masterFolderFor (opts.out, result.source);
         const std::string name = masterFileStem (result.source, result.name, false) + brimvale::files::extension ({ opts.format, 24 });
         if (const std::string refusal = brimvale::files::nameRefusal (folder, name); ! refusal.empty())
             nameProblems[i] = brimvale::files::failText ("failCannotWrite", folder.getChildFile (juce::String::fromUTF8 (name.c_str()))
@@ -368,8 +367,7 @@ void MasterBatch::writeMaster (brimvale::MasterResult& master, const std::string
     const brimvale::files::Delivery delivery = deliveryFor (opts, master);
     const bool dithers = willDither (master.channels, delivery);
 
-    const juce::File folder = opts.out.empty() ? juce::File (juce::String::fromUTF8 (source.c_str())).getParentDirectory()
-                                               : mastersFolder (opts.out);
+    const juce::File folder = masterFolderFor (opts.out, source);
     std::error_code made;
     std::filesystem::create_directories (std::filesystem::path (folder.getFullPathName().toStdString()), made);
     if (made)

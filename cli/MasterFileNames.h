@@ -17,6 +17,10 @@ std::string masterFileStem (const std::string& sourcePath, const std::string& ta
 /** The folder that `out` names, taken from the working folder (an absolute one as it is). */
 juce::File mastersFolder (const std::string& out);
 
+/** The folder a master of the source at `sourcePath` goes into: `out`'s (`mastersFolder`), or the
+    source's own folder when `out` is empty. */
+juce::File masterFolderFor (const std::string& out, const std::string& sourcePath);
+
 /** Makes the folder `out` names when it is missing and tries a file in it: why no master can be
     written there ("cannot make the folder ...: ..." or "cannot write in the folder ...: ..."),
     or empty when one can. An empty `out` (each master beside its source) is not looked at. */

@@ -78,6 +78,7 @@ bool writeBlocks (juce::AudioFormatWriter& writer, const std::vector<std::vector
     }
     return true;
 }
+
 std::uint32_t readLe32 (const std::uint8_t* b) noexcept
 {
     return std::uint32_t (b[0]) | std::uint32_t (b[1]) << 8 | std::uint32_t (b[2]) << 16 | std::uint32_t (b[3]) << 24;

@@ -1,5 +1,7 @@
 #include "core/jobs/MachineMemory.h"
 
+#include "core/session/Session.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
@@ -9,7 +11,8 @@ namespace tamblet::brimvale
 {
 namespace
 {
-constexpr std::uint64_t unknown = (std::uint64_t { 1 } << 53) - 1;
+// A session's own default: no limit known.
+const std::uint64_t unknown = vantrel::session::SessionLimits {}.memoryLimitBytes;
 
 std::uint64_t limitOf (int resource) noexcept
 {

@@ -982,7 +982,6 @@ std::string describeRefusal (const vs::SessionResult& answer, const vs::SessionR
     return vs::coreText (failKeys::refused, { std::string_view (code) });
 }
 
-
 double measureLra (const std::vector<std::vector<float>>& channels, double sampleRate)
 {
     if (channels.empty() || channels.front().empty())

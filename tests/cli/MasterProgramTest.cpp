@@ -297,22 +297,9 @@ std::string writeSparseWav (const testsignals::TempFolder& folder, const std::st
     const std::string path = folder.file (name);
     {
         std::ofstream out (path, std::ios::binary);
-        const auto u32 = [&out] (std::uint32_t v) { out.write (reinterpret_cast<const char*> (&v), 4); };
-        const auto u16 = [&out] (std::uint16_t v) { out.write (reinterpret_cast<const char*> (&v), 2); };
-        out.write ("RIFF", 4);
-        u32 (36 + data);
-        out.write ("WAVEfmt ", 8);
-        u32 (16);
-        u16 (1);
-        u16 (2);
-        u32 (48000);
-        u32 (48000 * 4);
-        u16 (4);
-        u16 (16);
-        out.write ("data", 4);
-        u32 (data);
-        u16 (silent ? 0 : 1000);
-        u16 (silent ? 0 : 1000);
+        testsignals::writeWavHeader (out, 48000, 2, 1, 16, data);
+        const std::int16_t first[] = { static_cast<std::int16_t> (silent ? 0 : 1000), static_cast<std::int16_t> (silent ? 0 : 1000) };
+        out.write (reinterpret_cast<const char*> (first), sizeof first);
     }
     std::filesystem::resize_file (path, 44 + static_cast<std::uintmax_t> (data));
     return path;

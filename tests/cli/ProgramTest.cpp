@@ -1,4 +1,3 @@
-#include "FloatWav.h"
 #include "PartialsSong.h"
 #include "ReadBack.h"
 #include "cli/LineEscape.h"

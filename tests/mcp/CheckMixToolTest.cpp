@@ -1,7 +1,6 @@
 #include "cli/CheckReport.h"
 #include "mcp/CheckMixTool.h"
 #include "mcp/JsonLine.h"
-#include "FloatWav.h"
 #include "RecordingContext.h"
 #include "TestSignals.h"
 

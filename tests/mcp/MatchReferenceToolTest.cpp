@@ -1,6 +1,5 @@
 #include "mcp/JsonLine.h"
 #include "mcp/MatchReferenceTool.h"
-#include "FloatWav.h"
 #include "RecordingContext.h"
 #include "ScriptedPool.h"
 #include "TestSignals.h"

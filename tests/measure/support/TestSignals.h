@@ -122,28 +122,53 @@ inline bool writeWithJuce (juce::AudioFormat& format, const std::string& path, d
     return writer->writeFromFloatArrays (pointers.data(), static_cast<int> (pointers.size()), static_cast<int> (channels[0].size()));
 }
 
+/** Writes the 44-byte header of a plain WAV file: a 16-byte format chunk of `format` (1 PCM,
+    3 float) and a data chunk that declares `dataBytes`, whatever follows it. */
+inline void writeWavHeader (std::ostream& out, std::uint32_t rate, std::uint16_t channels, std::uint16_t format,
+                            std::uint16_t bits, std::uint32_t dataBytes)
+{
+    auto u32 = [&out] (std::uint32_t v) { out.write (reinterpret_cast<const char*> (&v), 4); };
+    auto u16 = [&out] (std::uint16_t v) { out.write (reinterpret_cast<const char*> (&v), 2); };
+    const std::uint32_t frameBytes = channels * (bits / 8u);
+    out.write ("RIFF", 4);
+    u32 (36 + dataBytes);
+    out.write ("WAVEfmt ", 8);
+    u32 (16);
+    u16 (format);
+    u16 (channels);
+    u32 (rate);
+    u32 (rate * frameBytes);
+    u16 (static_cast<std::uint16_t> (frameBytes));
+    u16 (bits);
+    out.write ("data", 4);
+    u32 (dataBytes);
+}
+
 /** Writes a plain 16-bit PCM WAV file with any header values, so tests can make files that
     JUCE's own writer refuses (odd rates, many channels). */
 inline void writeRawWav (const std::string& path, std::uint32_t rate, std::uint16_t channels, std::uint32_t frames)
 {
     std::ofstream out (path, std::ios::binary);
-    auto u32 = [&out] (std::uint32_t v) { out.write (reinterpret_cast<const char*> (&v), 4); };
-    auto u16 = [&out] (std::uint16_t v) { out.write (reinterpret_cast<const char*> (&v), 2); };
     const std::uint32_t dataBytes = frames * channels * 2u;
-    out.write ("RIFF", 4);
-    u32 (36 + dataBytes);
-    out.write ("WAVEfmt ", 8);
-    u32 (16);
-    u16 (1);
-    u16 (channels);
-    u32 (rate);
-    u32 (rate * channels * 2u);
-    u16 (static_cast<std::uint16_t> (channels * 2u));
-    u16 (16);
-    out.write ("data", 4);
-    u32 (dataBytes);
+    writeWavHeader (out, rate, channels, 1, 16, dataBytes);
     const std::vector<char> zeros (dataBytes, 0);
     out.write (zeros.data(), static_cast<std::streamsize> (zeros.size()));
+}
+
+/** Writes 32-bit float samples as a plain WAV file (format 3), byte for byte whatever they are,
+    so a test can make a file that holds NaN or infinities, which the JUCE writer would clean. */
+inline void writeFloatWav (const std::string& path, std::uint32_t rate, const Channels& channels)
+{
+    std::ofstream out (path, std::ios::binary);
+    const auto count = static_cast<std::uint16_t> (channels.size());
+    const auto frames = static_cast<std::uint32_t> (channels.empty() ? 0 : channels[0].size());
+    const std::uint32_t dataBytes = frames * count * 4u;
+    writeWavHeader (out, rate, count, 3, 32, dataBytes);
+    std::vector<float> interleaved (static_cast<std::size_t> (frames) * count);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        for (std::uint16_t c = 0; c < count; ++c)
+            interleaved[static_cast<std::size_t> (i) * count + c] = channels[c][i];
+    out.write (reinterpret_cast<const char*> (interleaved.data()), static_cast<std::streamsize> (dataBytes));
 }
 
 /** Writes 16-bit PCM samples as a plain WAV file (format 1) or, given a channel mask, as
