@@ -18,6 +18,7 @@ using clitests::ScriptedJob;
 using clitests::ScriptedPool;
 using clitests::ScriptLog;
 using testsignals::TempFolder;
+using testsignals::namesIn;
 
 namespace
 {
@@ -58,16 +59,6 @@ std::vector<cli::BatchResult> runBatch (cli::MasterOptions options, ScriptLog& l
 std::string fileName (const std::string& path)
 {
     return std::filesystem::path (path).filename().string();
-}
-
-/** The names in a folder, sorted, hidden ones too. */
-std::vector<std::string> namesIn (const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator (folder))
-        names.push_back (entry.path().filename().string());
-    std::sort (names.begin(), names.end());
-    return names;
 }
 
 /** How many master files (not the sources, nothing hidden) the folder holds. */

@@ -23,6 +23,8 @@
 
 extern char** environ;
 
+using testsignals::namesIn;
+
 namespace
 {
 // The master command as a user runs it: the built program in a process of its own, whose peak
@@ -127,17 +129,6 @@ struct Program
         return waitForEnd ([] {});
     }
 };
-
-/** The names in a folder, sorted; hidden ones too. */
-std::vector<std::string> namesIn (const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (std::filesystem::is_directory (folder))
-        for (const auto& entry : std::filesystem::directory_iterator (folder))
-            names.push_back (entry.path().filename().string());
-    std::sort (names.begin(), names.end());
-    return names;
-}
 
 std::size_t countOf (const std::string& text, const std::string& part)
 {

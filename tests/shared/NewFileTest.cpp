@@ -22,6 +22,7 @@
 using namespace tamblet::brimvale;
 using testsignals::Channels;
 using testsignals::TempFolder;
+using testsignals::namesIn;
 
 namespace
 {
@@ -29,15 +30,6 @@ std::string contentsOf (const std::string& path)
 {
     std::ifstream in (path, std::ios::binary);
     return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
-}
-
-std::vector<std::string> namesIn (const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator (folder))
-        names.push_back (entry.path().filename().string());
-    std::sort (names.begin(), names.end());
-    return names;
 }
 
 const Channels& tone()

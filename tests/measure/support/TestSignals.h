@@ -89,6 +89,17 @@ private:
     }
 };
 
+/** The names in a folder, sorted, hidden ones too; none for a folder that is not there. */
+inline std::vector<std::string> namesIn (const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    if (std::filesystem::is_directory (folder))
+        for (const auto& entry : std::filesystem::directory_iterator (folder))
+            names.push_back (entry.path().filename().string());
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
 /** True when the named program is on the PATH (the encoders that tests use as independent makers
     of compressed files). */
 inline bool programInstalled (const std::string& name)
