@@ -184,11 +184,6 @@ bool prepareChain (ProcessingChain& chain, double rate, int channels, const Chai
 void ProcessingChain::rollPassTotals() noexcept
 {
     lastPassRan = framesThisPass > 0 ? 1 : 0;
-    if (lastPassRan != 0)
-        lastPassSums = passSums;
-    else
-        lastPassSums = {};
-    passSums = {};
     framesLastPass = lastPassRan != 0 ? framesThisPass : 0;
     passValue = 0.0;
     framesThisPass = 0;

@@ -119,8 +119,6 @@ struct ProcessingChain
     std::uint8_t appliedOnce = 0;               ///< the update ran since the last preparation or roll
     std::uint8_t bandsActive = 0;               ///< some band runs dynamics
     std::int32_t limiterFactor = 1;             ///< 1 without a limiter, its factor when prepared, 0 when it did not prepare
-    std::array<double, 16> passSums {};         ///< accumulated by the block driver over the running pass
-    std::array<double, 16> lastPassSums {};
     GrTraceStats* traceStatistics = nullptr;    ///< attached by the engine, not owned
     std::int64_t framesThisPass = 0;
     std::int64_t framesLastPass = 0;
@@ -173,7 +171,7 @@ struct ProcessingChain
     std::array<KeyHighPass, 16> hpf {};
     std::unique_ptr<BandBank> bandBank;         ///< the 24 equaliser bands; null when the layout has no bands
 
-    /** Closes a pass: the running sums and frame count become the last pass's, the buffers are
+    /** Closes a pass: the frame count becomes the last pass's, the buffers are
         cleared, the limiter and its delay restart, the dither is seeded again, the ramps settle
         and both crossfades return to on. When the pass processed no frames (a fresh chain) the
         stages before the limiter restart too, the band bank among them. A staged pre-limiter

@@ -162,13 +162,10 @@ TEST (ChainPreparation, RollsWithoutProcessingAreFullResets)
     // After a pass that processed frames the glue carries over; the limiter and the ramps restart.
     ASSERT_TRUE (chain->glue.process (b.rows.data(), 2, 256, nullptr, 0, nullptr, 0));
     chain->framesThisPass = 256;
-    chain->passSums[3] = 7.0;
     chain->secondGainRamp.remaining = 9;
     chain->rollPassTotals();
     EXPECT_EQ (chain->lastPassRan, 1);
     EXPECT_EQ (chain->framesLastPass, 256);
-    EXPECT_EQ (chain->lastPassSums[3], 7.0);
-    EXPECT_EQ (chain->passSums[3], 0.0);
     EXPECT_EQ (chain->secondGainRamp.remaining, 0);
     EXPECT_EQ (chain->rampsAtOnce, 1);
     EXPECT_EQ (chain->settingsApplied, 1);
