@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-// The renders that run the source through the whole chain outside a pass: the shared staging and
-// latency bookkeeping, and the delivery render into the level statistics.
+// The delivery render: the source through the whole chain outside a pass, the chain's latency
+// dropped, into the level statistics.
 namespace vantrel::session
 {
 bool MasterEngine::renderThroughChain (float* const* rows, std::int32_t frames, std::int64_t position, std::int64_t latency,

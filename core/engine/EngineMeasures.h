@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/analysis/CostSettings.h"
-#include "core/analysis/CrestAnalyzer.h"
 #include "core/measure/CoreLoudnessMeter.h"
 #include "core/measure/EnvelopeIndex.h"
 #include "core/measure/TruePeakMeter.h"
@@ -25,12 +24,11 @@ struct EngineCost
     CostSettings settings;        ///< the built-in tuning's values
 };
 
-/** What the pass engine measures a rendered master with: the crest analyser, the true-peak and
-    loudness meters, the trace accumulator and the two cost settings. A new record, or one
-    filled by `engineMeasuresDefaults`, holds each at its default and owns no buffer. */
+/** What the pass engine measures a rendered master with: the true-peak and loudness meters, the
+    trace accumulator and the two cost settings. A new record, or one filled by
+    `engineMeasuresDefaults`, holds each at its default and owns no buffer. */
 struct EngineMeasures
 {
-    CrestAnalyzer crest;
     TruePeakMeter truePeak;
     CoreLoudnessMeter loudness;
     EnvelopeIndex trace;          ///< cleared as the wave trace meter clears it

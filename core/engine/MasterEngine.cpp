@@ -195,15 +195,6 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
             feeder.buffer.assign (static_cast<std::uint64_t> (channels) * feederBlock, 0.0f);
             return true;
         };
-        // The analysis render's staging and its latency, sized here so that it never allocates.
-        const auto prepareAnalysis = [this, &p] {
-            staging.reset();
-            staging = floats (2 * static_cast<std::uint64_t> (stagingFrames));
-            readPosition = 0;
-            latencyEnd = chain.latency;
-            outputBits = p.chain.bitDepth;
-            return staging != nullptr;
-        };
         const auto samples = static_cast<std::uint64_t> (channels) * static_cast<std::uint64_t> (outFrames);
         const bool convert = sourceRate != chainRate;
 
@@ -223,7 +214,8 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
                 state = 1;
                 return true;
             }
-            if (! prepareChain (chain, chainRate, channels, p.chain.layout) || ! prepareFeeder() || ! prepareAnalysis()
+            outputBits = p.chain.bitDepth;
+            if (! prepareChain (chain, chainRate, channels, p.chain.layout) || ! prepareFeeder()
                 || ! measures.truePeak.prepare (chainRate, feederBlock, channels)
                 || (plan.meterWanted != 0 && ! measures.loudness.prepare (chainRate, channels, outFrames))
                 || (convert && ! converter.prepare (sourceRate, chainRate, channels, feederBlock)))
@@ -232,7 +224,8 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
         }
 
         // 3. A master with a gain search or a render search.
-        if (! prepareChain (chain, chainRate, channels, p.chain.layout) || ! prepareFeeder() || ! prepareAnalysis()
+        outputBits = p.chain.bitDepth;
+        if (! prepareChain (chain, chainRate, channels, p.chain.layout) || ! prepareFeeder()
             || ! traces.prepare (chainRate, channels, feederBlock, p.chain.layout.block, p.chain.layout.oversamplingFactor, 0.01))
             return false;
         search.cacheBudget = p.preLimiterCacheGrant;
@@ -440,31 +433,6 @@ bool MasterEngine::keepMasterPcm() noexcept
     if (need > 0)
         std::memcpy (keptPcm.get(), output.get(), need * sizeof (float));
     return true;
-}
-
-bool MasterEngine::renderForAnalysis (std::int32_t frames, std::int64_t end) noexcept
-{
-    // The staging holds two channels: the session's sources have one or two.
-    if (frames < 0 || frames > stagingFrames || staging == nullptr || chain.prepared == 0 || channels < 1 || channels > 2
-        || channels != chain.channels)
-        return false;
-    std::array<float*, 2> rows { staging.get(), staging.get() + stagingFrames };
-    std::int64_t skip = 0;
-    std::int64_t deliver = 0;
-    const bool processed = renderThroughChain (rows.data(), frames, readPosition, latencyEnd, end, skip, deliver);
-    readPosition += frames;
-    if (! processed)
-        return false;
-
-    // Without a rate conversion after it, the render is what the master's samples will be.
-    if (chainRate == sourceRate)
-        for (std::int32_t c = 0; c < channels; ++c)
-            for (std::int64_t i = skip; i < skip + deliver; ++i)
-                rows[static_cast<std::size_t> (c)][i] = quantiseToBits (rows[static_cast<std::size_t> (c)][i], outputBits);
-    if (deliver == 0)
-        return true;
-    const std::array<const float*, 2> delivered { rows[0] + skip, rows[1] + skip };
-    return measures.crest.feed (delivered.data(), channels, deliver);
 }
 
 double MasterEngine::asIsProgress() const noexcept

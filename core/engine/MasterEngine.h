@@ -240,7 +240,7 @@ struct MasterEngine
     GainSearch search;
     PassState pass;
     PassMeters passMeters;
-    EngineMeasures measures;                  ///< crest analyser, true-peak and loudness meters, trace accumulator, cost settings
+    EngineMeasures measures;                  ///< true-peak and loudness meters, trace accumulator, cost settings
     std::int32_t traceChannels = 0;
     std::array<double, 2> traceCoefficients {}; ///< one-pole smoothing at 250 Hz and 2500 Hz
     std::uint64_t traceCount = 0;
@@ -283,11 +283,8 @@ struct MasterEngine
     std::uint8_t saturationDetailPresent = 0;
     FinalPeakCheck finalCheck;                ///< the delivery render's gain, push and limits, and its final result
 
-    static constexpr std::int32_t stagingFrames = 1024; ///< the most frames one analysis render takes
-    std::unique_ptr<float[]> staging;         ///< the analysis render's two channels of stagingFrames, channel c at c x stagingFrames
-    std::int64_t readPosition = 0;            ///< the next source frame the analysis render stages
-    std::int64_t latencyEnd = 0;              ///< the analysis render drops its output before this source frame: the chain's latency
-    std::int32_t outputBits = 0;              ///< the master's bit depth; 16, 20 or 24 put the analysis render on that grid
+    static constexpr std::int32_t stagingFrames = 1024; ///< the most frames one delivery render block takes
+    std::int32_t outputBits = 0;              ///< the master's bit depth; 16, 20 or 24 put the delivered samples on that grid
 
     /** Sets the engine up for one master: copies the plan's values, then prepares what the plan's
         route needs (the output for a kept source; the chain, meters and converter and the start
@@ -327,15 +324,6 @@ struct MasterEngine
     /** The block step: one block of the chain's main buffer through the whole chain. The step
         belongs to the chain, which the damage grading also runs without an engine. */
     void processBlock() noexcept { chain.processBlock(); }
-
-    /** Renders the next `frames` source frames (at most `stagingFrames`, from `readPosition`,
-        silence past the source) through the whole chain in place, drops the chain's latency,
-        puts what is left up to source frame `end` on the output bit depth's grid when the chain
-        runs at the source's rate, and feeds it to the crest analyser; `readPosition` then
-        moves on by `frames`. False, changing nothing, for a frame count outside 0..stagingFrames,
-        an engine not set up for it, or more than two channels; false also when a stage fails or
-        the analyser refuses the frames. Nothing allocates. */
-    bool renderForAnalysis (std::int32_t frames, std::int64_t end) noexcept;
 
     /** Renders `frames` frames through the whole chain in place in `rows` (one row per channel,
         each at least `frames` long): source frames from `position`, silence past the source.

@@ -180,9 +180,9 @@ TEST (EngineAllocation, AWholePassThroughTheChainAllocatesNothing)
     EXPECT_EQ (guard.count(), 0);
 }
 
-// Once set up, an engine renders 10 s of stereo for analysis and feeds a traced pass over it
-// through every stage without allocating.
-TEST (EngineAllocation, TheAnalysisRenderAndTheTracedFeedAllocateNothing)
+// Once set up, an engine feeds a traced pass over 10 s of stereo through every stage without
+// allocating.
+TEST (EngineAllocation, TheTracedFeedAllocatesNothing)
 {
     constexpr std::int64_t frames = 48000 * 10;
     std::vector<float> source = tone (frames, 0.03), second = tone (frames, 0.07);
@@ -210,7 +210,6 @@ TEST (EngineAllocation, TheAnalysisRenderAndTheTracedFeedAllocateNothing)
     plan.chain.layout.limiter = plan.chain.layout.dither = plan.chain.layout.truePeak = 1;
     auto engine = std::make_unique<MasterEngine>();
     ASSERT_TRUE (engine->setUp (job, plan));
-    ASSERT_TRUE (engine->measures.crest.prepare (48000.0, 2, frames));
 
     const std::int64_t factor = std::max (1, engine->chain.limiterFactor);
     std::vector<float> glue (4096), saturation (4096), limiterA (4096 * (size_t) factor), limiterB (limiterA.size()),
@@ -238,9 +237,6 @@ TEST (EngineAllocation, TheAnalysisRenderAndTheTracedFeedAllocateNothing)
     statistics.channelTrace = &channelTrace;
 
     CountAllocations guard;
-    const std::int64_t end = frames + engine->latencyEnd;
-    while (engine->readPosition < end)
-        ASSERT_TRUE (engine->renderForAnalysis (MasterEngine::stagingFrames, end));
     ASSERT_TRUE (engine->feeder.begin (*engine, inputs, outputs, 2, (std::int32_t) frames, taps));
     std::int32_t answer = 0;
     while ((answer = engine->feeder.feedWithTraces (*engine, engine->chain, statistics, 48000, frames, nullptr)) == 0)
@@ -248,7 +244,6 @@ TEST (EngineAllocation, TheAnalysisRenderAndTheTracedFeedAllocateNothing)
     }
     EXPECT_EQ (answer, 1);
     EXPECT_EQ (guard.count(), 0);
-    EXPECT_EQ (engine->measures.crest.framesFed, frames);
     // The latency's flush traces at least the signal's frames: every frame of the region counts
     // once in the glue trace and once per oversampled value in the limiter's first trace.
     EXPECT_EQ (blockTrace.count, (std::uint64_t) frames);

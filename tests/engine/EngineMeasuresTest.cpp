@@ -12,13 +12,10 @@ TEST (EngineMeasures, DefaultsReleaseEveryBuffer)
     m->trace.nodes = std::make_unique<EnvelopeNode[]> (4);
     m->trace.totalFrames = 99;
     m->costs[1].settings.changeLu = 9.0;
-    m->crest.prepared = 1;
     engineMeasuresDefaults (*m);
 
     EXPECT_EQ (m->trace.nodes, nullptr);
     EXPECT_EQ (m->trace.totalFrames, 0u);
-    EXPECT_EQ (m->crest.prepared, 0);
-    EXPECT_EQ (m->crest.hopTable, nullptr);
     const CostSettings builtIn;
     for (const auto& c : m->costs)
     {

@@ -672,8 +672,8 @@ TEST (MasterEngine, DeliveryAndRenderProgressFollowTheirStates)
     EXPECT_FALSE (engine->searchRunning());
 }
 
-// Set-up sizes the analysis render's staging and takes the chain's latency and the bit depth.
-TEST (MasterEngine, SetUpSizesTheAnalysisRender)
+// Set-up takes the master's bit depth, which puts the delivered samples on its grid.
+TEST (MasterEngine, SetUpTakesTheBitDepth)
 {
     Source source (2, 48000, 4800);
     MasterPlan plan = searchPlan (48000, 4800);
@@ -681,71 +681,5 @@ TEST (MasterEngine, SetUpSizesTheAnalysisRender)
     bool ok = false;
     auto engine = setUpEngine (source, plan, ok);
     ASSERT_TRUE (ok);
-    EXPECT_NE (engine->staging, nullptr);
-    EXPECT_EQ (engine->readPosition, 0);
-    EXPECT_EQ (engine->latencyEnd, engine->chain.latency);
     EXPECT_EQ (engine->outputBits, 24);
-}
-
-// The analysis render drops the chain's latency and puts the rest on the 24-bit grid: 1.0 becomes
-// the largest code, -1.0 stays, and every other value is the nearest code, halves rounded up.
-TEST (MasterEngine, TheAnalysisRenderAt24BitsIsOnTheGrid)
-{
-    constexpr std::int64_t frames = 3000;
-    Source source (2, 48000, frames);
-    const std::vector<float> values { 1.0f, -1.0f, 0.3f, -0.7f, 1.5f, 0.0f };
-    for (std::int64_t i = 0; i < frames; ++i)
-    {
-        source.samples[(size_t) i] = values[(size_t) (i % 6)];
-        source.samples[(size_t) (frames + i)] = values[(size_t) ((i + 1) % 6)];
-    }
-    auto engine = std::make_unique<MasterEngine>();
-    ChainLayout l;
-    l.block = 256;
-    l.bands = l.monoBassA = l.monoBassB = l.glue = l.saturation = l.limiter = l.dither = l.truePeak = 0;
-    l.hpfHz = 0.0;
-    ASSERT_TRUE (prepareChain (engine->chain, 48000.0, 2, l));
-    ASSERT_TRUE (engine->measures.crest.prepare (48000.0, 2, frames));
-    engine->channels = 2;
-    engine->chainRate = engine->sourceRate = 48000;
-    engine->sourceFrames = frames;
-    engine->inputs = { source.samples.data(), source.samples.data() + frames };
-    engine->staging.reset (new float[2 * MasterEngine::stagingFrames]());
-    engine->latencyEnd = engine->chain.latency;
-    engine->outputBits = 24;
-    const std::int64_t latency = engine->chain.latency;
-    ASSERT_EQ (latency, 256);
-
-    EXPECT_FALSE (engine->renderForAnalysis (MasterEngine::stagingFrames + 1, frames + latency));
-    EXPECT_FALSE (engine->renderForAnalysis (-1, frames + latency));
-    EXPECT_EQ (engine->readPosition, 0);
-
-    const double g = 8388608.0;
-    const auto code = [g] (float x) {
-        return std::clamp (std::floor (static_cast<double> (x) * g + 0.5), -g, g - 1.0) / g;
-    };
-    std::int64_t checked = 0;
-    while (engine->readPosition < frames + latency)
-    {
-        const std::int64_t start = engine->readPosition;
-        ASSERT_TRUE (engine->renderForAnalysis (1000, frames + latency));
-        EXPECT_EQ (engine->readPosition, start + 1000);
-        for (std::int64_t i = std::max<std::int64_t> (0, latency - start); i < 1000 && start + i < frames + latency; ++i)
-        {
-            const std::int64_t source = start + i - latency;
-            for (int c = 0; c < 2; ++c)
-            {
-                const float in = values[(size_t) ((source + c) % 6)];
-                const float out = engine->staging[(size_t) (c * MasterEngine::stagingFrames + i)];
-                EXPECT_EQ (static_cast<double> (out), code (in)) << source << " " << c;
-                if (in == 1.0f)
-                    EXPECT_EQ (out, 8388607.0f / 8388608.0f);
-                if (in == -1.0f)
-                    EXPECT_EQ (out, -1.0f);
-            }
-            ++checked;
-        }
-    }
-    EXPECT_EQ (checked, frames);
-    EXPECT_EQ (engine->measures.crest.framesFed, frames);
 }
