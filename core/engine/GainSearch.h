@@ -176,7 +176,7 @@ struct GainSearch
     std::int32_t epochStart = 0;
     std::uint8_t firstStep = 0;
     std::uint8_t rebalanceFinished = 0;
-    std::uint8_t recalibrationPending = 0;
+    std::uint8_t recalibrationPending = 0;     ///< the clipper moved: the cut's offset is to be measured again
     std::uint8_t rebalanceAgain = 0;
     std::int32_t rebalanceCount = 0;
     std::uint8_t calibrationDone = 0;

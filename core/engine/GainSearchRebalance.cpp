@@ -376,6 +376,10 @@ bool GainSearch::rebalanceShares (const ProbeRow& row, std::int32_t mode, double
         next.peakClipper.referenceDb = r.limiterPeakDb - row.gainDb + (saturationPeakChangeDb - glueChangeDb);
     stages = next;
     ++rebalanceCount;
+    // A moved clipper changes the peak the limiter's cut stands against in a way no estimate
+    // follows, so the cut's offset is measured again from a later probe.
+    if (r.clipperDriven != 0)
+        recalibrationPending = 1;
     gainCorrectionDb = correction;
     return true;
 }

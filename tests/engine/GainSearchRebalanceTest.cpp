@@ -190,6 +190,7 @@ TEST (StageShares, TheClipperFirstLearnsThePeakItCutsFrom)
     EXPECT_TRUE (s->rebalanceShares (s->rows[0], 0, correction));
     EXPECT_NEAR (s->stages.peakClipper.expectedInputTruePeakDbTp, 20.0 * std::log10 (0.5), 1e-12);
     EXPECT_EQ (s->rebalance.clipperDriven, 1);
+    EXPECT_EQ (s->recalibrationPending, 1);  // the limiter's cut offset is measured again
     EXPECT_TRUE (std::isnan (s->stages.peakClipper.betweenCutDb));  // the depth waits for the next probe
 
     // Silence leaves nothing to learn from.

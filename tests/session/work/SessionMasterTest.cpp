@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -917,4 +918,43 @@ TEST (SessionMaster, TheEngineComparesTheMasterWithTheSourcesRangeAndSeries)
     EXPECT_EQ (engine.results.rangeChange.sourceFound, 1);
     // The activity walks the source's momentary blocks.
     EXPECT_TRUE (engine.store.costs[sourceActiveShare].present());
+}
+
+// The limiter's cut stands against the peak it sees before the master's gain. That offset is
+// measured on a probe; when the hand-set shares move the clipper in front of the limiter, the
+// peak moves in a way no estimate follows, so the offset the search lands with is measured
+// again: it is the peak the landed probe fed the limiter, less that probe's gain.
+TEST (SessionMaster, TheLandedCutOffsetIsThePeakTheLimiterSawLessTheGain)
+{
+    struct Case
+    {
+        double glueShare;
+        double cutShare;
+    };
+    Source source = musicLike (8.0);
+    for (const Case c : { Case { 0.3, 0.3 }, Case { 0.2, 0.5 } })
+    {
+        SCOPED_TRACE (c.cutShare);
+        auto s = sessionFor (source, "spotify");
+        s->settings.stages.glue.hand.on = { 1, true };
+        s->settings.stages.glue.hand.share = { c.glueShare, true };
+        s->settings.stages.limiter.hand.cutShare = { c.cutShare, true };
+        const SessionResult r = s->apply (masterRequest (4));
+        ASSERT_EQ (r.code, 0);
+        bool landed = false;
+        for (int call = 0; call < 200000 && ! landed; ++call)
+        {
+            s->run (16);
+            ASSERT_NE (s->engineHolder, nullptr);
+            landed = s->engineHolder->engine.search.state == 11;
+        }
+        ASSERT_TRUE (landed);
+        const GainSearch& g = s->engineHolder->engine.search;
+        EXPECT_GT (g.rebalanceCount, 0);
+        ASSERT_TRUE (g.stages.limiter.peakCut);
+        ASSERT_TRUE (g.stages.peakClipper.bypass == 0 && ! std::isnan (g.stages.peakClipper.expectedInputTruePeakDbTp))
+            << "the clipper takes part";
+        const double seen = g.rebalance.limiterPeakDb - g.rows[static_cast<std::size_t> (g.rowCount - 1)].gainDb;
+        EXPECT_NEAR (g.stages.peakClipper.referenceDb, seen, 0.005);
+    }
 }
