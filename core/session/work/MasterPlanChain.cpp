@@ -453,14 +453,14 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
     PlanBytes memory;
     memory.add (planProduct (pumpingPointBytes, static_cast<std::uint64_t> (plan.search.pumpingPoints)));
     memory.add (plan.scratchBytes).add (pass.workBytes).add (stageBytes).add (chainBytes).add (pass.outputBytes).add (pass.outputBytes)
-        .add (converter).add (channelBytes).add (engineRecordTotalBytes).add (hopBytes).add (meterBytes).add (sourceChainBytes)
+        .add (converter).add (channelBytes).add (engineHolderBytes).add (hopBytes).add (meterBytes).add (sourceChainBytes)
         .add (channelBytes).add (engineScratchBytes);
 
     plan.damage = damagePlan (static_cast<std::int32_t> (std::min<std::uint32_t> (wholeRate (s.sampleRate), 2147483647)), static_cast<std::int64_t> (s.frames),
                               static_cast<std::int32_t> (channels), chain.layout);
     if (plan.damage.valid != 0)
     {
-        memory.add (plan.damage.workBytes).add (graderRecordBytes);
+        memory.add (gradingBytes (plan.damage));
         peak = std::max (peak, plan.damage.largestPartBytes);
     }
 
@@ -520,6 +520,11 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
             memory.add (plan.approachRenderBytes);
             peak = std::max (peak, plan.approachRenderBytes);
         }
+
+        // The approach runs beside the render search with a converter of its own, which brings
+        // the source to the run's rate into its kept render.
+        if (plan.curveRulesPresent != 0)
+            memory.add (approachRecordBytes).add (converter);
 
         SearchSettings& second = plan.secondSearch;
         second = plan.search;
