@@ -512,19 +512,16 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
             peak = std::max (peak, largest);
         }
 
-        // A curve-4 approach keeps its best render whole while it tries the next one; the engine
-        // allocates it at set-up, so that no step allocates.
-        if (isCurve4Mode (static_cast<config::LoudnessMode> (plan.mode)))
+        // A master with landing rules runs an approach beside the render search: it keeps its
+        // best render whole while it tries the next one, and has a converter of its own that
+        // brings the source to the run's rate into that render. The engine allocates them at
+        // set-up, so that no step allocates.
+        if (plan.curveRulesPresent != 0)
         {
             plan.approachRenderBytes = planProduct (4 * std::uint64_t { channels }, static_cast<std::uint64_t> (plan.runFrames));
-            memory.add (plan.approachRenderBytes);
+            memory.add (plan.approachRenderBytes).add (approachRecordBytes).add (converter);
             peak = std::max (peak, plan.approachRenderBytes);
         }
-
-        // The approach runs beside the render search with a converter of its own, which brings
-        // the source to the run's rate into its kept render.
-        if (plan.curveRulesPresent != 0)
-            memory.add (approachRecordBytes).add (converter);
 
         SearchSettings& second = plan.secondSearch;
         second = plan.search;

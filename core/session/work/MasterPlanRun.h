@@ -35,7 +35,7 @@ struct PlanInputs
     double sourcePeakDb;
     std::uint32_t outputBits;
     std::uint8_t mode;
-    LandingRules rules;           ///< the curve-4 rules at the own level (no rule for other modes)
+    LandingRules rules;           ///< a curve-4 master's rules at its own level, every other master's the session's
 };
 
 // The records the session and the engine's set-up allocate whole, each booked at its own size:
