@@ -15,8 +15,7 @@ constexpr std::int32_t modelRate = 48000;
 constexpr std::int64_t largestFrames = 2147483647;
 constexpr std::int32_t largestSlots = 4;
 constexpr std::uint64_t fftEntryDoubles = 2;
-// The grader's own records beside its parts, and the margin the sum must leave below 2^53.
-constexpr std::uint64_t graderRecordBytes = 65584;
+// The margin the sum must leave below 2^53.
 constexpr std::uint64_t spareBytes = 65536;
 constexpr std::uint64_t largestSum = (std::uint64_t { 1 } << 53) - 49 - spareBytes;
 
@@ -124,7 +123,7 @@ DamagePlan damagePlan (const DamageTuning& tuning, std::int32_t sampleRate, std:
         || ! addPart (sum, modelBytes) || ! addPart (sum, meterBytes))
         return plan;
 
-    plan.workBytes = sum + graderRecordBytes;
+    plan.workBytes = sum + damageGraderRecordBytes;
     plan.largestPartBytes = std::max ({ chainBytes, oneModelBytes, meterEntries * 8, blockBytes, plan.ratio.totalTaps * 8 });
     plan.keptRendersBytes = perChannel * static_cast<std::uint64_t> (plan.frames48) * 8 + 8192;
     plan.oneRenderBytes = perChannel * static_cast<std::uint64_t> (plan.frames48) * 4;

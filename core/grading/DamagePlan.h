@@ -36,6 +36,10 @@ struct DamagePlan
     std::uint64_t oneRenderBytes = 0;    ///< one render of the source at 48000 Hz
 };
 
+/** What a plan's work bytes hold for the grader's own record. The grader is built above the plan,
+    so the plan books it by this figure and the grader's record is checked against it. */
+inline constexpr std::uint64_t damageGraderRecordBytes = 65584;
+
 /** Plans the grading of a source of `frames` frames of 1 or 2 channels at `sampleRate` with the
     chain `layout` (its dither is left out: a grading compares undithered renders), by `tuning`.
     Not valid, reason `unsupported`, when the tuning is not usable, the source's shape or rate is

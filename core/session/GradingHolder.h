@@ -26,4 +26,12 @@ struct GradingHolder
     std::uint8_t keepsOutputCopy = 0;
     std::uint32_t steps = 0;
 };
+
+/** The memory of grading a master with `damage`: the plan's work bytes, which already hold the
+    grader's own record, and the holder around the grader (the chain it lends the grader and the
+    copies of the plan and the stages). */
+constexpr std::uint64_t gradingBytes (const DamagePlan& damage) noexcept
+{
+    return damage.workBytes + (sizeof (GradingHolder) - sizeof (DamageGrader));
+}
 } // namespace vantrel::session

@@ -5,11 +5,11 @@
 #include "core/analysis/Finding.h"
 #include "core/chain/ChainResolution.h"
 #include "core/chain/EqCurve.h"
+#include "core/chain/LandingRules.h"
 #include "core/chain/SessionSettings.h"
 #include "core/chain/SettingsDocumentResult.h"
 #include "core/session/DeliveryRow.h"
 #include "core/session/LoadCost.h"
-#include "core/session/MasterOptionBlock.h"
 #include "core/session/MasterRecord.h"
 #include "core/session/QueuedMaster.h"
 #include "core/session/SessionEvent.h"
@@ -395,7 +395,11 @@ struct Session
     /** The bytes of the finished master records' spare array. */
     std::uint64_t spareMasterBytes() const noexcept { return masterCapacity * sizeof (MasterRecord); }
 
-    MasterOptionBlock options;
+    /** The landing rules a master in a curve mode below the curve-4 ones lands and steers by: the
+        plan builder reads them where a curve-4 master reads its rule from the tuning. No request
+        changes them, so every session keeps "no rule" (a NaN lambda); an embedding program may
+        set them between creation and its first master. */
+    LandingRules masterOptions;
 
     // The waiting masters, the finished ones with their spare array (both `masterCapacity`
     // long) and the run records (the same length; the active master's follows the finished).

@@ -50,12 +50,12 @@ TEST (CreateSession, DefaultEnvironmentMakesAFreshSession)
     }
 }
 
-TEST (CreateSession, TheMasterOptionBlockKeepsItsDefaults)
+TEST (CreateSession, TheMasterOptionsHoldNoRule)
 {
-    const MasterOptionBlock o = createSession().session->options;
-    const double numbers[] = { o.rule1,  o.rule2,  o.rule3,  o.rule4,  o.rule5,  o.rule6,  o.rule7,  o.rule8,
-                               o.rule10, o.rule11, o.rule14, o.rule15, o.rule16, o.rule17, o.rule18, o.rule20,
-                               o.rule23, o.rule24 };
+    const LandingRules o = createSession().session->masterOptions;
+    const double numbers[] = { o.lambda, o.slopeMin, o.limiterPushDb, o.gainOffsetDb, o.stepDb, o.floorLufs, o.overLimit, o.halfStepDb,
+                               o.pumpCapDb, o.ceilingLufs, o.asIsAtLufs, o.asIsLimiterMaxDb, o.asIsGainMaxDb, o.damageMax, o.targetLufs,
+                               o.quietLimiterMaxDb, o.approachWithinLu, o.fixedGainDb };
     const double expected[] = { unset, unset, unset, 1.0, 1.0, -14.0, 15.0, unset, unset, unset, unset, 1.0, 1.0, unset, unset, 2.0, 0.05, unset };
     for (std::size_t i = 0; i < std::size (numbers); ++i)
     {
@@ -64,10 +64,10 @@ TEST (CreateSession, TheMasterOptionBlockKeepsItsDefaults)
         else
             EXPECT_EQ (numbers[i], expected[i]) << i;
     }
-    EXPECT_FALSE (o.rule9.present);
-    EXPECT_EQ (o.rule12, 1);
-    EXPECT_EQ (o.rule13 + o.rule19 + o.rule21, 0);
-    EXPECT_EQ (o.rule22, 0u);
+    EXPECT_EQ (o.familyOption + o.ruleRead + o.ruleFlag + o.bypass + o.quiet, 0);
+    EXPECT_EQ (o.flagA, 1);
+    EXPECT_EQ (o.approach, config::CeilingApproach::whole);
+    EXPECT_EQ (o.approachProbes, 0);
 }
 
 TEST (CreateSession, AnotherBuildIdentityIsRefused)

@@ -129,4 +129,6 @@ private:
     // Both chains and the resampler from the start, for the second pass over the source.
     void restartRenders() noexcept;
 };
+
+static_assert (sizeof (DamageGrader) <= damageGraderRecordBytes, "the damage plan's work books the grader's record at this figure");
 } // namespace vantrel::session

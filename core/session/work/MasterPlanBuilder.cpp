@@ -103,6 +103,15 @@ struct Builder
         return readLandingRules (root, loudnessMode(), {}, ownLevels ? session.targetLufs : nan, session.optionalLimit);
     }
 
+    /** The rules a master lands and steers by: a curve-4 master's from the tuning at its own
+        level, every other master's from the session's master options. */
+    LandingRules landingRules() const noexcept
+    {
+        if (isCurve4Mode (loudnessMode()))
+            return ownLevels ? ownRules : rulesAtOwnLevel();
+        return session.masterOptions;
+    }
+
     void planCurve4 (const LandingRules& rules) noexcept;
 };
 
@@ -290,12 +299,12 @@ void Builder::decideAsIs() noexcept
     plan.asIsGainDb = verdict.gainDb.present ? verdict.gainDb.value : 0.0;
     plan.asIsCeilingDbTp = verdict.ceilingDbtp.present ? verdict.ceilingDbtp.value : ceiling;
 
-    // Curve-4 masters split the distance to their level between gain and a push on the peaks;
-    // the curve-3 modes' rules come from the session's option block, which sets none.
-    if (! isCurve4Mode (loudnessMode()))
+    // Curve-3 and curve-4 masters split the distance to their level between gain and a push on
+    // the peaks: the curve-4 ones by their rule in the tuning, the curve-3 ones by the session's.
+    if (! isCurve3Mode (loudnessMode()) && ! isCurve4Mode (loudnessMode()))
         return;
 
-    const LandingRules rules = ownLevels ? ownRules : rulesAtOwnLevel();
+    const LandingRules rules = landingRules();
 
     if (! std::isfinite (rules.lambda) || ! std::isfinite (rules.ceilingLufs))
         return;
@@ -422,7 +431,7 @@ MasterPlan buildMasterPlan (const Session& session, const MasterPayload& payload
 
     const detail::PlanInputs inputs { session, payload, settings, tuning, b.aim, b.ceiling, b.reference, b.tolerance, b.peakMargin,
                                       b.ceilingMargin, b.sourcePeakDb, b.outputBits, b.mode,
-                                      b.ownLevels ? b.ownRules : b.rulesAtOwnLevel() };
+                                      b.landingRules() };
 
     if (b.plan.asIsKind != 0)
         detail::planAsIsRun (inputs, b.plan);

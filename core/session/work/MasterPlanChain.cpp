@@ -453,14 +453,14 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
     PlanBytes memory;
     memory.add (planProduct (pumpingPointBytes, static_cast<std::uint64_t> (plan.search.pumpingPoints)));
     memory.add (plan.scratchBytes).add (pass.workBytes).add (stageBytes).add (chainBytes).add (pass.outputBytes).add (pass.outputBytes)
-        .add (converter).add (channelBytes).add (engineRecordTotalBytes).add (hopBytes).add (meterBytes).add (sourceChainBytes)
+        .add (converter).add (channelBytes).add (engineHolderBytes).add (hopBytes).add (meterBytes).add (sourceChainBytes)
         .add (channelBytes).add (engineScratchBytes);
 
     plan.damage = damagePlan (static_cast<std::int32_t> (std::min<std::uint32_t> (wholeRate (s.sampleRate), 2147483647)), static_cast<std::int64_t> (s.frames),
                               static_cast<std::int32_t> (channels), chain.layout);
     if (plan.damage.valid != 0)
     {
-        memory.add (plan.damage.workBytes).add (graderRecordBytes);
+        memory.add (gradingBytes (plan.damage));
         peak = std::max (peak, plan.damage.largestPartBytes);
     }
 
@@ -512,12 +512,14 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
             peak = std::max (peak, largest);
         }
 
-        // A curve-4 approach keeps its best render whole while it tries the next one; the engine
-        // allocates it at set-up, so that no step allocates.
-        if (isCurve4Mode (static_cast<config::LoudnessMode> (plan.mode)))
+        // A master with landing rules runs an approach beside the render search: it keeps its
+        // best render whole while it tries the next one, and has a converter of its own that
+        // brings the source to the run's rate into that render. The engine allocates them at
+        // set-up, so that no step allocates.
+        if (plan.curveRulesPresent != 0)
         {
             plan.approachRenderBytes = planProduct (4 * std::uint64_t { channels }, static_cast<std::uint64_t> (plan.runFrames));
-            memory.add (plan.approachRenderBytes);
+            memory.add (plan.approachRenderBytes).add (approachRecordBytes).add (converter);
             peak = std::max (peak, plan.approachRenderBytes);
         }
 

@@ -16,7 +16,9 @@ namespace
 {
 constexpr std::uint8_t refusedRange = 14;
 constexpr std::uint8_t refusedTooLarge = 18;
-constexpr std::uint64_t asIsRecordBytes = 150000;
+// An as-is run holds little beside its engine: its records are booked at 150000 bytes, or at the
+// engine's holder should that outgrow them.
+constexpr std::uint64_t asIsRecordBytes = std::max<std::uint64_t> (150000, engineHolderBytes);
 
 std::uint64_t hopBytes (double rate, std::int64_t frames, bool& ok) noexcept
 {
@@ -33,7 +35,7 @@ void addDamage (const Session& s, MasterPlan& plan, PlanBytes& memory, std::uint
                               static_cast<std::int32_t> (s.channels), plan.chain.layout);
     if (plan.damage.valid == 0)
         return;
-    memory.add (plan.damage.workBytes).add (graderRecordBytes);
+    memory.add (gradingBytes (plan.damage));
     peak = std::max (peak, plan.damage.largestPartBytes);
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/chain/LandingRules.h"
 #include "core/chain/SessionSettings.h"
+#include "core/session/EngineHolder.h"
+#include "core/session/GradingHolder.h"
 #include "core/session/MasterPayload.h"
 #include "core/engine/MasterPlan.h"
 #include "core/tuning/sections/EngineTuning.h"
@@ -33,15 +35,20 @@ struct PlanInputs
     double sourcePeakDb;
     std::uint32_t outputBits;
     std::uint8_t mode;
-    LandingRules rules;           ///< the curve-4 rules at the own level (no rule for other modes)
+    LandingRules rules;           ///< a curve-4 master's rules at its own level, every other master's the session's
 };
 
-// The engine's own records, which the memory figures count beside the planned buffers: until the
-// engine that holds them is built, these are the sizes it is planned with.
-inline constexpr std::uint64_t engineRecordBytes = 117184;
-inline constexpr std::uint64_t engineRecordTotalBytes = 117232;
-inline constexpr std::uint64_t renderSearchBytes = 76488;
-inline constexpr std::uint64_t graderRecordBytes = 94136;
+// The records the session and the engine's set-up allocate whole, each booked at its own size:
+// the engine, with the job it reads in the holder the session makes, its render search and its
+// approach. Each is one plain allocation of exactly that size, which the bookings rely on.
+inline constexpr std::uint64_t engineRecordBytes = sizeof (MasterEngine);
+inline constexpr std::uint64_t engineHolderBytes = sizeof (EngineHolder);
+inline constexpr std::uint64_t renderSearchBytes = sizeof (RenderSearch);
+inline constexpr std::uint64_t approachRecordBytes = sizeof (ApproachRun);
+static_assert (alignof (EngineHolder) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && alignof (RenderSearch) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__
+                   && alignof (ApproachRun) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+               "an over-aligned record takes more than its size from the heap");
+
 inline constexpr std::uint64_t engineScratchBytes = 524288;
 inline constexpr std::uint64_t channelScratchBytes = 4096;
 /** Frames the engine feeds its converter and chain at a time. */

@@ -66,7 +66,7 @@ bool Session::startDelivery() noexcept
     // The grading's memory goes through the budget first: with the output copy when it fits
     // beside everything else, without it otherwise.
     const DamagePlan& damage = run->grading.damage;
-    const std::uint64_t base = damage.workBytes + sizeof (GradingHolder);
+    const std::uint64_t base = gradingBytes (damage);
     std::uint64_t granted = 0;
     const std::uint64_t copyBytes = run->grading.outputCopyBytes;
     if (copyBytes != 0)

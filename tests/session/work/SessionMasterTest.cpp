@@ -3,6 +3,7 @@
 #include "core/messages/MessageIds.h"
 #include "core/messages/MessageWriter.h"
 #include "core/messages/PassLog.h"
+#include "core/chain/LandingRules.h"
 #include "core/chain/LoudnessModes.h"
 #include "core/chain/TuningLaws.h"
 #include "core/session/EngineHolder.h"
@@ -956,5 +957,47 @@ TEST (SessionMaster, TheLandedCutOffsetIsThePeakTheLimiterSawLessTheGain)
             << "the clipper takes part";
         const double seen = g.rebalance.limiterPeakDb - g.rows[static_cast<std::size_t> (g.rowCount - 1)].gainDb;
         EXPECT_NEAR (g.stages.peakClipper.referenceDb, seen, 0.005);
+    }
+}
+
+// The session's master options are the landing rules of its curve-3 masters: with none set a
+// curve-3 master steers without rules; given a family's rule it runs the rule's approach beside
+// its render search, as a curve-4 master of that family does, and still finishes.
+TEST (SessionMaster, ACurve3MasterLandsByTheSessionsMasterOptions)
+{
+    const LandingRules clean = readLandingRules (engineTuning()->tuning, config::LoudnessMode::curve4Clean, {}, LandingRules::nan,
+                                                 LandingRules::nan);
+    ASSERT_TRUE (std::isfinite (clean.lambda));
+    const struct
+    {
+        const char* name;
+        LandingRules options;
+        bool ruled;
+    } cases[] = { { "no rule", LandingRules {}, false }, { "the clean family's rule", clean, true } };
+
+    for (const auto& c : cases)
+    {
+        auto s = analysedSession();
+        s->masterOptions = c.options;
+        SessionRequest levels;
+        levels.kind = static_cast<std::uint8_t> (RequestKind::setLevels);
+        levels.levels.loudnessMode = static_cast<std::uint8_t> (config::LoudnessMode::curve3Clean);
+        levels.levels.setMode = 1;
+        ASSERT_EQ (s->apply (levels).code, 0) << c.name;
+        SessionRequest master = masterRequest (1);
+        master.master.forceChain = 1;
+        ASSERT_EQ (s->apply (master).code, 0) << c.name;
+        ASSERT_NE (s->engineHolder, nullptr) << c.name;
+
+        const MasterEngine& engine = s->engineHolder->engine;
+        ASSERT_NE (engine.renderSearch, nullptr) << c.name;
+        EXPECT_EQ (engine.renderSearch->curveRulesPresent, c.ruled ? 1 : 0) << c.name;
+        EXPECT_EQ (engine.approach != nullptr, c.ruled) << c.name;
+        if (c.ruled)
+            EXPECT_EQ (engine.renderSearch->curveRules.ceilingLufs, clean.ceilingLufs) << c.name;
+
+        runToEnd (*s);
+        EXPECT_EQ (s->masterCount, 1u) << c.name;
+        EXPECT_EQ (s->masterActive, 0) << c.name;
     }
 }
