@@ -708,6 +708,52 @@ TEST (Program, TempoWarnsOfNonFiniteSamplesAsMeasureDoes)
     EXPECT_EQ (runProgram (folder, { "tempo", folder.file ("whole.wav") }).out.find ("Warning"), std::string::npos);
 }
 
+// measure says which damage it met: samples that were not numbers, or a stream that breaks off
+// (a FLAC or a WAV cut in half); the key=value report's damaged key stays 1 for both.
+TEST (Program, MeasureSaysWhetherSamplesWereNotNumbersOrTheStreamBroke)
+{
+    testsignals::TempFolder folder;
+    juce::FlacAudioFormat flac;
+    juce::WavAudioFormat wav;
+    const auto tone = testsignals::sine (48000.0, 2, 4.0, 1000.0, -20.0);
+    testsignals::writeFloatWav (folder.file ("nan.wav"), 48000, hostileSine (1.0, std::nanf ("")));
+    for (const char* name : { "whole.flac", "cut.flac" })
+        ASSERT_TRUE (testsignals::writeWithJuce (flac, folder.file (name), 48000.0, tone, 16));
+    ASSERT_TRUE (testsignals::writeWithJuce (wav, folder.file ("cut.wav"), 48000.0, tone, 16));
+    for (const char* name : { "cut.flac", "cut.wav" })
+        std::filesystem::resize_file (folder.file (name), std::filesystem::file_size (folder.file (name)) / 2);
+
+    const std::string nonFinite = "  Warning: non-finite samples were read as silence.\n";
+    const std::string broken = "  Warning: the stream is broken; only the audio before the break was measured.\n";
+    struct Case
+    {
+        const char* name;
+        bool nonFinite;
+        bool broken;
+    };
+    const Case cases[] = {
+        { "nan.wav", true, false },
+        { "cut.flac", false, true },
+        { "cut.wav", false, true },
+        { "whole.flac", false, false },
+    };
+    for (const auto& c : cases)
+    {
+        const std::string path = folder.file (c.name);
+        const auto table = runProgram (folder, { "measure", path });
+        EXPECT_EQ (table.code, 0) << c.name << "\n" << table.err;
+        EXPECT_EQ (table.out.find (nonFinite) != std::string::npos, c.nonFinite) << c.name << "\n" << table.out;
+        EXPECT_EQ (table.out.find (broken) != std::string::npos, c.broken) << c.name << "\n" << table.out;
+        EXPECT_EQ (measuredValue (folder, path, "damaged"), c.nonFinite || c.broken ? 1.0 : 0.0) << c.name;
+    }
+    // What was read of the cut files is about the first half of their 4 s.
+    for (const char* name : { "cut.flac", "cut.wav" })
+    {
+        EXPECT_GT (measuredValue (folder, folder.file (name), "seconds"), 1.5) << name;
+        EXPECT_LT (measuredValue (folder, folder.file (name), "seconds"), 2.5) << name;
+    }
+}
+
 #if BRIMVALE_HAVE_EBUR128
 #include <ebur128.h>
 
