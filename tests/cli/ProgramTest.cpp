@@ -754,6 +754,32 @@ TEST (Program, MeasureSaysWhetherSamplesWereNotNumbersOrTheStreamBroke)
     }
 }
 
+// Opus mapping family 255 names no speaker for its channels, and libopusfile opens only the
+// families that do (0 and 1): six discrete channels are refused with the reason every file that
+// no reader takes gets, never weighed as 5.1. The same channels in family 1 are 5.1 in the
+// Vorbis order, where channel 5 (Rs) is a surround: -20 dBFS at 1 kHz reads -23.01 + 1.49 LUFS.
+TEST (Program, RefusesOpusOfSixDiscreteChannelsRatherThanWeighingThemAs5point1)
+{
+    if (! testsignals::programInstalled ("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    testsignals::TempFolder folder;
+    const std::string wav = folder.file ("six.wav");
+    testsignals::writePcmWav (wav, 48000, testsignals::sineIn (48000.0, 6, { 5 }, 10.0, 1000.0, -20.0));
+    for (const char* family : { "1", "255" })
+    {
+        const std::string encode = "ffmpeg -nostdin -loglevel error -y -i '" + wav + "' -c:a libopus -mapping_family " + family
+                                   + " -b:a 384k '" + folder.file (std::string ("family") + family + ".opus") + "'";
+        ASSERT_EQ (std::system (encode.c_str()), 0) << encode;
+    }
+    EXPECT_NEAR (measuredValue (folder, folder.file ("family1.opus"), "integrated_lufs"), -21.52, 0.2);
+
+    const std::string discrete = folder.file ("family255.opus");
+    const auto run = runProgram (folder, { "measure", discrete });
+    EXPECT_EQ (run.code, 1);
+    EXPECT_EQ (run.out, "");
+    EXPECT_EQ (run.err.rfind ("brimvale-cli measure: " + discrete + ": not audio this build can read (", 0), 0u) << run.err;
+}
+
 #if BRIMVALE_HAVE_EBUR128
 #include <ebur128.h>
 
