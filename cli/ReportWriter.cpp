@@ -60,8 +60,10 @@ void TableWriter::write (std::ostream& out, const Measured& measured) const
     text += readingRow ("Momentary max", report.momentaryMaxLufs, "LUFS");
     text += readingRow ("PLR", report.plrDb, "dB");
 
-    if (report.damaged)
+    if (report.nonFinite)
         text += "  Warning: non-finite samples were read as silence.\n";
+    if (report.brokenStream)
+        text += "  Warning: the stream is broken; only the audio before the break was measured.\n";
 
     if (measured.verdicts.empty())
     {

@@ -19,8 +19,9 @@ public:
     virtual void write (std::ostream& out, const Measured& measured) const = 0;
 };
 
-/** The report as a table for people: the file's head line, six reading rows, then each
-    service's verdict or why there is none, and the unmastered hint with the product's page. The
+/** The report as a table for people: the file's head line, six reading rows, a warning for each
+    kind of damage (non-finite samples, a broken stream), then each service's verdict or why there
+    is none, and the unmastered hint with the product's page. The
     file's name is escaped as `escapeForLine` does, so a line break in it cannot split the head. */
 class TableWriter final : public ReportWriter
 {

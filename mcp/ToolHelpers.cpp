@@ -145,7 +145,8 @@ Json trackSchema()
         { "short_term_max_lufs", nullableNumberSchema ("the loudest 3 s window") },
         { "momentary_max_lufs", nullableNumberSchema ("the loudest 400 ms window") },
         { "plr_db", nullableNumberSchema ("peak to loudness ratio: true peak minus integrated") },
-        { "damaged", typedSchema ("boolean", "non-finite samples were found and read as silence") },
+        { "damaged", typedSchema ("boolean", "non-finite samples were found and read as silence, or the stream is broken "
+                                             "and only the audio before the break was measured") },
         { "clip_runs", typedSchema ("integer", "places it clips: runs of 3+ samples at full scale in one channel") },
         { "unmastered",
           schemaWithEnum ({ "none", "quiet", "peaks_over", "clipped" },

@@ -374,7 +374,8 @@ LoudnessReport LoudnessMeter::finish (std::int64_t framesRead)
     report.momentary = std::move (momentary);
     shortTerm = {};
     momentary = {};
-    report.damaged = damagedSubBlocks > 0;
+    report.nonFinite = damagedSubBlocks > 0;
+    report.damaged = report.nonFinite;
     return report;
 }
 } // namespace tamblet

@@ -25,7 +25,9 @@ struct LoudnessReport
     std::vector<float> momentary;             ///< one value per full 100 ms block
     std::optional<std::vector<WaveColumn>> waveColumns; ///< absent when the caller did not ask for the wave trace
     double waveColumnSeconds = 0.0;
-    bool damaged = false;                     ///< a 10 ms sub-block held a non-finite value, or the source met audio it could not deliver whole
+    bool damaged = false;                     ///< either of the two below
+    bool nonFinite = false;                   ///< a 10 ms sub-block held a non-finite value, read as silence
+    bool brokenStream = false;                ///< the source met audio it could not deliver whole: only the audio before it was read
     int clipRuns = 0;
 };
 } // namespace tamblet

@@ -108,7 +108,8 @@ MeterRun runMeters (std::atomic<bool>& flag, AudioSource& source, AnalysisObserv
                 run.report.waveColumns = wave.points();
             run.report.waveColumnSeconds = waveColumnSeconds;
             run.report.clipRuns = clips.count();
-            run.report.damaged = run.report.damaged || source.damaged();
+            run.report.brokenStream = source.damaged();
+            run.report.damaged = run.report.nonFinite || run.report.brokenStream;
             return run;
         }
         loudness.closeBlock();

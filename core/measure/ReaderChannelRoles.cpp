@@ -48,6 +48,9 @@ ChannelRoles readerChannelRoles (juce::AudioFormatReader& reader)
         // Vorbis I (section 4.3.9) orders six channels L C R Ls Rs LFE, and Opus's mapping family 1
         // follows it. JUCE's Vorbis reader and ours over libopusfile pass the decoder's channels on
         // in that order, while both report JUCE's guess by count (L R C LFE Ls Rs) as the layout.
+        // libopusfile opens only families 0 and 1, which place their channels on speakers: it
+        // refuses family 255 (channels for no speaker) and the ambisonic ones, so no such stream
+        // is weighed as 5.1.
         if (reader.numChannels == 6)
         {
             using enum ChannelRole;

@@ -708,6 +708,78 @@ TEST (Program, TempoWarnsOfNonFiniteSamplesAsMeasureDoes)
     EXPECT_EQ (runProgram (folder, { "tempo", folder.file ("whole.wav") }).out.find ("Warning"), std::string::npos);
 }
 
+// measure says which damage it met: samples that were not numbers, or a stream that breaks off
+// (a FLAC or a WAV cut in half); the key=value report's damaged key stays 1 for both.
+TEST (Program, MeasureSaysWhetherSamplesWereNotNumbersOrTheStreamBroke)
+{
+    testsignals::TempFolder folder;
+    juce::FlacAudioFormat flac;
+    juce::WavAudioFormat wav;
+    const auto tone = testsignals::sine (48000.0, 2, 4.0, 1000.0, -20.0);
+    testsignals::writeFloatWav (folder.file ("nan.wav"), 48000, hostileSine (1.0, std::nanf ("")));
+    for (const char* name : { "whole.flac", "cut.flac" })
+        ASSERT_TRUE (testsignals::writeWithJuce (flac, folder.file (name), 48000.0, tone, 16));
+    ASSERT_TRUE (testsignals::writeWithJuce (wav, folder.file ("cut.wav"), 48000.0, tone, 16));
+    for (const char* name : { "cut.flac", "cut.wav" })
+        std::filesystem::resize_file (folder.file (name), std::filesystem::file_size (folder.file (name)) / 2);
+
+    const std::string nonFinite = "  Warning: non-finite samples were read as silence.\n";
+    const std::string broken = "  Warning: the stream is broken; only the audio before the break was measured.\n";
+    struct Case
+    {
+        const char* name;
+        bool nonFinite;
+        bool broken;
+    };
+    const Case cases[] = {
+        { "nan.wav", true, false },
+        { "cut.flac", false, true },
+        { "cut.wav", false, true },
+        { "whole.flac", false, false },
+    };
+    for (const auto& c : cases)
+    {
+        const std::string path = folder.file (c.name);
+        const auto table = runProgram (folder, { "measure", path });
+        EXPECT_EQ (table.code, 0) << c.name << "\n" << table.err;
+        EXPECT_EQ (table.out.find (nonFinite) != std::string::npos, c.nonFinite) << c.name << "\n" << table.out;
+        EXPECT_EQ (table.out.find (broken) != std::string::npos, c.broken) << c.name << "\n" << table.out;
+        EXPECT_EQ (measuredValue (folder, path, "damaged"), c.nonFinite || c.broken ? 1.0 : 0.0) << c.name;
+    }
+    // What was read of the cut files is about the first half of their 4 s.
+    for (const char* name : { "cut.flac", "cut.wav" })
+    {
+        EXPECT_GT (measuredValue (folder, folder.file (name), "seconds"), 1.5) << name;
+        EXPECT_LT (measuredValue (folder, folder.file (name), "seconds"), 2.5) << name;
+    }
+}
+
+// Opus mapping family 255 names no speaker for its channels, and libopusfile opens only the
+// families that do (0 and 1): six discrete channels are refused with the reason every file that
+// no reader takes gets, never weighed as 5.1. The same channels in family 1 are 5.1 in the
+// Vorbis order, where channel 5 (Rs) is a surround: -20 dBFS at 1 kHz reads -23.01 + 1.49 LUFS.
+TEST (Program, RefusesOpusOfSixDiscreteChannelsRatherThanWeighingThemAs5point1)
+{
+    if (! testsignals::programInstalled ("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    testsignals::TempFolder folder;
+    const std::string wav = folder.file ("six.wav");
+    testsignals::writePcmWav (wav, 48000, testsignals::sineIn (48000.0, 6, { 5 }, 10.0, 1000.0, -20.0));
+    for (const char* family : { "1", "255" })
+    {
+        const std::string encode = "ffmpeg -nostdin -loglevel error -y -i '" + wav + "' -c:a libopus -mapping_family " + family
+                                   + " -b:a 384k '" + folder.file (std::string ("family") + family + ".opus") + "'";
+        ASSERT_EQ (std::system (encode.c_str()), 0) << encode;
+    }
+    EXPECT_NEAR (measuredValue (folder, folder.file ("family1.opus"), "integrated_lufs"), -21.52, 0.2);
+
+    const std::string discrete = folder.file ("family255.opus");
+    const auto run = runProgram (folder, { "measure", discrete });
+    EXPECT_EQ (run.code, 1);
+    EXPECT_EQ (run.out, "");
+    EXPECT_EQ (run.err.rfind ("brimvale-cli measure: " + discrete + ": not audio this build can read (", 0), 0u) << run.err;
+}
+
 #if BRIMVALE_HAVE_EBUR128
 #include <ebur128.h>
 

@@ -45,6 +45,7 @@ Measured silentDamaged()
     m.report.channels = 1;
     m.report.seconds = 5.0;
     m.report.damaged = true;
+    m.report.nonFinite = true;
     return m;
 }
 

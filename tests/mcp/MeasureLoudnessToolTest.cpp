@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 using namespace tamblet;
@@ -152,4 +153,24 @@ TEST_F (MeasureLoudnessCall, PublishesItsSchemasAndHints)
     EXPECT_EQ (jsonLine (tool.outputSchema()["required"]), R"(["tracks","failed"])");
     EXPECT_EQ (jsonLine (tool.outputSchema()["properties"]["tracks"]["items"]), jsonLine (trackSchema()));
     EXPECT_NE (tool.description().find ("Reads " + factory.formatNotes() + ". The files"), std::string::npos);
+}
+
+// A FLAC cut in half is damaged by a broken stream, not by samples that are not numbers: the
+// text says so, and the schema's damaged flag names both kinds.
+TEST_F (MeasureLoudnessCall, ACutFlacIsDamagedByItsBrokenStream)
+{
+    juce::FlacAudioFormat flac;
+    const auto path = folder.file ("cut.flac");
+    ASSERT_TRUE (testsignals::writeWithJuce (flac, path, 48000.0, testsignals::sine (48000.0, 2, 4.0, 1000.0, -20.0), 16));
+    std::filesystem::resize_file (path, std::filesystem::file_size (path) / 2);
+
+    const ToolResult result = callWith ({ path });
+    ASSERT_EQ (result.structured["tracks"].size(), 1u) << result.text;
+    EXPECT_TRUE (result.structured["tracks"][std::size_t { 0 }]["damaged"].asBool());
+    EXPECT_NE (result.text.find ("\n  Warning: the stream is broken; only the audio before the break was measured.\n"), std::string::npos)
+        << result.text;
+    EXPECT_EQ (result.text.find ("non-finite"), std::string::npos) << result.text;
+    EXPECT_EQ (trackSchema()["properties"]["damaged"]["description"].asString(),
+               "non-finite samples were found and read as silence, or the stream is broken and only the audio before "
+               "the break was measured");
 }
