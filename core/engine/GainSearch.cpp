@@ -27,11 +27,6 @@ double chainRateOf (const ProcessingChain& chain) noexcept { return chain.prepar
 bool wholeRate (double r) noexcept { return r >= 1.0 && r <= 10000000.0 && r == std::floor (r); }
 } // namespace
 
-void fillPointerTable (std::array<float*, 16>& table, float* const* source) noexcept
-{
-    table.fill (source != nullptr ? *source : nullptr);
-}
-
 bool GainSearch::validatePass (const ReductionTraces& traces, const ProcessingChain& chain, const BlockFeeder& feeder,
                                const StageSettings& stageSettings, const float* const* inputChannels, std::int64_t frameCount,
                                double rate, const float* const* outputChannels, std::int32_t channelCount,
@@ -204,8 +199,6 @@ bool GainSearch::setUp (MasterEngine& owner, BlockFeeder& passFeeder, const Stag
     bestDistance = inf;
     halvingCount = 0;
     stepCounter = 0;
-    for (auto& table : pointerTables)
-        fillPointerTable (table, nullptr);
     scanSums = {};
     scanPeak = 0.0;
     scanPosition = 0;

@@ -200,7 +200,6 @@ struct GainSearch
     std::uint64_t replayedPasses = 0;          ///< probes that replayed the pre-limiter cache
     std::uint64_t recordedPasses = 0;          ///< probes that recorded it
 
-    std::array<std::array<float*, 16>, 3> pointerTables {};
     std::array<double, 4> scanSums {};
     std::array<double, 3> scanCoefficients {}; ///< one-pole coefficients at 100, 2000 and 8000 Hz of the source rate
     double scanPeak = 0.0;
@@ -339,8 +338,4 @@ struct GainSearch
                               std::int64_t outFrames, const SearchSettings& settings, const RateConverter* converter,
                               std::int32_t& code, std::int32_t passesAllowed) noexcept;
 };
-
-/** Copies `source`'s pointer into all sixteen slots of `table`, or sets them all null when the
-    source holds null. */
-void fillPointerTable (std::array<float*, 16>& table, float* const* source) noexcept;
 } // namespace vantrel::session

@@ -410,6 +410,11 @@ bool MasterEngine::beginDelivery (bool keep) noexcept
     delivery.doneFrames = 0;
     delivery.totalFrames = 0;
     delivery.keep = keep ? 1 : 0;
+    // The render of the delivery and its reading afterwards share the bar as a rule-4 master's
+    // delivery weights them.
+    const double render = progressWeights.deliveryRenderWeight;
+    const double whole = render + progressWeights.deliveryCheckWeight;
+    delivery.share = std::isfinite (whole) && whole > 0.0 && render >= 0.0 ? std::min (render / whole, 1.0) : 0.5;
     state = 5;
     return true;
 }
@@ -486,6 +491,19 @@ double MasterEngine::deliveryProgress() const noexcept
         case 8: return delivery.size == 0 ? 1.0 : share + (1.0 - share) * fraction (static_cast<double> (delivery.writtenFrames), static_cast<double> (delivery.size));
         default: return 1.0;
     }
+}
+
+std::optional<double> MasterEngine::resultValue() const noexcept
+{
+    if (state >= 5 && state <= 8)
+        return deliveryProgress();
+    if (state == 0)
+    {
+        const double inPhase = phaseProgress (search);
+        if (inPhase >= 0.0)
+            return std::clamp (inPhase, 0.0, 1.0);
+    }
+    return std::nullopt;
 }
 
 std::int64_t MasterEngine::alignedLatency (std::int64_t frames) const noexcept

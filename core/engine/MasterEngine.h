@@ -316,6 +316,11 @@ struct MasterEngine
     /** The progress of a delivery render, 0..1. */
     double deliveryProgress() const noexcept;
 
+    /** The figure a progress report carries beside its fraction: how far the engine's current
+        stage has come, 0..1 (the gain search's scan or running pass, or the delivery render);
+        absent where the engine is in no such stage. */
+    std::optional<double> resultValue() const noexcept;
+
     /** `frames` plus the chain's latency, rounded down to whole chain blocks: what the pre-limiter
         cache must hold for a pass of `frames` output frames. 0 when the chain has no latency,
         its block is not positive or `frames` is negative. */

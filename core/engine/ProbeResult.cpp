@@ -39,14 +39,6 @@ double reducingShare (std::uint64_t reducing, std::uint64_t frames) noexcept
     return frames == 0 ? -1.0 : static_cast<double> (reducing) / static_cast<double> (frames);
 }
 
-double levelShare (double a, double b) noexcept
-{
-    if (! (a >= 0.0) || ! (b >= 0.0) || (a == 0.0 && b == 0.0))
-        return -1.0;
-    const double sb = std::sqrt (b);
-    return sb / (std::sqrt (a) + sb);
-}
-
 void settleValidity (ProbeResult& result, std::int64_t frames, double rate) noexcept
 {
     const bool valid = result.blocks > 0 && result.faultyBlocks == 0 && result.nonFiniteSamples == 0 && result.loudness > -120.0;

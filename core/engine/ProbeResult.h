@@ -45,10 +45,6 @@ double limiterReduction95 (const std::uint64_t* bins, std::int32_t binCount, std
 /** The limiter's reducing share, reducing / frames, and -1 without frames. */
 double reducingShare (std::uint64_t reducing, std::uint64_t frames) noexcept;
 
-/** The share of a level sum `b` against `a`: sqrt(b) / (sqrt(a) + sqrt(b)); -1 when either is
-    negative or not a number, or both are 0. */
-double levelShare (double a, double b) noexcept;
-
 /** Sets the result's validity from what it holds: valid with blocks counted, no faulty blocks,
     no non-finite samples and a loudness above -120 LUFS; long enough when valid and
     `frames` / `rate` is at least 3 seconds. */

@@ -18,10 +18,6 @@ using vantrel::session::MessageUnit;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-// The model takes at most five points, so a fit never needs this many takes; the bound only
-// guards the loop against a model that would keep asking.
-constexpr std::size_t mostSlots = 8;
-
 double sourceDamage (const FitOrder& order) noexcept
 {
     vantrel::session::GradeResult grade;
@@ -95,7 +91,7 @@ std::vector<std::string> KneeRounds::report (const RoundModel& model)
 {
     std::vector<std::string> lines;
 
-    for (int i = 0; i < model.count(); ++i)
+    for (int i = 0; i < curveFitRank (model); ++i)
     {
         const FitPoint& point = model.clampedRound (i);
         std::string line = point.take != 0 ? "Knee fit, master " + std::to_string (point.take) + ": "
@@ -189,7 +185,8 @@ void KneeRounds::next()
         feed (*slot);
     }
 
-    while (std::isfinite (model.result()) && slots.size() < mostSlots && ! cancelled())
+    // A model that holds its most points has fitted for good, whatever it would still ask.
+    while (std::isfinite (model.result()) && curveFitRank (model) < RoundModel::maxPoints && ! cancelled())
     {
         const std::size_t index = slots.size();
         std::unique_ptr<TakeSlot> slot = makeSlot (model.result(), index);
@@ -214,9 +211,9 @@ void KneeRounds::choose()
     }
 
     FitResult result;
-    for (int i = 0; i < model.count(); ++i)
+    for (int i = 0; i < curveFitRank (model); ++i)
         result.points.push_back (model.clampedRound (i));
-    result.chosen = model.count() > 0 ? model.kneeIndex() : -1;
+    result.chosen = curveFitRank (model) > 0 ? model.kneeIndex() : -1;
 
     if (model.status() == RoundModel::kept)
         result.outcome = FitResult::keptStart;

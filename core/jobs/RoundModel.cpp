@@ -39,6 +39,11 @@ FitPoint resetPoint() noexcept
 }
 } // namespace
 
+std::int32_t curveFitRank (const RoundModel& fit) noexcept
+{
+    return fit.held;
+}
+
 double kneeThreshold (double lufs, double damage, double refLufs) noexcept
 {
     constexpr double least = 0.12;

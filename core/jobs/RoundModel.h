@@ -74,8 +74,6 @@ public:
     std::uint8_t status() const noexcept { return state; }
     /** The point at `index` clamped to the points held (a reset point when none is held). */
     const FitPoint& clampedRound (int index) const noexcept;
-    /** The points held, 0..5. */
-    int count() const noexcept { return held; }
     /** The index of the knee point. */
     int kneeIndex() const noexcept { return knee; }
 
@@ -89,6 +87,8 @@ public:
     /** The least-squares hinge through points `first` .. `last`, broken at point `k`. */
     static HingeFit fitHinge (std::span<const double> x, std::span<const double> y, int first, int last, int k) noexcept;
 
+    friend std::int32_t curveFitRank (const RoundModel& fit) noexcept;
+
 private:
     std::array<FitPoint, maxPoints> points;
     int held = 0;
@@ -101,4 +101,8 @@ private:
     double next = 0.0;
     std::uint8_t state = empty;
 };
+
+/** The points `fit` holds, the source master's included: 0..`RoundModel::maxPoints`. Once it
+    holds its most, the fit asks for no further drive. */
+std::int32_t curveFitRank (const RoundModel& fit) noexcept;
 } // namespace tamblet::brimvale

@@ -271,3 +271,32 @@ TEST (MonoBassStage, BypassPassesTheBlockUntouched)
     EXPECT_EQ (in.left, original.left);
     EXPECT_EQ (in.right, original.right);
 }
+
+// The sums above the high band start again when the band moves: its three meters are tuned to
+// the new frequency and cleared, so a side tone between the old and the new frequency is counted
+// in full before and hardly at all after.
+TEST (MonoBassStage, AMovedHighBandRetunesItsMetersAndStartsItsSumsAgain)
+{
+    MonoBassBlock block = bass (120.0f, 1.0f, true, 2.0f);
+    block.shelfHz = 4000.0f;
+    MonoBassStage s = preparedStage (block, true);
+    Stereo first = midSide (4800, 440.0, 0.3, 6000.0, 0.3);
+    run (s, first, 256);
+    ASSERT_GT (s.measuredSamples, 4000);
+    const double before = s.sideEnergyBefore / static_cast<double> (s.measuredSamples);
+    EXPECT_GT (before, 0.01);
+
+    block.shelfHz = 10000.0f;
+    s.update (block, true, true, false);
+    for (const LinkwitzRileyCrossover& m : s.meters)
+        EXPECT_EQ (m.frequency, 10000.0f);
+    EXPECT_EQ (s.measuredSamples, 0);
+    EXPECT_EQ (s.midEnergy, 0.0);
+    EXPECT_EQ (s.sideEnergyBefore, 0.0);
+    EXPECT_EQ (s.sideEnergyAfter, 0.0);
+
+    Stereo second = midSide (4800, 440.0, 0.3, 6000.0, 0.3);
+    run (s, second, 256);
+    ASSERT_GT (s.measuredSamples, 4000);
+    EXPECT_LT (s.sideEnergyBefore / static_cast<double> (s.measuredSamples), 0.1 * before);
+}

@@ -72,10 +72,6 @@ TEST (ProbeResult, SharesAndValidity)
 {
     EXPECT_EQ (reducingShare (5, 0), -1.0);
     EXPECT_EQ (reducingShare (5, 20), 0.25);
-    EXPECT_EQ (levelShare (-1.0, 4.0), -1.0);
-    EXPECT_EQ (levelShare (0.0, 0.0), -1.0);
-    EXPECT_EQ (levelShare (1.0, std::numeric_limits<double>::quiet_NaN()), -1.0);
-    EXPECT_DOUBLE_EQ (levelShare (1.0, 4.0), 2.0 / 3.0);
 
     struct Case
     {

@@ -29,7 +29,7 @@ std::vector<double> answer (RoundModel& model, const std::map<double, Result>& r
     while (model.status() == RoundModel::probing && asked.size() < 8)
     {
         const double drive = model.result();
-        for (int i = 0; i < model.count(); ++i)
+        for (int i = 0; i < curveFitRank (model); ++i)
             EXPECT_GT (std::abs (model.clampedRound (i).driveDb - drive), 1e-9) << "asked twice: " << drive;
         asked.push_back (drive);
         // Planned drives are sums of 0.5 dB steps, so 1.7 - 1.5 is not the literal 0.2.
@@ -85,7 +85,7 @@ TEST (RoundModel, KneeBeforeTheSteepLastStepAsksForTheMidpointAbove)
     four.addPoint (-10.0, 0.40);
     four.addPoint (-10.5, 0.35);
     four.addPoint (-11.0, 0.30);
-    ASSERT_EQ (four.count(), 4);
+    ASSERT_EQ (curveFitRank (four), 4);
     EXPECT_EQ (four.kneeIndex(), 2);
     EXPECT_EQ (four.status(), RoundModel::probing);
     EXPECT_NEAR (four.result(), 1.45, 1e-9);
@@ -122,12 +122,12 @@ TEST (RoundModel, KneeBeforeTheSteepLastStepAsksForTheMidpointAbove)
 
     // The fifth point keeps the knee at drive 1.2 and ends the fit, stepped back.
     four.addPoint (-9.75, 0.80);
-    EXPECT_EQ (four.count(), 5);
+    EXPECT_EQ (curveFitRank (four), 5);
     EXPECT_EQ (four.kneeIndex(), 2);
     EXPECT_EQ (four.status(), RoundModel::steppedBack);
     EXPECT_TRUE (std::isnan (four.result()));
     four.addPoint (-9.0, 0.5);
-    EXPECT_EQ (four.count(), 5);
+    EXPECT_EQ (curveFitRank (four), 5);
 }
 
 TEST (RoundModel, ScenariosAskDistinctDrivesAndEnd)
@@ -166,9 +166,9 @@ TEST (RoundModel, ScenariosAskDistinctDrivesAndEnd)
         expectDrives (answer (model, c.results), c.asked, c.name);
         EXPECT_EQ (model.status(), c.status) << c.name;
         EXPECT_EQ (model.kneeIndex(), c.knee) << c.name;
-        EXPECT_EQ (model.count(), c.count) << c.name;
+        EXPECT_EQ (curveFitRank (model), c.count) << c.name;
         EXPECT_TRUE (std::isnan (model.result())) << c.name;
-        for (int i = 1; i < model.count(); ++i)
+        for (int i = 1; i < curveFitRank (model); ++i)
             EXPECT_LE (model.clampedRound (i - 1).driveDb, model.clampedRound (i).driveDb) << c.name;
     }
 }
@@ -205,7 +205,7 @@ TEST (RoundModel, PlansHalfDecibelStepsThatStopBelowZero)
         if (c.plan.empty())
         {
             EXPECT_EQ (model.status(), RoundModel::kept) << c.drive;
-            EXPECT_EQ (model.count(), 1) << c.drive;
+            EXPECT_EQ (curveFitRank (model), 1) << c.drive;
         }
     }
 }
@@ -221,11 +221,11 @@ TEST (RoundModel, AResultWithoutLoudnessOrDamageEndsTheFitAtOnce)
         model.addPoint (lufs, damage);
         EXPECT_EQ (model.status(), RoundModel::ungraded);
         EXPECT_TRUE (std::isnan (model.result()));
-        EXPECT_EQ (model.count(), 2);
+        EXPECT_EQ (curveFitRank (model), 2);
         EXPECT_EQ (model.kneeIndex(), 1);
         EXPECT_TRUE (std::isnan (model.clampedRound (0).threshold)); // not fitted
         model.addPoint (-10.5, 0.35);
-        EXPECT_EQ (model.count(), 2);
+        EXPECT_EQ (curveFitRank (model), 2);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/session/MasterRun.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vantrel::session
 {
@@ -186,6 +187,9 @@ void Session::renderDelivery() noexcept
         progress.kind = EventKind::progress;
         progress.status.phase = 4;
         progress.status.fraction = r != 0 ? 1.0 : std::min (engine.deliveryProgress(), 0.999999);
+        const std::optional<double> value = r != 0 ? std::nullopt : engine.resultValue();
+        progress.status.detail = value.value_or (0.0);
+        progress.status.hasDetail = value.has_value() ? 1 : 0;
         progress.status.stamp = deliveryStatusStart (*this).stamp;
         postEvent (progress);
     }

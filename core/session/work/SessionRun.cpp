@@ -21,6 +21,7 @@
 #include "core/tuning/sections/Loaded.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vantrel::session
 {
@@ -154,11 +155,15 @@ void masterStep (Session& s) noexcept
         const double weight = master.passWeight > 0.0 ? master.measureWeight / master.passWeight : 0.0;
         s.masterStatus.phase = 3;
         s.masterStatus.fraction = std::min (runningFraction (engine, s.masterStatus.fraction, weight, s.masterStatus), 0.999999);
+        const std::optional<double> value = engine.resultValue();
+        s.masterStatus.detail = value.value_or (0.0);
+        s.masterStatus.hasDetail = value.has_value() ? 1 : 0;
     }
     else
     {
         s.masterStatus.phase = 7;
         s.masterStatus.fraction = 1.0;
+        s.masterStatus.detail = 0.0;
         s.masterStatus.hasDetail = 0;
     }
     progress.status = s.masterStatus;

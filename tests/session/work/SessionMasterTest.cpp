@@ -636,6 +636,93 @@ TEST (SessionMaster, AMastersProgressRisesThroughItsWholeRun)
     }
 }
 
+// While a master runs, its progress carries how far its current stage has come (the scan or the
+// pass under way); once it is done it carries none. A curve master that follows the level rules
+// then tells its delivery render the same way, its bar moving while the render runs.
+TEST (SessionMaster, AMastersProgressCarriesItsStagesShareUntilItIsDone)
+{
+    Source source = musicLike (8.0);
+    const struct
+    {
+        const char* name;
+        std::uint8_t mode;
+        bool tellsDelivery;
+    } cases[] { { "curve4Dense", static_cast<std::uint8_t> (config::LoudnessMode::curve4Dense), true },
+                { "maxClean", static_cast<std::uint8_t> (config::LoudnessMode::maxClean), false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto s = sessionFor (source, "youtube");
+        s->settings.modeOverride = { c.mode, true };
+        const SessionResult r = s->apply (masterRequest (4));
+        ASSERT_EQ (r.code, 0);
+        int running = 0;
+        int withShare = 0;
+        int done = 0;
+        for (const SessionEvent& e : runMaster (*s, r.id))
+        {
+            if (e.kind != EventKind::progress)
+                continue;
+            if (e.status.phase == 3)
+            {
+                ++running;
+                if (e.status.hasDetail != 0)
+                {
+                    ++withShare;
+                    EXPECT_GE (e.status.detail, 0.0);
+                    EXPECT_LE (e.status.detail, 1.0);
+                }
+            }
+            else if (e.status.phase == 7)
+            {
+                ++done;
+                EXPECT_EQ (e.status.hasDetail, 0);
+            }
+        }
+        EXPECT_EQ (done, 1);
+        ASSERT_GT (running, 20);
+        EXPECT_GT (withShare, 20) << "the passes tell how far they have come, of " << running;
+
+        std::vector<SessionEvent> delivery;
+        for (int call = 0; call < 200000 && s->deliveryRender != nullptr; ++call)
+        {
+            s->run (1);
+            for (const SessionEvent& e : eventsOf (*s))
+                if (e.itemId == r.id && e.kind == EventKind::progress && e.status.phase == 4)
+                    delivery.push_back (e);
+        }
+        if (! c.tellsDelivery)
+        {
+            EXPECT_TRUE (delivery.empty());
+            continue;
+        }
+        ASSERT_GT (delivery.size(), 3u);
+        const SessionEvent& last = delivery.back();
+        EXPECT_EQ (last.status.fraction, 1.0);
+        EXPECT_EQ (last.status.hasDetail, 0);
+        int rendering = 0;
+        for (std::size_t i = 0; i + 1 < delivery.size(); ++i)
+        {
+            const WorkStatus& st = delivery[i].status;
+            if (i > 0)
+            {
+                EXPECT_GE (st.fraction, delivery[i - 1].status.fraction) << i;
+            }
+            if (st.hasDetail != 0)
+            {
+                EXPECT_EQ (st.detail, st.fraction) << i;
+            }
+            if (st.fraction > 0.0 && st.fraction < 0.4)
+            {
+                ++rendering;
+                EXPECT_EQ (st.hasDetail, 1) << i;
+            }
+        }
+        // 8 s rendered 1024 frames a step: the render's part of the bar is told step by step.
+        EXPECT_GT (rendering, 100);
+    }
+}
+
 TEST (SessionMaster, AnAsIsMasterPostsExactlyOneDeliveryNoteThenReadyAndFinished)
 {
     Source hot = sine (2, 6.0, 1000.0, -1.2);
