@@ -1,5 +1,3 @@
-#include "core/chain/session/ChainResolver.h"
-
 #include "core/session/SessionReport.h"
 
 #include "WorkSources.h"
