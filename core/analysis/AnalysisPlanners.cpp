@@ -146,6 +146,7 @@ HumFootprint humFootprint (double rate, std::int32_t channels, const HumSettings
     f.spectra = c * static_cast<std::uint64_t> (g.bins);
     f.peaks = c * 2 * static_cast<std::uint64_t> (s.harmonics);
     f.stretches = c * static_cast<std::uint64_t> (s.stretchCapacity);
+    f.windowRecords = c * (static_cast<std::uint64_t> (s.stretchCapacity) + static_cast<std::uint64_t> (s.extraCapacity));
     return f;
 }
 

@@ -57,6 +57,9 @@ struct HumFootprint
     std::uint64_t spectra = 0;   ///< channels × bins
     std::uint64_t peaks = 0;     ///< channels × 2 × harmonics
     std::uint64_t stretches = 0; ///< channels × stretch capacity
+    /** channels × the window records logged per channel: room for as many windows as stretches
+        are kept (each stretch holds one window at least), and the extra capacity beyond. */
+    std::uint64_t windowRecords = 0;
 };
 
 /** Plans the hum analyser for 1..16 channels. */

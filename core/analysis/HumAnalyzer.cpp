@@ -61,6 +61,7 @@ std::uint64_t HumAnalyzer::bufferBytes (const HumFootprint& f, const HumSettings
     return c * sizeof (HumChannel) + 8 * c * (broadValues + 3 * regionValues)
            + c * static_cast<std::uint64_t> (s.stretchCapacity) * sizeof (HumStretch)
            + c * 2 * static_cast<std::uint64_t> (s.harmonics) * sizeof (HumHarmonic)
+           + f.windowRecords * sizeof (HumWindowRecord)
            + 8 * static_cast<std::uint64_t> (g.ringBins) + 2 * static_cast<std::uint64_t> (g.harmonics) * sizeof (HumRange);
 }
 
@@ -96,6 +97,7 @@ bool HumAnalyzer::prepare (double rate, std::int32_t, std::int32_t channelCount)
 
     const auto c = static_cast<std::uint64_t> (channels);
     floorCapacity = geometry.ringBins;
+    windowLogCapacity = static_cast<std::int64_t> (f.windowRecords / c);
     rangeCapacity = 2 * geometry.harmonics;
     if (! allocateZeroed (tracks, c) || ! allocateZeroed (broad, c * static_cast<std::uint64_t> (broadBins()))
         || ! allocateZeroed (stretchRegion, c * static_cast<std::uint64_t> (regionBins()))
@@ -103,6 +105,7 @@ bool HumAnalyzer::prepare (double rate, std::int32_t, std::int32_t channelCount)
         || ! allocateZeroed (mergedRegion, c * static_cast<std::uint64_t> (regionBins()))
         || ! allocateZeroed (stretches, c * static_cast<std::uint64_t> (settings.stretchCapacity))
         || ! allocateZeroed (harmonics, c * 2 * static_cast<std::uint64_t> (settings.harmonics))
+        || ! allocateZeroed (windowLog, f.windowRecords)
         || ! allocateZeroed (floorScratch, static_cast<std::uint64_t> (floorCapacity))
         || ! allocateZeroed (ranges, static_cast<std::uint64_t> (rangeCapacity)))
     {
@@ -181,6 +184,7 @@ void HumAnalyzer::reset() noexcept
         std::fill (region, region + c * static_cast<std::size_t> (regionBins()), 0.0);
     std::fill (stretches.get(), stretches.get() + c * static_cast<std::size_t> (settings.stretchCapacity), HumStretch {});
     std::fill (harmonics.get(), harmonics.get() + c * 2 * static_cast<std::size_t> (settings.harmonics), HumHarmonic {});
+    std::fill (windowLog.get(), windowLog.get() + c * static_cast<std::size_t> (windowLogCapacity), HumWindowRecord {});
 }
 
 bool HumAnalyzer::feed (const float* const* channelPointers, std::int32_t channelCount, std::int64_t count) noexcept
@@ -300,29 +304,41 @@ void HumAnalyzer::window (std::int32_t c) noexcept
         return;
     HumChannel& h = tracks[c];
     ++h.windows;
+    HumWindowRecord record;
+    record.windowStart = spectrum.windowStart;
+    record.windowEnd = spectrum.windowStart + spectrum.windowLength;
+    record.usable = spectrum.usable[c];
     if (spectrum.usable[c] == 0)
     {
         ++h.holedWindows;
         closeStretch (c);
+        logWindow (c, record);
         return;
     }
     ++h.usableWindows;
     const double* p = spectrum.spectrum (c);
     const double outside = bandPower (p, false);
+    record.outsidePower = outside;
     if (outside <= 0.0)
     {
         ++h.silentWindows;
         closeStretch (c);
+        logWindow (c, record);
         return;
     }
     if (outside >= quietPower)
     {
         mergePending (c);
         closeStretch (c);
+        logWindow (c, record);
         return;
     }
     if (! (outside > 0.0 && outside < quietPower))
+    {
+        logWindow (c, record);
         return;
+    }
+    record.quiet = 1;
 
     const std::int64_t region = regionBins();
     double* stretchSum = stretchRegion.get() + region * c;
@@ -343,8 +359,11 @@ void HumAnalyzer::window (std::int32_t c) noexcept
     ++h.stretchWindows;
     ++h.quietWindows;
     h.stretchEnd = spectrum.windowStart + spectrum.windowLength;
+    record.stretchIndex = h.stretches;
 
     add (broad.get() + broadBins() * c, p + broadLow, broadBins());
+    for (std::int32_t k = broadLow; k <= broadHigh; ++k)
+        record.broadPower += p[k];
     add (stretchSum, p + regionLow, region);
     if (bandPower (p, true) + outside >= quietPower)
         mergePending (c);
@@ -359,13 +378,28 @@ void HumAnalyzer::window (std::int32_t c) noexcept
         for (int j = 1; j <= 2; ++j)
         {
             const HumPeak r = findPeak (p, 0, last, j * mainsHz[m], j * settings.toleranceHz, settings.searchHz, 1.0);
+            const int search = 2 * m + j - 1;
+            record.frequencyHz[search] = r.frequencyHz;
+            record.power[search] = r.power;
+            record.floor[search] = r.floor;
+            record.bin[search] = r.bin;
             if (r.accepted == 0)
                 continue;
-            HumSlot& s = h.slots[2 * m + j - 1];
+            record.acceptedMask |= 1u << search;
+            HumSlot& s = h.slots[search];
             const double hz = r.frequencyHz / j;
             widen (s.windowDetections, s.windowMinHz, s.windowMaxHz, hz);
             widen (s.currentDetections, s.currentMinHz, s.currentMaxHz, hz);
         }
+    logWindow (c, record);
+}
+
+// The log keeps the first windows that fit; the channel's window count goes on rising.
+void HumAnalyzer::logWindow (std::int32_t c, const HumWindowRecord& record) noexcept
+{
+    const auto index = static_cast<std::int64_t> (tracks[c].windows) - 1;
+    if (index >= 0 && index < windowLogCapacity)
+        windowLog[static_cast<std::size_t> (c * windowLogCapacity + index)] = record;
 }
 
 void HumAnalyzer::mergePending (std::int32_t c) noexcept
@@ -569,5 +603,19 @@ const HumStretch* HumAnalyzer::stretchesOf (std::int32_t c) const noexcept
     if (prepared == 0 || c < 0 || c >= channels || stretches == nullptr)
         return nullptr;
     return stretches.get() + static_cast<std::int64_t> (settings.stretchCapacity) * c;
+}
+
+const HumWindowRecord* HumAnalyzer::windowRecordsOf (std::int32_t c) const noexcept
+{
+    if (prepared == 0 || c < 0 || c >= channels || windowLog == nullptr)
+        return nullptr;
+    return windowLog.get() + windowLogCapacity * c;
+}
+
+std::int64_t HumAnalyzer::loggedWindows (std::int32_t c) const noexcept
+{
+    if (prepared == 0 || c < 0 || c >= channels)
+        return 0;
+    return std::min (static_cast<std::int64_t> (tracks[c].windows), windowLogCapacity);
 }
 } // namespace vantrel::session

@@ -72,6 +72,30 @@ struct HumStretch
     std::int64_t windows = 0;
 };
 
+/** What one window of one channel showed the hum search: kept in the analyser's per-window log
+    while it has room, for looking into a verdict afterwards. The four searches are 50 Hz, 50 Hz
+    at 100 Hz, 60 Hz and 60 Hz at 120 Hz; a search not made leaves its values 0 and its bin -1. */
+struct HumWindowRecord
+{
+    std::int64_t windowStart = 0;    ///< first sample of the window
+    std::int64_t windowEnd = 0;      ///< one past its last sample
+    std::int64_t stretchIndex = -1;  ///< the stretch the window belongs to, -1 when not quiet
+    double outsidePower = 0.0;       ///< one-sided power outside the hum bands
+    double broadPower = 0.0;         ///< the values of the whole-channel sum's bins added, one side undoubled; quiet windows only
+    double frequencyHz[4] {};        ///< each search's candidate peak
+    double power[4] {};
+    double floor[4] {};
+    std::int32_t bin[4] { -1, -1, -1, -1 };
+    std::uint32_t acceptedMask = 0;  ///< bit s set when search s found hum
+    std::uint8_t usable = 0;         ///< the window held no hole
+    std::uint8_t quiet = 0;          ///< quiet outside the hum bands, so searched
+    /** Keeps the record at the 168 bytes the analysis plan books per logged window, so the
+        memory the session grants a hum analysis does not shift with the fields' packing. */
+    std::uint8_t bookedTail[10] {};
+};
+
+static_assert (sizeof (HumWindowRecord) == 168);
+
 /** A range of bins the hum search examines, first..last inclusive. */
 struct HumRange
 {
@@ -99,7 +123,8 @@ struct HumChannel
 /** The mains hum analyser: looks for a steady tone at 50 or 60 Hz or its second harmonic in the
     quiet passages of each channel. Very long spectra (bins no wider than 10/27 Hz) are taken one
     hop apart; windows quiet outside the hum bands form stretches, and a peak must stand out in
-    single windows, in the stretches and in all quiet windows together. Sized once by `prepare`;
+    single windows, in the stretches and in all quiet windows together; what each window showed
+    is logged while the log planned for it has room. Sized once by `prepare`;
     feeding and finishing allocate nothing. One thread at a time. */
 struct HumAnalyzer
 {
@@ -126,6 +151,8 @@ struct HumAnalyzer
     std::unique_ptr<double[]> mergedRegion;
     std::unique_ptr<HumStretch[]> stretches;      ///< per channel, stretchCapacity each
     std::unique_ptr<HumHarmonic[]> harmonics;     ///< per channel and candidate, settings.harmonics each
+    std::unique_ptr<HumWindowRecord[]> windowLog; ///< per channel, windowLogCapacity each
+    std::int64_t windowLogCapacity = 0;           ///< window records kept per channel
     std::unique_ptr<double[]> floorScratch;
     std::int32_t floorCapacity = 0;
     std::unique_ptr<HumRange[]> ranges;           ///< the hum bands, sorted and disjoint
@@ -176,7 +203,17 @@ struct HumAnalyzer
     /** The stretches stored for channel `c`: the smaller of its stretches and the capacity. */
     const HumStretch* stretchesOf (std::int32_t c) const noexcept;
 
+    /** The window records of channel `c` in window order: the first `loggedWindows (c)` of them
+        are written; null for a channel the analyser does not hold. */
+    const HumWindowRecord* windowRecordsOf (std::int32_t c) const noexcept;
+
+    /** The windows of channel `c` whose records are kept: the smaller of its windows and the
+        log's capacity; 0 for a channel the analyser does not hold. */
+    std::int64_t loggedWindows (std::int32_t c) const noexcept;
+
 private:
+    void logWindow (std::int32_t c, const HumWindowRecord& record) noexcept;
+
     std::int64_t broadBins() const noexcept { return broadHigh - broadLow + 1; }
     std::int64_t regionBins() const noexcept { return regionHigh - regionLow + 1; }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/chain/OptionalNumber.h"
 #include "core/session/SessionEvent.h"
 
 #include <cstdint>
@@ -13,7 +14,10 @@ struct DeliveryRow
     std::uint32_t masterId = 0;     ///< the master it grades
     std::uint8_t started = 0;       ///< 1 while its grading holder exists
     WorkStatus status;              ///< starts as `deliveryStatusStart`
-    std::uint64_t spare = 0;
+    /** For a row that waits its turn, whether an analysis of the session (the source's or the
+        excursions') runs now and holds it back, as the chain resolution last saw; absent while
+        the row grades. */
+    OptionalByte analysisRunning;
 };
 
 /** Delivery rows a session keeps. */

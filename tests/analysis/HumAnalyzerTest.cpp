@@ -244,3 +244,43 @@ TEST (HumAnalyzer, FindsFiftyHertzHumAtFortyEightKilohertz)
     EXPECT_EQ (h.mains, 1);
     EXPECT_NEAR (h.candidates[0].fundamentalHz, 50.0, 0.1);
 }
+
+// The window log keeps the first windows it has room for, as many as the stretches kept and the
+// extra capacity; the windows beyond are still counted and analysed.
+TEST (HumAnalyzer, TheWindowLogKeepsTheFirstWindowsItHasRoomFor)
+{
+    HumAnalyzer full, little;
+    little.requested.stretchCapacity = 2;
+    little.requested.extraCapacity = 3;
+    ASSERT_TRUE (full.prepare (rate, 1024, 2));
+    ASSERT_TRUE (little.prepare (rate, 1024, 2));
+    const auto left = passages (50.0, -60.0, 1), right = passages (60.0, -60.0, 2);
+    feedAll (full, { &left, &right });
+    feedAll (little, { &left, &right });
+    for (std::int32_t c = 0; c < 2; ++c)
+    {
+        const auto windows = static_cast<std::int64_t> (full.tracks[c].windows);
+        ASSERT_GT (windows, 5);
+        EXPECT_EQ (full.loggedWindows (c), windows);
+        EXPECT_EQ (little.loggedWindows (c), 5);
+        EXPECT_EQ (little.tracks[c].windows, full.tracks[c].windows);
+        EXPECT_EQ (little.tracks[c].quietWindows, full.tracks[c].quietWindows);
+        for (std::int64_t w = 0; w < 5; ++w)
+        {
+            const HumWindowRecord& a = little.windowRecordsOf (c)[w];
+            const HumWindowRecord& b = full.windowRecordsOf (c)[w];
+            EXPECT_EQ (a.windowStart, w * 16384);
+            EXPECT_EQ (b.windowStart, w * 16384);
+            EXPECT_EQ (a.stretchIndex, b.stretchIndex);
+            EXPECT_EQ (a.outsidePower, b.outsidePower);
+            EXPECT_EQ (a.acceptedMask, b.acceptedMask);
+        }
+    }
+    EXPECT_EQ (little.loggedWindows (2), 0);
+    EXPECT_EQ (little.windowRecordsOf (2), nullptr);
+    // The log is counted in the analyser's planned bytes.
+    HumSettings more;
+    more.extraCapacity = 10;
+    EXPECT_EQ (HumAnalyzer::bufferBytes (humFootprint (rate, 2, more), more) - HumAnalyzer::bufferBytes (humFootprint (rate, 2, HumSettings {}), HumSettings {}),
+               2 * 10 * sizeof (HumWindowRecord));
+}

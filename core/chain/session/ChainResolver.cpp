@@ -10,6 +10,7 @@
 #include "core/session/Session.h"
 #include "core/tuning/TuningTrap.h"
 
+#include <algorithm>
 #include <span>
 
 namespace vantrel::session
@@ -193,6 +194,17 @@ void resolveChainStages (const Session& s, SessionSettings& settings) noexcept
 
 void resolveChain (Session& s) noexcept
 {
+    // A waiting delivery tells why it does not start: the session grades only once its
+    // analyses have ended.
+    const bool analysing = s.analysisId != 0 || s.excursionId != 0;
+    for (std::uint32_t i = 0; i < std::min (s.deliveryCount, deliveryRowCapacity); ++i)
+    {
+        DeliveryRow& row = s.deliveries[i];
+        row.analysisRunning = OptionalByte {};
+        if (row.started != 1)
+            row.analysisRunning = { static_cast<std::uint8_t> (analysing ? 1 : 0), true };
+    }
+
     SessionTuning t;
     sessionTuning (s, s.settings, t);
     const std::uint64_t key = resolutionKey (s, t);
