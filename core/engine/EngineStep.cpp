@@ -2,9 +2,11 @@
 #include "core/engine/ShareReport.h"
 
 #include "core/analysis/Observation.h"
+#include "core/chain/LoudnessModes.h"
 #include "core/chain/TuningLaws.h"
 #include "core/engine/CurveSearchSteps.h"
 #include "core/engine/FinalPeakCheck.h"
+#include "core/engine/LandingOutcome.h"
 #include "core/engine/LoudnessSteps.h"
 #include "core/engine/PassNumerics.h"
 #include "core/engine/ProbeResult.h"
@@ -53,6 +55,7 @@ enum EngineState : std::uint8_t
     failedState = 20,
     curveMeasure = 21,
     curveRender = 22,
+    // 23 stays free: nothing plans or reads a second pumping measure, so no run enters it.
     curveStep = 24,
     convertLoudness = 25,
 };
@@ -104,6 +107,52 @@ HeadlineReading namedReading (const MasterEngine& e, std::string_view name) noex
     scan (e.job->sourceReadings, e.job->sourceReadingCount);
     scan (e.job->sourceTraceReadings, e.job->sourceTraceReadingCount);
     return found;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The second landing of a max mode.
+
+constexpr std::int32_t notDue = -1;
+
+/** A max mode aims high and lets the limiter take only its budget; when that first landing stops
+    under the mode's floor, a second search brings the master up to the floor without the
+    budget's cap, from the gain the first one landed at. The first landing's loudness, passes,
+    probe rows and work are kept for the master's notes, pass count, pass records and progress.
+    `notDue` when no second landing follows the search that just landed; else 0 with the second
+    search armed, or 2 with the engine failed when the rows cannot be kept or the search refuses. */
+std::int32_t beginSecondLanding (MasterEngine& e) noexcept
+{
+    const GainSearch& first = e.search;
+    const SearchSettings& floorLanding = e.plan.search;
+    const double floor = floorLanding.aim;
+    const double landed = first.last.finalLoudness;
+    if (! isMaxMode (static_cast<config::LoudnessMode> (e.plan.mode)) || e.firstLanding.secondLanding != 0 || first.state != 11
+        || first.last.finished == 0 || ! std::isfinite (floor) || ! std::isfinite (landed)
+        || ! (landed < floor - floorLanding.tolerance))
+        return notDue;
+
+    FirstLanding& kept = e.firstLanding;
+    kept.secondLanding = 1;
+    kept.loudness = landed;
+    kept.passes = first.passesRun;
+    kept.work = first.last.stepCount;
+    if (! zoneRecordsCopy (first, kept.records.data(), FirstLanding::mostRecords))
+        return fail (e);
+    kept.recordCount = static_cast<std::uint32_t> (std::max (0, first.last.rowCount));
+
+    // The stages the first search rendered with; the second starts where the first landed.
+    const StageSettings& stages = e.plan.altStagesPresent != 0 ? e.plan.alternate.stages : e.plan.stages;
+    SearchSettings settings = floorLanding;
+    settings.aimOverReferenceDb = first.last.gainDb;
+    e.chain.targetStages = stages;
+    e.chain.settingsApplied = 1;
+    RateConverter* const link = e.sourceRate != e.chainRate ? &e.converter : nullptr;
+    const std::array<std::uint64_t, 2> start {};
+    if (! e.search.setUp (e, e.feeder, stages, e.inputs.data(), e.sourceFrames, e.sourceRate, e.outputs.data(), e.channels,
+                          e.outFrames, settings, start, link))
+        return fail (e);
+    e.state = gainSearch;
+    return goOn;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -806,13 +855,16 @@ std::int32_t MasterEngine::step (std::int64_t budget) noexcept
                 return goOn;
             if (renderSearch != nullptr)
                 return curveTryEnd (*this, renderReadingsOf (*this));
-            if (search.settings.rebalanceAllowed != 0)
+            if (firstLanding.secondLanding == 0 && search.settings.rebalanceAllowed != 0)
             {
                 store.landingKept = 1;
                 store.landingSettings = search.settings;
                 store.landingRebalances = search.rebalanceCount;
                 store.landingSettled = search.rebalance.settled;
             }
+            if (r == 1)
+                if (const std::int32_t second = beginSecondLanding (*this); second != notDue)
+                    return second;
             const std::int32_t answer = finishGainSearch (r);
             if (state == tracePass)
                 beginTracePass();

@@ -12,6 +12,7 @@
 #include "core/engine/EngineMeasures.h"
 #include "core/engine/EngineRunStore.h"
 #include "core/engine/FinalPeakCheck.h"
+#include "core/engine/FirstLanding.h"
 #include "core/engine/GainSearch.h"
 #include "core/engine/MasterPlan.h"
 #include "core/engine/PassMeters.h"
@@ -186,7 +187,7 @@ struct EnginePlan
     std::uint8_t counterByte = 0;
     std::uint32_t counterWord = 0;
     double counterValue = 0.0;
-    SearchSettings search;                    ///< the step machine's copy, with the aim at the floor
+    SearchSettings search;                    ///< a max mode's second landing: the plan's, aimed at the floor without the budget's cap
     std::uint8_t handSharesSet = 0;
     std::array<std::uint8_t, 3> cleared {};
     StageSettings stages;
@@ -282,6 +283,7 @@ struct MasterEngine
     SaturationReading saturationDetail;       ///< the kept master's saturation, when `saturationDetailPresent`
     std::uint8_t saturationDetailPresent = 0;
     FinalPeakCheck finalCheck;                ///< the delivery render's gain, push and limits, and its final result
+    FirstLanding firstLanding;                ///< a max-mode master's first landing, once a second one lifted it to the floor
 
     static constexpr std::int32_t stagingFrames = 1024; ///< the most frames one delivery render block takes
     std::int32_t outputBits = 0;              ///< the master's bit depth; 16, 20 or 24 put the delivered samples on that grid

@@ -68,6 +68,7 @@ std::int32_t MasterEngine::finishGainSearch (std::int32_t outcome) noexcept
     f.engineRate = chainRate;
     f.rateDiffers = sourceRate != chainRate ? 1 : 0;
     f.statisticsSetup = deliverySetupOf (analysis.crest);
+    f.secondLanding = firstLanding.secondLanding;
 
     if (writeSearchEnd (f, results))
     {

@@ -98,7 +98,6 @@ struct ProbePass
     PassTotals* statistics = nullptr;       ///< the probe's statistics record
     ProgressReporter* progress = nullptr;
     std::uint8_t reportProgress = 0;
-    std::uint8_t relanding = 0;             ///< the limiter gain summary is asked at 0.95
 
     SourceResampler* resampler = nullptr;   ///< set when the source rate differs from the output's
     SourceResampler ownResampler;           ///< the engine's source to the chain's rate, prepared with the stores

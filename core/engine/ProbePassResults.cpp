@@ -148,10 +148,9 @@ std::int32_t ProbePass::finishViews (std::int64_t& budget) noexcept
         return 1;
     --budget;
     ++work;
-    const double quantile = relanding != 0 ? 0.95 : landing->cappedQuantile;
     result->latency = engine->chain.latency;
     result->glue = glue->summary (landing->glueQuantile);
-    result->limiterGain = limiterGain->summary (quantile);
+    result->limiterGain = limiterGain->summary (landing->cappedQuantile);
     statistics->limiterSummary = limiterTotal->summary (landing->cappedQuantile);
     statistics->statisticsPresent = 1;
     loudnessMeter.resetIntegration();

@@ -28,18 +28,6 @@ std::uint8_t maxModeVerdict (const SearchEndFacts& f) noexcept
         return 4;
     return f.landingKind == 1 && f.firstSubKind == 2 ? 1 : 5;
 }
-
-/** The mode verdict of a landed re-landing, over the max modes' own. */
-std::uint8_t relandingVerdict (const SearchEndFacts& f) noexcept
-{
-    if (f.fallbackMark != 0)
-        return 6;
-    if (f.firstMissedAim != 0 && f.landingKind == 0)
-        return 9;
-    if (f.landingKind == 0)
-        return f.firstOutcome;
-    return f.landingKind == 1 && f.firstSubKind == 2 ? 1 : 5;
-}
 } // namespace
 
 CauseSlot causeSlot (std::uint8_t kind, const CauseFigures& figures) noexcept
@@ -118,8 +106,6 @@ bool writeSearchEnd (const SearchEndFacts& f, SearchEndResults& out) noexcept
     out.mode = f.mode;
     if (isMaxMode (mode) && f.landed != 0)
         out.modeVerdict = maxModeVerdict (f);
-    if (f.relanded != 0 && f.mode != 0 && f.landed != 0)
-        out.modeVerdict = relandingVerdict (f);
 
     if (f.outcome != 2 && f.landed != 0)
     {

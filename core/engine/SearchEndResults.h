@@ -163,7 +163,7 @@ struct SearchEndFacts
     std::int32_t firstSubKind = 0;
     std::uint8_t fallbackMark = 0;
     ProbeResult kept;                  ///< the probe result of the kept render
-    double target = nan;               ///< the plan's target loudness, or the aim of a re-landing
+    double target = nan;               ///< the plan's target loudness
     double ceiling = nan;
     double sourceLoudness = 0.0;       ///< the source's integrated loudness from the plan
     std::array<HeadlineReading, 8> sourceReadings {};
@@ -173,10 +173,7 @@ struct SearchEndFacts
     CauseFigures figures;
     std::uint8_t ditherApplied = 0;
     double shortfall = nan;            ///< the max modes' shortfall of the landing; NaN when none
-    std::uint8_t secondLanding = 0;    ///< a second landing ran
-    std::uint8_t relanded = 0;         ///< a re-landing ran
-    std::uint8_t firstMissedAim = 0;   ///< the re-landing's first landing missed the plan's aim
-    std::uint8_t firstOutcome = 0;     ///< the first landing's outcome code
+    std::uint8_t secondLanding = 0;    ///< a second landing brought a max-mode master up to the floor
     std::int64_t sourceFrames = 0;
     double engineRate = 0.0;
     std::uint8_t rateDiffers = 0;

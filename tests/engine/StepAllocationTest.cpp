@@ -111,3 +111,38 @@ TEST (StepAllocation, AFullMasterStepsToItsMasteredStateWithoutAllocating)
         EXPECT_TRUE (engine->store.published[limiterPumping].present()) << c.name;
     }
 }
+
+// A max-mode master whose first landing stops under the mode's floor lands a second time at the
+// floor; that second search reuses what the first one's set-up sized.
+TEST (StepAllocation, AMaxMastersSecondLandingAllocatesNothing)
+{
+    constexpr double rate = 48000.0;
+    constexpr std::int64_t frames = 6 * 48000;
+    constexpr double pi2 = 6.283185307179586;
+    // A click every 10 ms over a quiet tone: the limiter, slower to release than the clicks come,
+    // works all through, so its budget holds the master far under the floor.
+    std::vector<float> samples (2 * frames);
+    for (std::int64_t i = 0; i < frames; ++i)
+    {
+        const double t = static_cast<double> (i) / rate;
+        const float click = i % 480 == 0 ? 0.5f : 0.0f;
+        samples[static_cast<std::size_t> (i)] = static_cast<float> (0.01 * std::sin (pi2 * 700.0 * t)) + click;
+        samples[static_cast<std::size_t> (i + frames)] = static_cast<float> (0.01 * std::sin (pi2 * 1050.0 * t)) + click;
+    }
+    const double lufs = integratedLufs (samples, 2, rate);
+    StepSource source (samples, 2, rate, lufs, -6.0);
+    source.settings.modeOverride = { static_cast<std::uint8_t> (config::LoudnessMode::maxClean), true };
+    auto engine = source.engine (source.plan());
+    ASSERT_EQ (engine->state, 0);
+    std::pair<std::int32_t, int> result;
+    {
+        CountAllocations guard;
+        result = stepToEnd (*engine);
+        EXPECT_EQ (guard.count(), 0);
+    }
+    EXPECT_EQ (result.first, 1);
+    EXPECT_EQ (engine->state, 18);
+    EXPECT_EQ (engine->firstLanding.secondLanding, 1);
+    EXPECT_LT (engine->firstLanding.loudness, -14.1);
+    EXPECT_EQ (engine->results.modeVerdict, 9);
+}

@@ -160,8 +160,13 @@ MasterResultNotes masterResultNotes (const MasterEngine& engine, const LandingRe
     const std::optional<EngineMessage> wall = landingWallDetailMessage (report.outcome);
     post (notes, wall);
 
-    // The engine keeps no first landing's loudness yet, so the floor's detail waits for it.
-    post (notes, maxFloorDetailMessage (result, modeBudget, take, LandingFigures::nan, engine.plan.floorLufs));
+    // A second landing has no cap to settle on: the limiter's take is its landing pass's P95.
+    const TraceSummary& floorLimiter = engine.search.last.limiterSummary;
+    const double floorTake = engine.firstLanding.secondLanding == 0 ? take
+                             : engine.search.last.statisticsPresent != 0 && floorLimiter.valid != 0 && floorLimiter.values > 0
+                                 ? floorLimiter.p95
+                                 : LandingFigures::nan;
+    post (notes, maxFloorDetailMessage (result, modeBudget, floorTake, engine.firstLanding.loudness, engine.plan.floorLufs));
     post (notes, curveLimiterMessage (result));
     post (notes, curve4CeilingMessage (result));
     post (notes, peaksAboveCeilingMessage (result));

@@ -55,7 +55,8 @@ double runningFraction (MasterEngine& e, double previous, double weight, WorkSta
     else
     {
         const GainSearch& g = e.search;
-        double value = static_cast<double> (g.passesRun);
+        const std::uint64_t passes = e.firstLanding.passes + g.passesRun;
+        double value = static_cast<double> (passes);
         if (g.state >= 3 && g.state <= 5)
         {
             value = std::max (value - 1.0, 0.0);
@@ -66,7 +67,7 @@ double runningFraction (MasterEngine& e, double previous, double weight, WorkSta
         f = progressFromPasses (std::max (value, 0.0), static_cast<double> (expected));
         if (g.state == 0 || g.state == 11 || g.state == 12)
             f = std::max (f, 0.8);
-        status.passesDone = static_cast<std::uint32_t> (std::min<std::uint64_t> (g.passesRun, 0xFFFFFFFFu));
+        status.passesDone = static_cast<std::uint32_t> (std::min<std::uint64_t> (passes, 0xFFFFFFFFu));
         status.passesExpected = expected;
     }
     return std::max (f == f ? f : previous, previous);
@@ -140,7 +141,9 @@ void masterStep (Session& s) noexcept
     }
     MasterEngine& engine = s.engineHolder->engine;
     const bool searched = engine.plan.asIsKind == 0;
-    const std::uint64_t passBefore = searched ? engine.search.passesRun : 0;
+    // A second landing's passes are counted on from the first search's.
+    const auto passesOf = [&engine] { return engine.firstLanding.passes + engine.search.passesRun; };
+    const std::uint64_t passBefore = searched ? passesOf() : 0;
     // While the landing report is built the engine is done and is not stepped again.
     const std::int32_t r = s.landingInProgress != 0 ? 1 : engine.step (1024);
     ++s.engineStepCount;
@@ -169,8 +172,8 @@ void masterStep (Session& s) noexcept
     progress.status = s.masterStatus;
     s.postEvent (progress);
     // Each new pass of the search is told once, with its number.
-    if (searched && engine.search.passesRun != passBefore)
-        postPassNote (s, id, engine.search.passesRun);
+    if (searched && passesOf() != passBefore)
+        postPassNote (s, id, passesOf());
     if (r == 0)
         return;
 
@@ -187,7 +190,13 @@ void masterStep (Session& s) noexcept
     MasterRun& run = s.runs[s.masterCount];
     if (s.landingInProgress == 0)
     {
-        if (! beginLandingReport (engine.search, 0, 0, run, s.landingReport))
+        // A second landing's records follow those of the first search.
+        const FirstLanding& first = engine.firstLanding;
+        GrowBuffer<PassRecord>& records = run.buffers.passRecords;
+        const bool firstFits = first.recordCount <= records.length();
+        if (firstFits && first.recordCount > 0)
+            std::copy (first.records.begin(), first.records.begin() + first.recordCount, records.data());
+        if (! firstFits || ! beginLandingReport (engine.search, first.recordCount, first.work, run, s.landingReport))
         {
             failWork (s, id);
             return;
