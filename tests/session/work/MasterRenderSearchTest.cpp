@@ -147,3 +147,46 @@ TEST (MasterRenderSearch, ACurve3GlueByHandStaysWithinThePlansWetReduction)
     EXPECT_GT (glue.value, 0.0);
     EXPECT_LE (glue.value, most + 0.01);
 }
+
+// A planned cut refers to the peak the source reaches at the level a render's gain search starts
+// its stages from: the pre-roll measures it there, so the first render's limiter sees that peak
+// raised by the gain the render landed at.
+TEST (MasterRenderSearch, ThePreRollMeasuresThePeakAtTheRendersStartLevel)
+{
+    struct Case
+    {
+        std::uint8_t mode;
+        double kickDb;
+    };
+    for (const Case c : { Case { 5, -1.0 }, Case { 6, -10.0 } }) // curveClean, curveDense
+    {
+        SCOPED_TRACE (static_cast<int> (c.mode));
+        Source source = punchy (6.0, c.kickDb);
+        auto s = sessionWithMode (source, c.mode);
+        const SessionResult r = s->apply (masterRequest (4));
+        ASSERT_EQ (r.code, 0);
+        double preRollPeak = RenderSearch::nan;
+        double plannedCut = 0.0;
+        RenderRow first;
+        bool finished = false;
+        for (int call = 0; call < 400000 && ! finished; ++call)
+        {
+            s->run (16);
+            if (s->engineHolder != nullptr && s->engineHolder->engine.renderSearch != nullptr)
+            {
+                const RenderSearch& search = *s->engineHolder->engine.renderSearch;
+                preRollPeak = search.preRollPeak;
+                plannedCut = search.plannedCut;
+                first = search.rows[0];
+            }
+            for (const SessionEvent& e : eventsOf (*s))
+                finished = finished || (e.itemId == r.id && e.kind == EventKind::masterFinished);
+        }
+        ASSERT_TRUE (finished);
+        ASSERT_GT (plannedCut, 0.0);
+        ASSERT_TRUE (std::isfinite (preRollPeak));
+        EXPECT_EQ (first.cutReference, preRollPeak);
+        ASSERT_EQ (first.landed, 1);
+        EXPECT_NEAR (preRollPeak + first.landedGainDb, first.cutReading, 0.05);
+    }
+}
