@@ -65,6 +65,7 @@ bool setUpApproach (MasterEngine& e, const MasterPlan& p, RenderSearch& r) noexc
     ApproachRun& a = *e.approach;
     a.rules.ceilingLufs = p.curveRules.ceilingLufs;
     a.rules.probes = approachActive (ceilingApproachPlan (p.curveRules, 0.0)) ? 1 : 0;
+    a.rules.driveFixed = p.curve4.fixedDrive;
     a.settingsTemplate = p.secondStages;
     // The renders climb from the gain that lifts the source to the rules' floor.
     const double start = floorGain (p.curveRules, p.sourceLufs);

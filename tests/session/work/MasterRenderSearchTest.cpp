@@ -190,3 +190,45 @@ TEST (MasterRenderSearch, ThePreRollMeasuresThePeakAtTheRendersStartLevel)
         EXPECT_NEAR (preRollPeak + first.landedGainDb, first.cutReading, 0.05);
     }
 }
+
+// A curve-4 master whose saturation drive the caller fixed expects one saturation render of its
+// approach instead of a sweep of them, so its first render already stands for a larger share of
+// the whole run.
+TEST (MasterRenderSearch, ACurve4MasterWithAFixedDriveExpectsFewerApproachRenders)
+{
+    Source source = musicLike (6.0);
+    double firstRender[2] {};
+    for (const bool fixed : { false, true })
+    {
+        SCOPED_TRACE (fixed);
+        auto s = sessionWithMode (source, 14); // curve4Dense
+        if (fixed)
+            s->setDrive (2.0);
+        const SessionResult r = s->apply (masterRequest (4));
+        ASSERT_EQ (r.code, 0);
+        bool finished = false;
+        bool approached = false;
+        for (int call = 0; call < 400000 && ! finished; ++call)
+        {
+            s->run (16);
+            const bool firstRenderRuns = s->engineHolder != nullptr && s->engineHolder->engine.approach != nullptr
+                                         && s->engineHolder->engine.approach->rows.finished == 0
+                                         && s->engineHolder->engine.approach->passRunning != 0;
+            for (const SessionEvent& e : eventsOf (*s))
+            {
+                if (e.itemId != r.id)
+                    continue;
+                finished = finished || e.kind == EventKind::masterFinished;
+                if (e.kind == EventKind::progress && firstRenderRuns)
+                {
+                    firstRender[fixed ? 1 : 0] = e.status.fraction;
+                    approached = true;
+                }
+            }
+        }
+        ASSERT_TRUE (finished);
+        ASSERT_TRUE (approached);
+    }
+    EXPECT_GT (firstRender[0], 0.0);
+    EXPECT_GT (firstRender[1], 1.05 * firstRender[0]);
+}
