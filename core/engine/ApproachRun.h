@@ -47,11 +47,8 @@ struct ApproachRules
 {
     double ceilingLufs = std::numeric_limits<double>::quiet_NaN();
     std::uint8_t saturationOn = 1;              ///< the renders run the approach's saturation
-    std::uint8_t driveFixed = 0;
-    double sweepSpanDb = std::numeric_limits<double>::quiet_NaN();
-    double sweepStepDb = 0.0;
+    std::uint8_t driveFixed = 0;                ///< the caller fixed the saturation drive
     std::uint8_t probes = 0;                    ///< a ceiling approach with probes is in use
-    std::uint8_t netImpact = 0;                 ///< the impact is taken net of the cut depth
 };
 
 /** The next input gain from the rows so far, NaN when the approach has ended (the planner then

@@ -87,8 +87,11 @@ std::int32_t curveMeasureStep (MasterEngine& e, std::int64_t budget) noexcept
     if (! (r.plannedCut > 0.0) || ! same)
         return firstRender (e);
 
-    // The pre-roll renders the steered stages without a cut to find the peak the cut refers to.
+    // The pre-roll renders the steered stages without a cut to find the peak the cut refers to,
+    // at the level a render's gain search starts its stages from.
     StageSettings s = r.stages;
+    if (std::isfinite (r.search.startGain))
+        s.inputGainDb += r.search.startGain;
     s.peakClipper.cutDb = std::nan ("");
     s.peakClipper.referenceDb = std::nan ("");
     e.chain.targetStages = s;

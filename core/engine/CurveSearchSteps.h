@@ -19,8 +19,9 @@ double knobDriveReading (void* engine, double knob) noexcept;
 std::int32_t curveMeasureStep (MasterEngine& engine, std::int64_t budget) noexcept;
 
 /** The pre-roll of a curve master with a planned cut (state 22): the whole chain over the source
-    and its latency of silence, at most `budget` and 1024 frames a call, whose output peak
-    becomes the cut reference; then the first render starts (state 0). 0 to go on; 2 with state
+    and its latency of silence, at the level the renders' gain searches start their stages from,
+    at most `budget` and 1024 frames a call, whose output peak becomes the cut reference; then
+    the first render starts (state 0). 0 to go on; 2 with state
     20 when the chain fails or the render cannot start. */
 std::int32_t curveRenderStep (MasterEngine& engine, std::int64_t budget) noexcept;
 

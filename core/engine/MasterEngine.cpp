@@ -65,6 +65,7 @@ bool setUpApproach (MasterEngine& e, const MasterPlan& p, RenderSearch& r) noexc
     ApproachRun& a = *e.approach;
     a.rules.ceilingLufs = p.curveRules.ceilingLufs;
     a.rules.probes = approachActive (ceilingApproachPlan (p.curveRules, 0.0)) ? 1 : 0;
+    a.rules.driveFixed = p.curve4.fixedDrive;
     a.settingsTemplate = p.secondStages;
     // The renders climb from the gain that lifts the source to the rules' floor.
     const double start = floorGain (p.curveRules, p.sourceLufs);
@@ -287,6 +288,7 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
             r.needDb = p.needDb;
             r.presetKnob = p.presetKnob;
             r.curveGlueOn = p.curveGlueOn;
+            r.glueWetReductionDb = p.glueWetReductionDb;
             r.drive = p.saturation;
             r.knobMax = p.share;
             r.knobSet = p.share > 0.0 ? 1 : 0;
@@ -349,6 +351,8 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
             if (! search.probe.prepare (*this, r.stages, r.search, search.running)
                 || ! search.probe.prepare (*this, r.stages, r.search, search.last))
                 return false;
+            // The best render's statistics are kept in histograms of the landing's grids.
+            r.saved.histograms = search.last.histograms;
             search.steeringHook = r.curveRulesPresent != 0 ? pushTrialHook : nullptr;
             chain.targetStages = r.stages;
             chain.settingsApplied = 1;

@@ -196,8 +196,6 @@ std::int32_t MasterEngine::approachStep (std::int64_t budget) noexcept
                                                            static_cast<std::uint64_t> (a->peakTrace.usedColumns()), a->peakTraceSeconds,
                                                            renderSearch->profile.cutEventsPerSecond, renderSearch->cutWork);
         impact = r.peakDb;
-        if (a->rules.netImpact != 0)
-            impact -= r.cutDepthDb;
     }
     rows.impactDb[i_] = std::isnan (impact) ? rows.peakDb[i_] : impact;
     ++rows.finished;
@@ -283,10 +281,7 @@ double MasterEngine::approachProgress (double startFraction) noexcept
     if (! (a->rules.driveFixed != 0 && a->rules.saturationOn != 0))
     {
         saturationExpected = std::max (0, w.saturationPasses);
-        const ApproachRules& r = a->rules;
-        if (r.sweepStepDb > 0.0 && std::isfinite (r.sweepSpanDb) && r.sweepSpanDb >= 0.0)
-            saturationExpected = std::min (saturationExpected, std::floor (std::min (1000.0, r.sweepSpanDb / r.sweepStepDb)) + 2.0);
-        if (r.probes != 0)
+        if (a->rules.probes != 0)
             saturationExpected += std::max (0.0, w.approachProbes);
     }
     const double saturationPlanned = inRender ? std::max (rows + (running ? 1.0 : 0.0), saturationExpected) : rows;

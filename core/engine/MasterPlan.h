@@ -87,6 +87,7 @@ struct MasterPlan
     double curveRulesValue = 0.0;
     double needOffsetDb = 0.0;
     std::uint8_t curveGlueOn = 0;          ///< the steered stages run the glue
+    double glueWetReductionDb = 0.0;       ///< the wet reduction the steered glue was resolved at
     SaturationDrive saturation;            ///< the steered saturation block with its knob law
     double share = 0.0;
 

@@ -46,6 +46,28 @@ HeadlineReading readingOf (double value) noexcept
     return r;
 }
 
+/** Copies a histogram into one sized for the same grid, so that keeping a render allocates
+    nothing; false, copying nothing, when the two grids differ in size. */
+bool copyHistogram (const Histogram& from, Histogram& to) noexcept
+{
+    if (to.bins.size() != from.bins.size())
+        return false;
+    std::copy (from.bins.begin(), from.bins.end(), to.bins.begin());
+    to.count = from.count;
+    to.above = from.above;
+    to.below = from.below;
+    to.nonFinite = from.nonFinite;
+    to.minimumCount = from.minimumCount;
+    to.maximumCount = from.maximumCount;
+    to.origin = from.origin;
+    to.width = from.width;
+    to.minimum = from.minimum;
+    to.maximum = from.maximum;
+    to.sum = from.sum;
+    to.hasValues = from.hasValues;
+    return true;
+}
+
 std::uint64_t outputValues (const MasterEngine& e) noexcept
 {
     return static_cast<std::uint64_t> (std::max (0, e.channels)) * static_cast<std::uint64_t> (std::max (0, e.outFrames));
@@ -86,7 +108,13 @@ bool RenderSearch::startRender (MasterEngine& engine, double x) noexcept
     else if (a >= 2)
         glueShare = rows[1].share;
     if (curveGlueOn != 0)
+    {
         s.glueRouting.glueMix = glueShare;
+        // The curve-3 glue reduces its wet signal only as far as the profile's most mixed
+        // reduction at this share, and never further than the plan resolved it for.
+        if (profile.curve3 != 0)
+            s.glue.rangeDb = wetReductionFor (profile.glueMaxDb, glueShare, glueWetReductionDb);
+    }
     if (knobMax > 0.0)
         s.saturation = driveToDb (drive, knob);
 
@@ -325,11 +353,18 @@ bool RenderSearch::saveBestRender (MasterEngine& engine) noexcept
     const std::uint64_t n = outputValues (engine);
     if (! landedSearch (engine.search) || engine.output == nullptr || n == 0 || saved.samples == nullptr || saved.capacity < n)
         return false;
-    std::memcpy (saved.samples.get(), engine.output.get(), n * sizeof (float));
     const PassTotals& last = engine.search.last;
+    for (std::size_t i = 0; i < saved.histograms.size(); ++i)
+        if (saved.histograms[i].bins.size() != last.histograms[i].bins.size())
+            return false;
+    std::memcpy (saved.samples.get(), engine.output.get(), n * sizeof (float));
+    for (std::size_t i = 0; i < saved.histograms.size(); ++i)
+        copyHistogram (last.histograms[i], saved.histograms[i]);
+    saved.limiterSummary = last.limiterSummary;
+    saved.measurement = last.measurement;
+    saved.statisticsPresent = last.statisticsPresent;
     saved.rows = last.probeRows;
-    saved.readings = { last.finalLoudness, last.finalDistance, last.finalDistanceAbs, last.gainDb, last.offsetDb,
-                       last.measurement.loudness, last.measurement.truePeak, last.measurement.outputLevelDb };
+    saved.readings = { last.finalLoudness, last.finalDistance, last.finalDistanceAbs, last.gainDb, last.offsetDb };
     saved.stages = engine.chain.targetStages;
     saved.searchRows = engine.search.rows;
     saved.searchRowCount = engine.search.rowCount;
@@ -346,17 +381,23 @@ bool RenderSearch::restoreBestRender (MasterEngine& engine) noexcept
     const bool finished = landedSearch (engine.search) || engine.search.state == 12;
     if (! finished || engine.output == nullptr || n == 0 || saved.state != 0 || saved.samples == nullptr || saved.capacity < n)
         return false;
-    std::memcpy (engine.output.get(), saved.samples.get(), n * sizeof (float));
     PassTotals& last = engine.search.last;
+    for (std::size_t i = 0; i < saved.histograms.size(); ++i)
+        if (saved.histograms[i].bins.size() != last.histograms[i].bins.size())
+            return false;
+    std::memcpy (engine.output.get(), saved.samples.get(), n * sizeof (float));
+    // The landing's statistics are the restored render's, which the master's readings take.
+    for (std::size_t i = 0; i < saved.histograms.size(); ++i)
+        copyHistogram (saved.histograms[i], last.histograms[i]);
+    last.limiterSummary = saved.limiterSummary;
+    last.statisticsPresent = saved.statisticsPresent;
     last.probeRows = saved.rows;
     last.finalLoudness = saved.readings[0];
     last.finalDistance = saved.readings[1];
     last.finalDistanceAbs = saved.readings[2];
     last.gainDb = saved.readings[3];
     last.offsetDb = saved.readings[4];
-    last.measurement.loudness = saved.readings[5];
-    last.measurement.truePeak = saved.readings[6];
-    last.measurement.outputLevelDb = saved.readings[7];
+    last.measurement = saved.measurement;
     engine.chain.targetStages = saved.stages;
     engine.chain.settingsApplied = 1;
     engine.search.rows = saved.searchRows;

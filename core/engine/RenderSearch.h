@@ -8,12 +8,14 @@
 #include "core/engine/EngineStages.h"
 #include "core/engine/GrTraceStats.h"
 #include "core/engine/Histogram.h"
+#include "core/engine/PassMeasurement.h"
 #include "core/engine/PassMeters.h"
 #include "core/engine/ProbeRow.h"
 #include "core/engine/ReductionAnalysis.h"
 #include "core/engine/Rule4Push.h"
 #include "core/engine/RunWorkStore.h"
 #include "core/engine/SearchSettings.h"
+#include "core/engine/TraceSummary.h"
 #include "core/engine/WaveShaper.h"
 
 #include <array>
@@ -94,11 +96,14 @@ struct SavedOutput
     static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
     std::uint8_t state = 7;              ///< 7 nothing saved
-    std::array<double, 8> readings { nan, nan, nan, nan, nan, nan, nan, nan };
+    std::array<double, 5> readings { nan, nan, nan, nan, nan }; ///< the landing's loudness, distances, gain and offset
     std::array<double, 4> limits { -1.0, -1.0, -1.0, -1.0 };
     double tolerance = 0.1;
     std::array<ProbeRow, 32> rows {};    ///< each zero but its statistic, which is NaN
-    std::array<Histogram, 3> histograms { steppedHistogram (0.01), steppedHistogram (0.01), steppedHistogram (0.01) };
+    std::array<Histogram, 3> histograms { steppedHistogram (0.01), steppedHistogram (0.01), steppedHistogram (0.01) }; ///< sized at set-up like the landing's
+    TraceSummary limiterSummary;         ///< the landing's combined limiter trace
+    PassMeasurement measurement;         ///< the landed probe's measurement
+    std::uint8_t statisticsPresent = 0;
     std::array<double, 3> traceValues { nan, nan, nan };
     StageSettings stages;
     std::array<double, 3> gains { 0.0, 1.0, 0.0 };
@@ -132,6 +137,7 @@ struct RenderSearch
     double preRollPeak = 0.0;
     double glueMix = 0.0;
     std::uint8_t curveGlueOn = 0;
+    double glueWetReductionDb = 0.0;            ///< the plan's wet reduction of the steered glue, the most a render's may be
     double knobMax = 0.0;                       ///< the saturation share
     std::uint8_t knobSet = 0;                   ///< knob max is above 0
     SaturationDrive drive;
@@ -218,9 +224,10 @@ struct RenderSearch
         kept. A preset knob stops after one render. */
     RenderStep decide (DriveReading reading, void* context) noexcept;
 
-    /** Keeps the engine's output, its stage settings and its landing summary's rows and
-        readings as the best render. False, keeping nothing, unless the gain search has landed,
-        the output exists and the store sized at set-up holds channels x frames values. */
+    /** Keeps the engine's output, its stage settings and its landing summary's rows, readings,
+        measurement and statistics (the limiter summary and the three histograms) as the best
+        render. False, keeping nothing, unless the gain search has landed, the output exists and
+        the stores sized at set-up hold channels x frames values and the histograms' bins. */
     bool saveBestRender (MasterEngine& engine) noexcept;
 
     /** Puts the saved render back into the engine, whose gain search then stands landed on it.

@@ -491,7 +491,7 @@ TEST (MasterEngine, TheRenderSearchAndSavedOutputStartFromTheirDefaults)
     EXPECT_EQ (r->meter.channels, 2);
     EXPECT_EQ (r->meter.hopFrames, 480);
     EXPECT_EQ (r->saved.state, 7);
-    EXPECT_TRUE (std::isnan (r->saved.readings[7]));
+    EXPECT_TRUE (std::isnan (r->saved.readings[4]));
     EXPECT_EQ (r->saved.limits[3], -1.0);
     EXPECT_EQ (r->saved.tolerance, 0.1);
     EXPECT_TRUE (std::isnan (r->saved.rows[31].statistic));

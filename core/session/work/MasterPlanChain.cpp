@@ -325,6 +325,7 @@ bool steerCurve (const PlanInputs& in, MasterPlan& plan) noexcept
     plan.glueDepthDb = curve3 ? (glueByHand ? gainLawValue (profile, plan.needDb, plr) : 0.0) : (glueOffByHand ? 0.0 : profile.glueShare * budget);
     const double wet = wetReductionOrZero (plan.glueDepthDb, glueMix, glueBound);
     plan.curveGlueOn = wet > 0.0 ? 1 : 0;
+    plan.glueWetReductionDb = wet;
 
     // The steered stages: the glue at the wet reduction the mode asks for, the saturation at the
     // profile's knob and a small share of the cut for the limiter, the hand shares set aside.
@@ -359,6 +360,8 @@ bool steerCurve (const PlanInputs& in, MasterPlan& plan) noexcept
         chain.layout.truePeak = 1;
     }
 
+    // The render search chooses the knob unless the plan fixes it below.
+    plan.presetKnob = nan;
     plan.saturation.settings = resolved.stages.saturation;
     plan.saturation.knobDb = knob;
     plan.saturation.driveRatio = 1.0;

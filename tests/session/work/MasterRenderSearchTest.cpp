@@ -1,0 +1,234 @@
+// A curve master renders its source several times at different saturation knobs and keeps the
+// render whose limiter works as its mode asks; what it reports is that render's.
+
+#include "core/chain/ModeLaws.h"
+#include "core/engine/RenderSearch.h"
+#include "core/session/EngineHolder.h"
+#include "core/session/work/MasterPlanBuilder.h"
+
+#include "WorkSources.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace worksources;
+
+namespace
+{
+/** `musicLike` with a kick every half second peaking near `kickDb` dBFS: peaks far over its
+    loudness, which a curve mode's limiter and glue have to work on. */
+Source punchy (double seconds, double kickDb)
+{
+    Source s = musicLike (seconds);
+    const double kick = 0.6 * std::pow (10.0, kickDb / 20.0);
+    for (std::size_t i = 0; i < s.channels[0].size(); ++i)
+    {
+        const double t = static_cast<double> (i) / s.rate;
+        const double into = std::fmod (t, 0.5);
+        const double fade = into < 0.01 ? 1.0 : into < 0.12 ? std::pow (10.0, -40.0 * (into - 0.01)) : 0.0;
+        const double hit = kick * fade * std::sin (6.283185307179586 * 60.0 * into);
+        for (auto& c : s.channels)
+            c[i] = static_cast<float> (c[i] + hit);
+    }
+    return s;
+}
+
+/** A session that has analysed `source`, set to master in loudness mode `mode`. */
+std::unique_ptr<Session> sessionWithMode (Source& source, std::uint8_t mode)
+{
+    auto s = std::make_unique<Session>();
+    EXPECT_EQ (s->apply (loadRequest (source)).code, 0);
+    runToEnd (*s);
+    EXPECT_EQ (s->state, 3);
+    s->settings.modeOverride = { mode, true };
+    return s;
+}
+
+/** How many renders the master's render search made and which one it kept, as seen while it ran. */
+struct Renders
+{
+    std::int32_t made = 0;
+    std::int32_t chosen = -1;
+};
+
+/** Runs the master `id` to its masterFinished; false when it never finished. */
+bool runMaster (Session& s, std::uint32_t id, Renders& renders)
+{
+    for (int call = 0; call < 400000; ++call)
+    {
+        s.run (16);
+        if (s.engineHolder != nullptr && s.engineHolder->engine.renderSearch != nullptr)
+        {
+            const RenderSearch& search = *s.engineHolder->engine.renderSearch;
+            renders.made = search.renderCount;
+            renders.chosen = search.chosenRender;
+        }
+        for (const SessionEvent& e : eventsOf (s))
+            if (e.itemId == id && e.kind == EventKind::masterFinished)
+                return true;
+    }
+    return false;
+}
+
+/** Masters `source` in `mode` and returns its finished record's result. */
+MasterResult master (Source& source, std::uint8_t mode, Renders& renders, bool glueByHand = false)
+{
+    auto s = sessionWithMode (source, mode);
+    if (glueByHand)
+        s->settings.stages.glue.hand.on = { 1, true };
+    const SessionResult r = s->apply (masterRequest (4));
+    EXPECT_EQ (r.code, 0);
+    EXPECT_TRUE (runMaster (*s, r.id, renders));
+    EXPECT_GT (s->masterCount, 0u);
+    return s->masterCount > 0 ? s->masters[s->masterCount - 1].result : MasterResult {};
+}
+} // namespace
+
+// The render search chooses the saturation knob: a first render whose limiter works far more than
+// the mode allows is rendered again at other knobs until the limiter lands on the plan.
+TEST (MasterRenderSearch, ACurveMasterRendersAgainUntilItsLimiterMeetsThePlan)
+{
+    struct Case
+    {
+        std::uint8_t mode;
+        double kickDb;
+    };
+    for (const Case c : { Case { 6, -6.0 }, Case { 9, -1.0 } }) // curveDense, curve3Clean
+    {
+        SCOPED_TRACE (static_cast<int> (c.mode));
+        Source source = punchy (6.0, c.kickDb);
+        Renders renders;
+        const MasterResult result = master (source, c.mode, renders);
+        EXPECT_GT (renders.made, 1);
+        const CurveResult& curve = result.block.curve;
+        ASSERT_EQ (curve.present, 1);
+        EXPECT_EQ (curve.missedPlan, 0);
+        EXPECT_EQ (curve.stopReason, CurveResult::onPlan);
+        ASSERT_TRUE (curve.limiterTakenDb.valid && curve.limiterPlanDb.valid);
+        EXPECT_NEAR (curve.limiterTakenDb.value, curve.limiterPlanDb.value, 0.2);
+    }
+}
+
+// When an earlier render is kept, the master's limiter readings are that render's, the same the
+// render search judged it by, not those of the render that ran last.
+TEST (MasterRenderSearch, AnEarlierRenderKeptReportsItsOwnLimiterReadings)
+{
+    Source source = punchy (6.0, -6.0);
+    Renders renders;
+    const MasterResult result = master (source, 9, renders);
+    ASSERT_GE (renders.chosen, 0);
+    ASSERT_LT (renders.chosen, renders.made - 1) << "the fixture keeps an earlier render";
+    ASSERT_EQ (result.costsPresent, 1);
+    const Reading top = result.costs[limiterReductionTop];
+    const HeadlineReading taken = result.block.curve.limiterTakenDb;
+    ASSERT_TRUE (top.present() && taken.valid);
+    EXPECT_NEAR (top.value, taken.value, 0.011);
+}
+
+// A curve-3 glue switched on by hand reduces its wet signal no further than the plan resolved it
+// for, so its mixed reduction stays within what the plan's wet reduction gives at its share.
+TEST (MasterRenderSearch, ACurve3GlueByHandStaysWithinThePlansWetReduction)
+{
+    Source source = punchy (6.0, -1.0);
+    auto s = sessionWithMode (source, 9);
+    s->settings.stages.glue.hand.on = { 1, true };
+    const MasterPlan plan = planForMaster (*s, masterRequest (4).master, s->settings);
+    ASSERT_EQ (plan.status, 0);
+    ASSERT_EQ (plan.curveGlueOn, 1);
+    ASSERT_GT (plan.glueWetReductionDb, 0.0);
+    const double most = mixedReductionDb (plan.glueWetReductionDb, plan.glueMix);
+
+    Renders renders;
+    const MasterResult result = master (source, 9, renders, true);
+    const Reading glue = result.costs[glueReductionMax];
+    ASSERT_TRUE (glue.present());
+    EXPECT_GT (glue.value, 0.0);
+    EXPECT_LE (glue.value, most + 0.01);
+}
+
+// A planned cut refers to the peak the source reaches at the level a render's gain search starts
+// its stages from: the pre-roll measures it there, so the first render's limiter sees that peak
+// raised by the gain the render landed at.
+TEST (MasterRenderSearch, ThePreRollMeasuresThePeakAtTheRendersStartLevel)
+{
+    struct Case
+    {
+        std::uint8_t mode;
+        double kickDb;
+    };
+    for (const Case c : { Case { 5, -1.0 }, Case { 6, -10.0 } }) // curveClean, curveDense
+    {
+        SCOPED_TRACE (static_cast<int> (c.mode));
+        Source source = punchy (6.0, c.kickDb);
+        auto s = sessionWithMode (source, c.mode);
+        const SessionResult r = s->apply (masterRequest (4));
+        ASSERT_EQ (r.code, 0);
+        double preRollPeak = RenderSearch::nan;
+        double plannedCut = 0.0;
+        RenderRow first;
+        bool finished = false;
+        for (int call = 0; call < 400000 && ! finished; ++call)
+        {
+            s->run (16);
+            if (s->engineHolder != nullptr && s->engineHolder->engine.renderSearch != nullptr)
+            {
+                const RenderSearch& search = *s->engineHolder->engine.renderSearch;
+                preRollPeak = search.preRollPeak;
+                plannedCut = search.plannedCut;
+                first = search.rows[0];
+            }
+            for (const SessionEvent& e : eventsOf (*s))
+                finished = finished || (e.itemId == r.id && e.kind == EventKind::masterFinished);
+        }
+        ASSERT_TRUE (finished);
+        ASSERT_GT (plannedCut, 0.0);
+        ASSERT_TRUE (std::isfinite (preRollPeak));
+        EXPECT_EQ (first.cutReference, preRollPeak);
+        ASSERT_EQ (first.landed, 1);
+        EXPECT_NEAR (preRollPeak + first.landedGainDb, first.cutReading, 0.05);
+    }
+}
+
+// A curve-4 master whose saturation drive the caller fixed expects one saturation render of its
+// approach instead of a sweep of them, so its first render already stands for a larger share of
+// the whole run.
+TEST (MasterRenderSearch, ACurve4MasterWithAFixedDriveExpectsFewerApproachRenders)
+{
+    Source source = musicLike (6.0);
+    double firstRender[2] {};
+    for (const bool fixed : { false, true })
+    {
+        SCOPED_TRACE (fixed);
+        auto s = sessionWithMode (source, 14); // curve4Dense
+        if (fixed)
+            s->setDrive (2.0);
+        const SessionResult r = s->apply (masterRequest (4));
+        ASSERT_EQ (r.code, 0);
+        bool finished = false;
+        bool approached = false;
+        for (int call = 0; call < 400000 && ! finished; ++call)
+        {
+            s->run (16);
+            const bool firstRenderRuns = s->engineHolder != nullptr && s->engineHolder->engine.approach != nullptr
+                                         && s->engineHolder->engine.approach->rows.finished == 0
+                                         && s->engineHolder->engine.approach->passRunning != 0;
+            for (const SessionEvent& e : eventsOf (*s))
+            {
+                if (e.itemId != r.id)
+                    continue;
+                finished = finished || e.kind == EventKind::masterFinished;
+                if (e.kind == EventKind::progress && firstRenderRuns)
+                {
+                    firstRender[fixed ? 1 : 0] = e.status.fraction;
+                    approached = true;
+                }
+            }
+        }
+        ASSERT_TRUE (finished);
+        ASSERT_TRUE (approached);
+    }
+    EXPECT_GT (firstRender[0], 0.0);
+    EXPECT_GT (firstRender[1], 1.05 * firstRender[0]);
+}
