@@ -10,18 +10,9 @@ using namespace worksources;
 
 namespace
 {
-SessionRequest request (RequestKind kind, std::uint32_t id = 0)
-{
-    SessionRequest r;
-    r.kind = static_cast<std::uint8_t> (kind);
-    r.jobId = id;
-    r.masterId = id;
-    return r;
-}
-
 SessionRequest targetRequest (const char* key)
 {
-    SessionRequest r = request (RequestKind::setTarget);
+    SessionRequest r = idRequest (RequestKind::setTarget);
     r.targetKey = key;
     return r;
 }
@@ -38,7 +29,7 @@ std::unique_ptr<Session> mastered (bool stopped, std::uint32_t& master)
     {
         for (int step = 0; step < 100000 && ! (s->stagesPlaced && s->state == 2); ++step)
             s->run (1);
-        EXPECT_EQ (s->apply (request (RequestKind::cancel, s->analysisId)).code, 0);
+        EXPECT_EQ (s->apply (idRequest (RequestKind::cancel, s->analysisId)).code, 0);
         EXPECT_EQ (s->state, 4);
     }
     else
@@ -46,7 +37,7 @@ std::unique_ptr<Session> mastered (bool stopped, std::uint32_t& master)
         runToEnd (*s);
         EXPECT_EQ (s->state, 3);
     }
-    const SessionResult m = s->apply (request (RequestKind::master));
+    const SessionResult m = s->apply (idRequest (RequestKind::master));
     EXPECT_EQ (m.code, 0);
     master = m.id;
     for (int call = 0; call < 200000 && s->masterCount == 0; ++call)
@@ -75,11 +66,11 @@ TEST (DeliveryWait, AQueuedDeliveryShowsTheAnalysisThatHoldsItBack)
         bool stopped;
         SessionRequest starts;  // a request that sets an analysis running
     };
-    SessionRequest louder = request (RequestKind::setLevels);
+    SessionRequest louder = idRequest (RequestKind::setLevels);
     louder.levels.lufs = -3.0;  // far louder than the target: the excursion threshold moves
     louder.levels.setLufs = 1;
     const Case cases[] {
-        { "the source analysis restarted", true, request (RequestKind::restartAnalysis) },
+        { "the source analysis restarted", true, idRequest (RequestKind::restartAnalysis) },
         { "the excursions for louder levels", false, louder },
     };
     for (const Case& c : cases)
@@ -90,7 +81,7 @@ TEST (DeliveryWait, AQueuedDeliveryShowsTheAnalysisThatHoldsItBack)
         ASSERT_EQ (s->excursionId, 0u);
         ASSERT_EQ (s->analysisId, 0u);
 
-        ASSERT_EQ (s->apply (request (RequestKind::deliver, master)).code, 0);
+        ASSERT_EQ (s->apply (idRequest (RequestKind::deliver, master)).code, 0);
         EXPECT_TRUE (flagOf (*s).present);
         EXPECT_EQ (flagOf (*s).value, 0);
 

@@ -15,22 +15,13 @@ using namespace worksources;
 
 namespace
 {
-SessionRequest request (RequestKind kind, std::uint32_t id = 0)
-{
-    SessionRequest r;
-    r.kind = static_cast<std::uint8_t> (kind);
-    r.jobId = id;
-    r.masterId = id;
-    return r;
-}
-
 /** A session holding `seconds` of music-like material at `rate`, analysed for `target`. */
 std::unique_ptr<Session> analysedFor (const char* target, double seconds = 8.0, std::uint32_t rate = 48000)
 {
     auto s = std::make_unique<Session>();
     Source source = musicLike (seconds, rate);
     EXPECT_EQ (s->apply (loadRequest (source)).code, 0);
-    SessionRequest t = request (RequestKind::setTarget);
+    SessionRequest t = idRequest (RequestKind::setTarget);
     t.targetKey = target;
     EXPECT_EQ (s->apply (t).code, 0);
     runToEnd (*s);
@@ -56,7 +47,7 @@ bool runMaster (Session& s, std::uint32_t id)
 
 std::uint32_t finishedMaster (Session& s)
 {
-    const SessionResult r = s.apply (request (RequestKind::master));
+    const SessionResult r = s.apply (idRequest (RequestKind::master));
     EXPECT_EQ (r.code, 0);
     EXPECT_TRUE (runMaster (s, r.id));
     return r.id;
@@ -96,7 +87,7 @@ TEST (SessionDelivery, ADeliveryGradesAGentleMasterWithAGoodGrade)
     ASSERT_EQ (s->masterCount, 1u);
     ASSERT_EQ (s->masterRun (0)->grading.present, 1);
 
-    const SessionResult d = s->apply (request (RequestKind::deliver, master));
+    const SessionResult d = s->apply (idRequest (RequestKind::deliver, master));
     ASSERT_EQ (d.code, 0);
     EXPECT_EQ (d.id, s->idCounter);
     const auto queued = eventsOf (*s);
@@ -112,7 +103,7 @@ TEST (SessionDelivery, ADeliveryGradesAGentleMasterWithAGoodGrade)
     ASSERT_EQ (s->deliveryCount, 1u);
     EXPECT_EQ (s->deliveries[0].status.phase, 8);
     // A second delivery of a master already queued is refused.
-    EXPECT_EQ (s->apply (request (RequestKind::deliver, master)).code, 37);
+    EXPECT_EQ (s->apply (idRequest (RequestKind::deliver, master)).code, 37);
 
     std::vector<SessionEvent> all;
     const auto ends = runDeliveries (*s, &all);
@@ -159,8 +150,8 @@ TEST (SessionDelivery, ADeliveryGradesAGentleMasterWithAGoodGrade)
     EXPECT_EQ (s->gradingHolder, nullptr);
     EXPECT_EQ (s->activeDeliveryBytes, 0u);
     // A settled grading is not graded again; an unknown master is not one.
-    EXPECT_EQ (s->apply (request (RequestKind::deliver, master)).code, 36);
-    EXPECT_EQ (s->apply (request (RequestKind::deliver, master + 100)).code, 11);
+    EXPECT_EQ (s->apply (idRequest (RequestKind::deliver, master)).code, 36);
+    EXPECT_EQ (s->apply (idRequest (RequestKind::deliver, master + 100)).code, 11);
 }
 
 TEST (SessionDelivery, TwoDeliveriesGradeInRequestOrder)
@@ -170,8 +161,8 @@ TEST (SessionDelivery, TwoDeliveriesGradeInRequestOrder)
     const std::uint32_t second = finishedMaster (*s);
     ASSERT_EQ (s->masterCount, 2u);
     // Asked for the second master first: that one grades first.
-    const std::uint32_t d2 = s->apply (request (RequestKind::deliver, second)).id;
-    const std::uint32_t d1 = s->apply (request (RequestKind::deliver, first)).id;
+    const std::uint32_t d2 = s->apply (idRequest (RequestKind::deliver, second)).id;
+    const std::uint32_t d1 = s->apply (idRequest (RequestKind::deliver, first)).id;
     ASSERT_NE (d1, 0u);
     ASSERT_NE (d2, 0u);
     std::vector<SessionEvent> all;
@@ -201,14 +192,14 @@ TEST (SessionDelivery, BeginningAMasterSuspendsTheGradingWhichLaterStartsAgain)
     auto s = analysedFor ("spotify", 5.0);
     const std::uint32_t master = finishedMaster (*s);
     settleMasters (*s);
-    const std::uint32_t d = s->apply (request (RequestKind::deliver, master)).id;
+    const std::uint32_t d = s->apply (idRequest (RequestKind::deliver, master)).id;
     for (int call = 0; call < 3; ++call)
         s->run (2);
     ASSERT_EQ (s->activeDeliveryId, d);
     ASSERT_NE (s->gradingHolder, nullptr);
     ASSERT_GT (s->deliveryStatus.unitsDone, 0u);
 
-    const SessionResult next = s->apply (request (RequestKind::master));
+    const SessionResult next = s->apply (idRequest (RequestKind::master));
     ASSERT_EQ (next.code, 0);
     int suspended = 0;
     for (const SessionEvent& e : eventsOf (*s))
@@ -256,7 +247,7 @@ TEST (SessionDelivery, DeliveriesEndedBeforeTheirGradingCompletes)
         auto s = analysedFor ("spotify", 3.0);
         const std::uint32_t master = finishedMaster (*s);
         settleMasters (*s);
-        const std::uint32_t d = s->apply (request (RequestKind::deliver, master)).id;
+        const std::uint32_t d = s->apply (idRequest (RequestKind::deliver, master)).id;
         ASSERT_NE (d, 0u);
         if (c.how == 2)
             s->limits.memoryLimitBytes = static_cast<std::uint64_t> (s->memoryInUse()) + 1024;
@@ -268,7 +259,7 @@ TEST (SessionDelivery, DeliveriesEndedBeforeTheirGradingCompletes)
         {
             s->run (1);
             ASSERT_EQ (s->activeDeliveryId, d);
-            ASSERT_EQ (s->apply (request (c.how == 0 ? RequestKind::cancel : RequestKind::dropMaster, c.how == 0 ? d : master)).code, 0);
+            ASSERT_EQ (s->apply (idRequest (c.how == 0 ? RequestKind::cancel : RequestKind::dropMaster, c.how == 0 ? d : master)).code, 0);
             all = eventsOf (*s);
             for (const SessionEvent& e : all)
                 if (e.kind == EventKind::deliveryFinished)
@@ -297,7 +288,7 @@ TEST (SessionDelivery, DeliveriesEndedBeforeTheirGradingCompletes)
         if (c.how == 2)
         {
             s->limits = SessionLimits {};
-            EXPECT_EQ (s->apply (request (RequestKind::deliver, master)).code, 0);
+            EXPECT_EQ (s->apply (idRequest (RequestKind::deliver, master)).code, 0);
         }
     }
 }
@@ -305,7 +296,7 @@ TEST (SessionDelivery, DeliveriesEndedBeforeTheirGradingCompletes)
 TEST (SessionDelivery, AFormatTheTargetDoesNotAllowIsRefusedWithItsNote)
 {
     auto s = analysedFor ("spotify", 2.0);
-    SessionRequest r = request (RequestKind::master);
+    SessionRequest r = idRequest (RequestKind::master);
     r.master.chain.bitDepth = 16;
     const SessionResult answer = s->apply (r);
     EXPECT_EQ (answer.code, 34);
@@ -322,7 +313,7 @@ TEST (SessionDelivery, AFormatTheTargetDoesNotAllowIsRefusedWithItsNote)
 TEST (SessionDelivery, A44100SourceForA48000TargetIsDeliveredAt48000)
 {
     auto s = analysedFor ("youtube", 3.0, 44100);
-    const SessionResult r = s->apply (request (RequestKind::master));
+    const SessionResult r = s->apply (idRequest (RequestKind::master));
     ASSERT_EQ (r.code, 0);
     bool finished = false;
     for (int call = 0; call < 200000 && ! finished; ++call)
@@ -347,7 +338,7 @@ TEST (SessionDelivery, AHarderMasterOfTheSameMaterialGradesWorse)
         SCOPED_TRACE (targets[i]);
         auto s = analysedFor (targets[i], 30.0);
         const std::uint32_t master = finishedMaster (*s);
-        ASSERT_EQ (s->apply (request (RequestKind::deliver, master)).code, 0);
+        ASSERT_EQ (s->apply (idRequest (RequestKind::deliver, master)).code, 0);
         const auto ends = runDeliveries (*s);
         ASSERT_EQ (ends.size(), 1u);
         ASSERT_EQ (s->masters[0].result.grading.state, GradeResult::graded);
@@ -362,7 +353,7 @@ TEST (SessionDelivery, ANewSourceEndsEveryDeliveryAsDropped)
     auto s = analysedFor ("spotify", 3.0);
     const std::uint32_t master = finishedMaster (*s);
     settleMasters (*s);
-    const std::uint32_t d = s->apply (request (RequestKind::deliver, master)).id;
+    const std::uint32_t d = s->apply (idRequest (RequestKind::deliver, master)).id;
     s->run (1);
     ASSERT_EQ (s->activeDeliveryId, d);
     Source other = musicLike (2.0);
@@ -450,7 +441,7 @@ TEST (SessionDelivery, BeginningAMasterStopsTheDeliveryRenderWithItsCrestNote)
     ASSERT_NE (s->deliveryRender, nullptr);
     ASSERT_EQ (s->deliveryRenderMasterId, master);
 
-    const SessionResult next = s->apply (request (RequestKind::master));
+    const SessionResult next = s->apply (idRequest (RequestKind::master));
     ASSERT_EQ (next.code, 0);
     EXPECT_EQ (s->deliveryRender, nullptr);
     EXPECT_EQ (s->deliveryRenderMasterId, 0u);
@@ -482,7 +473,7 @@ TEST (SessionDelivery, TheDeliveryRenderStopsForItsMasterWithoutANote)
         auto s = analysedFor ("spotify", 3.0);
         const std::uint32_t master = finishedMaster (*s);
         ASSERT_NE (s->deliveryRender, nullptr);
-        ASSERT_EQ (s->apply (request (c.kind, master)).code, 0);
+        ASSERT_EQ (s->apply (idRequest (c.kind, master)).code, 0);
         EXPECT_EQ (s->deliveryRender, nullptr);
         EXPECT_EQ (s->deliveryEngineBytes, 0u);
         int crestNotes = 0;

@@ -37,15 +37,6 @@ std::unique_ptr<Session> analysedSession()
     return s;
 }
 
-SessionRequest idRequest (RequestKind kind, std::uint32_t id)
-{
-    SessionRequest r;
-    r.kind = static_cast<std::uint8_t> (kind);
-    r.jobId = id;
-    r.masterId = id;
-    return r;
-}
-
 std::uint8_t slotStatus (const Session& s, std::uint32_t id)
 {
     for (std::uint32_t i = 0; i < s.statusSlotCount; ++i)

@@ -99,6 +99,16 @@ inline SessionRequest masterRequest (std::uint64_t tag = 0, std::uint32_t origin
     return r;
 }
 
+/** A request of `kind` naming the job and the master `id` (a master or delivery to act on). */
+inline SessionRequest idRequest (RequestKind kind, std::uint32_t id = 0)
+{
+    SessionRequest r;
+    r.kind = static_cast<std::uint8_t> (kind);
+    r.jobId = id;
+    r.masterId = id;
+    return r;
+}
+
 /** Runs the session until it has no work left; the number of run calls it took. */
 inline int runToEnd (Session& s, int limit = 100000)
 {
