@@ -47,7 +47,7 @@ struct Mastered
 
 /** Masters `source` for `targetKey` to its masterFinished. With `passes` above 0 the gain search
     may render only that many probes: a search whose first probe is over its budget then has no
-    room left to find one within it. */
+    room left to find one within it (with the twelve a plan grants, these sources always find one). */
 Mastered master (Session& s, Source& source, const char* targetKey, std::int32_t passes)
 {
     Mastered run;
