@@ -247,6 +247,11 @@ struct GainSearch
         acceptance rather than on its own accepted best; NaN otherwise. */
     double settledStatistic() const noexcept;
 
+    /** What keeps a landed search from its cap: when no probe stayed within the cap and the
+        gentlest one over it landed instead, that render's capped statistic (NaN when its totals
+        hold no statistics); NaN for any other search. */
+    double landingShortfall() const noexcept;
+
     /** The limiter ceiling for the next probe after one whose true peak was `truePeak`: the true
         peak placed at the ceiling less the peak margin, moved by at most 24 dB, never above the
         ceiling, and over the ceiling always at least 0.05 dB further down than the excess. */

@@ -290,6 +290,8 @@ std::int32_t GainSearch::finish (ProgressReporter& reporter) noexcept
         last.subCodes[0] = last.subCodes[1] = sub;
         last.fallbackOnly = cappedBest == 0 ? 1 : 0;
     }
+    // No probe kept within the cap: the gentlest render over it is what the search settles on.
+    alternateAccepted = accepted == 0 && cappedBest != 0 ? 1 : 0;
     if (capped != 0 && accepted != 0 && kind != 0 && bestLoudness < settings.aim && bestAtCap())
     {
         kind = 1;

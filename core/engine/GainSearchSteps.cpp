@@ -43,6 +43,13 @@ double GainSearch::settledStatistic() const noexcept
     return statistic (last);
 }
 
+double GainSearch::landingShortfall() const noexcept
+{
+    if (state != 11 || cappedBest == 0 || accepted != 0)
+        return nan;
+    return statistic (last);
+}
+
 double GainSearch::nextCeiling (double truePeak) const noexcept
 {
     const double ceiling = settings.ceiling;

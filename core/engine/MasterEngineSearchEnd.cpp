@@ -69,6 +69,7 @@ std::int32_t MasterEngine::finishGainSearch (std::int32_t outcome) noexcept
     f.rateDiffers = sourceRate != chainRate ? 1 : 0;
     f.statisticsSetup = deliverySetupOf (analysis.crest);
     f.secondLanding = firstLanding.secondLanding;
+    f.shortfall = search.landingShortfall();
 
     if (writeSearchEnd (f, results))
     {

@@ -34,8 +34,6 @@ struct DeviceShares
     std::array<DeviceShare, 4> entries {};   ///< glue, saturation, peak cut, limiter
     std::optional<double> totalReduction;    ///< the total reduction the shares divide, dB
     std::uint32_t rebalances = 0;            ///< how often the gain search rebalanced the shares
-    std::optional<double> loudnessAt;        ///< the loudness the plan was made at, LUFS
-    std::optional<double> limiterAlone;      ///< what the limiter alone would take, dB
     std::optional<double> regrownPeaks;      ///< what the limiter's clipper took off regrown peaks, dB
     bool planned = false;                    ///< a share plan exists for this master
 };

@@ -112,10 +112,6 @@ std::vector<std::string> passDetailLines (const DeviceShares& shares)
         lines.push_back (std::move (line));
     }
 
-    const DeviceShare& limiter = shares.entries[DeviceShares::limiter];
-    if (counts (shares.limiterAlone) && counts (limiter.gain) && counts (shares.loudnessAt))
-        lines.push_back ("Limiter alone " + oneDecimal (*shares.limiterAlone) + " dB, with the zones " + oneDecimal (*limiter.gain)
-                         + " dB at " + formatNumberEnglish (shares.loudnessAt, MessageUnit::lufs, 1));
     if (counts (shares.regrownPeaks) && *shares.regrownPeaks > 0.0)
         lines.push_back ("Regrown peaks: " + oneDecimal (*shares.regrownPeaks) + " dB (the limiter's clipper)");
     return lines;

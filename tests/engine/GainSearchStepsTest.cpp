@@ -346,6 +346,21 @@ TEST (GainSearchSteps, TheCappedStatisticBySelector)
     s->accepted = 0;
     s->state = 12;
     EXPECT_TRUE (std::isnan (s->settledStatistic()));
+
+    // The shortfall: only a landed search whose best is the gentlest probe over the cap.
+    struct Shortfall { std::uint8_t state, cappedBest, accepted, statistics; bool number; };
+    for (const Shortfall c : { Shortfall { 11, 1, 0, 1, true }, Shortfall { 11, 1, 0, 0, false }, Shortfall { 11, 0, 0, 1, false },
+                               Shortfall { 11, 1, 1, 1, false }, Shortfall { 12, 1, 0, 1, false }, Shortfall { 6, 1, 0, 1, false } })
+    {
+        s->state = c.state;
+        s->cappedBest = c.cappedBest;
+        s->accepted = c.accepted;
+        s->last.statisticsPresent = c.statistics;
+        const double shortfall = s->landingShortfall();
+        EXPECT_EQ (std::isfinite (shortfall), c.number) << int (c.state) << int (c.cappedBest) << int (c.accepted);
+        if (c.number)
+            EXPECT_EQ (shortfall, 2.0);
+    }
 }
 
 TEST (GainSearchSteps, ResetSelectionStartsANewEpoch)

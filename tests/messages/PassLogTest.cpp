@@ -90,15 +90,12 @@ TEST (PassLog, ShareLines)
     d.entries[DeviceShares::glue] = share (0.4, std::nullopt, std::nullopt, 0.5, 2);
     d.entries[DeviceShares::peakCut] = share (0.2, 0.1, notANumber, 1.5, 4);
     d.entries[DeviceShares::saturation] = share (0.3, 0.3, 1.0, 0.5, 12, notANumber);
-    d.limiterAlone = 4.25;
-    d.loudnessAt = -8.04;
     d.regrownPeaks = 0.0;
     const std::vector<std::string> lines = passDetailLines (d);
-    ASSERT_EQ (lines.size(), 5u);
+    ASSERT_EQ (lines.size(), 4u) << "no regrown peaks, no line";
     EXPECT_EQ (lines[0], "Glue: asked 40 %, took " + dash + " \xE2\x80\x94 mix at 0 %");
     EXPECT_EQ (lines[1], "Saturation: asked 30 %, took 30 % (1.0 dB) \xE2\x80\x94 stop 12 (mix 50 %)");
     EXPECT_EQ (lines[2], "Peak cut: asked 20 %, took 10 % \xE2\x80\x94 cut at 0 dB");
-    EXPECT_EQ (lines[4], "Limiter alone 4.2 dB, with the zones 3.1 dB at " + minus + "8.0" + nb + "LUFS");
 
     d.regrownPeaks = 0.44;
     EXPECT_EQ (passDetailLines (d).back(), "Regrown peaks: 0.4 dB (the limiter's clipper)");
