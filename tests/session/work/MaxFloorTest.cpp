@@ -54,25 +54,6 @@ std::unique_ptr<Session> sessionFor (Source& source, const char* targetKey)
     return s;
 }
 
-/** Runs the master `id` to its masterFinished and returns its events in order. */
-std::vector<SessionEvent> runMaster (Session& s, std::uint32_t id)
-{
-    std::vector<SessionEvent> events;
-    for (int call = 0; call < 400000; ++call)
-    {
-        s.run (16);
-        for (const SessionEvent& e : eventsOf (s))
-        {
-            if (e.itemId != id)
-                continue;
-            events.push_back (e);
-            if (e.kind == EventKind::masterFinished)
-                return events;
-        }
-    }
-    return events;
-}
-
 std::vector<EngineMessage> notesOf (const std::vector<SessionEvent>& events, std::uint16_t id)
 {
     std::vector<EngineMessage> out;
@@ -112,7 +93,7 @@ TEST (MaxFloor, AMasterStoppedUnderTheFloorIsBroughtUpToItAndSaysWhereItStopped)
         auto s = sessionFor (c.source, "maxClean");
         const SessionResult r = s->apply (masterRequest (4));
         ASSERT_EQ (r.code, 0);
-        const std::vector<SessionEvent> events = runMaster (*s, r.id);
+        const std::vector<SessionEvent> events = masterEvents (*s, r.id);
         ASSERT_FALSE (events.empty());
         ASSERT_EQ (events.back().kind, EventKind::masterFinished);
 

@@ -437,25 +437,6 @@ TEST (SessionMaster, CancellingTheAnalysisAWaitingMasterNeedsCancelsTheMaster)
 
 namespace
 {
-/** Runs the master `id` to its masterFinished and returns its events in order. */
-std::vector<SessionEvent> runMaster (Session& s, std::uint32_t id)
-{
-    std::vector<SessionEvent> events;
-    for (int call = 0; call < 200000; ++call)
-    {
-        s.run (16);
-        for (const SessionEvent& e : eventsOf (s))
-        {
-            if (e.itemId != id)
-                continue;
-            events.push_back (e);
-            if (e.kind == EventKind::masterFinished)
-                return events;
-        }
-    }
-    return events;
-}
-
 int countNotesIn (const std::vector<SessionEvent>& events, std::uint16_t low, std::uint16_t high)
 {
     int n = 0;
@@ -502,7 +483,7 @@ TEST (SessionMaster, AFinishedMasterPostsOnePassNoteEachPassAndItsResultNotes)
         ASSERT_EQ (r.code, 0);
         ASSERT_NE (s->engineHolder, nullptr);
         ASSERT_EQ (s->engineHolder->engine.plan.asIsKind, 0);
-        const std::vector<SessionEvent> events = runMaster (*s, r.id);
+        const std::vector<SessionEvent> events = masterEvents (*s, r.id);
         ASSERT_FALSE (events.empty());
         ASSERT_EQ (events.back().kind, EventKind::masterFinished);
 
@@ -563,7 +544,7 @@ TEST (SessionMaster, AMasterWithHandSetSharesKeepsItsSharePlan)
         }
         const SessionResult r = s->apply (masterRequest (4));
         ASSERT_EQ (r.code, 0);
-        const std::vector<SessionEvent> events = runMaster (*s, r.id);
+        const std::vector<SessionEvent> events = masterEvents (*s, r.id);
         ASSERT_FALSE (events.empty());
         ASSERT_EQ (events.back().kind, EventKind::masterFinished);
         const DeviceShares& plan = s->masters[s->masterCount - 1].result.shares;
@@ -613,7 +594,7 @@ TEST (SessionMaster, AMastersProgressRisesThroughItsWholeRun)
         ASSERT_EQ (r.code, 0);
         ASSERT_EQ (s->engineHolder->engine.plan.asIsKind, 0);
         std::vector<double> running;
-        for (const SessionEvent& e : runMaster (*s, r.id))
+        for (const SessionEvent& e : masterEvents (*s, r.id))
             if (e.kind == EventKind::progress && e.status.phase == 3)
                 running.push_back (e.status.fraction);
         ASSERT_GT (running.size(), 20u);
@@ -650,7 +631,7 @@ TEST (SessionMaster, AMastersProgressCarriesItsStagesShareUntilItIsDone)
         int running = 0;
         int withShare = 0;
         int done = 0;
-        for (const SessionEvent& e : runMaster (*s, r.id))
+        for (const SessionEvent& e : masterEvents (*s, r.id))
         {
             if (e.kind != EventKind::progress)
                 continue;
@@ -722,7 +703,7 @@ TEST (SessionMaster, AnAsIsMasterPostsExactlyOneDeliveryNoteThenReadyAndFinished
     ASSERT_EQ (r.code, 0);
     ASSERT_NE (s->engineHolder, nullptr);
     ASSERT_NE (s->engineHolder->engine.plan.asIsKind, 0);
-    const std::vector<SessionEvent> events = runMaster (*s, r.id);
+    const std::vector<SessionEvent> events = masterEvents (*s, r.id);
     ASSERT_GE (events.size(), 3u);
     const int delivery = countNotesIn (events, messageId::rule4AsIs, messageId::rule4AsIsPeaksGain)
                          + countNotes (events, messageId::rule4Quiet) + countNotes (events, messageId::sourceDeliveryAsIs)
@@ -828,7 +809,7 @@ TEST (SessionMaster, ALandingThatFailedOrWasCancelledFinishesWithItsNotesButDeli
         ASSERT_NE (s->engineHolder, nullptr);
         s->engineHolder->engine.endGainSearch (c.code);
 
-        const std::vector<SessionEvent> events = runMaster (*s, r.id);
+        const std::vector<SessionEvent> events = masterEvents (*s, r.id);
         ASSERT_FALSE (events.empty());
         EXPECT_EQ (events.back().kind, EventKind::masterFinished);
         int failures = 0;

@@ -127,6 +127,26 @@ inline std::vector<SessionEvent> eventsOf (const Session& s)
     return { s.events(), s.events() + s.eventCount() };
 }
 
+/** Runs the session until the master `id` has finished; that master's events, in order (cut
+    short after `calls` run calls). */
+inline std::vector<SessionEvent> masterEvents (Session& s, std::uint32_t id, int calls = 400000)
+{
+    std::vector<SessionEvent> events;
+    for (int call = 0; call < calls; ++call)
+    {
+        s.run (16);
+        for (const SessionEvent& e : eventsOf (s))
+        {
+            if (e.itemId != id)
+                continue;
+            events.push_back (e);
+            if (e.kind == EventKind::masterFinished)
+                return events;
+        }
+    }
+    return events;
+}
+
 inline int countKind (const std::vector<SessionEvent>& events, EventKind kind)
 {
     int n = 0;
