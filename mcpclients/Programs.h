@@ -20,7 +20,8 @@ public:
     virtual std::filesystem::path find (std::string_view name) const = 0;
 
     /** Runs the executable named by the first argument with the others, as an argument vector
-        (no shell), and waits for it within a time limit. */
+        (no shell), and waits for it within a time limit; one still running then is stopped and
+        reported as timedOut. */
     virtual ProgramRun run (const std::vector<std::string>& arguments) const = 0;
 };
 } // namespace tamblet::mcpclients

@@ -52,6 +52,11 @@ bool drain (int fd, std::string& output)
     }
 }
 
+std::string limitText (int ms)
+{
+    return ms % 1000 == 0 ? std::to_string (ms / 1000) + " s" : std::to_string (ms) + " ms";
+}
+
 int exitCodeOf (int status)
 {
     if (WIFEXITED (status))
@@ -193,7 +198,8 @@ ProgramRun SystemPrograms::run (const std::vector<std::string>& arguments) const
             {
             }
             result.exitCode = -1;
-            result.output = "it did not finish in 30 s";
+            result.timedOut = true;
+            result.output = "it did not finish in " + limitText (timeLimitMs);
             break;
         }
         // Short waits: the end of the program is seen by waitpid, not by the pipe, which a

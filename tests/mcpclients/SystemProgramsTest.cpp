@@ -124,6 +124,17 @@ TEST (SystemPrograms, AProgramEndedByASignalRanAndFailed)
     EXPECT_EQ (programs.run ({ killed.string() }).exitCode, 128 + SIGKILL);
 }
 
+TEST (SystemPrograms, AShorterLimitStopsAProgramSoonerAndSaysWhichLimit)
+{
+    TempHome user;
+    const SystemPrograms programs (150);
+    const auto run = programs.run ({ user.program ("hangs", "sleep 60\n").string() });
+    EXPECT_EQ (run.exitCode, -1);
+    EXPECT_TRUE (run.timedOut);
+    EXPECT_EQ (run.output, "it did not finish in 150 ms");
+    EXPECT_FALSE (SystemPrograms().run ({ user.program ("quick", "exit 0\n").string() }).timedOut);
+}
+
 // The one test that takes the full time limit: ctest runs it beside the others.
 TEST (SystemPrograms, AProgramStillRunningAfterThirtySecondsIsKilledWithItsChildren)
 {
@@ -136,7 +147,8 @@ TEST (SystemPrograms, AProgramStillRunningAfterThirtySecondsIsKilledWithItsChild
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ (run.exitCode, -1);
     EXPECT_EQ (run.output, "it did not finish in 30 s");
-    EXPECT_GE (took, std::chrono::milliseconds (SystemPrograms::timeLimitMs));
+    EXPECT_TRUE (run.timedOut);
+    EXPECT_GE (took, std::chrono::milliseconds (SystemPrograms::defaultTimeLimitMs));
     EXPECT_LT (took, std::chrono::seconds (40));
 
     const auto pid = std::stoi (TempHome::read (pidFile));
