@@ -1,6 +1,7 @@
 #include "mcpclients/CommandLineClient.h"
 
 #include "mcpclients/ClientPaths.h"
+#include "mcpclients/SafeRewrite.h"
 
 namespace tamblet::mcpclients
 {
@@ -40,13 +41,19 @@ std::string CommandLineClient::add (const std::filesystem::path& command) const
     if (before.registered && samePath (before.registeredCommand.string(), command.string()))
         return {};
 
+    // The program refuses to add over an entry of the same name, so the old one goes first; what
+    // the file held with it, and without it, is kept so that it can be put back if the add fails.
+    std::optional<Replaced> replaced;
     if (before.registered && ! addReplaces)
     {
+        Replaced old { before.registeredCommand, readWholeFile (file->configFile()), {} };
         const auto removed = runProgram (executable, removeArguments);
         if (! removed.ran)
-            return file->add (command);
+            return editedInstead (removed.problem, file->add (command), "written into");
         if (! removed.problem.empty())
             return removed.problem;
+        old.without = readWholeFile (file->configFile());
+        replaced = std::move (old);
     }
 
     auto arguments = addArguments;
@@ -55,14 +62,14 @@ std::string CommandLineClient::add (const std::filesystem::path& command) const
     arguments.push_back ("mcp");
     const auto added = runProgram (executable, arguments);
     if (! added.ran)
-        return file->add (command);
+        return editedInstead (added.problem, file->add (command), "written into");
     if (! added.problem.empty())
-        return added.problem;
+        return putBack (added.problem, replaced);
 
     const auto after = file->status();
     if (after.registered && samePath (after.registeredCommand.string(), command.string()))
         return {};
-    return program + " did not add it to " + file->configFile().string();
+    return putBack (program + " did not add it to " + file->configFile().string(), replaced);
 }
 
 std::string CommandLineClient::remove() const
@@ -81,7 +88,7 @@ std::string CommandLineClient::remove() const
 
     const auto removed = runProgram (executable, removeArguments);
     if (! removed.ran)
-        return file->remove();
+        return editedInstead (removed.problem, file->remove(), "taken out of");
     if (! removed.problem.empty())
         return removed.problem;
 
@@ -95,6 +102,39 @@ std::string CommandLineClient::remove() const
     return {};
 }
 
+std::string CommandLineClient::editedInstead (const std::string& why, const std::string& fileProblem, const char* done) const
+{
+    const auto config = file->configFile().string();
+    if (fileProblem.empty())
+        return why + "; the entry was " + done + " " + config + " directly instead";
+    return why + "; editing " + config + " directly instead failed: " + fileProblem;
+}
+
+std::string CommandLineClient::putBack (const std::string& problem, const std::optional<Replaced>& replaced) const
+{
+    if (! replaced)
+        return problem;
+    const auto old = replaced->command.string();
+    const auto now = file->status();
+    if (! now.problem.empty())
+        return problem + "; the entry naming " + old + " is gone, and putting it back failed: " + now.problem;
+    if (now.registered)
+        return problem;
+
+    // Untouched since the program's remove, the file gets back its bytes from before, the old
+    // entry as it stood; otherwise the entry alone is made again, naming the old command.
+    const auto text = readWholeFile (file->configFile());
+    std::string failed;
+    if (text.problem.empty() && replaced->with.problem.empty() && replaced->with.exists
+        && replaced->without.problem.empty() && text.exists == replaced->without.exists && text.text == replaced->without.text)
+        failed = writeConfigSafely (file->configFile(), text.text, replaced->with.text);
+    else
+        failed = file->add (replaced->command);
+    if (failed.empty())
+        return problem + "; the entry naming " + old + " was put back";
+    return problem + "; the entry naming " + old + " is gone, and putting it back failed: " + failed;
+}
+
 CommandLineClient::Outcome CommandLineClient::runProgram (const std::filesystem::path& executable,
                                                           const std::vector<std::string>& arguments) const
 {
@@ -105,10 +145,12 @@ CommandLineClient::Outcome CommandLineClient::runProgram (const std::filesystem:
 
     const auto run = programs->run (line);
     Outcome outcome;
-    if (run.exitCode == -1 || run.exitCode == 126 || run.exitCode == 127)
-        return outcome;
-    outcome.ran = true;
-    if (run.exitCode != 0)
+    outcome.ran = run.exitCode != -1 && run.exitCode != 126 && run.exitCode != 127;
+    if (run.timedOut)
+        outcome.problem = program + " was stopped: " + run.output;
+    else if (run.exitCode == -1)
+        outcome.problem = program + " could not be started";
+    else if (run.exitCode != 0)
         outcome.problem = program + " exited with " + std::to_string (run.exitCode) + ": "
                         + std::string (firstOutputLine (run.output));
     return outcome;

@@ -2,10 +2,12 @@
 
 #include "mcpclients/Client.h"
 #include "mcpclients/FileClient.h"
+#include "mcpclients/FileText.h"
 #include "mcpclients/Programs.h"
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +23,11 @@ public:
     /** What one run of the program came to. */
     struct Outcome
     {
-        /** Empty when it ran and exited with 0. */
+        /** Empty when it ran and exited with 0; else what went wrong ("claude exited with 3: ...",
+            "claude was stopped: it did not finish in 30 s", "claude could not be started"). */
         std::string problem;
         /** False when it could not be started, did not finish in time, or exited with 126 or
-            127: the file is edited instead. */
+            127: the file is edited instead, and the problem says why. */
         bool ran = false;
     };
 
@@ -35,16 +38,33 @@ public:
     /** The file client's state; installed also when only the program is found. */
     Status status() const override;
 
+    /** Runs the program's add (after its remove, when it cannot replace an entry) and reads the
+        file again. A program that did not run leaves the edit to the file client, and the result
+        says so: "<why>; the entry was written into <config> directly instead". An entry the
+        program removed is put back when its add fails, and the result says that as well. */
     std::string add (const std::filesystem::path& command) const override;
 
     /** Runs the program's remove and reads the file again: an entry still there is reported as
-        "<program> did not remove it from <config>". */
+        "<program> did not remove it from <config>". A program that did not run leaves the edit to
+        the file client, and the result says so, as for add. */
     std::string remove() const override;
 
     /** Runs `executable` with `arguments`. */
     Outcome runProgram (const std::filesystem::path& executable, const std::vector<std::string>& arguments) const;
 
 private:
+    /** An entry the program removed to make way for the new one. */
+    struct Replaced
+    {
+        std::filesystem::path command;
+        /** The file before the remove, and right after it. */
+        FileText with;
+        FileText without;
+    };
+
+    std::string editedInstead (const std::string& why, const std::string& fileProblem, const char* done) const;
+    std::string putBack (const std::string& problem, const std::optional<Replaced>& replaced) const;
+
     std::unique_ptr<FileClient> file;
     std::shared_ptr<const Programs> programs;
     std::string program;

@@ -36,9 +36,11 @@ HelpPage McpRegisterCommand::help() const
                                  "registered with is said and left alone." };
     page.examples = { name(), name() + " --client claude-desktop" };
     page.output = "What was done for each client goes to stdout, its config file named. Errors go to stderr.";
-    page.exitOne = registering ? "a client's config file could not be written, or the client named with --client is "
-                                 "not on this computer"
-                               : "a client's config file could not be written";
+    page.exitOne = registering ? "a client's config file could not be written, the client's own program failed or hung "
+                                 "(even when its config file was then edited directly, as stderr says), or the client "
+                                 "named with --client is not on this computer"
+                               : "a client's config file could not be written, or the client's own program failed or "
+                                 "hung (even when its config file was then edited directly, as stderr says)";
     return page;
 }
 

@@ -23,8 +23,9 @@ public:
     HelpPage help() const override;
 
     /** One line per client done: what was done on out, what failed on err. Returns 1 when a client
-        failed (or, registering, the client named is not on this computer), 2 for a wrong command
-        line, on which nothing is done. */
+        failed, or its own program did and the file was edited instead, which err says (or,
+        registering, the client named is not on this computer), 2 for a wrong command line, on
+        which nothing is done. */
     int run (const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) override;
 
 private:

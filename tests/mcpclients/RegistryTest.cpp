@@ -61,9 +61,10 @@ std::string tomlEntry (const std::string& command)
     return "[mcp_servers.brimvale]\ncommand = \"" + command + "\"\nargs = [\"mcp\"]\n";
 }
 
-Registry makeRegistry (const TempHome& user)
+// A hanging program is stopped after `limitMs`, so that tests need not wait the full 30 s.
+Registry makeRegistry (const TempHome& user, int limitMs = SystemPrograms::defaultTimeLimitMs)
 {
-    return Registry (findClientPaths(), std::make_shared<SystemPrograms>(), user.tool);
+    return Registry (findClientPaths(), std::make_shared<SystemPrograms> (limitMs), user.tool);
 }
 
 std::filesystem::path suffixed (std::filesystem::path path, const char* suffix)
@@ -341,18 +342,21 @@ TEST (Registry, ClientProgramsAreRunWithTheirArguments)
     EXPECT_TRUE (registry.status (ClientId::ClaudeCode).installed);
 }
 
-TEST (Registry, AProgramThatDidNotRunLeavesTheEditToTheFile)
+TEST (Registry, AProgramThatDidNotRunLeavesTheEditToTheFileAndSaysWhy)
 {
     struct Case
     {
         const char* name;
         std::string behaviour;
         mode_t mode;
+        std::string why; // empty: the program is not found, and the file is edited without a word
     };
     const std::vector<Case> cases = {
-        { "exit 127", "exit 127\n", 0755 },
-        { "exit 126", "exit 126\n", 0755 },
-        { "no execute bit", "exit 0\n", 0644 },
+        { "exit 127", "echo 'codex: node: not found' >&2\nexit 127\n", 0755, "codex exited with 127: codex: node: not found" },
+        { "exit 126", "exit 126\n", 0755, "codex exited with 126: " },
+        { "hangs", "echo working\nsleep 60\n", 0755, "codex was stopped: it did not finish in 200 ms" },
+        { "cannot be started", "", 0755, "codex could not be started" },
+        { "no execute bit", "exit 0\n", 0644, "" },
     };
     for (const auto& c : cases)
     {
@@ -360,14 +364,20 @@ TEST (Registry, AProgramThatDidNotRunLeavesTheEditToTheFile)
         TempHome user;
         const auto config = user.home / ".codex/config.toml";
         TempHome::write (config, "# mine\n", 0600);
-        fakeProgram (user, "codex", c.behaviour, c.mode);
-        const auto registry = makeRegistry (user);
+        if (c.behaviour.empty())
+            TempHome::write (user.bin / "codex", "not a program\n", c.mode); // no "#!": exec refuses it
+        else
+            fakeProgram (user, "codex", c.behaviour, c.mode);
+        const auto registry = makeRegistry (user, 200);
 
         const auto added = registry.add (ClientId::Codex);
-        EXPECT_EQ (added.problem, "");
+        EXPECT_EQ (added.problem, c.why.empty() ? "" : c.why + "; the entry was written into " + config.string() + " directly instead");
+        EXPECT_TRUE (added.registered);
         EXPECT_EQ (added.registeredCommand, user.tool);
         EXPECT_EQ (TempHome::read (config), "# mine\n\n" + tomlEntry (user.tool.string()));
-        EXPECT_EQ (registry.remove (ClientId::Codex).problem, "");
+        const auto removed = registry.remove (ClientId::Codex);
+        EXPECT_EQ (removed.problem, c.why.empty() ? "" : c.why + "; the entry was taken out of " + config.string() + " directly instead");
+        EXPECT_FALSE (removed.registered);
         EXPECT_EQ (TempHome::read (config), "# mine\n");
     }
 }
@@ -377,7 +387,54 @@ TEST (Registry, AProgramMissingItsFolderFallsBackToTheFileAndSaysSo)
     TempHome user;
     fakeProgram (user, "codex", "exit 127\n");
     const auto added = makeRegistry (user).add (ClientId::Codex);
-    EXPECT_EQ (added.problem, (user.home / ".codex").string() + " is not there: the client is not installed");
+    EXPECT_EQ (added.problem, "codex exited with 127: ; editing " + (user.home / ".codex/config.toml").string()
+                                  + " directly instead failed: " + (user.home / ".codex").string()
+                                  + " is not there: the client is not installed");
+    EXPECT_FALSE (TempHome::exists (user.home / ".codex"));
+}
+
+TEST (Registry, AStaleEntryTheProgramRemovedIsPutBackWhenItsAddFails)
+{
+    const std::string touch = "printf '{\"mcpServers\": {}, \"seen\": 1}\\n' > \"$config\"\n";
+    struct Case
+    {
+        const char* name;
+        std::string add;     // what the program does on add, after a remove that worked
+        std::string problem; // "<config>" stands for the configuration's path
+        bool sameBytes;      // the file comes back byte for byte
+    };
+    const std::vector<Case> cases = {
+        { "add fails", "echo 'boom' >&2\nexit 3\n", "claude exited with 3: boom", true },
+        { "add exits 0 without adding", "exit 0\n", "claude did not add it to <config>", true },
+        { "add fails after touching the file", touch + "exit 3\n", "claude exited with 3: ", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempHome user;
+        const auto config = user.home / ".claude.json";
+        const auto gone = user.root / "old/brimvale-cli";
+        const std::string text = "{\n  \"keep\": true,\n  \"mcpServers\": {\n    \"brimvale\": {\"type\": \"stdio\", \"command\": \""
+                               + gone.string() + "\", \"args\": [\"mcp\"], \"env\": {}}\n  }\n}\n";
+        TempHome::write (config, text, 0600);
+        fakeProgram (user, "claude",
+                     "config='" + config.string() + "'\n"
+                     "if [ \"$2\" = remove ]; then printf '{\"mcpServers\": {}}\\n' > \"$config\"; exit 0; fi\n" + c.add);
+        const auto registry = makeRegistry (user);
+
+        const auto repaired = registry.repairStale();
+        ASSERT_EQ (repaired.size(), 1u);
+        auto expected = c.problem;
+        if (const auto at = expected.find ("<config>"); at != std::string::npos)
+            expected.replace (at, 8, config.string());
+        EXPECT_EQ (repaired[0].problem, expected + "; the entry naming " + gone.string() + " was put back");
+        EXPECT_TRUE (repaired[0].registered);
+        EXPECT_EQ (repaired[0].registeredCommand, gone);
+        if (c.sameBytes)
+            EXPECT_EQ (TempHome::read (config), text);
+        else
+            EXPECT_NE (TempHome::read (config).find ("\"seen\""), std::string::npos);
+    }
 }
 
 TEST (Registry, WhatAProgramDidWrongIsReported)

@@ -30,8 +30,9 @@ const std::string header = "client          found  registered  path\n";
 /** The three commands over a registry of the temporary user, as brimvale-cli's main adds them. */
 struct ClientCommands
 {
-    explicit ClientCommands (const TempHome& user)
-        : registry (mcpclients::findClientPaths(), std::make_shared<mcpclients::SystemPrograms>(), user.tool)
+    /** `limitMs`: how long a client's program may run before it is stopped. */
+    explicit ClientCommands (const TempHome& user, int limitMs = mcpclients::SystemPrograms::defaultTimeLimitMs)
+        : registry (mcpclients::findClientPaths(), std::make_shared<mcpclients::SystemPrograms> (limitMs), user.tool)
     {
         app.add (std::make_unique<cli::McpClientsCommand> (registry));
         app.add (std::make_unique<cli::McpRegisterCommand> (registry, true));
@@ -157,14 +158,16 @@ TEST (ClientCommands, HelpPages)
                "\n"
                "Exit codes:\n"
                "  0  done\n"
-               "  1  a client's config file could not be written\n"
+               "  1  a client's config file could not be written, or the client's own program failed or hung (even\n"
+               "     when its config file was then edited directly, as stderr says)\n"
                "  2  the command line is wrong; nothing was done\n");
 
     const auto registering = commands.run ({ "mcp-register", "-h" });
     EXPECT_NE (registering.out.find ("  --all                   Every client found on this computer. The default.\n"),
                std::string::npos);
-    EXPECT_NE (registering.out.find ("  1  a client's config file could not be written, or the client named with --client is not on this\n"
-                                     "     computer\n"),
+    EXPECT_NE (registering.out.find ("  1  a client's config file could not be written, the client's own program failed or hung (even when\n"
+                                     "     its config file was then edited directly, as stderr says), or the client named with --client is\n"
+                                     "     not on this computer\n"),
                std::string::npos);
 }
 
@@ -297,6 +300,44 @@ TEST (ClientCommands, FailuresGoToTheErrorStream)
     EXPECT_NE (result.err.find ("brimvale-cli mcp-register: cursor: " + config.string() + " is read-only; it was left unchanged\n"),
                std::string::npos);
     EXPECT_EQ (TempHome::read (config), "{}");
+}
+
+TEST (ClientCommands, AClientProgramThatFailedIsSaidWithWhatWasDoneInstead)
+{
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        { "hangs", "sleep 60\n", "codex was stopped: it did not finish in 200 ms" },
+        { "missing its interpreter", "echo 'env: node: No such file or directory' >&2\nexit 127\n",
+          "codex exited with 127: env: node: No such file or directory" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempHome user;
+        const auto config = user.home / ".codex/config.toml";
+        TempHome::write (config, "# mine\n", 0600);
+        user.program ("codex", c.body);
+        ClientCommands commands (user, 200);
+
+        const auto registered = commands.run ({ "mcp-register", "--client", "codex" });
+        EXPECT_EQ (registered.code, 1);
+        EXPECT_EQ (registered.out, "");
+        EXPECT_EQ (registered.err, "brimvale-cli mcp-register: codex: " + c.why + "; the entry was written into "
+                                       + config.string() + " directly instead\n");
+        EXPECT_NE (TempHome::read (config).find (user.tool.string()), std::string::npos);
+
+        const auto removed = commands.run ({ "mcp-unregister", "--client", "codex" });
+        EXPECT_EQ (removed.code, 1);
+        EXPECT_EQ (removed.out, "");
+        EXPECT_EQ (removed.err, "brimvale-cli mcp-unregister: codex: " + c.why + "; the entry was taken out of "
+                                    + config.string() + " directly instead\n");
+        EXPECT_EQ (TempHome::read (config), "# mine\n");
+    }
 }
 
 TEST (ClientCommands, TheProgramRegistersItsRealPathThoughStartedThroughALink)
