@@ -437,6 +437,24 @@ TEST (Registry, AStaleEntryTheProgramRemovedIsPutBackWhenItsAddFails)
     }
 }
 
+TEST (Registry, AStaleEntryWhoseRemoveHangsIsReplacedInTheFileInOneStep)
+{
+    TempHome user;
+    const auto config = user.home / ".claude.json";
+    const auto gone = user.root / "old/brimvale-cli";
+    TempHome::write (config, "{\"keep\": 1, \"mcpServers\": {\"brimvale\": {\"command\": \"" + gone.string() + "\"}}}\n", 0600);
+    fakeProgram (user, "claude", "sleep 60\n");
+
+    const auto repaired = makeRegistry (user, 200).repairStale();
+    ASSERT_EQ (repaired.size(), 1u);
+    EXPECT_EQ (repaired[0].problem, "claude was stopped: it did not finish in 200 ms; the entry was written into "
+                                        + config.string() + " directly instead");
+    EXPECT_EQ (repaired[0].registeredCommand, user.tool);
+    EXPECT_NE (TempHome::read (config).find ("\"keep\": 1"), std::string::npos);
+    // Only the remove was tried: the direct edit replaced the entry, so the add was not needed.
+    EXPECT_EQ (TempHome::read (user.root / "claude.log"), "[mcp][remove][--scope][user][brimvale]\n");
+}
+
 TEST (Registry, WhatAProgramDidWrongIsReported)
 {
     struct Case
