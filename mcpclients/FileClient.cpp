@@ -79,24 +79,35 @@ std::string FileClient::add (const std::filesystem::path& command) const
     if (! somethingAt (installMarker))
         return installMarker.string() + " is not there: the client is not installed";
 
+    if (! folderAt (config.parent_path()))
+        return config.parent_path().string() + " is not there";
+
+    // Held from the read to the rename, so no other run's edit falls between them and is lost.
+    const ConfigLock lock (config);
+    if (! lock.problem().empty())
+        return lock.problem();
     const auto file = readWholeFile (config);
     if (! file.problem.empty())
         return config.string() + ": " + file.problem;
-    if (! file.exists && ! folderAt (config.parent_path()))
-        return config.parent_path().string() + " is not there";
     if (const auto lookup = format->find (file.text); ! lookup.problem.empty())
         return config.string() + ": " + lookup.problem;
 
     const auto edited = format->with (file.text, command.string());
     if (file.exists && edited == file.text)
         return {};
-    return writeConfigSafely (config, file.text, edited);
+    return writeConfigSafely (lock, config, file.text, edited);
 }
 
 std::string FileClient::remove() const
 {
     if (! unknownFolder.empty())
         return unknownFolder;
+    // Without its folder the file is not there either, and there is nothing to lock.
+    if (! folderAt (config.parent_path()))
+        return {};
+    const ConfigLock lock (config);
+    if (! lock.problem().empty())
+        return lock.problem();
     const auto file = readWholeFile (config);
     if (! file.problem.empty())
         return config.string() + ": " + file.problem;
@@ -120,6 +131,6 @@ std::string FileClient::remove() const
     }
     if (text == file.text)
         return {};
-    return writeConfigSafely (config, file.text, text);
+    return writeConfigSafely (lock, config, file.text, text);
 }
 } // namespace tamblet::mcpclients

@@ -42,15 +42,18 @@ bool writeAll (int fd, std::string_view bytes)
     return true;
 }
 
-/** Writes a new file at `path`: whatever had the name before, a link included, is unlinked and
-    the file is created exclusively without following links, so the bytes land in a file of our
-    own; it gets `mode` (and `owner`'s ids, where allowed) and is on disk when this returns true. */
-bool writeNewFile (const std::filesystem::path& path, std::string_view bytes, mode_t mode, const struct stat* owner)
+/** Writes `bytes` to a new file of a name no one else has, made exclusively beside `besides` as
+    "<besides><suffix>XXXXXX"; it gets `mode` (and `owner`'s ids, where allowed) and is on disk
+    when this returns its name. Returns an empty path on failure, nothing left behind. */
+std::filesystem::path writeUniqueFile (const std::filesystem::path& besides, const char* suffix, std::string_view bytes,
+                                       mode_t mode, const struct stat* owner)
 {
-    ::unlink (path.c_str());
-    const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    std::string name = besides.string() + suffix + "XXXXXX";
+    // Made with O_EXCL and mode 0600 under a name never used before, so a link planted at any
+    // name cannot redirect the bytes and another run cannot be writing the same file.
+    const int fd = ::mkostemp (name.data(), O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return {};
     bool done = writeAll (fd, bytes);
     if (done && owner != nullptr && (owner->st_uid != ::geteuid() || owner->st_gid != ::getegid()))
     {
@@ -59,7 +62,12 @@ bool writeNewFile (const std::filesystem::path& path, std::string_view bytes, mo
     }
     done = done && ::fchmod (fd, mode) == 0 && ::fsync (fd) == 0;
     done = (::close (fd) == 0) && done;
-    return done;
+    if (! done)
+    {
+        ::unlink (name.c_str());
+        return {};
+    }
+    return name;
 }
 
 void syncFolder (const std::filesystem::path& folder)
@@ -85,13 +93,52 @@ FileText readWholeFile (const std::filesystem::path& path)
     FileText file;
     struct stat info {};
     if (::stat (path.c_str(), &info) != 0)
+    {
+        const int error = errno;
+        // A link that leads nowhere is not a missing file: writing one in its place would drop
+        // the link the user made.
+        struct stat link {};
+        if (::lstat (path.c_str(), &link) == 0 && S_ISLNK (link.st_mode))
+        {
+            file.exists = true;
+            if (error == ELOOP)
+                file.problem = "it is a link that leads round in a loop; it was left as it is";
+            else
+            {
+                std::error_code ignored;
+                file.problem = "it is a link to " + std::filesystem::read_symlink (path, ignored).string()
+                             + ", which is not there; the link was left as it is";
+            }
+        }
         return file;
+    }
     file.exists = true;
+    if (S_ISDIR (info.st_mode))
+    {
+        file.problem = "it is a folder, not a file";
+        return file;
+    }
+    if (! S_ISREG (info.st_mode))
+    {
+        file.problem = S_ISFIFO (info.st_mode) ? "it is a named pipe, not a file" : "it is not a regular file";
+        return file;
+    }
+    if (static_cast<std::size_t> (info.st_size) > readLimit)
+    {
+        file.problem = "it is larger than 256 MiB, too large for a configuration";
+        return file;
+    }
 
-    // Not blocking in open: a named pipe planted at the path would otherwise wait for a writer.
+    // Not blocking in open: a named pipe put at the path since the look above is not waited on.
     const int fd = ::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    bool read = fd >= 0 && ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode)
-             && static_cast<std::size_t> (info.st_size) <= readLimit;
+    if (fd < 0)
+    {
+        file.problem = "it cannot be read: " + systemText (errno);
+        return file;
+    }
+    bool read = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
+    if (! read)
+        file.problem = "it is not a regular file";
     if (read)
     {
         file.text.reserve (static_cast<std::size_t> (info.st_size));
@@ -103,36 +150,44 @@ FileText readWholeFile (const std::filesystem::path& path)
                 break;
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got < 0 || file.text.size() + static_cast<std::size_t> (got) > readLimit)
+            if (got < 0)
             {
+                file.problem = "it cannot be read: " + systemText (errno);
+                read = false;
+                break;
+            }
+            if (file.text.size() + static_cast<std::size_t> (got) > readLimit)
+            {
+                file.problem = "it is larger than 256 MiB, too large for a configuration";
                 read = false;
                 break;
             }
             file.text.append (buffer, static_cast<std::size_t> (got));
         }
     }
-    if (fd >= 0)
-        ::close (fd);
+    ::close (fd);
     if (! read)
-    {
         file.text.clear();
-        file.problem = "it cannot be read";
-    }
     return file;
 }
 
-std::string writeConfigSafely (const std::filesystem::path& configFile, std::string_view oldText, std::string_view newText)
+std::string writeConfigSafely (const ConfigLock& held, const std::filesystem::path& configFile, std::string_view oldText,
+                               std::string_view newText)
 {
-    // A configuration that is a link is edited where it leads, so the link stays a link.
+    if (! held.problem().empty())
+        return held.problem();
+
+    // A configuration that is a link is edited where it leads, so the link stays a link; a link
+    // that leads nowhere is refused, not replaced by a file.
     std::filesystem::path target = configFile;
     struct stat info {};
     if (::lstat (configFile.c_str(), &info) == 0 && S_ISLNK (info.st_mode))
     {
-        if (char* resolved = ::realpath (configFile.c_str(), nullptr))
-        {
-            target = resolved;
-            std::free (resolved);
-        }
+        char* resolved = ::realpath (configFile.c_str(), nullptr);
+        if (resolved == nullptr)
+            return utf8 (configFile) + " is a link that leads nowhere; it was left as it is";
+        target = resolved;
+        std::free (resolved);
     }
 
     const bool existed = ::stat (target.c_str(), &info) == 0;
@@ -144,17 +199,28 @@ std::string writeConfigSafely (const std::filesystem::path& configFile, std::str
         return utf8 (target) + " is read-only; it was left unchanged";
 
     const auto backup = withSuffix (target, ".brimvale.bak");
-    const auto temporary = withSuffix (target, ".brimvale.tmp");
+    const auto temporaryFor = withSuffix (target, ".brimvale.tmp");
 
-    if (existed && ! writeNewFile (backup, oldText, 0600, nullptr))
-        return utf8 (backup) + " cannot be written";
+    // The backup keeps the user's own text from before this program first changed the file, so
+    // a register then an unregister does not leave it holding only what this program wrote.
+    struct stat kept {};
+    const bool backupKept = ::lstat (backup.c_str(), &kept) == 0 && S_ISREG (kept.st_mode);
+    if (existed && ! backupKept)
+    {
+        // Whole or not at all: a backup cut short by a kill would be kept for good.
+        const auto written = writeUniqueFile (target, ".brimvale.bak.", oldText, 0600, nullptr);
+        if (written.empty() || ::rename (written.c_str(), backup.c_str()) != 0)
+        {
+            if (! written.empty())
+                ::unlink (written.c_str());
+            return utf8 (backup) + " cannot be written";
+        }
+    }
 
     const mode_t mode = existed ? (info.st_mode & 0777) : 0600;
-    if (! writeNewFile (temporary, newText, mode, existed ? &info : nullptr))
-    {
-        ::unlink (temporary.c_str());
-        return utf8 (temporary) + " cannot be written";
-    }
+    const auto temporary = writeUniqueFile (target, ".brimvale.tmp.", newText, mode, existed ? &info : nullptr);
+    if (temporary.empty())
+        return utf8 (temporaryFor) + " cannot be written";
 
     if (::rename (temporary.c_str(), target.c_str()) != 0)
     {

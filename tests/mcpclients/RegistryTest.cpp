@@ -145,9 +145,9 @@ TEST (Registry, StatusSaysWhatTheConfigurationHolds)
 
     std::filesystem::remove (cursor);
     std::filesystem::create_directories (cursor);
-    EXPECT_EQ (registry.status (ClientId::Cursor).problem, cursor.string() + ": it cannot be read");
-    EXPECT_EQ (registry.add (ClientId::Cursor).problem, cursor.string() + ": it cannot be read");
-    EXPECT_EQ (registry.remove (ClientId::Cursor).problem, cursor.string() + ": it cannot be read");
+    EXPECT_EQ (registry.status (ClientId::Cursor).problem, cursor.string() + ": it is a folder, not a file");
+    EXPECT_EQ (registry.add (ClientId::Cursor).problem, cursor.string() + ": it is a folder, not a file");
+    EXPECT_EQ (registry.remove (ClientId::Cursor).problem, cursor.string() + ": it is a folder, not a file");
 }
 
 TEST (Registry, WithoutAnAbsoluteHomeNothingInTheWorkingFolderIsTouched)
@@ -245,6 +245,9 @@ TEST (Registry, RegisteredAndUnregisteredTheUsersFilesComeBackByteForByte)
         EXPECT_EQ (registry.remove (ClientId::Codex).problem, "");
         EXPECT_EQ (TempHome::read (desktop), desktopText);
         EXPECT_EQ (TempHome::read (codex), codexText);
+        // The backups still hold the user's own text, not the registered one.
+        EXPECT_EQ (TempHome::read (suffixed (desktop, ".brimvale.bak")), desktopText);
+        EXPECT_EQ (TempHome::read (suffixed (codex, ".brimvale.bak")), codexText);
     }
     jsonCheck.expectAllRead();
     tomlCheck.expectAllRead();
