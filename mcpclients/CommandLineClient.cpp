@@ -1,6 +1,7 @@
 #include "mcpclients/CommandLineClient.h"
 
 #include "mcpclients/ClientPaths.h"
+#include "mcpclients/ConfigLock.h"
 #include "mcpclients/SafeRewrite.h"
 
 namespace tamblet::mcpclients
@@ -123,12 +124,23 @@ std::string CommandLineClient::putBack (const std::string& problem, const std::o
 
     // Untouched since the program's remove, the file gets back its bytes from before, the old
     // entry as it stood; otherwise the entry alone is made again, naming the old command.
-    const auto text = readWholeFile (file->configFile());
     std::string failed;
-    if (text.problem.empty() && replaced->with.problem.empty() && replaced->with.exists
-        && replaced->without.problem.empty() && text.exists == replaced->without.exists && text.text == replaced->without.text)
-        failed = writeConfigSafely (file->configFile(), text.text, replaced->with.text);
-    else
+    bool restored = false;
+    {
+        // Held from the read to the rename, as every edit of ours is; let go before the file
+        // client's add, which takes it itself.
+        const ConfigLock lock (file->configFile());
+        if (! lock.problem().empty())
+            return problem + "; the entry naming " + old + " is gone, and putting it back failed: " + lock.problem();
+        const auto text = readWholeFile (file->configFile());
+        if (text.problem.empty() && replaced->with.problem.empty() && replaced->with.exists
+            && replaced->without.problem.empty() && text.exists == replaced->without.exists && text.text == replaced->without.text)
+        {
+            failed = writeConfigSafely (lock, file->configFile(), text.text, replaced->with.text);
+            restored = true;
+        }
+    }
+    if (! restored)
         failed = file->add (replaced->command);
     if (failed.empty())
         return problem + "; the entry naming " + old + " was put back";
