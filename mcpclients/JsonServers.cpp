@@ -4,7 +4,6 @@
 #include "mcpclients/ConfigText.h"
 #include "mcpclients/ServerName.h"
 
-#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -154,14 +153,6 @@ bool namesMcpArguments (std::string_view text, const JsonMember& member)
     return reader.position + 1 == member.valueEnd && text[reader.position] == ']';
 }
 
-/** Bytes from `from` up to `to` to be replaced by `insert`. */
-struct JsonEdit
-{
-    std::size_t from = 0;
-    std::size_t to = 0;
-    std::string insert;
-};
-
 // Sets the command and the arguments of an entry that is an object with members, in place: the
 // user's other members (env, type, ...), their order and spacing stay byte for byte. A missing
 // member is added after the last one, on a line of its own when that one stands on its own line.
@@ -169,7 +160,7 @@ std::string withEntryMembers (std::string_view text, const JsonObjectSpan& entry
                               std::string_view command)
 {
     const auto quoted = jsonQuoteConfig (command);
-    std::vector<JsonEdit> edits;
+    std::vector<TextEdit> edits;
     const auto* commandMember = lastMember (entry, "command");
     const auto* argsMember = lastMember (entry, "args");
     if (commandMember != nullptr && ! namesCommand (text, *commandMember, command))
@@ -192,12 +183,7 @@ std::string withEntryMembers (std::string_view text, const JsonObjectSpan& entry
     if (! added.empty())
         edits.push_back ({ last.valueEnd, last.valueEnd, added });
 
-    // From the last edit to the first, so the offsets of those still to come stay where they were.
-    std::sort (edits.begin(), edits.end(), [] (const JsonEdit& a, const JsonEdit& b) { return a.from > b.from; });
-    std::string edited (text);
-    for (const auto& edit : edits)
-        edited = spliceText (edited, edit.from, edit.to, edit.insert);
-    return edited;
+    return spliceTexts (text, std::move (edits));
 }
 
 /** What the reader found of the section and the server entry in one text. */

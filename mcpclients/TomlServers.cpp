@@ -4,7 +4,6 @@
 #include "mcpclients/ConfigTomlReader.h"
 #include "mcpclients/ServerName.h"
 
-#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -73,7 +72,7 @@ TomlServerScan scanTomlServers (const std::string& tableKey, std::string_view te
     const auto indentOf = [&] (const TomlStatement& statement)
     {
         const auto line = text.substr (statement.start, statement.end - statement.start);
-        return std::string (line.substr (0, std::min (line.size(), line.find_first_not_of (" \t"))));
+        return std::string (line.substr (0, line.find_first_not_of (" \t")));
     };
     for (std::size_t i = 0; i < scan.statements.size(); ++i)
     {
@@ -195,14 +194,6 @@ bool namesMcpArguments (std::string_view text, const TomlStatement& statement)
     return reader.position + 1 == statement.valueEnd && text[reader.position] == ']';
 }
 
-/** Bytes from `from` up to `to` to be replaced by `insert`. */
-struct TomlEdit
-{
-    std::size_t from = 0;
-    std::size_t to = 0;
-    std::string insert;
-};
-
 // Sets the command and the arguments of the entry that is there, in place: every other line of its
 // table and of the tables below it (env, timeouts, comments, blank lines) stays byte for byte, and so
 // do the comments after the two values. A key the table lacks gets a line of its own after the
@@ -211,7 +202,7 @@ std::string withEntryKeys (std::string_view text, const TomlServerScan& scan, st
 {
     const auto quoted = tomlQuoteConfig (command);
     const auto arguments = std::string ("[\"mcp\"]");
-    std::vector<TomlEdit> edits;
+    std::vector<TextEdit> edits;
     if (scan.commandIndex)
     {
         const auto& statement = scan.statements[*scan.commandIndex];
@@ -239,12 +230,7 @@ std::string withEntryKeys (std::string_view text, const TomlServerScan& scan, st
         edits.push_back ({ at, at, added });
     }
 
-    // From the last edit to the first, so the offsets of those still to come stay where they were.
-    std::sort (edits.begin(), edits.end(), [] (const TomlEdit& a, const TomlEdit& b) { return a.from > b.from; });
-    std::string edited (text);
-    for (const auto& edit : edits)
-        edited = spliceText (edited, edit.from, edit.to, edit.insert);
-    return edited;
+    return spliceTexts (text, std::move (edits));
 }
 
 class TomlServers final : public ConfigFormat
