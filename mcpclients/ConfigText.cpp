@@ -37,6 +37,16 @@ std::string spliceText (std::string_view text, std::size_t from, std::size_t to,
     out.append (text.substr (to));
     return out;
 }
+
+std::string spliceTexts (std::string_view text, std::vector<TextEdit> edits)
+{
+    // From the last edit to the first, so the offsets of those still to come stay where they were.
+    std::sort (edits.begin(), edits.end(), [] (const TextEdit& a, const TextEdit& b) { return a.from > b.from; });
+    std::string edited (text);
+    for (const auto& edit : edits)
+        edited = spliceText (edited, edit.from, edit.to, edit.insert);
+    return edited;
+}
 int hexValue (char c) noexcept
 {
     if (c >= '0' && c <= '9')

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tamblet::mcpclients
 {
@@ -21,6 +22,18 @@ std::string faultAt (std::string_view text, std::size_t at, std::string_view rea
 
 /** The text with the bytes from `from` up to `to` replaced by `insert`. */
 std::string spliceText (std::string_view text, std::size_t from, std::size_t to, std::string_view insert);
+
+/** Bytes of a text from `from` up to `to` to be replaced by `insert` (an insertion when equal). */
+struct TextEdit
+{
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::string insert;
+};
+
+/** The text with every edit made; the edits are offsets into the text as given and must not
+    overlap. */
+std::string spliceTexts (std::string_view text, std::vector<TextEdit> edits);
 
 /** The value of a hexadecimal digit of either case, -1 for any other byte. */
 int hexValue (char c) noexcept;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tamblet::mcpclients
 {
@@ -57,15 +58,25 @@ JsonLayout detectJsonLayout (std::string_view text, const JsonObjectSpan& docume
     return layout;
 }
 
+// The argument list ["mcp"], on one line, or over three when the member it is the value of stands
+// at `indent` on a line of its own.
+std::string jsonArguments (const JsonLayout& layout, const std::optional<std::string>& indent)
+{
+    if (! indent)
+        return "[\"mcp\"]";
+    const auto& nl = layout.newline;
+    return "[" + nl + *indent + layout.step + "\"mcp\"" + nl + *indent + "]";
+}
+
 std::string jsonServerEntry (std::string_view command, const JsonLayout& layout, const std::string& indent)
 {
     const auto quoted = jsonQuoteConfig (command);
     if (layout.oneLine)
-        return "{\"command\": " + quoted + ", \"args\": [\"mcp\"]}";
+        return "{\"command\": " + quoted + ", \"args\": " + jsonArguments (layout, std::nullopt) + "}";
     const auto& nl = layout.newline;
     const auto inner = indent + layout.step;
-    return "{" + nl + inner + "\"command\": " + quoted + "," + nl + inner + "\"args\": [" + nl + inner + layout.step
-         + "\"mcp\"" + nl + inner + "]" + nl + indent + "}";
+    return "{" + nl + inner + "\"command\": " + quoted + "," + nl + inner + "\"args\": " + jsonArguments (layout, inner)
+         + nl + indent + "}";
 }
 
 std::string jsonServerMember (std::string_view command, const JsonLayout& layout, const std::string& indent)
@@ -111,6 +122,68 @@ const JsonMember* lastMember (const JsonObjectSpan& span, std::string_view key)
         if (m->key == key)
             return &*m;
     return nullptr;
+}
+
+// The member's value is a string that names the command already, however it is escaped.
+bool namesCommand (std::string_view text, const JsonMember& member, std::string_view command)
+{
+    if (text[member.valueAt] != '"')
+        return false;
+    ConfigJsonReader reader (text);
+    reader.position = member.valueAt;
+    std::string named;
+    return reader.readString (&named) && named == command;
+}
+
+// The member's value is the list of the one argument "mcp", however it is spaced.
+bool namesMcpArguments (std::string_view text, const JsonMember& member)
+{
+    ConfigJsonReader reader (text);
+    reader.position = member.valueAt;
+    if (text[reader.position] != '[')
+        return false;
+    ++reader.position;
+    reader.skipBlanks();
+    if (reader.position >= member.valueEnd || text[reader.position] != '"')
+        return false;
+    std::string argument;
+    if (! reader.readString (&argument) || argument != "mcp")
+        return false;
+    reader.skipBlanks();
+    return reader.position + 1 == member.valueEnd && text[reader.position] == ']';
+}
+
+// Sets the command and the arguments of an entry that is an object with members, in place: the
+// user's other members (env, type, ...), their order and spacing stay byte for byte. A missing
+// member is added after the last one, on a line of its own when that one stands on its own line.
+std::string withEntryMembers (std::string_view text, const JsonObjectSpan& entry, const JsonLayout& layout,
+                              std::string_view command)
+{
+    const auto quoted = jsonQuoteConfig (command);
+    std::vector<TextEdit> edits;
+    const auto* commandMember = lastMember (entry, "command");
+    const auto* argsMember = lastMember (entry, "args");
+    if (commandMember != nullptr && ! namesCommand (text, *commandMember, command))
+        edits.push_back ({ commandMember->valueAt, commandMember->valueEnd, quoted });
+    if (argsMember != nullptr && ! namesMcpArguments (text, *argsMember))
+    {
+        const auto old = text.substr (argsMember->valueAt, argsMember->valueEnd - argsMember->valueAt);
+        const auto spansLines = old.find ('\n') != std::string_view::npos;
+        const auto indent = spansLines ? lineIndent (text, argsMember->keyAt).value_or ("") : std::optional<std::string>();
+        edits.push_back ({ argsMember->valueAt, argsMember->valueEnd, jsonArguments (layout, indent) });
+    }
+    const auto& last = entry.members.back();
+    const auto indent = lineIndent (text, last.keyAt);
+    const auto separator = indent ? "," + layout.newline + *indent : std::string (", ");
+    std::string added;
+    if (commandMember == nullptr)
+        added += separator + "\"command\": " + quoted;
+    if (argsMember == nullptr)
+        added += separator + "\"args\": " + jsonArguments (layout, indent);
+    if (! added.empty())
+        edits.push_back ({ last.valueEnd, last.valueEnd, added });
+
+    return spliceTexts (text, std::move (edits));
 }
 
 /** What the reader found of the section and the server entry in one text. */
@@ -201,6 +274,10 @@ public:
                                      [&] (const std::string& indent)
                                      { return jsonServerMember (command, layout, indent); });
         const auto& server = *places.server;
+        JsonObjectSpan oldEntry;
+        if (readObjectAt (text, server.valueAt, 2, oldEntry) && ! oldEntry.members.empty())
+            return withEntryMembers (text, oldEntry, layout, command);
+        // A value that is no object, or an empty one, holds nothing of the user's to keep.
         const auto indent = lineIndent (text, server.keyAt);
         auto entryLayout = layout;
         entryLayout.oneLine = layout.oneLine || ! indent;

@@ -23,6 +23,14 @@ struct TomlServerScan
     std::optional<std::string> command;
     /** End of the last header or key-value statement in a table below the table key; 0 when none. */
     std::size_t sectionEnd = 0;
+    /** The last command and args statements of the entry's own table (not of a table below it). */
+    std::optional<std::size_t> commandIndex;
+    std::optional<std::size_t> argsIndex;
+    /** End of the entry's header or of the last key-value statement of its own table: where keys
+        it lacks are added. */
+    std::size_t entryKeysEnd = 0;
+    /** The indentation of the first key line of the entry's own table, else of its header. */
+    std::string keyIndent;
     std::vector<TomlStatement> statements;
 };
 
@@ -56,10 +64,16 @@ TomlServerScan scanTomlServers (const std::string& tableKey, std::string_view te
     const Path section { tableKey };
     const Path entry { tableKey, server };
     const Path commandPath { tableKey, server, "command" };
+    const Path argsPath { tableKey, server, "args" };
     const auto splitProblem = "its [" + tableKey + "." + server + "] is given in more than one place";
     const auto formProblem = "its " + tableKey + " are written in a form not edited here";
 
-    bool inEntry = false, inSection = false, leftEntry = false;
+    bool inEntry = false, inSection = false, leftEntry = false, inEntryTable = false, keyIndentFound = false;
+    const auto indentOf = [&] (const TomlStatement& statement)
+    {
+        const auto line = text.substr (statement.start, statement.end - statement.start);
+        return std::string (line.substr (0, line.find_first_not_of (" \t")));
+    };
     for (std::size_t i = 0; i < scan.statements.size(); ++i)
     {
         const auto& statement = scan.statements[i];
@@ -71,6 +85,7 @@ TomlServerScan scanTomlServers (const std::string& tableKey, std::string_view te
             const bool headerFound = scan.entryIndex.has_value();
             if (headerFound && ! inEntry)
                 leftEntry = true;
+            inEntryTable = inEntry && path.size() == entry.size();
             if (inEntry)
             {
                 const bool isEntry = path.size() == entry.size();
@@ -87,7 +102,11 @@ TomlServerScan scanTomlServers (const std::string& tableKey, std::string_view te
                     return scan;
                 }
                 if (isEntry)
+                {
                     scan.entryIndex = i;
+                    scan.entryKeysEnd = statement.end;
+                    scan.keyIndent = indentOf (statement);
+                }
             }
             else if (isPathPrefix (entry, path) || (statement.arrayTable && isPathPrefix (path, entry)))
             {
@@ -99,6 +118,17 @@ TomlServerScan scanTomlServers (const std::string& tableKey, std::string_view te
         {
             if (inEntry)
             {
+                if (inEntryTable)
+                {
+                    scan.entryKeysEnd = statement.end;
+                    if (! keyIndentFound)
+                        scan.keyIndent = indentOf (statement);
+                    keyIndentFound = true;
+                    if (path == commandPath)
+                        scan.commandIndex = i;
+                    if (path == argsPath)
+                        scan.argsIndex = i;
+                }
                 if (path == commandPath)
                 {
                     scan.command.reset();
@@ -129,6 +159,80 @@ TomlServerScan scanTomlServers (const std::string& tableKey, std::string_view te
     return scan;
 }
 
+// The statement's value is a single-line string that names the command already.
+bool namesCommand (std::string_view text, const TomlStatement& statement, std::string_view command)
+{
+    if (! isQuoted (text.substr (statement.valueAt, statement.valueEnd - statement.valueAt)))
+        return false;
+    ConfigTomlReader reader (text);
+    reader.position = statement.valueAt;
+    std::string named;
+    return reader.readString (&named) && named == command;
+}
+
+// The statement's value is the list of the one argument "mcp", however it is spaced.
+bool namesMcpArguments (std::string_view text, const TomlStatement& statement)
+{
+    ConfigTomlReader reader (text);
+    reader.position = statement.valueAt;
+    if (text[reader.position] != '[')
+        return false;
+    ++reader.position;
+    reader.skipGaps();
+    if (reader.position >= statement.valueEnd
+        || ! isQuoted (text.substr (reader.position, statement.valueEnd - reader.position)))
+        return false;
+    std::string argument;
+    if (! reader.readString (&argument) || argument != "mcp")
+        return false;
+    reader.skipGaps();
+    if (reader.position < statement.valueEnd && text[reader.position] == ',')
+    {
+        ++reader.position;
+        reader.skipGaps();
+    }
+    return reader.position + 1 == statement.valueEnd && text[reader.position] == ']';
+}
+
+// Sets the command and the arguments of the entry that is there, in place: every other line of its
+// table and of the tables below it (env, timeouts, comments, blank lines) stays byte for byte, and so
+// do the comments after the two values. A key the table lacks gets a line of its own after the
+// table's last key line, indented as its first one.
+std::string withEntryKeys (std::string_view text, const TomlServerScan& scan, std::string_view command)
+{
+    const auto quoted = tomlQuoteConfig (command);
+    const auto arguments = std::string ("[\"mcp\"]");
+    std::vector<TextEdit> edits;
+    if (scan.commandIndex)
+    {
+        const auto& statement = scan.statements[*scan.commandIndex];
+        if (! namesCommand (text, statement, command))
+            edits.push_back ({ statement.valueAt, statement.valueEnd, quoted });
+    }
+    if (scan.argsIndex)
+    {
+        const auto& statement = scan.statements[*scan.argsIndex];
+        if (! namesMcpArguments (text, statement))
+            edits.push_back ({ statement.valueAt, statement.valueEnd, arguments });
+    }
+    const std::string newline (newlineOf (text));
+    std::string added;
+    if (! scan.commandIndex)
+        added += scan.keyIndent + "command = " + quoted + newline;
+    if (! scan.argsIndex)
+        added += scan.keyIndent + "args = " + arguments + newline;
+    if (! added.empty())
+    {
+        const auto at = scan.entryKeysEnd;
+        // The table's last line may end the file without a line break.
+        if (at > 0 && text[at - 1] != '\n')
+            added = newline + added;
+        edits.push_back ({ at, at, added });
+    }
+
+    return spliceTexts (text, std::move (edits));
+}
+
 class TomlServers final : public ConfigFormat
 {
 public:
@@ -152,11 +256,11 @@ public:
         const auto scan = scanTomlServers (tableKey, text);
         if (! scan.problem.empty())
             return std::string (text);
+        if (scan.entryIndex)
+            return withEntryKeys (text, scan, command);
         const std::string newline (newlineOf (text));
         const auto table = "[" + tableKey + "." + std::string (serverName) + "]" + newline + "command = "
                          + tomlQuoteConfig (command) + newline + "args = [\"mcp\"]" + newline;
-        if (scan.entryIndex)
-            return spliceText (text, scan.statements[*scan.entryIndex].start, scan.entryEnd, table);
         const auto at = scan.sectionEnd != 0 ? scan.sectionEnd : text.size();
         std::string head (text.substr (0, at));
         if (! head.empty())

@@ -9,10 +9,11 @@
 namespace tamblet::mcpclients
 {
 /** The editor of a TOML configuration whose servers are tables under `tableKey` ("mcp_servers"
-    for Codex): the entry is the table [tableKey.brimvale]. Edits replace or remove whole lines
-    of that table, or insert a new one, and keep every other byte; forms of the entry that lines
-    cannot edit (dotted keys or inline tables reaching into it, arrays of tables, an entry split
-    over several places) are reported by find instead. */
+    for Codex): the entry is the table [tableKey.brimvale]. Edits set the values of its command
+    and args keys (adding a line for a missing one), remove the table's lines, or insert a new
+    table, and keep every other byte, the user's env tables and comments included; forms of the
+    entry that lines cannot edit (dotted keys or inline tables reaching into it, arrays of tables,
+    an entry split over several places) are reported by find instead. */
 std::unique_ptr<ConfigFormat> makeTomlServers (std::string tableKey);
 
 /** The text as a TOML basic string: quote, backslash, LF and TAB escaped by letter, other control

@@ -52,7 +52,7 @@ EditCase inserted (std::string name, std::string text, const std::string& anchor
     return c;
 }
 
-// The JSON entry `"brimvale": <value>` is there; its value is replaced, its member removed.
+// The JSON entry `"brimvale": <value>` is there; only its value is edited, its member removed.
 EditCase replacedJson (std::string name, std::string text, const std::string& value, std::string oldCommand)
 {
     EditCase c;
@@ -68,7 +68,7 @@ EditCase replacedJson (std::string name, std::string text, const std::string& va
     return c;
 }
 
-// The TOML entry's lines run from its header to the end of `lastLine`.
+// The TOML entry's lines run from its header to the end of `lastLine`; only they are edited.
 EditCase replacedToml (std::string name, std::string text, const std::string& lastLine, std::string oldCommand)
 {
     EditCase c;
@@ -280,6 +280,94 @@ TEST (ClientFiles, TomlEditsChangeOnlyTheEntry)
             python.add (c.text, format->with (c.text, command), command);
         }
     python.expectAllRead();
+}
+
+TEST (ClientFiles, ReRegisteringKeepsTheUsersEnvAndCommentsByteForByte)
+{
+    // Registered entries of each client's file to another command, with the user's env, extra
+    // keys, tables below the entry and comments: re-registering changes the old command's value
+    // (and arguments other than ["mcp"]) and not one byte more.
+    const std::string claudeCodeRegistered = R"json({
+  "numStartups": 12,
+  "mcpServers": {
+    "brimvale": {
+      "type": "stdio",
+      "command": "/home/zoë/old/brimvale-cli",
+      "args": ["mcp", "--verbose"],
+      "env": {
+        "BRIMVALE_TOKEN": "s3cr3t",
+        "LANG": "de_DE.UTF-8"
+      }
+    },
+    "context7": {"command": "npx", "args": ["-y", "@upstash/context7-mcp"]}
+  },
+  "userID": "0f3c9a"
+}
+)json";
+    const std::string cursorRegistered =
+        "{\"mcpServers\":{\"brimvale\":{\"command\":\"C:\\\\Old\\\\b.exe\",\"env\":{\"K\":\"v\"},\"args\":[\"mcp\"],\"disabled\":false}},"
+        "\"editor.fontSize\":13}";
+    const std::string codexCommented = "# my Codex\n"
+                                       "[mcp_servers.brimvale]   # registered by hand\n"
+                                       "  command = \"/usr/old/brimvale-cli\" # the old build\n"
+                                       "  args = [\n"
+                                       "    \"mcp\", # the server\n"
+                                       "    \"--log\",\n"
+                                       "  ]\n"
+                                       "  startup_timeout_sec = 20\n"
+                                       "  env = { RUST_LOG = \"debug\" }\n"
+                                       "\n"
+                                       "  # its own table\n"
+                                       "  [mcp_servers.brimvale.tools]\n"
+                                       "  allowed = [\"measure\"]\n"
+                                       "# after\n";
+    struct Case
+    {
+        std::string name;
+        std::string text;
+        std::string oldCommand;
+        std::string oldArguments;
+        bool json;
+    };
+    const Case cases[] = {
+        { "claude.json", claudeCodeRegistered, "\"/home/zoë/old/brimvale-cli\"", "[\"mcp\", \"--verbose\"]", true },
+        { "claude.json CRLF", crlf (claudeCodeRegistered), "\"/home/zoë/old/brimvale-cli\"", "[\"mcp\", \"--verbose\"]", true },
+        { "desktop", claudeDesktopRegistered, "\"C:\\\\Old\\\\brimvale-cli.exe\"", "", true },
+        { "cursor", cursorRegistered, "\"C:\\\\Old\\\\b.exe\"", "", true },
+        { "config.toml", codexRegistered, "'C:\\Old\\brimvale-cli.exe'", "", false },
+        { "config.toml commented", codexCommented, "\"/usr/old/brimvale-cli\"",
+          "[\n    \"mcp\", # the server\n    \"--log\",\n  ]", false },
+        { "config.toml commented CRLF", crlf (codexCommented), "\"/usr/old/brimvale-cli\"",
+          crlf ("[\n    \"mcp\", # the server\n    \"--log\",\n  ]"), false },
+    };
+    const auto json = makeJsonServers ("mcpServers");
+    const auto toml = makeTomlServers ("mcp_servers");
+    tamblet::mcpclients::testing::PythonEntryCheck jsonCheck ("re-registered-json", "json");
+    tamblet::mcpclients::testing::PythonEntryCheck tomlCheck ("re-registered-toml", "toml");
+    for (const auto& c : cases)
+        for (const auto& command : commands)
+        {
+            SCOPED_TRACE (c.name);
+            const auto& format = c.json ? *json : *toml;
+            auto expected = c.text;
+            if (! c.oldArguments.empty())
+            {
+                const auto at = expected.find (c.oldArguments);
+                ASSERT_NE (at, std::string::npos);
+                expected.replace (at, c.oldArguments.size(), "[\"mcp\"]");
+            }
+            const auto at = expected.find (c.oldCommand);
+            ASSERT_NE (at, std::string::npos);
+            expected.replace (at, c.oldCommand.size(), c.json ? jsonQuoteConfig (command) : tomlQuoteConfig (command));
+
+            const auto edited = format.with (c.text, command);
+            EXPECT_EQ (edited, expected);
+            EXPECT_EQ (format.find (edited).command, command);
+            EXPECT_EQ (format.with (edited, command), edited);
+            (c.json ? jsonCheck : tomlCheck).add (c.text, edited, command);
+        }
+    jsonCheck.expectAllRead();
+    tomlCheck.expectAllRead();
 }
 
 TEST (ClientFiles, ACommandThatIsNoUtf8StillLeavesAReadableFile)

@@ -70,9 +70,10 @@ TEST (JsonServers, CopiesTheDocumentsLayoutIntoNewText)
         { "{\n  \"a\": 1, \"b\": 2\n}",
           "{\n  \"a\": 1, \"b\": 2, \"mcpServers\": {\n  \"brimvale\": {\n    \"command\": \"C:\\\\t\\\\b.exe\",\n    \"args\": [\n"
           "      \"mcp\"\n    ]\n  }\n}\n}" },
-        // A server written on one line is replaced by the one-line entry, extra members and all.
+        // A server written on one line keeps its other members; the missing arguments follow its
+        // last member on the same line.
         { "{\n  \"mcpServers\": {\"brimvale\": {\"command\": \"old\", \"env\": {\"K\": \"v\"}}}\n}",
-          "{\n  \"mcpServers\": {\"brimvale\": {\"command\": \"C:\\\\t\\\\b.exe\", \"args\": [\"mcp\"]}}\n}" },
+          "{\n  \"mcpServers\": {\"brimvale\": {\"command\": \"C:\\\\t\\\\b.exe\", \"env\": {\"K\": \"v\"}, \"args\": [\"mcp\"]}}\n}" },
         // Duplicate keys stay; the last section and the last server are the ones edited.
         { "{\"mcpServers\": {\"brimvale\": 1}, \"mcpServers\": {\"brimvale\": 2, \"brimvale\": 3}}",
           "{\"mcpServers\": {\"brimvale\": 1}, \"mcpServers\": {\"brimvale\": 2, \"brimvale\": {\"command\": \"C:\\\\t\\\\b.exe\", \"args\": [\"mcp\"]}}}" },
@@ -209,17 +210,55 @@ TEST (JsonServers, QuotesCommandsSoTheFileStaysJsonAndUtf8)
         EXPECT_EQ (jsonQuoteConfig (text), expected) << text;
 }
 
-TEST (JsonServers, AnEntryWrittenAfterAMemberInMidLineSettlesOnOneLine)
+TEST (JsonServers, AnEntryWrittenAfterAMemberInMidLineStaysAsWritten)
 {
-    // A member added after one that does not start its line takes the document's indented form;
-    // an entry found on such a line is rewritten on one line, and from then on stays.
+    // A member added after one that does not start its line takes the document's indented form,
+    // and writing the same command again leaves it as it is.
     const auto format = makeJsonServers ("mcpServers");
     const std::string text = "{\n  \"mcpServers\": {\n    \"a\": 1, \"b\": 2\n  }\n}";
     const auto first = format->with (text, "x");
     EXPECT_EQ (first, "{\n  \"mcpServers\": {\n    \"a\": 1, \"b\": 2, \"brimvale\": {\n  \"command\": \"x\",\n  \"args\": [\n"
                       "    \"mcp\"\n  ]\n}\n  }\n}");
-    const auto second = format->with (first, "x");
-    EXPECT_EQ (second, "{\n  \"mcpServers\": {\n    \"a\": 1, \"b\": 2, \"brimvale\": {\"command\": \"x\", \"args\": [\"mcp\"]}\n  }\n}");
-    EXPECT_EQ (format->with (second, "x"), second);
+    EXPECT_EQ (format->with (first, "x"), first);
     EXPECT_EQ (format->without (first), text);
+}
+
+TEST (JsonServers, ReRegisteringSetsOnlyTheCommandAndTheArguments)
+{
+    // The user's env, extra members, their order and spacing stay byte for byte; only the values of
+    // "command" and "args" change, and a member the entry lacks is added after its last one.
+    const auto format = makeJsonServers ("mcpServers");
+    const std::string cases[][2] = {
+        { "{\n  \"mcpServers\": {\n    \"brimvale\": {\n      \"type\": \"stdio\",\n      \"command\":  \"/old/cli\" ,\n"
+          "      \"args\": [\"mcp\", \"--old\"],\n      \"env\": {\"TOKEN\": \"s3cr3t\", \"DEBUG\": \"1\"},\n      \"timeout\": 30\n    }\n  }\n}\n",
+          "{\n  \"mcpServers\": {\n    \"brimvale\": {\n      \"type\": \"stdio\",\n      \"command\":  \"C:\\\\t\\\\b.exe\" ,\n"
+          "      \"args\": [\"mcp\"],\n      \"env\": {\"TOKEN\": \"s3cr3t\", \"DEBUG\": \"1\"},\n      \"timeout\": 30\n    }\n  }\n}\n" },
+        // Arguments written over several lines keep that form.
+        { "{\r\n\t\"mcpServers\": {\r\n\t\t\"brimvale\": {\r\n\t\t\t\"env\": {},\r\n\t\t\t\"args\": [\r\n\t\t\t\t\"serve\"\r\n\t\t\t],\r\n"
+          "\t\t\t\"command\": \"/old\"\r\n\t\t}\r\n\t}\r\n}",
+          "{\r\n\t\"mcpServers\": {\r\n\t\t\"brimvale\": {\r\n\t\t\t\"env\": {},\r\n\t\t\t\"args\": [\r\n\t\t\t\t\"mcp\"\r\n\t\t\t],\r\n"
+          "\t\t\t\"command\": \"C:\\\\t\\\\b.exe\"\r\n\t\t}\r\n\t}\r\n}" },
+        // Missing members go on lines of their own after the last one, in the entry's indentation.
+        { "{\n  \"mcpServers\": {\n    \"brimvale\": {\n      \"env\": {\"K\": \"v\"}\n    }\n  }\n}",
+          "{\n  \"mcpServers\": {\n    \"brimvale\": {\n      \"env\": {\"K\": \"v\"},\n      \"command\": \"C:\\\\t\\\\b.exe\",\n"
+          "      \"args\": [\n        \"mcp\"\n      ]\n    }\n  }\n}" },
+        { "{\"mcpServers\": {\"brimvale\": {\"args\": [\"mcp\"], \"env\": {}}}}",
+          "{\"mcpServers\": {\"brimvale\": {\"args\": [\"mcp\"], \"env\": {}, \"command\": \"C:\\\\t\\\\b.exe\"}}}" },
+        // Of duplicate members the last one is the one read, so it is the one set.
+        { "{\"mcpServers\": {\"brimvale\": {\"command\": \"a\", \"command\": \"b\", \"args\": [\"mcp\"]}}}",
+          "{\"mcpServers\": {\"brimvale\": {\"command\": \"a\", \"command\": \"C:\\\\t\\\\b.exe\", \"args\": [\"mcp\"]}}}" },
+        // An entry that holds nothing of the user's is written whole.
+        { "{\"mcpServers\": {\"brimvale\": { }}}",
+          "{\"mcpServers\": {\"brimvale\": {\"command\": \"C:\\\\t\\\\b.exe\", \"args\": [\"mcp\"]}}}" },
+        { "{\"mcpServers\": {\"brimvale\": \"x\"}}",
+          "{\"mcpServers\": {\"brimvale\": {\"command\": \"C:\\\\t\\\\b.exe\", \"args\": [\"mcp\"]}}}" },
+    };
+    for (const auto& [text, expected] : cases)
+    {
+        EXPECT_EQ (format->with (text, windowsCommand), expected) << text;
+        EXPECT_EQ (format->with (expected, windowsCommand), expected) << expected;
+    }
+    // The command and the arguments already named, however escaped and spaced: nothing changes.
+    const std::string named = "{\"mcpServers\": {\"brimvale\": {\"command\": \"C:\\u005ct\\\\b.exe\", \"args\": [ \"m\\u0063p\"\n ], \"env\": {}}}}";
+    EXPECT_EQ (format->with (named, windowsCommand), named);
 }

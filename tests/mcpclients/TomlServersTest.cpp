@@ -134,13 +134,42 @@ TEST (TomlServers, WritesTheEntryAsThreeLines)
         { "[mcp_servers.a]\ncommand = \"a\"\n\n# next\n[mcp_servers.b]\ncommand = \"b\" # b\n# after\n\n[tui]\nx = 1\n",
           "[mcp_servers.a]\ncommand = \"a\"\n\n# next\n[mcp_servers.b]\ncommand = \"b\" # b\n\n" + entryLines
               + "# after\n\n[tui]\nx = 1\n" },
-        { "[x]\n[mcp_servers.brimvale]\ncommand = \"old\"\ntimeout = 5\n\n[mcp_servers.brimvale.env]\nKEY = \"s\"\n# kept\n\n[y]\n",
-          "[x]\n" + entryLines + "# kept\n\n[y]\n" },
         { "[mcp_servers.brimvale]\ncommand = \"old\"", entryLines },
         { entryLines, entryLines },
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ (format->with (text, windowsCommand), expected) << text;
+}
+
+TEST (TomlServers, ReRegisteringSetsOnlyTheCommandAndTheArguments)
+{
+    // The user's keys, tables below the entry, comments, blank lines and spacing stay byte for
+    // byte; only the values of command and args change, and a key the table lacks gets a line of
+    // its own after its last key line, indented as its first.
+    const auto format = makeTomlServers ("mcp_servers");
+    const std::string cases[][2] = {
+        { "[x]\n[mcp_servers.brimvale]  # ours\ncommand = \"old\"\t# moved\ntimeout = 5\nargs = [\"mcp\", \"-v\"] # flags\n\n"
+          "# its secrets\n[mcp_servers.brimvale.env]\nKEY = \"s\"\n# kept\n\n[y]\n",
+          "[x]\n[mcp_servers.brimvale]  # ours\ncommand = \"C:\\\\t\\\\b.exe\"\t# moved\ntimeout = 5\nargs = [\"mcp\"] # flags\n\n"
+          "# its secrets\n[mcp_servers.brimvale.env]\nKEY = \"s\"\n# kept\n\n[y]\n" },
+        { "[mcp_servers.brimvale]\r\n  args = [\r\n    \"serve\", # old\r\n  ]\r\n  env = { K = \"v\" }\r\n\r\n[mcp_servers.brimvale.env]\r\nA = 1\r\n",
+          "[mcp_servers.brimvale]\r\n  args = [\"mcp\"]\r\n  env = { K = \"v\" }\r\n  command = \"C:\\\\t\\\\b.exe\"\r\n\r\n"
+          "[mcp_servers.brimvale.env]\r\nA = 1\r\n" },
+        // A command key in a table below the entry is not the entry's.
+        { "[mcp_servers.brimvale]\nstartup_timeout_sec = 20\n[mcp_servers.brimvale.env]\ncommand = \"not this\"\n",
+          "[mcp_servers.brimvale]\nstartup_timeout_sec = 20\ncommand = \"C:\\\\t\\\\b.exe\"\nargs = [\"mcp\"]\n"
+          "[mcp_servers.brimvale.env]\ncommand = \"not this\"\n" },
+        { "[mcp_servers.brimvale]", entryLines },
+        { "[mcp_servers.brimvale]\ncommand = 7\nargs = '''mcp'''\n", entryLines },
+    };
+    for (const auto& [text, expected] : cases)
+    {
+        EXPECT_EQ (format->with (text, windowsCommand), expected) << text;
+        EXPECT_EQ (format->with (expected, windowsCommand), expected) << expected;
+    }
+    // The command and the arguments already named, however quoted and spaced: nothing changes.
+    const std::string named = "[mcp_servers.brimvale]\ncommand = 'C:\\t\\b.exe' # literal\nargs = [ # one\n  'mcp',\n]\n";
+    EXPECT_EQ (format->with (named, windowsCommand), named);
 }
 
 TEST (TomlServers, RemovesTheEntrysLinesAndOneBlankLineBesideThem)

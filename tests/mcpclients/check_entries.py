@@ -1,5 +1,6 @@
 """Reads every case a test wrote with Python's own JSON and TOML readers: the output must read as
-the input with the server entry set to exactly {"command": C, "args": ["mcp"]}.
+the input with the server entry's "command" set to C and its "args" to ["mcp"], every other key of
+an entry that was there kept as it was (an entry that was no table becomes just those two).
 
 A case is four files in the folder given: N.format ("json" or "toml"), N.in, N.out and N.command
 (the command the entry must name, UTF-8). Prints each case that differs; exits 1 when any does."""
@@ -26,7 +27,10 @@ def main(folder):
         base = case.with_suffix("")
         try:
             expected = read(fmt, base.with_suffix(".in").read_bytes())
-            expected.setdefault(SECTION[fmt], {})["brimvale"] = {
+            servers = expected.setdefault(SECTION[fmt], {})
+            entry = servers.get("brimvale")
+            servers["brimvale"] = {
+                **(entry if isinstance(entry, dict) else {}),
                 "command": base.with_suffix(".command").read_bytes().decode("utf-8"),
                 "args": ["mcp"],
             }

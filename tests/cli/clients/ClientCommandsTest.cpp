@@ -394,3 +394,42 @@ TEST (ClientCommands, WithoutHomeTheWorkingFolderIsNotRead)
     EXPECT_FALSE (TempHome::exists (user.root / ".codex/config.toml"));
     EXPECT_FALSE (TempHome::exists (user.root / ".cursor/mcp.json.brimvale.bak"));
 }
+
+TEST (ClientCommands, RegisteringAgainKeepsTheUsersEnvAndComments)
+{
+    // Entries left by an older build, which the user has since given env, keys of their own and
+    // comments: registering names the new program and changes nothing else of theirs.
+    TempHome user;
+    const auto old = (user.root / "old" / "brimvale-cli").string();
+    const auto tool = user.tool.string();
+    const std::string jsonEntry = "{\n  \"mcpServers\": {\n    \"brimvale\": {\n      \"type\": \"stdio\",\n"
+                                  "      \"command\": \"@\",\n      \"args\": [\"mcp\", \"--old\"],\n"
+                                  "      \"env\": {\"BRIMVALE_TOKEN\": \"s3cr3t\"}\n    }\n  },\n  \"numStartups\": 4\n}\n";
+    const std::string tomlEntry = "# mine\n[mcp_servers.brimvale] # the mastering tools\ncommand = \"@\" # moved\nargs = [\"mcp\"]\n"
+                                  "startup_timeout_sec = 30\n\n[mcp_servers.brimvale.env]\nBRIMVALE_TOKEN = \"s3cr3t\"\n# the end\n";
+    const auto naming = [] (std::string text, const std::string& command)
+    {
+        text.replace (text.find ('@'), 1, command);
+        return text;
+    };
+    auto registeredJson = naming (jsonEntry, tool);
+    const std::string oldArguments = "[\"mcp\", \"--old\"]";
+    registeredJson.replace (registeredJson.find (oldArguments), oldArguments.size(), "[\"mcp\"]");
+    const auto registeredToml = naming (tomlEntry, tool);
+    const std::filesystem::path configs[] = { user.home / ".claude.json", user.home / ".config/Claude/claude_desktop_config.json",
+                                              user.home / ".cursor/mcp.json", user.home / ".codex/config.toml" };
+    for (const auto& config : configs)
+        TempHome::write (config, naming (config.extension() == ".toml" ? tomlEntry : jsonEntry, old), 0600);
+
+    ClientCommands commands (user);
+    const auto registered = commands.run ({ "mcp-register" });
+    EXPECT_EQ (registered.code, 0) << registered.err;
+    EXPECT_EQ (registered.err, "");
+    for (const auto& config : configs)
+        EXPECT_EQ (TempHome::read (config), config.extension() == ".toml" ? registeredToml : registeredJson) << config;
+
+    // Once it names this program, registering again writes nothing.
+    EXPECT_EQ (commands.run ({ "mcp-register" }).code, 0);
+    for (const auto& config : configs)
+        EXPECT_EQ (TempHome::read (config), config.extension() == ".toml" ? registeredToml : registeredJson) << config;
+}
