@@ -199,7 +199,7 @@ ToolResult CheckMixTool::call (const Json& arguments, CallContext& context)
         return toolError ("give path, an absolute path of an audio file, e.g. {\"path\": \"/Users/me/Music/mix.wav\"}");
     const auto path = toolPath (given.asString());
     if (! path.has_value())
-        return toolError ("path: not an absolute path (this program cannot know which folder you mean)");
+        return toolError ("path: " + std::string (notAbsolutePath));
 
     // The call's own stop flag: the checker sees a cancel at its next progress report.
     std::atomic<bool> stop { false };

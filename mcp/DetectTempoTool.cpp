@@ -117,7 +117,7 @@ ToolResult DetectTempoTool::call (const Json& arguments, CallContext& context)
         return toolError ("give path, an absolute path of an audio file, e.g. {\"path\": \"/Users/me/Music/song.wav\"}");
     const auto path = toolPath (given.asString());
     if (! path.has_value())
-        return toolError ("path: not an absolute path (this program cannot know which folder you mean)");
+        return toolError ("path: " + std::string (notAbsolutePath));
 
     ProgressPacer pacer (context, "Detecting the tempo", "Tempo: ");
     const auto progress = [&] (double fraction)

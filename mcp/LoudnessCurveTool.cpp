@@ -101,7 +101,7 @@ ToolResult LoudnessCurveTool::call (const Json& arguments, CallContext& context)
 
     const auto path = toolPath (given);
     if (! path.has_value())
-        return toolError (given + ": not an absolute path (this program cannot know which folder you mean)");
+        return toolError (given + ": " + std::string (notAbsolutePath));
 
     MeasureOutcome outcome = measureForCall (measurer, *path, context);
     if (context.cancelled())

@@ -121,7 +121,7 @@ ToolResult LoudnessPictureTool::call (const Json& arguments, CallContext& contex
 
     const auto path = toolPath (given);
     if (! path.has_value())
-        return toolError (given + ": not an absolute path (this program cannot know which folder you mean)");
+        return toolError (given + ": " + std::string (notAbsolutePath));
 
     MeasureOutcome outcome = measureForCall (measurer, *path, context, WaveTrace::drawn);
     if (context.cancelled())

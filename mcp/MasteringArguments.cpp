@@ -6,7 +6,6 @@ namespace tamblet::mcp
 {
 namespace
 {
-constexpr std::string_view notAbsolute = ": not an absolute path (this program cannot know which folder you mean)";
 
 /** A member as this reader sees it: a null one is not given either. */
 const Json& given (const Json& arguments, std::string_view name)
@@ -38,7 +37,7 @@ bool toolArgumentsFiles (const Json& arguments, std::vector<std::string>& files,
         const auto absolute = toolPath (path.asString());
         if (! absolute.has_value())
         {
-            error = "path" + std::string (notAbsolute);
+            error = "path: " + std::string (notAbsolutePath);
             return false;
         }
         files.push_back (*absolute);
@@ -56,7 +55,7 @@ bool toolArgumentsFiles (const Json& arguments, std::vector<std::string>& files,
         if (! absolute.has_value())
         {
             error = "files: " + (item.isString() ? item.asString() : std::string ("a value that is no path"))
-                  + std::string (notAbsolute);
+                  + ": " + std::string (notAbsolutePath);
             return false;
         }
         files.push_back (*absolute);

@@ -168,7 +168,7 @@ ToolResult MatchReferenceTool::call (const Json& arguments, CallContext& context
         return toolError (missing);
     const auto path = toolPath (given.asString());
     if (! path.has_value())
-        return toolError ("reference: not an absolute path (this program cannot know which folder you mean)");
+        return toolError ("reference: " + std::string (notAbsolutePath));
     if (! toolOutputOptions (arguments, options, error))
         return toolError (error);
 

@@ -10,7 +10,6 @@ namespace tamblet::mcp
 {
 namespace
 {
-constexpr const char* notAbsolute = "not an absolute path (this program cannot know which folder you mean)";
 
 // Every element must be a non-empty string; one bad element refuses the whole list.
 std::vector<std::string> pathList (const Json& arguments)
@@ -93,8 +92,8 @@ ToolResult MeasureLoudnessTool::call (const Json& arguments, CallContext& contex
         const auto path = toolPath (given);
         if (! path.has_value())
         {
-            failed.push (problemJson (given, notAbsolute));
-            text += given + ": " + notAbsolute + "\n\n";
+            failed.push (problemJson (given, std::string (notAbsolutePath)));
+            text += given + ": " + std::string (notAbsolutePath) + "\n\n";
             continue;
         }
 

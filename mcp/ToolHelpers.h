@@ -14,6 +14,11 @@ namespace tamblet::mcp
 /** A refusal: that text, no structured content, isError true and no images. */
 ToolResult toolError (std::string text);
 
+/** Why a path given to a tool is refused when it is not absolute: the server runs in no folder
+    the user chose. Tools put the field or the given path and ": " before it. */
+inline constexpr std::string_view notAbsolutePath =
+    "not an absolute path (this program cannot know which folder you mean)";
+
 /** {"type": type, "description": description}. */
 Json typedSchema (std::string_view type, std::string_view description);
 
