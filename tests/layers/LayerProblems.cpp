@@ -107,8 +107,16 @@ std::vector<fs::path> sourcesOf (const fs::path& root)
     return sources;
 }
 
-// The path of a quoted include ("#include", "#  include", "  # include"); empty for anything else.
-std::string quotedInclude (std::string_view line)
+// An include line's form and the path it names: "#include", "#  include", "  # include", with
+// the path quoted or in angle brackets; `macro` for an include whose path a macro gives, which
+// no reading of the text can check; `none` for any other line.
+struct IncludeLine
+{
+    enum Form { none, quoted, angled, macro } form = none;
+    std::string path;
+};
+
+IncludeLine includeLine (std::string_view line)
 {
     auto at = line.find_first_not_of (" \t");
     if (at == std::string_view::npos || line[at] != '#')
@@ -116,13 +124,15 @@ std::string quotedInclude (std::string_view line)
     at = line.find_first_not_of (" \t", at + 1);
     if (at == std::string_view::npos || line.substr (at, 7) != "include")
         return {};
-    at = line.find_first_not_of (" \t", at + 7);
-    if (at == std::string_view::npos || line[at] != '"')
-        return {};
-    const auto close = line.find ('"', at + 1);
+    const auto name = line.find_first_not_of (" \t", at + 7);
+    if (name == std::string_view::npos || (name == at + 7 && line[name] != '"' && line[name] != '<'))
+        return {}; // "#include_next" and the like, or nothing named
+    if (line[name] != '"' && line[name] != '<')
+        return { IncludeLine::macro, std::string (line.substr (name)) };
+    const auto close = line.find (line[name] == '"' ? '"' : '>', name + 1);
     if (close == std::string_view::npos)
         return {};
-    return std::string (line.substr (at + 1, close - at - 1));
+    return { line[name] == '"' ? IncludeLine::quoted : IncludeLine::angled, std::string (line.substr (name + 1, close - name - 1)) };
 }
 
 void checkIncludes (const fs::path& root, const fs::path& source, const Order& order, std::vector<std::string>& problems)
@@ -135,14 +145,26 @@ void checkIncludes (const fs::path& root, const fs::path& source, const Order& o
     std::string text;
     for (int line = 1; std::getline (in, text); ++line)
     {
-        const auto path = quotedInclude (text);
-        if (path.empty() || startsWith (path, "generated/"))
+        const auto include = includeLine (text);
+        const auto& path = include.path;
+        if (include.form == IncludeLine::none || startsWith (path, "generated/"))
             continue;
         const auto where = file + ":" + std::to_string (line) + ": ";
+        if (include.form == IncludeLine::macro)
+        {
+            problems.push_back (where + "includes through a macro (" + path + "), which cannot be checked");
+            continue;
+        }
 
         const auto named = fs::path (path).lexically_normal();
         std::error_code ec;
-        if (named.is_absolute() || named.empty() || *named.begin() == ".." || ! fs::is_regular_file (root / named, ec))
+        // An angle-bracket include of a file of the tree is checked as a quoted one: the
+        // repository root is on every target's include path, so it would compile. Any other is a
+        // system or library header.
+        const bool inTree = ! named.empty() && ! named.is_absolute() && *named.begin() != ".." && fs::is_regular_file (root / named, ec);
+        if (include.form == IncludeLine::angled && ! inTree)
+            continue;
+        if (! inTree)
         {
             problems.push_back (where + "\"" + path + "\" is not named from the repository root");
             continue;

@@ -138,6 +138,16 @@ const Fault faults[] {
       { "core/low/Low.cpp:2: core/low includes app (\"app/App.h\"), which is not below it",
         "core/low/Low.cpp:2: the core includes app/App.h from outside core/" } },
 
+    // The repository root is on every include path, so angle brackets reach the tree as well;
+    // a system header in angle brackets is no one's layer.
+    { "UpwardIncludeInAngleBrackets",
+      { { "core/low/Low.cpp", "#include \"core/low/Low.h\"\n#include <vector>\n#include<core/high/High.h>\n" } },
+      { "core/low/Low.cpp:3: core/low includes core/high (\"core/high/High.h\"), which is not below it" } },
+
+    { "IncludeThroughAMacro",
+      { { "core/low/Low.cpp", "#include \"core/low/Low.h\"\n#define HIGH \"core/high/High.h\"\n#include HIGH\n" } },
+      { "core/low/Low.cpp:3: includes through a macro (HIGH), which cannot be checked" } },
+
     // core/high/detail/Detail.h belongs to core/high/detail, listed after core/high, even though
     // it also lies inside core/high.
     { "ParentIncludesItsSubFolder",
