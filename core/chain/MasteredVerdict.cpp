@@ -17,7 +17,7 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t specificationClass = 0;
+constexpr std::uint8_t broadcastStandardClass = 0; // a row whose class text is "specification"
 
 OptionalNumber optionalOf (const ReadingLookup& r) noexcept
 {
@@ -109,7 +109,7 @@ void chooseMasteredDelivery (MasteredVerdict& v, const EngineTuning& tuning, con
         appendVerdictNote (v, makeMessage (messageId::sourceMasterLouder));
         return;
     }
-    if (target.targetClass == specificationClass)
+    if (target.targetClass == broadcastStandardClass)
         return;
 
     const NodeRef delivery = root.child ("masteredDelivery");

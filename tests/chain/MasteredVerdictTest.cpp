@@ -174,7 +174,7 @@ TEST (MasteredVerdict, DeliveryCeilingOfAMasteredSource)
     EXPECT_EQ (renderMessage (louder.moreNotes[0], 0),
                "The target is louder than this already mastered source: mastering will push it further.");
 
-    // A specification target gets no delivery choice.
+    // A broadcast standard's target gets no delivery choice.
     const SessionSettings broadcast = settingsFor ("ebu");
     const MasteredVerdict spec = gradeAlreadyMastered (s.context(), &broadcast, unset, unset);
     EXPECT_EQ (spec.deliveryCase, 0);

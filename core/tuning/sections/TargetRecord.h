@@ -49,7 +49,7 @@ struct TargetRecord
 {
     std::string key;                 ///< the row's key under targets
     std::uint8_t group = 0;          ///< streaming 0, delivery 1, aggregator 2
-    std::uint8_t targetClass = 2;    ///< the row's class: specification 0, streaming 1, other 2
+    std::uint8_t targetClass = 2;    ///< the row's class: 0 a broadcast loudness standard (its text "specification"), 1 streaming, 2 other
     double lufs = 0.0;               ///< integrated loudness in LUFS
     double tp = 0.0;                 ///< true-peak ceiling in dBTP
     double monoBass = 0.0;           ///< mono-bass crossover in Hz
@@ -83,8 +83,8 @@ struct TargetNote
     std::uint8_t code = 0; ///< measured 0, practice 1, noNormalisation 2
 };
 
-/** The class code of a row's "class" text (specification 0, streaming 1, other 2); none for
-    another text. */
+/** The class code of a row's "class" text ("specification", a broadcast loudness standard, 0;
+    "streaming" 1; "other" 2); none for another text. */
 std::optional<std::uint8_t> targetClassCode (std::string_view text) noexcept;
 
 /** The loudness mode a row's "loudnessMode" text names; none for another text. */
