@@ -323,6 +323,10 @@ struct MasterEngine
         absent where the engine is in no such stage. */
     std::optional<double> resultValue() const noexcept;
 
+    /** The passes the master's gain searches have run: a second landing counts on from the
+        first search's. */
+    std::uint64_t searchPasses() const noexcept { return firstLanding.passes + search.passesRun; }
+
     /** `frames` plus the chain's latency, rounded down to whole chain blocks: what the pre-limiter
         cache must hold for a pass of `frames` output frames. 0 when the chain has no latency,
         its block is not positive or `frames` is negative. */

@@ -55,7 +55,7 @@ double runningFraction (MasterEngine& e, double previous, double weight, WorkSta
     else
     {
         const GainSearch& g = e.search;
-        const std::uint64_t passes = e.firstLanding.passes + g.passesRun;
+        const std::uint64_t passes = e.searchPasses();
         double value = static_cast<double> (passes);
         if (g.state >= 3 && g.state <= 5)
         {
@@ -141,9 +141,7 @@ void masterStep (Session& s) noexcept
     }
     MasterEngine& engine = s.engineHolder->engine;
     const bool searched = engine.plan.asIsKind == 0;
-    // A second landing's passes are counted on from the first search's.
-    const auto passesOf = [&engine] { return engine.firstLanding.passes + engine.search.passesRun; };
-    const std::uint64_t passBefore = searched ? passesOf() : 0;
+    const std::uint64_t passBefore = searched ? engine.searchPasses() : 0;
     // While the landing report is built the engine is done and is not stepped again.
     const std::int32_t r = s.landingInProgress != 0 ? 1 : engine.step (1024);
     ++s.engineStepCount;
@@ -172,8 +170,8 @@ void masterStep (Session& s) noexcept
     progress.status = s.masterStatus;
     s.postEvent (progress);
     // Each new pass of the search is told once, with its number.
-    if (searched && passesOf() != passBefore)
-        postPassNote (s, id, passesOf());
+    if (searched && engine.searchPasses() != passBefore)
+        postPassNote (s, id, engine.searchPasses());
     if (r == 0)
         return;
 
