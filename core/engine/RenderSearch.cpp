@@ -46,26 +46,38 @@ HeadlineReading readingOf (double value) noexcept
     return r;
 }
 
-/** Copies a histogram into one sized for the same grid, so that keeping a render allocates
-    nothing; false, copying nothing, when the two grids differ in size. */
-bool copyHistogram (const Histogram& from, Histogram& to) noexcept
+/** True when every histogram of `a` has as many bins as its partner in `b`, so that one copies
+    into the other without allocating. */
+bool sameGrids (const std::array<Histogram, 3>& a, const std::array<Histogram, 3>& b) noexcept
 {
-    if (to.bins.size() != from.bins.size())
-        return false;
-    std::copy (from.bins.begin(), from.bins.end(), to.bins.begin());
-    to.count = from.count;
-    to.above = from.above;
-    to.below = from.below;
-    to.nonFinite = from.nonFinite;
-    to.minimumCount = from.minimumCount;
-    to.maximumCount = from.maximumCount;
-    to.origin = from.origin;
-    to.width = from.width;
-    to.minimum = from.minimum;
-    to.maximum = from.maximum;
-    to.sum = from.sum;
-    to.hasValues = from.hasValues;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].bins.size() != b[i].bins.size())
+            return false;
     return true;
+}
+
+/** Copies the histograms into ones of the same grids (`sameGrids`) bin by bin, so that keeping
+    a render allocates nothing. */
+void copyHistograms (const std::array<Histogram, 3>& from, std::array<Histogram, 3>& to) noexcept
+{
+    for (std::size_t i = 0; i < from.size(); ++i)
+    {
+        const Histogram& f = from[i];
+        Histogram& t = to[i];
+        std::copy (f.bins.begin(), f.bins.end(), t.bins.begin());
+        t.count = f.count;
+        t.above = f.above;
+        t.below = f.below;
+        t.nonFinite = f.nonFinite;
+        t.minimumCount = f.minimumCount;
+        t.maximumCount = f.maximumCount;
+        t.origin = f.origin;
+        t.width = f.width;
+        t.minimum = f.minimum;
+        t.maximum = f.maximum;
+        t.sum = f.sum;
+        t.hasValues = f.hasValues;
+    }
 }
 
 std::uint64_t outputValues (const MasterEngine& e) noexcept
@@ -354,12 +366,10 @@ bool RenderSearch::saveBestRender (MasterEngine& engine) noexcept
     if (! landedSearch (engine.search) || engine.output == nullptr || n == 0 || saved.samples == nullptr || saved.capacity < n)
         return false;
     const PassTotals& last = engine.search.last;
-    for (std::size_t i = 0; i < saved.histograms.size(); ++i)
-        if (saved.histograms[i].bins.size() != last.histograms[i].bins.size())
-            return false;
+    if (! sameGrids (last.histograms, saved.histograms))
+        return false;
     std::memcpy (saved.samples.get(), engine.output.get(), n * sizeof (float));
-    for (std::size_t i = 0; i < saved.histograms.size(); ++i)
-        copyHistogram (last.histograms[i], saved.histograms[i]);
+    copyHistograms (last.histograms, saved.histograms);
     saved.limiterSummary = last.limiterSummary;
     saved.measurement = last.measurement;
     saved.statisticsPresent = last.statisticsPresent;
@@ -382,13 +392,11 @@ bool RenderSearch::restoreBestRender (MasterEngine& engine) noexcept
     if (! finished || engine.output == nullptr || n == 0 || saved.state != 0 || saved.samples == nullptr || saved.capacity < n)
         return false;
     PassTotals& last = engine.search.last;
-    for (std::size_t i = 0; i < saved.histograms.size(); ++i)
-        if (saved.histograms[i].bins.size() != last.histograms[i].bins.size())
-            return false;
+    if (! sameGrids (saved.histograms, last.histograms))
+        return false;
     std::memcpy (engine.output.get(), saved.samples.get(), n * sizeof (float));
     // The landing's statistics are the restored render's, which the master's readings take.
-    for (std::size_t i = 0; i < saved.histograms.size(); ++i)
-        copyHistogram (saved.histograms[i], last.histograms[i]);
+    copyHistograms (saved.histograms, last.histograms);
     last.limiterSummary = saved.limiterSummary;
     last.statisticsPresent = saved.statisticsPresent;
     last.probeRows = saved.rows;
