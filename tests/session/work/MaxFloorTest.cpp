@@ -41,19 +41,6 @@ Source bursts (double seconds, double period)
     return s;
 }
 
-std::unique_ptr<Session> sessionFor (Source& source, const char* targetKey)
-{
-    auto s = std::make_unique<Session>();
-    EXPECT_EQ (s->apply (loadRequest (source)).code, 0);
-    SessionRequest target;
-    target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
-    target.targetKey = targetKey;
-    EXPECT_EQ (s->apply (target).code, 0);
-    runToEnd (*s);
-    EXPECT_EQ (s->state, 3);
-    return s;
-}
-
 std::vector<EngineMessage> notesOf (const std::vector<SessionEvent>& events, std::uint16_t id)
 {
     std::vector<EngineMessage> out;

@@ -452,19 +452,6 @@ int noteIndex (const std::vector<SessionEvent>& events, std::uint16_t low, std::
             return static_cast<int> (i);
     return -1;
 }
-
-std::unique_ptr<Session> sessionFor (Source& source, const char* targetKey)
-{
-    auto s = std::make_unique<Session>();
-    EXPECT_EQ (s->apply (loadRequest (source)).code, 0);
-    SessionRequest target;
-    target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
-    target.targetKey = targetKey;
-    EXPECT_EQ (s->apply (target).code, 0);
-    runToEnd (*s);
-    EXPECT_EQ (s->state, 3);
-    return s;
-}
 } // namespace
 
 TEST (SessionMaster, AFinishedMasterPostsOnePassNoteEachPassAndItsResultNotes)

@@ -3,9 +3,12 @@
 #include "core/session/Session.h"
 #include "core/session/work/SessionWork.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace worksources
@@ -119,6 +122,20 @@ inline int runToEnd (Session& s, int limit = 100000)
         ++calls;
     }
     return calls;
+}
+
+/** A session that has loaded `source` for the target `targetKey` and finished its analysis. */
+inline std::unique_ptr<Session> sessionFor (Source& source, const char* targetKey)
+{
+    auto s = std::make_unique<Session>();
+    EXPECT_EQ (s->apply (loadRequest (source)).code, 0);
+    SessionRequest target;
+    target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
+    target.targetKey = targetKey;
+    EXPECT_EQ (s->apply (target).code, 0);
+    runToEnd (*s);
+    EXPECT_EQ (s->state, 3);
+    return s;
 }
 
 /** The events of the last call of `apply` or `run`. */
