@@ -1,7 +1,7 @@
 #include "core/engine/BandDetector.h"
 
 #include "core/engine/FilterDesign.h"
-#include "core/engine/NumericHelpers.h"
+#include "core/engine/SmoothingCoefficient.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 #include "core/engine/BandProcessor.h"
 
 #include "core/engine/BandNormalise.h"
-#include "core/engine/NumericHelpers.h"
+#include "core/engine/SmoothingCoefficient.h"
 
 #include <algorithm>
 #include <cmath>

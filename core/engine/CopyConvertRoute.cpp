@@ -3,7 +3,7 @@
 #include "core/analysis/Observation.h"
 #include "core/engine/FinalPeakCheck.h"
 #include "core/engine/LoudnessSteps.h"
-#include "core/engine/PassNumerics.h"
+#include "core/engine/QuantiseToBits.h"
 
 #include <algorithm>
 #include <cmath>

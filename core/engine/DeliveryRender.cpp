@@ -1,6 +1,6 @@
 #include "core/engine/MasterEngine.h"
 
-#include "core/engine/PassNumerics.h"
+#include "core/engine/QuantiseToBits.h"
 
 #include <algorithm>
 

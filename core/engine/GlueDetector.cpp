@@ -1,6 +1,6 @@
 #include "core/engine/GlueDetector.h"
 
-#include "core/engine/NumericHelpers.h"
+#include "core/engine/SmoothingCoefficient.h"
 
 #include <algorithm>
 #include <bit>

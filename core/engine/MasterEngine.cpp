@@ -1,7 +1,6 @@
 #include "core/engine/MasterEngine.h"
 
 #include "core/chain/CeilingApproachPlan.h"
-#include "core/engine/PassNumerics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "core/engine/MasterEngine.h"
 
 #include "core/chain/ModeLaws.h"
-#include "core/engine/PassNumerics.h"
+#include "core/engine/QuantiseToBits.h"
 #include "core/engine/ReductionAnalysis.h"
 #include "core/numeric/PortableMath.h"
 #include "core/tuning/sections/EngineTuning.h"

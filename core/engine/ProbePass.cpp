@@ -2,8 +2,8 @@
 
 #include "core/chain/ProgressReporter.h"
 #include "core/engine/BlockFeeder.h"
+#include "core/engine/GainReductionWindow.h"
 #include "core/engine/MasterEngine.h"
-#include "core/engine/PassNumerics.h"
 #include "core/engine/SourceResampler.h"
 
 #include <algorithm>

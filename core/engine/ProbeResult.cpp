@@ -1,7 +1,7 @@
 #include "core/engine/ProbeResult.h"
 
 #include "core/engine/MasterEngine.h"
-#include "core/engine/PassNumerics.h"
+#include "core/engine/QuantiseToBits.h"
 #include "core/numeric/PortableMath.h"
 
 #include <algorithm>

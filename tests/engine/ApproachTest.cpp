@@ -3,7 +3,7 @@
 #include "core/chain/ModeProfile.h"
 #include "core/engine/EngineProgress.h"
 #include "core/engine/MasterEngine.h"
-#include "core/engine/PassNumerics.h"
+#include "core/engine/QuantiseToBits.h"
 #include "core/numeric/PortableMath.h"
 #include "core/tuning/sections/EngineTuning.h"
 #include "core/tuning/sections/Loaded.h"

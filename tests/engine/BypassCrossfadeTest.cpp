@@ -1,6 +1,6 @@
 #include "core/engine/BypassCrossfade.h"
 #include "core/engine/GainRamp.h"
-#include "core/engine/NumericHelpers.h"
+#include "core/engine/SmoothingCoefficient.h"
 
 #include <gtest/gtest.h>
 

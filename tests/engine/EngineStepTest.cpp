@@ -1,7 +1,7 @@
 #include "support/StepFixtures.h"
 
 #include "core/chain/TuningLaws.h"
-#include "core/engine/PassNumerics.h"
+#include "core/engine/QuantiseToBits.h"
 #include "core/measure/LoudnessMeter.h"
 #include "core/measure/TruePeakMeter.h"
 #include "core/numeric/ResamplerPlan.h"

@@ -1,5 +1,6 @@
+#include "core/engine/AmplitudeShare.h"
 #include "core/engine/GainRamp.h"
-#include "core/engine/NumericHelpers.h"
+#include "core/engine/KneeSlope.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ TEST (GainRamp, SettledGainAndEmptyBlocks)
     EXPECT_EQ (moving.remaining, before.remaining);
 }
 
-TEST (NumericHelpers, KneeSlopeThreshold)
+TEST (KneeSlope, TheThresholdIsTwiceTheMeanSlopeAndNeverBelow012)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -91,7 +92,7 @@ TEST (NumericHelpers, KneeSlopeThreshold)
         EXPECT_EQ (kneeSlopeThreshold (c.x, c.y, c.origin), c.expected) << c.x << " " << c.y << " " << c.origin;
 }
 
-TEST (NumericHelpers, AmplitudeShare)
+TEST (AmplitudeShare, TheSecondEnergysShareOfTheSquareRoots)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case

@@ -1,8 +1,9 @@
 #include "core/engine/ExcessRun.h"
+#include "core/engine/GainReductionWindow.h"
 #include "core/engine/LeverVerdict.h"
 #include "core/engine/PassCostTuning.h"
-#include "core/engine/PassNumerics.h"
 #include "core/engine/PassTotals.h"
+#include "core/engine/QuantiseToBits.h"
 #include "core/tuning/sections/Loaded.h"
 
 #include <gtest/gtest.h>

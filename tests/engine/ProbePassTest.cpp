@@ -4,7 +4,7 @@
 
 #include "core/engine/LoudnessSteps.h"
 #include "core/engine/MasterEngine.h"
-#include "core/engine/PassNumerics.h"
+#include "core/engine/QuantiseToBits.h"
 #include "core/engine/SourceResampler.h"
 #include "core/session/Session.h"
 #include "core/session/work/MasterPlanBuilder.h"

@@ -2,7 +2,6 @@
 
 #include "core/engine/BandSlotStatus.h"
 #include "core/engine/MasterEngine.h"
-#include "core/engine/PassNumerics.h"
 
 #include <gtest/gtest.h>
 
