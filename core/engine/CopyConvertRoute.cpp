@@ -105,7 +105,7 @@ std::int32_t copyStep (MasterEngine& e, std::int64_t budget) noexcept
     h.withinCeiling = 1;
     h.delivered = 1;
     unchangedSourceGrade (static_cast<std::int32_t> (e.sourceRate), e.sourceFrames, e.store.grade);
-    e.state = finished;
+    e.state = EngineState::finished;
     return done;
 }
 
@@ -122,7 +122,7 @@ std::int32_t resampleStep (MasterEngine& e, std::int64_t budget) noexcept
     e.resampler.prepared = 0;
     if (! e.feeder.begin (e, e.outputs.data(), e.outputs.data(), e.channels, e.outFrames, e.taps))
         return fail (e);
-    e.state = convertPass;
+    e.state = EngineState::convertPass;
     return goOn;
 }
 
@@ -136,7 +136,7 @@ std::int32_t convertPassStep (MasterEngine& e, std::int64_t budget) noexcept
     e.feeder.running = 0;
     e.work.finishingFrames = 0;
     e.measures.truePeak.reset();
-    e.state = convertMeasure;
+    e.state = EngineState::convertMeasure;
     return goOn;
 }
 
@@ -164,7 +164,7 @@ std::int32_t convertMeasureStep (MasterEngine& e, std::int64_t budget) noexcept
     if (e.plan.meterWanted == 0)
         return recordedAsIs (e, finalPeakCheck (e));
     e.measures.loudness.resetIntegration();
-    e.state = convertLoudness;
+    e.state = EngineState::convertLoudness;
     return goOn;
 }
 

@@ -123,7 +123,7 @@ std::int32_t readingsStep (MasterEngine& e) noexcept
 
     beginPumping (e);
     s.itemPosition = 0;
-    e.state = traceRows;
+    e.state = EngineState::traceRows;
     return goOn;
 }
 
@@ -142,7 +142,7 @@ std::int32_t traceRowsStep (MasterEngine& e, std::int64_t budget) noexcept
     if (end >= total)
     {
         s.itemPosition = 0;
-        e.state = pumping;
+        e.state = EngineState::pumping;
     }
     return goOn;
 }
@@ -154,7 +154,7 @@ std::int32_t pumpingStep (MasterEngine& e, std::int64_t budget) noexcept
     if (! s.pumping.step (s.pumpingTrace, quantum))
         return goOn;
     s.costs[limiterPumping] = s.pumping.valid != 0 ? Reading::of (s.pumping.rms, s.pumping.count) : Reading::missing (s.pumping.reason);
-    e.state = activity;
+    e.state = EngineState::activity;
     return goOn;
 }
 
@@ -166,7 +166,7 @@ std::int32_t activityStep (MasterEngine& e, std::int64_t budget) noexcept
         || (r->momentaryCount > 0 && (r->momentary == nullptr || r->momentaryReasons == nullptr)))
     {
         s.costs[sourceActiveShare] = Reading::missing (readingNotAvailable);
-        e.state = sections;
+        e.state = EngineState::sections;
         return goOn;
     }
     const CostSettings& cost = e.measures.costs[0].settings;
@@ -195,7 +195,7 @@ std::int32_t activityStep (MasterEngine& e, std::int64_t budget) noexcept
                                                : Reading::missing (readingNotApplicable);
     s.itemPosition = 0;
     s.counted = 0;
-    e.state = sections;
+    e.state = EngineState::sections;
     return goOn;
 }
 
@@ -209,7 +209,7 @@ std::int32_t sectionsStep (MasterEngine& e, std::int64_t budget) noexcept
     if (! inputs)
     {
         s.costs[shapeComparison] = Reading::missing (readingNotAvailable);
-        e.state = quantileItems;
+        e.state = EngineState::quantileItems;
         return goOn;
     }
     const std::span<const double> source (r->shortTerm, r->shortTermCount);
@@ -233,7 +233,7 @@ std::int32_t sectionsStep (MasterEngine& e, std::int64_t budget) noexcept
     s.itemPosition = 0;
     s.counted = 0;
     s.worst = -1;
-    e.state = s.costs[shapeComparison].present() ? worstSection : quantileItems;
+    e.state = s.costs[shapeComparison].present() ? EngineState::worstSection : EngineState::quantileItems;
     return goOn;
 }
 
@@ -268,7 +268,7 @@ std::int32_t worstSectionStep (MasterEngine& e, std::int64_t budget) noexcept
         }
     }
     s.itemPosition = 0;
-    e.state = quantileItems;
+    e.state = EngineState::quantileItems;
     return goOn;
 }
 
@@ -277,7 +277,7 @@ std::int32_t quantileItemsStep (MasterEngine& e) noexcept
     EngineRunStore& s = e.store;
     for (const CostSlot slot : { impactLossLow, impactLossLowMid, impactLossHighMid, impactLossHigh, impactLossWhole })
         s.costs[slot] = Reading::missing (e.results.delivery.reason);
-    e.state = publish;
+    e.state = EngineState::publish;
     return goOn;
 }
 
@@ -288,7 +288,7 @@ std::int32_t publishStep (MasterEngine& e) noexcept
     s.publishedPresent = 1;
     e.recordLraChange();
     s.gradingPending = e.plan.damage.valid;
-    e.state = mastered;
+    e.state = EngineState::mastered;
     return done;
 }
 } // namespace vantrel::session::detail

@@ -12,14 +12,9 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t gainSearchState = 0;
-constexpr std::uint8_t failedState = 20;
-constexpr std::uint8_t preRollState = 22;
-constexpr std::uint8_t approachState = 24;
-
 std::int32_t fail (MasterEngine& e) noexcept
 {
-    e.state = failedState;
+    e.state = EngineState::failed;
     return 2;
 }
 
@@ -75,7 +70,7 @@ std::int32_t curveMeasureStep (MasterEngine& e, std::int64_t budget) noexcept
     {
         if (r.curveRulesPresent != 0 && e.approach != nullptr)
         {
-            e.state = approachState;
+            e.state = EngineState::curveStep;
             return 0;
         }
         return firstRender (e);
@@ -100,7 +95,7 @@ std::int32_t curveMeasureStep (MasterEngine& e, std::int64_t budget) noexcept
     r.preRollFrames = 0;
     r.preRollLevel = 0.0;
     r.conversionPending = 0;
-    e.state = preRollState;
+    e.state = EngineState::curveRender;
     return 0;
 }
 
@@ -151,7 +146,7 @@ std::int32_t curveTryEnd (MasterEngine& e, const RenderReadings& readings) noexc
         return fail (e);
     if (answer == 0)
     {
-        e.state = gainSearchState;
+        e.state = EngineState::gainSearch;
         return 0;
     }
     // The push the chosen render took on top of the approach's gain.
@@ -164,9 +159,9 @@ std::int32_t curveTryEnd (MasterEngine& e, const RenderReadings& readings) noexc
         return fail (e);
     e.renderSearch->summary (e);
     // The chosen render landed; a fallback master lands as its own search did.
-    const std::int32_t outcome = e.renderSearch->fallback != 0 && e.search.state != 11 ? 2 : 1;
+    const std::int32_t outcome = e.renderSearch->fallback != 0 && e.search.state != GainSearchState::landed ? 2 : 1;
     const std::int32_t finished = e.finishGainSearch (outcome);
-    if (e.state == 9)
+    if (e.state == EngineState::tracePass)
         e.beginTracePass();
     return finished;
 }

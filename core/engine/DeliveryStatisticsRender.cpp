@@ -9,7 +9,7 @@ namespace
 std::int32_t deliveryEnds (MasterEngine& e, std::uint8_t status, std::uint8_t reason) noexcept
 {
     e.results.delivery.mark (status, reason);
-    e.state = finished;
+    e.state = EngineState::finished;
     return goOn;
 }
 
@@ -85,7 +85,7 @@ std::int32_t deliveryPrepareStep (MasterEngine& e) noexcept
     s.rendered = 0;
     e.delivery.doneFrames = 0;
     e.delivery.totalFrames = static_cast<std::uint64_t> (s.renderLength);
-    e.state = deliveryRender;
+    e.state = EngineState::deliveryRender;
     return goOn;
 }
 
@@ -112,7 +112,7 @@ std::int32_t deliveryRenderStep (MasterEngine& e, std::int64_t budget) noexcept
     if (s.rendered >= s.renderLength)
     {
         e.results.delivery.rateDiffers = e.sourceRate != e.chainRate ? 1 : 0;
-        e.state = deliveryFlush;
+        e.state = EngineState::deliveryFlush;
     }
     return goOn;
 }
@@ -136,7 +136,7 @@ std::int32_t deliveryFlushStep (MasterEngine& e) noexcept
     s.rowPosition = 0;
     e.delivery.size = s.rowCount;
     e.delivery.writtenFrames = 0;
-    e.state = deliveryRows;
+    e.state = EngineState::deliveryRows;
     return goOn;
 }
 
@@ -163,7 +163,7 @@ std::int32_t deliveryRowsStep (MasterEngine& e) noexcept
     d.statisticsDoubles = 10 * s.rowCount;
     d.floorRows = s.floorApplied != 0 ? s.floorRows.data() : nullptr;
     d.floorDoubles = s.floorApplied != 0 ? 5 * s.rowCount : 0;
-    e.state = finished;
+    e.state = EngineState::finished;
     return goOn;
 }
 } // namespace vantrel::session::detail

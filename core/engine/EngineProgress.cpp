@@ -11,9 +11,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t scanningState = 21;
-constexpr std::uint8_t preRollState = 22;
-
 double clampShare (double done, double total) noexcept
 {
     return total > 0.0 ? std::clamp (done / total, 0.0, 1.0) : 0.0;
@@ -59,18 +56,18 @@ EngineProgress masterProgress (MasterEngine& e, double startFraction, double wei
 
     double o = 1.0;
     const bool planned = r.plannedCut > 0.0;
-    if (e.state == scanningState)
+    if (e.state == EngineState::curveMeasure)
         o = sourceFrames > 0.0 ? std::clamp (static_cast<double> (r.scanPosition) / sourceFrames, 0.0, 1.0) : 0.0;
     else if (planned)
     {
         double t = u;
-        if (e.state == preRollState)
+        if (e.state == EngineState::curveRender)
             t = r.conversionPending != 0
                     ? clampShare (static_cast<double> (e.converter.conversion.consumed), sourceFrames)
                     : clampShare (static_cast<double> (r.preRollFrames), runFrames) + (u == 2.0 ? 1.0 : 0.0);
         o = t / u + 1.0;
     }
-    const bool preRoll = e.state == scanningState || planned;
+    const bool preRoll = e.state == EngineState::curveMeasure || planned;
     out.workUnits = units (sourceFrames);
     if (preRoll)
         out.workUnits += (u == 2.0 ? units (sourceFrames) : 0) + units (runFrames);
@@ -80,7 +77,7 @@ EngineProgress masterProgress (MasterEngine& e, double startFraction, double wei
     for (std::int32_t i = 0; i < made; ++i)
         sum += static_cast<std::uint32_t> (std::max (0, r.rows[static_cast<std::size_t> (i)].probeCount));
     const auto cur = static_cast<std::uint32_t> (std::max (0, e.search.rowCount));
-    const bool searching = e.state == 0 && e.search.isRunning();
+    const bool searching = e.state == EngineState::gainSearch && e.search.isRunning();
     const auto fallbackPasses = [&e] { return expectedPasses (engineTuning()->tuning, baseMaxMode (e.plan.mode)); };
     const auto renderPasses = [&r, made] {
         return made > 0 ? static_cast<std::uint32_t> (std::max (1, r.rows[static_cast<std::size_t> (made - 1)].probeCount))
@@ -96,7 +93,7 @@ EngineProgress masterProgress (MasterEngine& e, double startFraction, double wei
         out.passesDone = sum + (cur >= 1 ? cur : 0);
         out.passesExpected = sum + fallbackPasses();
     }
-    else if (e.state == scanningState || e.state == preRollState)
+    else if (e.state == EngineState::curveMeasure || e.state == EngineState::curveRender)
     {
         out.passesDone = sum;
         out.passesExpected = sum + renderPasses();
@@ -114,7 +111,7 @@ EngineProgress masterProgress (MasterEngine& e, double startFraction, double wei
     double m = 0.0;
     if (searching)
     {
-        if (e.search.state >= 3 && e.search.state <= 5)
+        if (e.search.state >= GainSearchState::startProbe && e.search.state <= GainSearchState::probeGating)
             m = std::max (0.0, (cur >= 2 ? static_cast<double> (cur - 1) : 0.0)
                                    + std::clamp (MasterEngine::phaseProgress (e.search), 0.0, 1.0));
         else

@@ -43,7 +43,7 @@ struct EngineRunStore
 {
     static constexpr std::int64_t traceRowsPerChannel = 1000;
 
-    // The trace pass (state 9).
+    // The trace pass (`EngineState::tracePass`).
     GrowBuffer<TraceRow> traceRows;       ///< traceRowsPerChannel rows per traced channel, channel c at c x traceRowsPerChannel
     std::int32_t tracedChannels = 0;      ///< at most 2
     std::int64_t tracePosition = 0;       ///< output frames traced
@@ -68,7 +68,7 @@ struct EngineRunStore
     std::int32_t landingRebalances = 0;
     std::array<std::uint8_t, 3> landingSettled {}; ///< glue, saturation, limiter: how each stage's share settled
 
-    // The readings (states 10 to 17).
+    // The readings (`EngineState::readings` to `publish`).
     CostReadings costs;
     DeviceShares shares;                  ///< the share report of a master with hand-set stage shares
     CostReadings published;
@@ -87,7 +87,8 @@ struct EngineRunStore
     GrowBuffer<GainTracePoint> pumpingPoints; ///< that pass's limiter gain view, as the measure reads it
     PumpingTrace pumpingTrace;            ///< over `pumpingPoints`
 
-    // The delivery render (states 5 to 8); its record is the search-end results' `delivery`.
+    // The delivery render (`EngineState::deliveryPrepare` to `deliveryRows`); its record is the
+    // search-end results' `delivery`.
     std::unique_ptr<LevelStatistics> levels; ///< what the delivery render renders into
     std::int64_t renderLength = 0;        ///< frames the delivery render gives the statistics
     std::int64_t rendered = 0;

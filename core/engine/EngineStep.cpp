@@ -24,15 +24,15 @@ std::optional<double> fractionOf (double doneCount, double total) noexcept
 
 std::int32_t MasterEngine::step (std::int64_t budget) noexcept
 {
-    if (budget < 0 || state == failedState)
+    if (budget < 0 || state == EngineState::failed)
         return failed;
-    if (state == mastered || state == finished)
+    if (state == EngineState::mastered || state == EngineState::finished)
         return done;
     if (budget == 0)
         return goOn;
     switch (state)
     {
-        case gainSearch:
+        case EngineState::gainSearch:
         {
             const std::int32_t r = search.step (budget, searchProgress);
             if (r == 0)
@@ -50,31 +50,31 @@ std::int32_t MasterEngine::step (std::int64_t budget) noexcept
                 if (const std::int32_t second = beginSecondLanding (*this); second != notDue)
                     return second;
             const std::int32_t answer = finishGainSearch (r);
-            if (state == tracePass)
+            if (state == EngineState::tracePass)
                 beginTracePass();
             return answer;
         }
-        case copyAsIs: return copyStep (*this, budget);
-        case resampleSource: return resampleStep (*this, budget);
-        case convertPass: return convertPassStep (*this, budget);
-        case convertMeasure: return convertMeasureStep (*this, budget);
-        case convertLoudness: return convertLoudnessStep (*this, budget);
-        case deliveryPrepare: return deliveryPrepareStep (*this);
-        case deliveryRender: return deliveryRenderStep (*this, budget);
-        case deliveryFlush: return deliveryFlushStep (*this);
-        case deliveryRows: return deliveryRowsStep (*this);
-        case tracePass: return tracePassStep (*this, budget);
-        case readings: return readingsStep (*this);
-        case traceRows: return traceRowsStep (*this, budget);
-        case pumping: return pumpingStep (*this, budget);
-        case activity: return activityStep (*this, budget);
-        case sections: return sectionsStep (*this, budget);
-        case worstSection: return worstSectionStep (*this, budget);
-        case quantileItems: return quantileItemsStep (*this);
-        case publish: return publishStep (*this);
-        case curveMeasure: return curveMeasureStep (*this, budget);
-        case curveRender: return curveRenderStep (*this, budget);
-        case curveStep: return approachStep (budget);
+        case EngineState::copyAsIs: return copyStep (*this, budget);
+        case EngineState::resampleSource: return resampleStep (*this, budget);
+        case EngineState::convertPass: return convertPassStep (*this, budget);
+        case EngineState::convertMeasure: return convertMeasureStep (*this, budget);
+        case EngineState::convertLoudness: return convertLoudnessStep (*this, budget);
+        case EngineState::deliveryPrepare: return deliveryPrepareStep (*this);
+        case EngineState::deliveryRender: return deliveryRenderStep (*this, budget);
+        case EngineState::deliveryFlush: return deliveryFlushStep (*this);
+        case EngineState::deliveryRows: return deliveryRowsStep (*this);
+        case EngineState::tracePass: return tracePassStep (*this, budget);
+        case EngineState::readings: return readingsStep (*this);
+        case EngineState::traceRows: return traceRowsStep (*this, budget);
+        case EngineState::pumping: return pumpingStep (*this, budget);
+        case EngineState::activity: return activityStep (*this, budget);
+        case EngineState::sections: return sectionsStep (*this, budget);
+        case EngineState::worstSection: return worstSectionStep (*this, budget);
+        case EngineState::quantileItems: return quantileItemsStep (*this);
+        case EngineState::publish: return publishStep (*this);
+        case EngineState::curveMeasure: return curveMeasureStep (*this, budget);
+        case EngineState::curveRender: return curveRenderStep (*this, budget);
+        case EngineState::curveStep: return approachStep (budget);
         default: return fail (*this);
     }
 }
@@ -84,21 +84,21 @@ std::optional<double> MasterEngine::phaseFraction() const noexcept
     const bool routeReports = plan.landingDecided != 0 || plan.approach != 0;
     switch (state)
     {
-        case gainSearch:
+        case EngineState::gainSearch:
         {
             const double p = phaseProgress (search);
             return p >= 0.0 ? std::optional<double> (p) : std::nullopt;
         }
-        case copyAsIs:
+        case EngineState::copyAsIs:
             return routeReports ? fractionOf (static_cast<double> (work.copiedFrames), static_cast<double> (sourceFrames)) : std::nullopt;
-        case resampleSource:
+        case EngineState::resampleSource:
             return routeReports ? fractionOf (static_cast<double> (converter.conversion.consumed), static_cast<double> (sourceFrames))
                                 : std::nullopt;
-        case convertPass:
+        case EngineState::convertPass:
             return routeReports ? fractionOf (static_cast<double> (feeder.readPosition), static_cast<double> (outFrames)) : std::nullopt;
-        case convertMeasure:
+        case EngineState::convertMeasure:
             return routeReports ? fractionOf (static_cast<double> (work.finishingFrames), static_cast<double> (outFrames)) : std::nullopt;
-        case deliveryRender:
+        case EngineState::deliveryRender:
         {
             // Over what the render renders: the source and the chain's latency, or the handed-in
             // master alone. The output's length alone would let the share pass 1 by the latency.
@@ -107,7 +107,7 @@ std::optional<double> MasterEngine::phaseFraction() const noexcept
                 return std::nullopt;
             return static_cast<double> (store.rendered) / total;
         }
-        case curveStep:
+        case EngineState::curveStep:
         {
             if (approach == nullptr)
                 return std::nullopt;
@@ -121,7 +121,7 @@ std::optional<double> MasterEngine::phaseFraction() const noexcept
                 return std::nullopt;
             return static_cast<double> (approach->passFramesFed) / total;
         }
-        case tracePass:
+        case EngineState::tracePass:
             if (outFrames <= 0)
                 return std::nullopt;
             return static_cast<double> (store.tracePosition) / static_cast<double> (outFrames);

@@ -19,41 +19,10 @@ constexpr std::int32_t failed = 2;
 constexpr std::int64_t mostFrames = 1024;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-/** The states of the step machine. */
-enum EngineState : std::uint8_t
-{
-    gainSearch = 0,
-    copyAsIs = 1,
-    resampleSource = 2,
-    convertPass = 3,
-    convertMeasure = 4,
-    deliveryPrepare = 5,
-    deliveryRender = 6,
-    deliveryFlush = 7,
-    deliveryRows = 8,
-    tracePass = 9,
-    readings = 10,
-    traceRows = 11,
-    pumping = 12,
-    activity = 13,
-    sections = 14,
-    worstSection = 15,
-    quantileItems = 16,
-    publish = 17,
-    mastered = 18,
-    finished = 19,
-    failedState = 20,
-    curveMeasure = 21,
-    curveRender = 22,
-    // 23 stays free: nothing plans or reads a second pumping measure, so no run enters it.
-    curveStep = 24,
-    convertLoudness = 25,
-};
-
 /** Fails the run: the engine's state becomes failed and the step answers 2. */
 inline std::int32_t fail (MasterEngine& e) noexcept
 {
-    e.state = failedState;
+    e.state = EngineState::failed;
     return failed;
 }
 
@@ -77,66 +46,66 @@ constexpr std::int32_t notDue = -1;
     search armed, or 2 with the engine failed when the rows cannot be kept or the search refuses. */
 std::int32_t beginSecondLanding (MasterEngine& e) noexcept;
 
-/** Copies up to `budget` source frames to the output (state 1); at the end the result record
-    holds the source's readings and the run is finished (state 19). */
+/** Copies up to `budget` source frames to the output (`copyAsIs`); at the end the result record
+    holds the source's readings and the run is finished (`finished`). */
 std::int32_t copyStep (MasterEngine& e, std::int64_t budget) noexcept;
 
-/** One step of the source resampler (state 2); at the end the chain pass over the converted
-    output begins (state 3). */
+/** One step of the source resampler (`resampleSource`); at the end the chain pass over the
+    converted output begins (`convertPass`). */
 std::int32_t resampleStep (MasterEngine& e, std::int64_t budget) noexcept;
 
-/** One step of the chain pass of the convert route (state 3); at the end the output is measured
-    (state 4). */
+/** One step of the chain pass of the convert route (`convertPass`); at the end the output is
+    measured (`convertMeasure`). */
 std::int32_t convertPassStep (MasterEngine& e, std::int64_t budget) noexcept;
 
-/** Rounds and measures up to min(budget, 1024) output frames of the convert route (state 4); at
-    the end the conversion check runs, or the output's loudness is integrated (state 25) when
-    the plan wants it measured. */
+/** Rounds and measures up to min(budget, 1024) output frames of the convert route
+    (`convertMeasure`); at the end the conversion check runs, or the output's loudness is
+    integrated (`convertLoudness`) when the plan wants it measured. */
 std::int32_t convertMeasureStep (MasterEngine& e, std::int64_t budget) noexcept;
 
 /** Integrates the converted output's loudness over at most clamp(budget, 1, 256) stored blocks
-    (state 25); at the end the conversion check runs. */
+    (`convertLoudness`); at the end the conversion check runs. */
 std::int32_t convertLoudnessStep (MasterEngine& e, std::int64_t budget) noexcept;
 
-/** Up to one trace hop (at most 1024 frames) of trace rows and loudness traces (state 9); at the
-    end of the output the readings follow (state 10). */
+/** Up to one trace hop (at most 1024 frames) of trace rows and loudness traces (`tracePass`); at
+    the end of the output the readings follow (`readings`). */
 std::int32_t tracePassStep (MasterEngine& e, std::int64_t budget) noexcept;
 
-/** Fills the cost readings and the share report and starts the pumping measure (state 10). */
+/** Fills the cost readings and the share report and starts the pumping measure (`readings`). */
 std::int32_t readingsStep (MasterEngine& e) noexcept;
 
-/** Turns up to min(budget, 1024) trace rows' sums of squares into RMS (state 11). */
+/** Turns up to min(budget, 1024) trace rows' sums of squares into RMS (`traceRows`). */
 std::int32_t traceRowsStep (MasterEngine& e, std::int64_t budget) noexcept;
 
-/** One step of the pumping measure of the limiter's gain (state 12). */
+/** One step of the pumping measure of the limiter's gain (`pumping`). */
 std::int32_t pumpingStep (MasterEngine& e, std::int64_t budget) noexcept;
 
 /** Counts up to min(budget, 1024) of the source's momentary blocks for its active share
-    (state 13). */
+    (`activity`). */
 std::int32_t activityStep (MasterEngine& e, std::int64_t budget) noexcept;
 
-/** One step of the short-term section comparison of source and master (state 14). */
+/** One step of the short-term section comparison of source and master (`sections`). */
 std::int32_t sectionsStep (MasterEngine& e, std::int64_t budget) noexcept;
 
-/** Scans up to min(budget, 1024) compared sections for the worst one (state 15). */
+/** Scans up to min(budget, 1024) compared sections for the worst one (`worstSection`). */
 std::int32_t worstSectionStep (MasterEngine& e, std::int64_t budget) noexcept;
 
-/** Marks the five trace-quantile readings (state 16). */
+/** Marks the five trace-quantile readings (`quantileItems`). */
 std::int32_t quantileItemsStep (MasterEngine& e) noexcept;
 
-/** Publishes the readings and finishes the run's bookkeeping (state 17): the master is mastered
-    (state 18) and the call answers 1. */
+/** Publishes the readings and finishes the run's bookkeeping (`publish`): the engine is
+    `mastered` and the call answers 1. */
 std::int32_t publishStep (MasterEngine& e) noexcept;
 
-/** Prepares the delivery statistics render (state 5). */
+/** Prepares the delivery statistics render (`deliveryPrepare`). */
 std::int32_t deliveryPrepareStep (MasterEngine& e) noexcept;
 
-/** Renders or reads up to min(budget, 1024) frames into the level statistics (state 6). */
+/** Renders or reads up to min(budget, 1024) frames into the level statistics (`deliveryRender`). */
 std::int32_t deliveryRenderStep (MasterEngine& e, std::int64_t budget) noexcept;
 
-/** Flushes the level statistics and judges the programme floor (state 7). */
+/** Flushes the level statistics and judges the programme floor (`deliveryFlush`). */
 std::int32_t deliveryFlushStep (MasterEngine& e) noexcept;
 
-/** Writes up to 128 statistics rows (state 8); the run finishes once all are written. */
+/** Writes up to 128 statistics rows (`deliveryRows`); the run finishes once all are written. */
 std::int32_t deliveryRowsStep (MasterEngine& e) noexcept;
 } // namespace vantrel::session::detail

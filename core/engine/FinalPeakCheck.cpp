@@ -10,12 +10,9 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t finishedState = 19;
-constexpr std::uint8_t failedState = 20;
-
 std::int32_t fail (MasterEngine& e) noexcept
 {
-    e.state = failedState;
+    e.state = EngineState::failed;
     return 2;
 }
 
@@ -79,7 +76,7 @@ std::int32_t finalPeakCheck (MasterEngine& e, double truePeak, double samplePeak
     c.delivered = c.withinCeiling;
     c.peakToLoudness = peakDb - c.levelReading;
     c.offsetDb = limiterOn ? stages.limiter.ceilingDb : FinalPeakCheck::nan;
-    e.state = finishedState;
+    e.state = EngineState::finished;
     return 1;
 }
 } // namespace vantrel::session

@@ -35,12 +35,12 @@ struct FinalPeakCheck
 
 /** The check after a delivery render has been measured, on the larger of the true-peak meter's
     true and sample peak: a peak that is not a number fails the
-    engine (state 20, answer 2). A peak above the ceiling less 0.01 dB lowers the delivery gain by
+    engine (`failed`, answer 2). A peak above the ceiling less 0.01 dB lowers the delivery gain by
     at least 0.01 dB (with the limiter's ceiling setting when the limiter is pushed) and renders
     once more (answer 0); a pushed limiter whose loudness lies more than 0.02 dB under its limit
     raises gain and push by the room left and renders once more. Either happens once per master;
     a re-render that cannot start fails the engine. Otherwise the result is recorded and the
-    engine finishes (state 19, answer 1). */
+    engine finishes (`finished`, answer 1). */
 std::int32_t finalPeakCheck (MasterEngine& engine) noexcept;
 
 /** `finalPeakCheck` with the two peak readings (magnitudes) given instead of read from the

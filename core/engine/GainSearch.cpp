@@ -82,7 +82,7 @@ bool GainSearch::setUp (MasterEngine& owner, BlockFeeder& passFeeder, const Stag
                         const SearchSettings& s, const std::array<std::uint64_t, 2>& startRecord,
                         RateConverter* link) noexcept
 {
-    if (state != 0 && state != 11 && state != 12)
+    if (state != GainSearchState::notStarted && state != GainSearchState::landed && state != GainSearchState::ended)
         return false;
     ReductionTraces& traces = owner.traces;
     const ProcessingChain& chain = owner.chain;
@@ -98,7 +98,7 @@ bool GainSearch::setUp (MasterEngine& owner, BlockFeeder& passFeeder, const Stag
     if (! valid)
     {
         last.status = code;
-        state = 12;
+        state = GainSearchState::ended;
         if (converter != nullptr)
             traces.unlinkConverter();
         converter = nullptr;
@@ -241,7 +241,7 @@ bool GainSearch::setUp (MasterEngine& owner, BlockFeeder& passFeeder, const Stag
         traces.converterOutputs = outputChannels;
         traces.sourceRate = rate;
     }
-    state = 1;
+    state = GainSearchState::sourceScan;
     return true;
 }
 } // namespace vantrel::session

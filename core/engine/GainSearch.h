@@ -77,10 +77,29 @@ struct PreLimiterSnapshot
     static StageSettings preLimiterPart (const StageSettings& settings) noexcept;
 };
 
+/** The phases of a gain search, one byte in the search. The numbers are fixed: the engine's
+    progress and the render search read them. */
+enum class GainSearchState : std::uint8_t
+{
+    notStarted = 0,    ///< fresh, or refused at set-up
+    sourceScan = 1,    ///< armed: the source's peak and band sums
+    sourceGate = 2,    ///< the source's gated loudness
+    startProbe = 3,    ///< the next probe pass's set-up
+    probePass = 4,     ///< a probe pass renders
+    probeGating = 5,   ///< the probe's source-gated loudness
+    finalPrepare = 6,  ///< the final check's meters are prepared
+    finalMeasure = 7,  ///< the landed output is measured again
+    finalPeak = 8,     ///< its true peak is folded
+    finalLoudness = 9, ///< its integrated loudness
+    verify = 10,       ///< the measurement must reproduce the chosen probe bit for bit
+    landed = 11,       ///< the search landed
+    ended = 12,        ///< the search ended without landing
+};
+
 /** The gain search of one engine: the passes it renders at trial gains, the probe rows they
     leave, the best probe with the brackets around the aim, the pass totals, the pre-limiter
     cache and the memory the passes need. Armed by `setUp`; the engine's gain-search step runs
-    it. A new record is fresh (state 0) and owns no buffer. */
+    it. A new record is fresh (`notStarted`) and owns no buffer. */
 struct GainSearch
 {
     static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -92,10 +111,10 @@ struct GainSearch
         The set-up takes it off the settings' ceiling, so every step holds the lower one. */
     static constexpr double meterSpreadDb = 0.05;
 
-    /** The search's phase: 0 fresh, 1 armed (scanning the input), 2 the source's gated loudness,
-        3 to 5 a pass's set-up, run and measurement, 6 to 10 the final checks, 11 finished,
-        12 ended. */
-    std::uint8_t state = 0;
+    /** The search's phase: `sourceScan` and `sourceGate` read the source, `startProbe` to
+        `probeGating` set up, run and measure a pass, `finalPrepare` to `verify` are the final
+        checks. */
+    GainSearchState state = GainSearchState::notStarted;
 
     AcceptHook acceptHook = nullptr;
     void* acceptUser = nullptr;
@@ -215,13 +234,16 @@ struct GainSearch
     ProbePass probe;                           ///< the runner of each probe's pass
 
     /** A pass the search is running or about to run: any state but fresh, finished or ended. */
-    bool isRunning() const noexcept { return state != 0 && state != 11 && state != 12; }
+    bool isRunning() const noexcept
+    {
+        return state != GainSearchState::notStarted && state != GainSearchState::landed && state != GainSearchState::ended;
+    }
 
     /** Arms the search for passes over one signal (see the engine's set-up): checks the pass,
         resets the pass totals, accounts the memory, decides the pre-limiter cache, binds the
         signal and the settings and sets the first gain and offset. False, changing nothing, in a
         running state; false, with the refusal's code in the last totals' status (7 trace store
-        not prepared, 8 anything else) and state 12, when the pass is refused. */
+        not prepared, 8 anything else) and the search `ended`, when the pass is refused. */
     bool setUp (MasterEngine& engine, BlockFeeder& feeder, const StageSettings& stages, const float* const* inputs,
                 std::int64_t frames, double sourceRate, float* const* outputs, std::int32_t channels,
                 std::int64_t outFrames, const SearchSettings& settings, const std::array<std::uint64_t, 2>& start,
@@ -230,8 +252,8 @@ struct GainSearch
     /** Runs the search for at most `budget` units of work (frames, values or blocks): the scan of
         the source, its gated loudness, each probe's set-up, pass and gating by the source, then,
         once a probe lands, the final measurement of the landed output and the check that it
-        reproduces the chosen probe bit for bit. 0 go on, 1 landed (state 11), 2 ended (states 0
-        and 12, or a negative budget), without work in those states; a budget of 0 answers 0.
+        reproduces the chosen probe bit for bit. 0 go on, 1 `landed`, 2 ended (`notStarted`
+        and `ended`, or a negative budget), without work in those states; a budget of 0 answers 0.
         `reporter` is asked at every tick and may cancel (the search then ends with 9). */
     std::int32_t step (std::int64_t budget, ProgressReporter& reporter) noexcept;
 
@@ -315,15 +337,16 @@ struct GainSearch
     void resetSelection() noexcept;
 
     /** Completes the newest probe row from the running totals' measurement and decides what
-        follows: 0 with the next probe's gain and offset set (state 3), the result of `finish`,
+        follows: 0 with the next probe's gain and offset set (`startProbe`), the result of `finish`,
         or 2 after `end` (9 when `reporter` cancels, 10 when the search cannot go on). A valid
         probe may first take the cut calibration or rebalance the stage shares, which starts a
         new epoch with the next probe (`calibrateAndRebalance`). */
     std::int32_t afterPass (ProgressReporter& reporter) noexcept;
 
     /** Writes the landing summary of a search that found a best and starts the final checks
-        (state 6), or asks for a re-run of the best row (state 3): 0. 2 after `end` with 10 when
-        there is no best or its output cannot be had again, with 9 when `reporter` cancels. */
+        (`finalPrepare`), or asks for a re-run of the best row (`startProbe`): 0. 2 after `end`
+        with 10 when there is no best or its output cannot be had again, with 9 when `reporter`
+        cancels. */
     std::int32_t finish (ProgressReporter& reporter) noexcept;
 
     /** Keeps the render the search chose: its probe result, the saturation's reading at the

@@ -39,7 +39,7 @@ std::int32_t endWith (GainSearch& s, std::int32_t code) noexcept
 std::int32_t decide (GainSearch& s, ProgressReporter& reporter) noexcept
 {
     const std::int32_t answer = s.afterPass (reporter);
-    if (s.state == 12 && s.engine != nullptr)
+    if (s.state == GainSearchState::ended && s.engine != nullptr)
         s.engine->dropCacheLink();
     return answer;
 }
@@ -49,7 +49,7 @@ double chainRateOf (const GainSearch& s) noexcept
     return s.engine != nullptr && s.engine->chain.prepared != 0 ? s.engine->chain.sampleRate : s.sourceRate;
 }
 
-/** Phase 6: the probe runner's meters made ready for the landed output, as a pass makes them
+/** `finalPrepare`: the probe runner's meters made ready for the landed output, as a pass makes them
     ready: reset when they were prepared for the same rate, channels and frames (so that landing
     allocates nothing), else prepared anew. The pass's channel weights apply where set. */
 bool prepareFinalMeters (GainSearch& s) noexcept
@@ -103,8 +103,8 @@ void takeMeasurement (GainSearch& s) noexcept
     m.valid = r.valid;
 }
 
-/** Phase 3: the next probe's keys into the settings, the progress of its pass, its runner and
-    its row; on into phase 4 when budget is left. */
+/** `startProbe`: the next probe's keys into the settings, the progress of its pass, its runner and
+    its row; on into `probePass` when budget is left. */
 std::int32_t startProbe (GainSearch& s, std::int64_t budget, ProgressReporter& reporter) noexcept
 {
     const std::int32_t limit = std::min (s.settings.maxPasses, GainSearch::mostRows);
@@ -155,12 +155,12 @@ std::int32_t startProbe (GainSearch& s, std::int64_t budget, ProgressReporter& r
     s.phaseDone = 0;
     s.phaseTotal = total;
     s.probeWork = 0;
-    s.state = 4;
+    s.state = GainSearchState::probePass;
     return budget > 1 ? s.step (budget - 1, reporter) : 0;
 }
 
-/** Phase 4: the probe's pass, then its measurement into the running totals and either the
-    gating by the source (phase 5) or the decision. */
+/** `probePass`: the probe's pass, then its measurement into the running totals and either the
+    gating by the source (`probeGating`) or the decision. */
 std::int32_t runProbe (GainSearch& s, std::int64_t budget, ProgressReporter& reporter) noexcept
 {
     const std::int32_t answer = s.probe.step (budget);
@@ -194,14 +194,14 @@ std::int32_t runProbe (GainSearch& s, std::int64_t budget, ProgressReporter& rep
         s.gatePosition = 0;
         s.gateSum = 0.0;
         s.gateCount = 0;
-        s.state = 5;
+        s.state = GainSearchState::probeGating;
         return 0;
     }
     s.passGatedLoudness = GainSearch::nan;
     return decide (s, reporter);
 }
 
-/** Phase 1: `n` more frames of every source channel into the peak and the three band sums. */
+/** `sourceScan`: `n` more frames of every source channel into the peak and the three band sums. */
 void scanSource (GainSearch& s, std::int64_t n) noexcept
 {
     const double c100 = s.scanCoefficients[0];
@@ -248,7 +248,7 @@ std::uint64_t sourceIndexOf (const GainSearch& s, std::uint64_t b) noexcept
     return index > last ? last : static_cast<std::uint64_t> (index);
 }
 
-/** Phase 10's check and landing record; 1 landed, 2 ended. */
+/** `verify`'s check and landing record; 1 landed, 2 ended. */
 std::int32_t verifyLanding (GainSearch& s, ProgressReporter& reporter) noexcept
 {
     const CoreLoudnessMeter& meter = s.probe.loudnessMeter;
@@ -286,7 +286,7 @@ std::int32_t verifyLanding (GainSearch& s, ProgressReporter& reporter) noexcept
     }
     // The views show the landed pass: the chosen probe, whose totals the landing summary holds.
     takeSearchTraces (s.reductionTraces, landing, s.outFrames);
-    s.state = 11;
+    s.state = GainSearchState::landed;
     if (s.engine != nullptr)
         s.engine->dropCacheLink();
     return 1;
@@ -295,16 +295,16 @@ std::int32_t verifyLanding (GainSearch& s, ProgressReporter& reporter) noexcept
 
 std::int32_t GainSearch::step (std::int64_t budget, ProgressReporter& reporter) noexcept
 {
-    if (budget < 0 || state == 0 || state == 12)
+    if (budget < 0 || state == GainSearchState::notStarted || state == GainSearchState::ended)
         return 2;
-    if (state == 11)
+    if (state == GainSearchState::landed)
         return 1;
     if (budget == 0)
         return 0;
 
     switch (state)
     {
-        case 1:
+        case GainSearchState::sourceScan:
         {
             const std::int64_t n = boundedBy (budget, frames - scanPosition);
             scanSource (*this, n);
@@ -316,12 +316,12 @@ std::int32_t GainSearch::step (std::int64_t budget, ProgressReporter& reporter) 
                 gatePosition = 0;
                 gateSum = 0.0;
                 gateCount = 0;
-                state = gateUsable != 0 ? 2 : 3;
+                state = gateUsable != 0 ? GainSearchState::sourceGate : GainSearchState::startProbe;
             }
             return 0;
         }
 
-        case 2:
+        case GainSearchState::sourceGate:
         {
             const std::uint64_t count = settings.momentaryValues != nullptr ? settings.momentaryCount : 0;
             const std::uint64_t end = gatePosition + static_cast<std::uint64_t> (boundedBy (budget, static_cast<std::int64_t> (count - std::min (count, gatePosition))));
@@ -345,18 +345,18 @@ std::int32_t GainSearch::step (std::int64_t budget, ProgressReporter& reporter) 
             {
                 gateUsable = gateCount > 0 ? 1 : 0;
                 relativeGatePower = gateCount > 0 ? 0.1 * gateSum / static_cast<double> (gateCount) : 0.0;
-                state = 3;
+                state = GainSearchState::startProbe;
             }
             return 0;
         }
 
-        case 3:
+        case GainSearchState::startProbe:
             return startProbe (*this, budget, reporter);
 
-        case 4:
+        case GainSearchState::probePass:
             return runProbe (*this, budget, reporter);
 
-        case 5:
+        case GainSearchState::probeGating:
         {
             // Without a source series to match the blocks to, no block counts.
             const CoreLoudnessMeter& meter = probe.loudnessMeter;
@@ -389,18 +389,18 @@ std::int32_t GainSearch::step (std::int64_t budget, ProgressReporter& reporter) 
             return decide (*this, reporter);
         }
 
-        case 6:
+        case GainSearchState::finalPrepare:
         {
             if (! prepareFinalMeters (*this))
                 return endWith (*this, 10);
             finalPosition = 0;
             phaseDone = 0;
             phaseTotal = outFrames;
-            state = 7;
+            state = GainSearchState::finalMeasure;
             return 0;
         }
 
-        case 7:
+        case GainSearchState::finalMeasure:
         {
             CoreLoudnessMeter& meter = probe.loudnessMeter;
             TruePeakMeter& peaks = probe.truePeakMeter;
@@ -419,24 +419,24 @@ std::int32_t GainSearch::step (std::int64_t budget, ProgressReporter& reporter) 
             if (! reporter.advance (n))
                 return endWith (*this, 9);
             if (finalPosition >= outFrames)
-                state = 8;
+                state = GainSearchState::finalPeak;
             return 0;
         }
 
-        case 8:
+        case GainSearchState::finalPeak:
         {
             TruePeakMeter& peaks = probe.truePeakMeter;
             peaks.updateMax();
             finalTruePeak = probePeakDb (std::max (peaks.truePeakMax(), peaks.samplePeakMax()));
             probe.loudnessMeter.resetIntegration();
             stepsRun += 1;
-            state = 9;
+            state = GainSearchState::finalLoudness;
             if (! reporter.tick())
                 return endWith (*this, 9);
             return 0;
         }
 
-        case 9:
+        case GainSearchState::finalLoudness:
         {
             double loudness = nan;
             std::int32_t done = 0;
@@ -447,12 +447,12 @@ std::int32_t GainSearch::step (std::int64_t budget, ProgressReporter& reporter) 
             if (ready)
             {
                 finalLoudness = loudness;
-                state = 10;
+                state = GainSearchState::verify;
             }
             return 0;
         }
 
-        case 10:
+        case GainSearchState::verify:
             return verifyLanding (*this, reporter);
 
         default:

@@ -426,7 +426,7 @@ std::int32_t GainSearch::calibrateAndRebalance (bool valid) noexcept
                 statisticExcess (rowCount);
             nextGain (valid);
         }
-        state = 3;
+        state = GainSearchState::startProbe;
         return 0;
     }
 
@@ -440,7 +440,7 @@ std::int32_t GainSearch::calibrateAndRebalance (bool valid) noexcept
             if (rowCount >= settings.maxPasses)
                 return end (10);
             nextGainAfterRebalance (valid, newestExcess(), shift);
-            state = 3;
+            state = GainSearchState::startProbe;
             return 0;
         }
         if (rebalance.failed != 0)
@@ -458,7 +458,7 @@ std::int32_t GainSearch::calibrateAndRebalance (bool valid) noexcept
         if (rowCount >= settings.maxPasses)
             return end (10);
         nextGainAfterRebalance (valid, newestExcess(), 0.0);
-        state = 3;
+        state = GainSearchState::startProbe;
         return 0;
     }
     return -1;

@@ -72,7 +72,7 @@ void rerunBest (GainSearch& s) noexcept
     s.nextKind = ProbeRow::rerunOfBest;
     s.gainDb = s.bestGainDb;
     s.offsetDb = s.bestOffsetDb;
-    s.state = 3;
+    s.state = GainSearchState::startProbe;
 }
 } // namespace
 
@@ -88,7 +88,7 @@ std::int32_t GainSearch::end (std::int32_t code) noexcept
 {
     last.status = code;
     copyRows (*this);
-    state = 12;
+    state = GainSearchState::ended;
     return 2;
 }
 
@@ -148,7 +148,7 @@ std::int32_t GainSearch::afterPass (ProgressReporter& reporter) noexcept
         if (steeringHook == nullptr)
         {
             nextGainAfterRebalance (true, excess[static_cast<std::size_t> (rowCount - 1)], 0.0);
-            state = 3;
+            state = GainSearchState::startProbe;
             return 0;
         }
     }
@@ -168,7 +168,7 @@ std::int32_t GainSearch::afterPass (ProgressReporter& reporter) noexcept
                 offsetDb = nextCeiling (row.truePeak);
             gainDb = std::clamp (next + offsetDb, -60.0, 60.0);
             nextKind = ProbeRow::ordinaryStep;
-            state = 3;
+            state = GainSearchState::startProbe;
             return 0;
         }
         return finish (reporter);
@@ -251,7 +251,7 @@ std::int32_t GainSearch::afterPass (ProgressReporter& reporter) noexcept
         if (! anyBest || left > 1)
         {
             nextGain (valid);
-            state = 3;
+            state = GainSearchState::startProbe;
             return 0;
         }
         if (left == 1 && bestRow != rowCount && ! outputHeld (*this))
@@ -321,7 +321,7 @@ std::int32_t GainSearch::finish (ProgressReporter& reporter) noexcept
         copyOutput (*this, false);
     }
 
-    state = 6;
+    state = GainSearchState::finalPrepare;
     if (! reporter.beginPhase (3, static_cast<std::uint32_t> (rowCount), static_cast<std::uint32_t> (settings.maxPasses),
                                frames + 2, frames))
         return end (9);

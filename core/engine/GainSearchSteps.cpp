@@ -38,14 +38,14 @@ double GainSearch::statistic (const PassTotals& totals) const noexcept
 
 double GainSearch::settledStatistic() const noexcept
 {
-    if (state != 11 || alternateAccepted == 0 || accepted != 0)
+    if (state != GainSearchState::landed || alternateAccepted == 0 || accepted != 0)
         return nan;
     return statistic (last);
 }
 
 double GainSearch::landingShortfall() const noexcept
 {
-    if (state != 11 || cappedBest == 0 || accepted != 0)
+    if (state != GainSearchState::landed || cappedBest == 0 || accepted != 0)
         return nan;
     return statistic (last);
 }

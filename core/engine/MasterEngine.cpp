@@ -211,7 +211,7 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
                 return false;
             if (p.asIsKind == 1)
             {
-                state = 1;
+                state = EngineState::copyAsIs;
                 return true;
             }
             outputBits = p.chain.bitDepth;
@@ -358,10 +358,10 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
             search.setUp (*this, feeder, r.stages, inputs.data(), sourceFrames, sourceRate, outputs.data(), channels, outFrames,
                           r.search, start, link);
             search.steeringHook = nullptr;
-            search.state = 0;
+            search.state = GainSearchState::notStarted;
             search.last.status = 0;
             plan.aim = p.secondSearch.aim;
-            state = 21;
+            state = EngineState::curveMeasure;
             return true;
         }
         chain.targetStages = p.chain.stages;
@@ -394,18 +394,18 @@ bool MasterEngine::startAsIsRender() noexcept
     {
         if (! converter.start (inputs.data(), channels, sourceFrames, outputs.data(), outFrames, nullptr))
             return false;
-        state = 2;
+        state = EngineState::resampleSource;
         return true;
     }
     if (! feeder.begin (*this, inputs.data(), outputs.data(), channels, outFrames, taps))
         return false;
-    state = 3;
+    state = EngineState::convertPass;
     return true;
 }
 
 bool MasterEngine::beginDelivery (bool keep) noexcept
 {
-    if (state != 18 || (keep && keptPcm == nullptr))
+    if (state != EngineState::mastered || (keep && keptPcm == nullptr))
         return false;
     delivery.writtenFrames = 0;
     delivery.items.resize (0);
@@ -418,17 +418,18 @@ bool MasterEngine::beginDelivery (bool keep) noexcept
     const double render = progressWeights.deliveryRenderWeight;
     const double whole = render + progressWeights.deliveryCheckWeight;
     delivery.share = std::isfinite (whole) && whole > 0.0 && render >= 0.0 ? std::min (render / whole, 1.0) : 0.5;
-    state = 5;
+    state = EngineState::deliveryPrepare;
     return true;
 }
 
 bool MasterEngine::keepMasterPcm() noexcept
 {
     const bool asked = job != nullptr && job->keepPcm != nullptr && masterIndex < job->masterCount && job->keepPcm[masterIndex] != 0;
-    if (state != 18 || output == nullptr || sourceRate != chainRate || outFrames != sourceFrames || ! asked)
+    if (state != EngineState::mastered || output == nullptr || sourceRate != chainRate || outFrames != sourceFrames || ! asked)
         return false;
     const auto need = static_cast<std::uint64_t> (outFrames) * static_cast<std::uint64_t> (channels);
-    const bool idle = search.state == 0 || search.state == 11 || search.state == 12;
+    const bool idle = search.state == GainSearchState::notStarted || search.state == GainSearchState::landed
+                      || search.state == GainSearchState::ended;
     if (! idle || search.staging == nullptr || search.stagingCapacity < need)
     {
         keptPcm.reset();
@@ -446,16 +447,16 @@ bool MasterEngine::keepMasterPcm() noexcept
 double MasterEngine::asIsProgress() const noexcept
 {
     if (plan.asIsKind == 1)
-        return state == 1 ? fraction (static_cast<double> (work.copiedFrames), static_cast<double> (sourceFrames)) : 0.0;
+        return state == EngineState::copyAsIs ? fraction (static_cast<double> (work.copiedFrames), static_cast<double> (sourceFrames)) : 0.0;
     const double n = sourceRate == chainRate ? 2.0 : 3.0;
     const double out = static_cast<double> (outFrames);
     double raw = 0.0;
     switch (state)
     {
-        case 2: raw = sourceFrames < 1 ? 0.0 : fraction (static_cast<double> (converter.conversion.consumed), static_cast<double> (sourceFrames)); break;
-        case 3: raw = n - 2.0 + fraction (static_cast<double> (feeder.readPosition), out); break;
-        case 4: raw = n - 1.0 + fraction (static_cast<double> (work.finishingFrames), out); break;
-        case 25: raw = n; break;
+        case EngineState::resampleSource: raw = sourceFrames < 1 ? 0.0 : fraction (static_cast<double> (converter.conversion.consumed), static_cast<double> (sourceFrames)); break;
+        case EngineState::convertPass: raw = n - 2.0 + fraction (static_cast<double> (feeder.readPosition), out); break;
+        case EngineState::convertMeasure: raw = n - 1.0 + fraction (static_cast<double> (work.finishingFrames), out); break;
+        case EngineState::convertLoudness: raw = n; break;
         default: return 0.0;
     }
     const double f = raw / n + (work.secondPhase != 0 ? 1.0 : 0.0);
@@ -473,10 +474,10 @@ double MasterEngine::renderProgress (double floor) noexcept
     double d = 0.0;
     switch (state)
     {
-        case 2: d = a * fraction (static_cast<double> (converter.conversion.consumed), static_cast<double> (sourceFrames)); break;
-        case 3: d = a + b * fraction (static_cast<double> (feeder.readPosition), out); break;
-        case 4: d = a + b + progressWeights.deliveryCheckWeight * fraction (static_cast<double> (work.finishingFrames), out); break;
-        case 25: d = c; break;
+        case EngineState::resampleSource: d = a * fraction (static_cast<double> (converter.conversion.consumed), static_cast<double> (sourceFrames)); break;
+        case EngineState::convertPass: d = a + b * fraction (static_cast<double> (feeder.readPosition), out); break;
+        case EngineState::convertMeasure: d = a + b + progressWeights.deliveryCheckWeight * fraction (static_cast<double> (work.finishingFrames), out); break;
+        case EngineState::convertLoudness: d = c; break;
         default: break;
     }
     const double s = work.secondPhase != 0 ? 1.0 : 0.0;
@@ -488,19 +489,19 @@ double MasterEngine::deliveryProgress() const noexcept
     const double share = delivery.share;
     switch (state)
     {
-        case 5: return 0.0;
-        case 6: return share * fraction (static_cast<double> (delivery.doneFrames), static_cast<double> (delivery.totalFrames) + static_cast<double> (sourceFrames));
-        case 7: return share;
-        case 8: return delivery.size == 0 ? 1.0 : share + (1.0 - share) * fraction (static_cast<double> (delivery.writtenFrames), static_cast<double> (delivery.size));
+        case EngineState::deliveryPrepare: return 0.0;
+        case EngineState::deliveryRender: return share * fraction (static_cast<double> (delivery.doneFrames), static_cast<double> (delivery.totalFrames) + static_cast<double> (sourceFrames));
+        case EngineState::deliveryFlush: return share;
+        case EngineState::deliveryRows: return delivery.size == 0 ? 1.0 : share + (1.0 - share) * fraction (static_cast<double> (delivery.writtenFrames), static_cast<double> (delivery.size));
         default: return 1.0;
     }
 }
 
 std::optional<double> MasterEngine::resultValue() const noexcept
 {
-    if (state >= 5 && state <= 8)
+    if (state >= EngineState::deliveryPrepare && state <= EngineState::deliveryRows)
         return deliveryProgress();
-    if (state == 0)
+    if (state == EngineState::gainSearch)
     {
         const double inPhase = phaseProgress (search);
         if (inPhase >= 0.0)
@@ -534,7 +535,8 @@ bool MasterEngine::searchRunning() const noexcept
 {
     if (renderSearch == nullptr)
         return false;
-    return state == 21 || state == 22 || state == 24 || (state == 0 && search.isRunning());
+    return state == EngineState::curveMeasure || state == EngineState::curveRender || state == EngineState::curveStep
+           || (state == EngineState::gainSearch && search.isRunning());
 }
 
 double MasterEngine::phaseProgress (const GainSearch& s) noexcept
@@ -543,9 +545,9 @@ double MasterEngine::phaseProgress (const GainSearch& s) noexcept
     const double total = static_cast<double> (s.phaseTotal);
     switch (s.state)
     {
-        case 1: return total > 0.0 ? done / total : 0.0;
-        case 4:
-        case 7: return total > 0.0 ? std::min (1.0, done / total) : 0.0;
+        case GainSearchState::sourceScan: return total > 0.0 ? done / total : 0.0;
+        case GainSearchState::probePass:
+        case GainSearchState::finalMeasure: return total > 0.0 ? std::min (1.0, done / total) : 0.0;
         default: return -1.0;
     }
 }

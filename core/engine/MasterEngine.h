@@ -220,10 +220,43 @@ struct DeliveryState
     std::uint64_t size = 0;
 };
 
+/** The states of the engine's step machine, one byte in the engine. The numbers are fixed: the
+    session tests for `mastered` before it starts a delivery render, and the progress figures
+    branch on them. */
+enum class EngineState : std::uint8_t
+{
+    gainSearch = 0,       ///< one gain-search step; the search's end decides what follows
+    copyAsIs = 1,         ///< copy the source to the output untouched
+    resampleSource = 2,   ///< one step of the source resampler
+    convertPass = 3,      ///< one step of the chain pass over the (resampled) source
+    convertMeasure = 4,   ///< round and measure the converted output
+    deliveryPrepare = 5,  ///< prepare the delivery statistics render
+    deliveryRender = 6,   ///< render or read frames into the level statistics
+    deliveryFlush = 7,    ///< flush the level statistics and judge the programme floor
+    deliveryRows = 8,     ///< write the statistics rows
+    tracePass = 9,        ///< trace rows and loudness traces over the output
+    readings = 10,        ///< fill the cost readings and the share report
+    traceRows = 11,       ///< turn the trace rows' sums of squares into RMS
+    pumping = 12,         ///< one step of the pumping measure of the limiter's gain
+    activity = 13,        ///< count the source's active momentary blocks
+    sections = 14,        ///< one step of the short-term section comparison
+    worstSection = 15,    ///< find the worst compared section
+    quantileItems = 16,   ///< mark the trace-quantile readings
+    publish = 17,         ///< publish the readings and finish the run's bookkeeping
+    mastered = 18,        ///< a searched master is done; a delivery render may start from here
+    finished = 19,        ///< the run is done
+    failed = 20,          ///< the run failed
+    curveMeasure = 21,    ///< the curve search's source measurement
+    curveRender = 22,     ///< the curve search's pre-roll render
+    secondPumping = 23,   ///< no run enters it: nothing plans or reads a second pumping measure
+    curveStep = 24,       ///< one step of a curve-4 approach
+    convertLoudness = 25, ///< integrate the converted output's loudness
+};
+
 /** The working context of one master run: everything rendering one master of one source for one
-    target needs, sized once by `setUp` before the first block. Constructed with every member at
-    its default (state 0, no buffers); owned by the session, which sets it up once, steps it and
-    frees it. */
+    target needs, sized once by `setUp` before the first block. Constructed with every member at its
+    default (state `gainSearch`, no buffers); owned by the session, which sets it up once, steps it
+    and frees it. */
 struct MasterEngine
 {
     /** Builds every member at its default. Never fails. */
@@ -267,7 +300,7 @@ struct MasterEngine
     std::uint64_t keptFloats = 0;
     EnginePlan plan;
     std::uint8_t meterOn = 0;
-    std::uint8_t state = 0;                   ///< the step machine's state
+    EngineState state = EngineState::gainSearch; ///< the step machine's state
     std::uint64_t masterIndex = 0;
     const EngineJob* job = nullptr;           ///< not owned
     std::unique_ptr<RenderSearch> renderSearch;
@@ -295,13 +328,13 @@ struct MasterEngine
         or memory runs out; it never throws and does not undo what it prepared. */
     bool setUp (const EngineJob& job, const MasterPlan& plan) noexcept;
 
-    /** Starts the one render of an adjusted source: through the converter first (state 2) when
-        the rates differ, else straight through the feeder (state 3). False, state unchanged,
-        when the start is refused. */
+    /** Starts the one render of an adjusted source: through the converter first (`resampleSource`)
+        when the rates differ, else straight through the feeder (`convertPass`). False, state
+        unchanged, when the start is refused. */
     bool startAsIsRender() noexcept;
 
-    /** Moves a finished master (state 18) to its delivery render (state 5). False elsewhere, and
-        with `keep` when no PCM was kept. */
+    /** Moves a finished master (`mastered`) to its delivery render (`deliveryPrepare`). False
+        elsewhere, and with `keep` when no PCM was kept. */
     bool beginDelivery (bool keep) noexcept;
 
     /** Keeps the finished master's PCM for deliveries, taking the gain search's staging buffer
@@ -364,8 +397,8 @@ struct MasterEngine
     void dropCacheLink() noexcept;
 
     /** Writes the kept master's headline results once its gain search has ended with `outcome`
-        (1 landed, 2 not) and chooses what follows: the trace pass (state 9, returns 0) when the
-        search landed, else the run finishes (state 19) with the loudness-range change recorded
+        (1 landed, 2 not) and chooses what follows: the trace pass (`tracePass`, returns 0) when the
+        search landed, else the run finishes (`finished`) with the loudness-range change recorded
         and `outcome` is returned. */
     std::int32_t finishGainSearch (std::int32_t outcome) noexcept;
 
@@ -385,7 +418,7 @@ struct MasterEngine
 
     /** Does the work of the current state within `budget` frames (or items of bookkeeping) and
         answers 0 to be called again, 1 done, 2 failed. A negative budget answers 2 and changes
-        nothing; a failed engine (state 20) answers 2 and a mastered or finished one (18, 19) 1,
+        nothing; a `failed` engine answers 2 and a `mastered` or `finished` one 1,
         without work; a budget of 0 answers 0. Nothing allocates. */
     std::int32_t step (std::int64_t budget) noexcept;
 
@@ -399,7 +432,7 @@ struct MasterEngine
         offset added. */
     void finalSettings (ChainSettings& out) const noexcept;
 
-    /** Starts the trace pass over the output (state 9): clears the trace rows and the loudness
+    /** Starts the trace pass over the output (`tracePass`): clears the trace rows and the loudness
         traces, resets the loudness meter and the readings. */
     void beginTracePass() noexcept;
 
@@ -410,9 +443,9 @@ struct MasterEngine
     /** True while a render search runs its renders. */
     bool searchRunning() const noexcept;
 
-    /** One step of a curve-4 approach (state 24) within `budget` frames: the conversion of
-        the source, the start of a render at the planner's gain, its feed through the stages
-        before the limiter, or its row. 0 to go on; 2 with state 20 when the conversion, the
+    /** One step of a curve-4 approach (`curveStep`) within `budget` frames: the conversion of the
+        source, the start of a render at the planner's gain, its feed through the stages before the
+        limiter, or its row. 0 to go on; 2 with the engine `failed` when the conversion, the
         planner, the hand-over or a block fails, or a 129th render would start. */
     std::int32_t approachStep (std::int64_t budget) noexcept;
 
@@ -430,7 +463,7 @@ struct MasterEngine
     double approachProgress (double startFraction) noexcept;
 
     /** The progress of a gain search within its current phase: its share done while scanning
-        (1) and in the phases 4 and 7, -1 in every other phase. */
+        (`sourceScan`) and in `probePass` and `finalMeasure`, -1 in every other phase. */
     static double phaseProgress (const GainSearch& search) noexcept;
 };
 } // namespace vantrel::session

@@ -15,9 +15,6 @@ namespace vantrel::session
 namespace
 {
 constexpr std::int64_t largestChunk = 1048576;
-constexpr std::uint8_t curveMeasureState = 21;
-constexpr std::uint8_t curveStepState = 24;
-constexpr std::uint8_t failedState = 20;
 
 double share (double done, double total) noexcept
 {
@@ -78,7 +75,7 @@ bool MasterEngine::nextCurveTry() noexcept
         r.approachGainDb = approach->rows.chosenGainDb;
     if (! r.startRender (*this, r.firstKnob()))
         return false;
-    state = 0;
+    state = EngineState::gainSearch;
     return true;
 }
 
@@ -88,7 +85,7 @@ std::int32_t MasterEngine::approachStep (std::int64_t budget) noexcept
         chain.blockSink = nullptr;
         chain.sinkContext = nullptr;
         chain.feedGlue = 0;
-        state = failedState;
+        state = EngineState::failed;
         return 2;
     };
     ApproachRun* a = approach.get();
@@ -262,17 +259,17 @@ double MasterEngine::approachProgress (double startFraction) noexcept
     const double convert = sourceRate != chainRate ? w.convertWeight : 0.0;
     const double wholePass = convert + w.wholePassWeight;
     const double replayPass = w.replayPassWeight;
-    const bool inRender = state == curveMeasureState || state == curveStepState;
-    const bool searching = state == 0 && search.isRunning();
+    const bool inRender = state == EngineState::curveMeasure || state == EngineState::curveStep;
+    const bool searching = state == EngineState::gainSearch && search.isRunning();
 
     double convertDone = convert;
-    if (state == curveStepState && a->converting != 0)
+    if (state == EngineState::curveStep && a->converting != 0)
         convertDone = convert * share (static_cast<double> (std::min (a->resampler.processed, sourceFrames)), static_cast<double> (sourceFrames));
-    else if (state == curveMeasureState)
+    else if (state == EngineState::curveMeasure)
         convertDone = 0.0;
 
     const double rows = static_cast<double> (a->rows.finished);
-    const bool running = state == curveStepState && a->passRunning != 0;
+    const bool running = state == EngineState::curveStep && a->passRunning != 0;
     const std::int64_t latency = chain.prepared != 0 ? chain.latency : 0;
     const double renderFrames = static_cast<double> ((sourceRate != chainRate ? outFrames : sourceFrames) + latency);
     const double renderShare = running ? share (static_cast<double> (a->passFramesFed), renderFrames) : 0.0;

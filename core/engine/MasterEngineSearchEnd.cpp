@@ -11,9 +11,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t stateTracePass = 9;
-constexpr std::uint8_t stateFinished = 19;
-
 bool clipperOn (const MasterEngine& e) noexcept { return e.chain.layout.truePeak != 0 && e.chain.peakCut.block > 0; }
 } // namespace
 
@@ -47,7 +44,7 @@ std::int32_t MasterEngine::finishGainSearch (std::int32_t outcome) noexcept
     const PassTotals& landing = search.last;
     SearchEndFacts f;
     f.outcome = outcome;
-    f.landed = search.state == 11 ? 1 : 0;
+    f.landed = search.state == GainSearchState::landed ? 1 : 0;
     f.landingKind = landing.status;
     f.firstSubKind = landing.subCodes[0];
     f.fallbackMark = landing.fallbackOnly;
@@ -73,11 +70,11 @@ std::int32_t MasterEngine::finishGainSearch (std::int32_t outcome) noexcept
 
     if (writeSearchEnd (f, results))
     {
-        state = stateTracePass;
+        state = EngineState::tracePass;
         return 0;
     }
     recordLraChange();
-    state = stateFinished;
+    state = EngineState::finished;
     return outcome;
 }
 

@@ -14,8 +14,8 @@ std::int32_t beginSecondLanding (MasterEngine& e) noexcept
     const SearchSettings& floorLanding = e.plan.search;
     const double floor = floorLanding.aim;
     const double landed = first.last.finalLoudness;
-    if (! isMaxMode (static_cast<config::LoudnessMode> (e.plan.mode)) || e.firstLanding.secondLanding != 0 || first.state != 11
-        || first.last.finished == 0 || ! std::isfinite (floor) || ! std::isfinite (landed)
+    if (! isMaxMode (static_cast<config::LoudnessMode> (e.plan.mode)) || e.firstLanding.secondLanding != 0
+        || first.state != GainSearchState::landed || first.last.finished == 0 || ! std::isfinite (floor) || ! std::isfinite (landed)
         || ! (landed < floor - floorLanding.tolerance))
         return notDue;
 
@@ -39,7 +39,7 @@ std::int32_t beginSecondLanding (MasterEngine& e) noexcept
     if (! e.search.setUp (e, e.feeder, stages, e.inputs.data(), e.sourceFrames, e.sourceRate, e.outputs.data(), e.channels,
                           e.outFrames, settings, start, link))
         return fail (e);
-    e.state = gainSearch;
+    e.state = EngineState::gainSearch;
     return goOn;
 }
 } // namespace vantrel::session::detail

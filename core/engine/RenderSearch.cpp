@@ -16,7 +16,7 @@ namespace
 /** The gain search has landed: its final checks run or are done. */
 bool landedSearch (const GainSearch& g) noexcept
 {
-    return g.state >= 6 && g.state <= 11;
+    return g.state >= GainSearchState::finalPrepare && g.state <= GainSearchState::landed;
 }
 
 /** Gives the pump model of a rule-4 render the geometry of the master it models: the engine's
@@ -251,7 +251,7 @@ void RenderSearch::completeRow (const MasterEngine& engine, const RenderReadings
     RenderRow& row = rows[static_cast<std::size_t> (a)];
     const GainSearch& g = engine.search;
     const PassTotals& last = g.last;
-    row.landed = g.state == 11 && readings.usable != 0 ? 1 : 0;
+    row.landed = g.state == GainSearchState::landed && readings.usable != 0 ? 1 : 0;
     row.withinTolerance = row.landed != 0 && last.status == 0 ? 1 : 0;
     const std::int32_t probes = std::clamp (last.rowCount, 0, PassTotals::mostProbeRows);
     row.probeCount = probes;
@@ -379,7 +379,7 @@ bool RenderSearch::saveBestRender (MasterEngine& engine) noexcept
     saved.searchRows = engine.search.rows;
     saved.searchRowCount = engine.search.rowCount;
     saved.searchBestRow = engine.search.bestRow;
-    saved.state = 0;
+    saved.state = SavedOutputState::saved;
     savedRender = renderCount - 1;
     return true;
 }
@@ -388,8 +388,8 @@ bool RenderSearch::restoreBestRender (MasterEngine& engine) noexcept
 {
     // A later render that ended without landing still gives the saved one back.
     const std::uint64_t n = outputValues (engine);
-    const bool finished = landedSearch (engine.search) || engine.search.state == 12;
-    if (! finished || engine.output == nullptr || n == 0 || saved.state != 0 || saved.samples == nullptr || saved.capacity < n)
+    const bool finished = landedSearch (engine.search) || engine.search.state == GainSearchState::ended;
+    if (! finished || engine.output == nullptr || n == 0 || saved.state != SavedOutputState::saved || saved.samples == nullptr || saved.capacity < n)
         return false;
     PassTotals& last = engine.search.last;
     if (! sameGrids (saved.histograms, last.histograms))
@@ -411,14 +411,14 @@ bool RenderSearch::restoreBestRender (MasterEngine& engine) noexcept
     engine.search.rows = saved.searchRows;
     engine.search.rowCount = saved.searchRowCount;
     engine.search.bestRow = saved.searchBestRow;
-    engine.search.state = 11;
+    engine.search.state = GainSearchState::landed;
     return true;
 }
 
 std::int32_t RenderSearch::afterRender (MasterEngine& engine, DriveReading reading, void* context) noexcept
 {
     GainSearch& g = engine.search;
-    if (g.state == 12 && g.last.status == 9)
+    if (g.state == GainSearchState::ended && g.last.status == 9)
         return 2;
     if (fallback != 0)
     {

@@ -89,13 +89,20 @@ inline Histogram steppedHistogram (double step) noexcept
     return h;
 }
 
+/** Whether a render search holds a saved render. */
+enum class SavedOutputState : std::uint8_t
+{
+    saved = 0,        ///< the best render so far is saved
+    nothingSaved = 7, ///< nothing is saved yet
+};
+
 /** The best render's output and everything needed to restore it: its channels, its landing
     summary's rows and histograms, its stage settings and trace values. */
 struct SavedOutput
 {
     static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-    std::uint8_t state = 7;              ///< 7 nothing saved
+    SavedOutputState state = SavedOutputState::nothingSaved;
     std::array<double, 5> readings { nan, nan, nan, nan, nan }; ///< the landing's loudness, distances, gain and offset
     std::array<double, 4> limits { -1.0, -1.0, -1.0, -1.0 };
     double tolerance = 0.1;

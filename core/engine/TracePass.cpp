@@ -101,7 +101,7 @@ std::int32_t tracePassStep (MasterEngine& e, std::int64_t budget) noexcept
         }
     }
     if (s.tracePosition >= e.outFrames)
-        e.state = readings;
+        e.state = EngineState::readings;
     return goOn;
 }
 } // namespace vantrel::session::detail
@@ -142,6 +142,6 @@ void MasterEngine::beginTracePass() noexcept
     s.worst = -1;
     s.compareBegun = 0;
     s.comparedSections = 0;
-    state = tracePass;
+    state = EngineState::tracePass;
 }
 } // namespace vantrel::session

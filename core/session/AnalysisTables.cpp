@@ -306,7 +306,7 @@ std::uint8_t ditherStatus (const Session& s) noexcept
         return tableStatus::ready;
     if (s.chain.state == chainStateRefused)
         return tableStatus::notAvailable;
-    if (s.state == 4)
+    if (s.state == SessionState::analysisStopped)
         return tableStatus::analysisStopped;
     return s.channels == 0 ? tableStatus::notAvailable : tableStatus::notYet;
 }

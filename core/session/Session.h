@@ -14,6 +14,7 @@
 #include "core/session/QueuedMaster.h"
 #include "core/session/SessionEvent.h"
 #include "core/session/SessionRequest.h"
+#include "core/session/SessionState.h"
 #include "core/tuning/RequestVerdict.h"
 
 #include <array>
@@ -137,8 +138,8 @@ struct Session
     const EnvelopeIndex* levelTrace() const noexcept;
 
     /** The phase every request is checked against, from the state, the state a stop
-        interrupted, whether a master runs and whether the chain is resolved. A state byte
-        outside 0..4 stops the program. */
+        interrupted, whether a master runs and whether the chain is resolved. A state outside
+        `SessionState` stops the program. */
     std::uint8_t phase() const noexcept;
 
     /** Checks a request without changing anything: its status and what it would cost. */
@@ -162,7 +163,7 @@ struct Session
 
     SessionLimits limits;
     std::uint64_t generation = 0;
-    std::uint8_t state = 0;
+    SessionState state = SessionState::noSource;
 
     // The source copy: planar floats, channel c from c × frames.
     std::vector<float> samples;
@@ -202,7 +203,7 @@ struct Session
     double ceilingDbTp = std::numeric_limits<double>::quiet_NaN();
 
     // The session's state beside `state`, and the resolved chain's.
-    std::uint8_t stateBeforeStop = 1;   ///< the state a stop interrupted
+    SessionState stateBeforeStop = SessionState::measuring; ///< the state a stop interrupted
     std::uint8_t masterActive = 0;      ///< a master run has begun and not finished
     std::uint8_t chainReady = 0;        ///< the loudness is measured and the chain resolved from it
     std::uint8_t chainState = 0;        ///< the resolution's state, 3 once the chain is resolved

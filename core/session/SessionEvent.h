@@ -2,6 +2,7 @@
 
 #include "core/analysis/AnalysisItem.h"
 #include "core/messages/EventMessage.h"
+#include "core/session/SessionState.h"
 
 #include <array>
 #include <cstdint>
@@ -124,7 +125,7 @@ struct SessionEvent
     std::uint64_t unitsDone = 0;
     std::uint64_t unitsTotal = 0;
     std::uint8_t phase = 0;
-    std::uint8_t sessionState = 0;
+    SessionState sessionState = SessionState::noSource; ///< the session's state when the event was posted
 
     /** Gives the event its defaults, as a value-initialised event has them: for a poster that
         reuses a record. */

@@ -14,7 +14,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t stateAnalysisStopped = 4;
 constexpr std::uint8_t kindText = 0;
 
 bool heldSamples (const Session& s) noexcept
@@ -262,8 +261,8 @@ SessionReport sessionReport (const Session& s) noexcept
     SessionRequest master;
     master.kind = static_cast<std::uint8_t> (RequestKind::master);
     r.canMaster = (s.validate (master).status & 0xFF) == 0 ? 1 : 0;
-    r.analysisStopped = s.state == stateAnalysisStopped ? 1 : 0;
-    r.stopReason = s.state == stateAnalysisStopped ? s.sourceAnalysisReason : 0;
+    r.analysisStopped = s.state == SessionState::analysisStopped ? 1 : 0;
+    r.stopReason = s.state == SessionState::analysisStopped ? s.sourceAnalysisReason : 0;
     r.tempo = compressorTempo (*tuning, s.item (AnalysisKind::tempo));
 
     if (s.eqCurvesReady)

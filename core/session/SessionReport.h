@@ -14,6 +14,7 @@
 #include "core/session/DeliveryRow.h"
 #include "core/session/MasterRecord.h"
 #include "core/session/QueuedMaster.h"
+#include "core/session/SessionState.h"
 #include "core/tuning/sections/EngineTuning.h"
 
 #include <array>
@@ -49,9 +50,7 @@ inline constexpr std::size_t reportQueueCapacity = 16;
 struct SessionReport
 {
     std::uint32_t stageBits = 0;       ///< the stages the session offers, bit 1 << `StageKind`
-    /** The session's state: 0 no source, 1 loaded and being measured, 2 measured and being
-        analysed, 3 analysed, 4 analysis stopped. */
-    std::uint8_t state = 0;
+    SessionState state = SessionState::noSource; ///< the session's state
     std::uint8_t masterBusy = 0;       ///< a master has begun and not yet finished
     std::uint64_t generation = 0;      ///< the session's change counter
     /** A copy of the session's settings. Once the source analysis is in place its glue and
@@ -98,7 +97,7 @@ struct SessionReport
     double heldSourceBytes = 0.0;      ///< channels × frames × 4 while the session holds the samples
     double integratedLufs = std::numeric_limits<double>::quiet_NaN(); ///< item 0's valid "integratedLufs"
 
-    std::uint8_t analysisStopped = 0;  ///< the state is 4
+    std::uint8_t analysisStopped = 0;  ///< the state is `analysisStopped`
     std::uint8_t stopReason = 0;       ///< the reason of a stopped analysis, else 0
     std::uint8_t loudnessReady = 0;    ///< `Session::hasLoudnessReadings`
     std::uint8_t resolvedReady = 0;    ///< `Session::reportReady`

@@ -140,14 +140,14 @@ std::uint8_t Session::phase() const noexcept
     const bool running = masterActive != 0;
     switch (state)
     {
-        case 0: return 0;
-        case 1: return 1;
-        case 2: return running ? (ready ? 4 : 11) : (ready ? 2 : 9);
-        case 3: return running ? (ready ? 5 : 12) : (ready ? 3 : 10);
-        case 4:
+        case SessionState::noSource: return 0;
+        case SessionState::measuring: return 1;
+        case SessionState::measured: return running ? (ready ? 4 : 11) : (ready ? 2 : 9);
+        case SessionState::analysed: return running ? (ready ? 5 : 12) : (ready ? 3 : 10);
+        case SessionState::analysisStopped:
             if (running)
                 return ready ? 8 : 14;
-            if (stateBeforeStop != 2 && stateBeforeStop != 3)
+            if (stateBeforeStop != SessionState::measured && stateBeforeStop != SessionState::analysed)
                 return 6;
             return ready ? 7 : 13;
         default: tuningTrap();
@@ -163,7 +163,7 @@ LoadCost Session::loadCost (const AnalysisFormat& format) const noexcept
 
 bool Session::mustQueueMaster (const SessionRequest& request) const noexcept
 {
-    if (samples.empty() || state == 0 || loudnessMissing())
+    if (samples.empty() || state == SessionState::noSource || loudnessMissing())
         return false;
     const std::uint8_t p = phase();
     if (p == 6)

@@ -43,7 +43,7 @@ TEST (ApproachAllocation, StepsCeilingAndProgressAllocateNothing)
     double end = 1.0;
     e.approach->planner = rising;
     e.approach->plannerContext = &end;
-    e.state = 24;
+    e.state = EngineState::curveStep;
     e.search.last.finished = 1;
     e.search.last.measurement.valid = 1;
     e.search.last.finalLoudness = -8.0;
@@ -91,7 +91,7 @@ TEST (ApproachAllocation, CurveMastersStepFromSetUpToTheEndWithoutAllocating)
         for (int i = 0; i < 200000 && answer == 0; ++i)
             answer = engine->step (1024);
         EXPECT_EQ (answer, 1) << int (mode);
-        EXPECT_EQ (engine->state, 18) << int (mode);
+        EXPECT_EQ (engine->state, EngineState::mastered) << int (mode);
         EXPECT_EQ (counter.count(), 0) << int (mode) << (c.bursts ? " bursts" : " tone");
         if (mode == 14)
         {

@@ -150,9 +150,9 @@ TEST (Approach, APlannerThatNeverEndsFailsAfter128Rows)
     double gain = 0.0;
     e.approach->planner = forever;
     e.approach->plannerContext = &gain;
-    e.state = 24;
+    e.state = EngineState::curveStep;
     EXPECT_EQ (stepUntil (e, 1000), 2);
-    EXPECT_EQ (e.state, 20);
+    EXPECT_EQ (e.state, EngineState::failed);
     EXPECT_EQ (e.approach->rows.started, 128);
     EXPECT_EQ (e.approach->rows.finished, 128);
     EXPECT_EQ (e.chain.blockSink, nullptr);
@@ -172,7 +172,7 @@ TEST (Approach, QuietAndSilentRendersGetTheirFloorRows)
         double gain = silent ? 0.0 : -60.0;               // the tone 60 dB down lies under -70 LUFS
         e.approach->planner = forever;
         e.approach->plannerContext = &gain;
-        e.state = 24;
+        e.state = EngineState::curveStep;
         ASSERT_EQ (stepUntil (e, 1), 0);
         ASSERT_EQ (e.approach->rows.finished, 1);
         EXPECT_EQ (e.approach->rows.gainDb[0], gain);
@@ -197,18 +197,18 @@ TEST (Approach, AnEndedApproachHandsOverOrFails)
     double gain = std::nan ("");
     e.approach->planner = forever;
     e.approach->plannerContext = &gain;
-    e.state = 24;
+    e.state = EngineState::curveStep;
     EXPECT_EQ (e.approachStep (1024), 2) << "no result to hand over";
-    EXPECT_EQ (e.state, 20);
+    EXPECT_EQ (e.state, EngineState::failed);
 
-    e.state = 24;
+    e.state = EngineState::curveStep;
     e.approach->rows.resultPresent = 1;
     e.approach->handOver = [] (void*, MasterEngine& m) {
-        m.state = 0;
+        m.state = EngineState::gainSearch;
         return true;
     };
     EXPECT_EQ (e.approachStep (1024), 0);
-    EXPECT_EQ (e.state, 0);
+    EXPECT_EQ (e.state, EngineState::gainSearch);
     EXPECT_EQ (e.approachStep (-1), 2);
 }
 
@@ -219,7 +219,7 @@ TEST (Approach, ASourceAtTheEngineRateNeverCountsTheConversion)
     {
         auto e = progressEngine (48000);
         e->progressWeights.convertWeight = k == 0 ? 0.3 : 50.0;
-        e->state = 24;
+        e->state = EngineState::curveStep;
         for (int row = 0; row < 4; ++row)
         {
             e->approach->passRunning = 1;
@@ -237,7 +237,7 @@ TEST (Approach, ASourceAtTheEngineRateNeverCountsTheConversion)
 
     // With a conversion its weight does count.
     auto converting = progressEngine (44100);
-    converting->state = 24;
+    converting->state = EngineState::curveStep;
     converting->approach->converting = 1;
     converting->approach->resampler.processed = 24000;
     const double half = converting->approachProgress (0.0);
@@ -256,9 +256,9 @@ TEST (Approach, ProgressNeverFallsAlsoWhenTheExpectedPassesGrow)
         EXPECT_LE (f, 1.0) << where;
         last = f;
     };
-    e->state = 21;
+    e->state = EngineState::curveMeasure;
     check ("measuring");
-    e->state = 24;
+    e->state = EngineState::curveStep;
     e->approach->converting = 1;
     for (const std::int64_t done : { 0, 20000, 44100 })
     {
@@ -275,8 +275,8 @@ TEST (Approach, ProgressNeverFallsAlsoWhenTheExpectedPassesGrow)
         e->approach->rows.finished = row + 1;
         check ("a row");
     }
-    e->state = 0;
-    e->search.state = 4;
+    e->state = EngineState::gainSearch;
+    e->search.state = GainSearchState::probePass;
     e->search.phaseTotal = 100;
     for (int pass = 1; pass <= 9; ++pass)
     {
@@ -294,7 +294,7 @@ TEST (Approach, ProgressNeverFallsAlsoWhenTheExpectedPassesGrow)
             e->approach->steps = 1;
         }
     }
-    e->search.state = 11;
+    e->search.state = GainSearchState::landed;
     check ("finished");
     EXPECT_GT (last, 0.5);
 }
@@ -320,7 +320,7 @@ TEST (Approach, TheMasterProgressNeverFalls)
         last = p.fraction;
         return p;
     };
-    e.state = 21;
+    e.state = EngineState::curveMeasure;
     for (const std::int64_t at : { 0, 2400, 4800 })
     {
         r.scanPosition = at;
@@ -328,19 +328,19 @@ TEST (Approach, TheMasterProgressNeverFalls)
     }
     EXPECT_GT (check ("scanned").workUnits, 0u);
     r.plannedCut = 0.5;
-    e.state = 22;
+    e.state = EngineState::curveRender;
     for (const std::int64_t at : { 0, 4000, 8000 })
     {
         r.preRollFrames = at;
         check ("pre-roll");
     }
-    e.state = 0;
+    e.state = EngineState::gainSearch;
     e.search.phaseTotal = 10;
     for (int render = 0; render < 3; ++render)
     {
         for (int pass = 1; pass <= 8; ++pass)              // more passes than expected
         {
-            e.search.state = 4;
+            e.search.state = GainSearchState::probePass;
             e.search.rowCount = pass;
             for (const std::int64_t done : { 0, 5, 10 })
             {
@@ -348,7 +348,7 @@ TEST (Approach, TheMasterProgressNeverFalls)
                 check ("a pass");
             }
         }
-        e.search.state = 11;
+        e.search.state = GainSearchState::landed;
         r.rows[static_cast<std::size_t> (render)].probeCount = 8;
         r.renderCount = render + 1;
         e.search.rowCount = 0;
@@ -357,7 +357,7 @@ TEST (Approach, TheMasterProgressNeverFalls)
     // A fallback clears the render totals and expects a plain master's passes.
     r.fallback = 1;
     r.renderCount = 0;
-    e.search.state = 4;
+    e.search.state = GainSearchState::probePass;
     for (int pass = 1; pass <= 4; ++pass)
     {
         e.search.rowCount = pass;

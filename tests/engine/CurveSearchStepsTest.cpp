@@ -38,7 +38,7 @@ std::unique_ptr<MasterEngine> curveEngine (const Source& source, std::uint8_t mo
     return engine;
 }
 
-std::int32_t stepWhile (MasterEngine& e, std::uint8_t state, std::int32_t (*step) (MasterEngine&, std::int64_t))
+std::int32_t stepWhile (MasterEngine& e, EngineState state, std::int32_t (*step) (MasterEngine&, std::int64_t))
 {
     std::int32_t answer = 0;
     for (int i = 0; i < 10000 && answer == 0 && e.state == state; ++i)
@@ -51,23 +51,23 @@ TEST (CurveSearchSteps, EachVariantStartsItsFirstRender)
 {
     Source source (2, 48000, 4800);
     auto curve3 = curveEngine (source, 10);
-    ASSERT_EQ (curve3->state, 21);
+    ASSERT_EQ (curve3->state, EngineState::curveMeasure);
     EXPECT_EQ (curveMeasureStep (*curve3, 1024), 0);
-    EXPECT_EQ (curve3->state, 0);
-    EXPECT_EQ (curve3->search.state, 1);
+    EXPECT_EQ (curve3->state, EngineState::gainSearch);
+    EXPECT_EQ (curve3->search.state, GainSearchState::sourceScan);
     EXPECT_EQ (curve3->renderSearch->rows[0].knob, 0.0);
 
     auto curve4 = curveEngine (source, 14, true);
     EXPECT_EQ (curveMeasureStep (*curve4, 1024), 0);
-    EXPECT_EQ (curve4->state, 24) << "the approach runs first";
+    EXPECT_EQ (curve4->state, EngineState::curveStep) << "the approach runs first";
 
     // A steady tone has no peak crest: no cut, no pre-roll.
     auto curve = curveEngine (source, 6);
-    EXPECT_EQ (stepWhile (*curve, 21, curveMeasureStep), 0);
-    EXPECT_EQ (curve->state, 0);
+    EXPECT_EQ (stepWhile (*curve, EngineState::curveMeasure, curveMeasureStep), 0);
+    EXPECT_EQ (curve->state, EngineState::gainSearch);
     EXPECT_EQ (curve->renderSearch->scanPosition, 4800);
     EXPECT_EQ (curve->renderSearch->plannedCut, 0.0);
-    EXPECT_EQ (curve->search.state, 1);
+    EXPECT_EQ (curve->search.state, GainSearchState::sourceScan);
 }
 
 TEST (CurveSearchSteps, APlannedCutPreRollsForItsReference)
@@ -81,13 +81,13 @@ TEST (CurveSearchSteps, APlannedCutPreRollsForItsReference)
     source.samples[1000] = 1.0f;
     source.samples[50000] = 1.0f;
     auto e = curveEngine (source, 6);
-    EXPECT_EQ (stepWhile (*e, 21, curveMeasureStep), 0);
+    EXPECT_EQ (stepWhile (*e, EngineState::curveMeasure, curveMeasureStep), 0);
     RenderSearch& r = *e->renderSearch;
     EXPECT_NEAR (r.peakCrest, 12.041199826559248, 1e-9);
     EXPECT_EQ (r.plannedCut, 1.0);
-    ASSERT_EQ (e->state, 22);
-    EXPECT_EQ (stepWhile (*e, 22, curveRenderStep), 0);
-    EXPECT_EQ (e->state, 0);
+    ASSERT_EQ (e->state, EngineState::curveRender);
+    EXPECT_EQ (stepWhile (*e, EngineState::curveRender, curveRenderStep), 0);
+    EXPECT_EQ (e->state, EngineState::gainSearch);
     EXPECT_EQ (r.preRollFrames, 96000 + e->chain.latency);
     ASSERT_FALSE (std::isnan (r.preRollPeak));
     EXPECT_GT (r.preRollPeak, -180.0);
@@ -100,24 +100,24 @@ TEST (CurveSearchSteps, TheEndOfATryChoosesOrRendersAgain)
 {
     Source source (2, 48000, 4800);
     auto e = curveEngine (source, 6);
-    EXPECT_EQ (stepWhile (*e, 21, curveMeasureStep), 0);
+    EXPECT_EQ (stepWhile (*e, EngineState::curveMeasure, curveMeasureStep), 0);
     RenderSearch& r = *e->renderSearch;
     RenderReadings readings;
     readings.limiterReading = 1.6;
-    e->search.state = 11;
+    e->search.state = GainSearchState::landed;
     EXPECT_EQ (curveTryEnd (*e, readings), 0) << "the landing bookkeeping starts the trace pass";
     EXPECT_EQ (r.rows[0].landed, 1);
     EXPECT_EQ (r.rows[0].withinTolerance, 1);
     EXPECT_EQ (r.endCode, RenderStep::aimMet);
-    EXPECT_EQ (e->state, 9);
+    EXPECT_EQ (e->state, EngineState::tracePass);
 
     // Not landed: a plain master follows in state 0.
     auto f = curveEngine (source, 6);
-    EXPECT_EQ (stepWhile (*f, 21, curveMeasureStep), 0);
-    f->search.state = 12;
+    EXPECT_EQ (stepWhile (*f, EngineState::curveMeasure, curveMeasureStep), 0);
+    f->search.state = GainSearchState::ended;
     EXPECT_EQ (curveTryEnd (*f, RenderReadings {}), 0);
     EXPECT_EQ (f->renderSearch->rows[0].landed, 0);
-    EXPECT_EQ (f->state, 0);
+    EXPECT_EQ (f->state, EngineState::gainSearch);
     EXPECT_EQ (f->renderSearch->fallback, 1);
 
     // With nothing recorded the saturation cannot tell a drive reading.
@@ -125,7 +125,7 @@ TEST (CurveSearchSteps, TheEndOfATryChoosesOrRendersAgain)
     EXPECT_TRUE (std::isnan (knobDriveReading (nullptr, 1.0)));
     MasterEngine plain;
     EXPECT_EQ (curveTryEnd (plain, RenderReadings {}), 2);
-    EXPECT_EQ (plain.state, 20);
+    EXPECT_EQ (plain.state, EngineState::failed);
 }
 
 TEST (CurveSearchSteps, TheStepMachineRunsTheCurveStates)
@@ -133,11 +133,11 @@ TEST (CurveSearchSteps, TheStepMachineRunsTheCurveStates)
     Source source (2, 48000, 4800);
     auto curve3 = curveEngine (source, 10);
     EXPECT_EQ (curve3->step (1024), 0);
-    EXPECT_EQ (curve3->state, 0);
+    EXPECT_EQ (curve3->state, EngineState::gainSearch);
 
     auto curve4 = curveEngine (source, 14, true);
     EXPECT_EQ (curve4->step (1024), 0);
-    EXPECT_EQ (curve4->state, 24);
+    EXPECT_EQ (curve4->state, EngineState::curveStep);
     EXPECT_FALSE (curve4->phaseFraction().has_value()) << "no render runs yet";
     double gain = -6.0;
     curve4->approach->planner = [] (void* context, ApproachRun&) { return *static_cast<double*> (context); };
@@ -152,7 +152,7 @@ TEST (CurveSearchSteps, TheStepMachineRunsTheCurveStates)
     stuck->approach->planner = nullptr;
     EXPECT_EQ (stuck->step (1024), 0);
     EXPECT_EQ (stuck->step (1024), 2);
-    EXPECT_EQ (stuck->state, 20);
+    EXPECT_EQ (stuck->state, EngineState::failed);
 }
 
 TEST (CurveSearchSteps, ARenderRowIsCompletedFromItsSearch)
@@ -170,7 +170,7 @@ TEST (CurveSearchSteps, ARenderRowIsCompletedFromItsSearch)
     last.offsetDb = -1.0;
     last.finalDistance = 0.05;
     last.stepCount = 17;
-    e->search.state = 11;
+    e->search.state = GainSearchState::landed;
     RenderReadings readings;
     readings.limiterReading = 1.6;
     readings.driveReading = 3.0;
@@ -233,7 +233,7 @@ TEST (CurveSearchSteps, ACurveMasterStepsFromSetUpToItsEndAndLandsOnItsAim)
             answer = e->step (1024);
         const std::string which = std::to_string (c.mode) + (c.peaky ? " bursts" : " tone");
         EXPECT_EQ (answer, 1) << which;
-        ASSERT_EQ (e->state, 18) << which;
+        ASSERT_EQ (e->state, EngineState::mastered) << which;
         const RenderSearch& r = *e->renderSearch;
         EXPECT_EQ (r.renderCount, c.renders) << which;
         EXPECT_LE (r.renderCount, r.profile.renders) << which;
@@ -382,7 +382,7 @@ TEST (CurveSearchSteps, ACurve4MasterTakesThePushItsPumpModelAllowsOnTopOfTheApp
     std::int32_t answer = 0;
     for (int steps = 0; steps < 400000 && answer == 0; ++steps)
         answer = e->step (1024);
-    ASSERT_EQ (e->state, 18);
+    ASSERT_EQ (e->state, EngineState::mastered);
     const RenderSearch& r = *e->renderSearch;
     EXPECT_EQ (r.fallback, 0);
     EXPECT_EQ (r.outputStages.pumpModel->status, 0) << "the model is built";

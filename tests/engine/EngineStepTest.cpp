@@ -88,12 +88,12 @@ TEST (EngineStep, NegativeAndEmptyBudgetsDoNoWork)
 {
     StepSource source (tone (5000, rate, -20.0), 2, rate, -20.0);
     auto engine = source.engine (asIsPlan (source.plan(), 1, 24));
-    ASSERT_EQ (engine->state, 1);
+    ASSERT_EQ (engine->state, EngineState::copyAsIs);
     EXPECT_EQ (engine->step (-1), 2);
-    EXPECT_EQ (engine->state, 1);
+    EXPECT_EQ (engine->state, EngineState::copyAsIs);
     EXPECT_EQ (engine->work.copiedFrames, 0);
     EXPECT_EQ (engine->step (0), 0);
-    EXPECT_EQ (engine->state, 1);
+    EXPECT_EQ (engine->state, EngineState::copyAsIs);
     EXPECT_EQ (engine->work.copiedFrames, 0);
 }
 
@@ -102,26 +102,26 @@ TEST (EngineStep, FinalStatesKeepTheirAnswers)
     // A convert pass whose feeder stops running fails the engine for good.
     StepSource source (tone (5000, rate, -20.0), 2, rate, -20.0);
     auto failing = source.engine (asIsPlan (source.plan(), 2, 24));
-    ASSERT_EQ (failing->state, 3);
+    ASSERT_EQ (failing->state, EngineState::convertPass);
     failing->feeder.running = 0;
     EXPECT_EQ (failing->step (1024), 2);
-    EXPECT_EQ (failing->state, 20);
+    EXPECT_EQ (failing->state, EngineState::failed);
     for (const std::int64_t budget : { -1, 0, 1, 1024 })
         EXPECT_EQ (failing->step (budget), 2) << budget;
 
     // A mastered engine (after its trace pass) and a finished one answer 1.
     TracedTone traced (48000);
     EXPECT_EQ (stepToEnd (*traced.engine).first, 1);
-    EXPECT_EQ (traced.engine->state, 18);
+    EXPECT_EQ (traced.engine->state, EngineState::mastered);
     auto copied = source.engine (asIsPlan (source.plan(), 1, 24));
     EXPECT_EQ (stepToEnd (*copied).first, 1);
-    EXPECT_EQ (copied->state, 19);
+    EXPECT_EQ (copied->state, EngineState::finished);
     for (const std::int64_t budget : { 0, 1, 1024 })
     {
         EXPECT_EQ (traced.engine->step (budget), 1) << budget;
         EXPECT_EQ (copied->step (budget), 1) << budget;
     }
-    EXPECT_EQ (traced.engine->state, 18);
+    EXPECT_EQ (traced.engine->state, EngineState::mastered);
 }
 
 TEST (EngineStep, CopyAsIsTakesOneCallPer1024Frames)
@@ -137,11 +137,11 @@ TEST (EngineStep, CopyAsIsTakesOneCallPer1024Frames)
         samples[3] = std::nextafter (samples[3], 1.0f);
         StepSource source (samples, 2, rate, -20.0, -9.5, 3.5);
         auto engine = source.engine (asIsPlan (source.plan(), 1, 24));
-        ASSERT_EQ (engine->state, 1);
+        ASSERT_EQ (engine->state, EngineState::copyAsIs);
         for (int i = 1; i < c.calls; ++i)
             EXPECT_EQ (engine->step (1024), 0) << c.frames;
         EXPECT_EQ (engine->step (1024), 1) << c.frames;
-        EXPECT_EQ (engine->state, 19);
+        EXPECT_EQ (engine->state, EngineState::finished);
         const std::vector<float> out = outputOf (*engine);
         ASSERT_EQ (out.size(), source.samples().size());
         EXPECT_EQ (std::memcmp (out.data(), source.samples().data(), out.size() * sizeof (float)), 0) << c.frames;
@@ -174,9 +174,9 @@ TEST (EngineStep, TheConvertRouteRoundsOnlyToIntegerGrids)
     {
         StepSource source (tone (20000, rate, -20.0), 2, rate, -20.0, -30.0);
         auto engine = source.engine (asIsPlan (source.plan(), 2, c.bits));
-        ASSERT_EQ (engine->state, 3);
+        ASSERT_EQ (engine->state, EngineState::convertPass);
         EXPECT_EQ (stepToEnd (*engine).first, 1) << int (c.bits);
-        EXPECT_EQ (engine->state, 19);
+        EXPECT_EQ (engine->state, EngineState::finished);
         const std::vector<float> out = outputOf (*engine);
         const std::vector<float>& in = source.samples();
         ASSERT_EQ (out.size(), in.size());
@@ -208,11 +208,11 @@ TEST (EngineStep, A441kHzSourceConvertedFor48kHzGivesTheResampledLength)
     const MasterPlan plan = asIsPlan (source.plan(), 2, 24);
     ASSERT_EQ (plan.runRate, 48000u);
     auto engine = source.engine (plan);
-    ASSERT_EQ (engine->state, 2);
+    ASSERT_EQ (engine->state, EngineState::resampleSource);
     EXPECT_EQ (engine->outFrames, resampledFrames (sourceRate, 48000.0, frames));
     const auto [answer, calls] = stepToEnd (*engine);
     EXPECT_EQ (answer, 1);
-    EXPECT_EQ (engine->state, 19);
+    EXPECT_EQ (engine->state, EngineState::finished);
     EXPECT_GT (calls, 3);
     // The converted tone keeps its level: its true peak lies near the source's sample peak.
     const float sourcePeak = *std::max_element (source.samples().begin(), source.samples().end());
@@ -272,10 +272,10 @@ TEST (EngineStep, ASteadyToneReadsItsLoudnessInTheTraces)
 {
     TracedTone traced;
     MasterEngine& e = *traced.engine;
-    ASSERT_EQ (e.state, 9);
+    ASSERT_EQ (e.state, EngineState::tracePass);
     ASSERT_EQ (e.store.hopFrames, 4800);
     EXPECT_EQ (stepToEnd (e).first, 1);
-    EXPECT_EQ (e.state, 18);
+    EXPECT_EQ (e.state, EngineState::mastered);
     const LoudnessTraceSet& t = e.store.loudness;
     ASSERT_EQ (t.count, 100u);
     ASSERT_NE (t.momentary, nullptr);
@@ -318,7 +318,7 @@ TEST (EngineStep, ATracePassStopsEachCallAtTheHop)
     ASSERT_NE (hop % 1024, 0);
     int shortCalls = 0;
     std::uint64_t values = 0;
-    while (e.state == 9)
+    while (e.state == EngineState::tracePass)
     {
         const std::int64_t before = e.store.tracePosition;
         ASSERT_EQ (e.step (1024), 0);
@@ -343,7 +343,7 @@ TEST (EngineStep, AMeterFailureInTheTracePassOnlyStopsTheLoudnessTrace)
         ASSERT_EQ (e.step (1024), 0);
     e.measures.loudness.ready = 0;
     EXPECT_EQ (stepToEnd (e).first, 1);
-    EXPECT_EQ (e.state, 18);
+    EXPECT_EQ (e.state, EngineState::mastered);
     EXPECT_EQ (e.store.loudness.count, 10u);
     EXPECT_EQ (e.store.loudnessTraceOn, 0);
     EXPECT_EQ (e.store.published[shapeComparison].status, readingNotAvailable);
@@ -407,9 +407,9 @@ TEST (EngineStep, OfTwoEquallyWorstSectionsTheEarlierIsNamed)
     e.store.itemPosition = 0;
     e.store.counted = 0;
     e.store.worst = -1;
-    e.state = 15;
+    e.state = EngineState::worstSection;
     EXPECT_EQ (e.step (1024), 0);
-    EXPECT_EQ (e.state, 16);
+    EXPECT_EQ (e.state, EngineState::quantileItems);
     const Reading& worst = e.store.costs[worstSectionValue];
     EXPECT_EQ (worst.value, -2.0);
     EXPECT_EQ (worst.extra, 4u);
@@ -425,11 +425,11 @@ TEST (EngineStep, AFullMasterLandsTracesItsOutputAndWaitsMastered)
     const MasterPlan plan = source.plan();
     ASSERT_EQ (plan.status, 0);
     auto engine = source.engine (plan);
-    ASSERT_EQ (engine->state, 0);
+    ASSERT_EQ (engine->state, EngineState::gainSearch);
     const auto [answer, calls] = stepToEnd (*engine);
     ASSERT_EQ (answer, 1) << "state " << int (engine->state) << " search " << int (engine->search.state) << " status "
                           << engine->search.last.status;
-    EXPECT_EQ (engine->state, 18);
+    EXPECT_EQ (engine->state, EngineState::mastered);
     EXPECT_GT (calls, 100);
 
     // The application's meter and the foundation's true-peak meter read the master on target.
@@ -477,10 +477,10 @@ TEST (EngineStep, AFullMasterLandsTracesItsOutputAndWaitsMastered)
     // phase share never passes 1, though it renders the chain's latency beyond the output.
     ASSERT_TRUE (engine->beginDelivery (false));
     double share = 0.0;
-    while (engine->state <= 6)
+    while (engine->state <= EngineState::deliveryRender)
     {
         ASSERT_EQ (engine->step (1024), 0);
-        if (engine->state == 6)
+        if (engine->state == EngineState::deliveryRender)
         {
             ASSERT_TRUE (engine->phaseFraction().has_value());
             EXPECT_GE (*engine->phaseFraction(), share);
@@ -491,7 +491,7 @@ TEST (EngineStep, AFullMasterLandsTracesItsOutputAndWaitsMastered)
     EXPECT_GT (engine->chain.latency, 0);
     EXPECT_GT (share, 0.99);
     EXPECT_EQ (stepToEnd (*engine).first, 1);
-    EXPECT_EQ (engine->state, 19);
+    EXPECT_EQ (engine->state, EngineState::finished);
     EXPECT_EQ (engine->results.delivery.noFrameLeftOut, 1);
     EXPECT_GT (engine->results.delivery.statisticsDoubles, 0u);
     // The set-up the programme floor report is matched against: band edges, hops and share floor.
@@ -524,9 +524,9 @@ TEST (EngineStep, AHandedInMasterGivesItsDeliveryStatisticsRows)
     auto t = masteredTone (96000);
     MasterEngine& e = *t->engine;
     ASSERT_TRUE (e.beginDelivery (true));
-    EXPECT_EQ (e.state, 5);
+    EXPECT_EQ (e.state, EngineState::deliveryPrepare);
     EXPECT_EQ (stepToEnd (e).first, 1);
-    EXPECT_EQ (e.state, 19);
+    EXPECT_EQ (e.state, EngineState::finished);
     const DeliveryStats& d = e.results.delivery;
     EXPECT_EQ (d.status, deliveryNotMade);
     EXPECT_EQ (d.reason, deliveryNoFloorKnown);
@@ -550,11 +550,11 @@ TEST (EngineStep, ADeliveryThatCountsOtherFramesThanTheSourceFails)
         auto t = masteredTone (48000);
         MasterEngine& e = *t->engine;
         ASSERT_TRUE (e.beginDelivery (true));
-        while (e.state != 7)
+        while (e.state != EngineState::deliveryFlush)
             ASSERT_EQ (e.step (1024), 0);
         e.store.levels->framesCounted += change;
         EXPECT_EQ (stepToEnd (e).first, 1);
-        EXPECT_EQ (e.state, 19);
+        EXPECT_EQ (e.state, EngineState::finished);
         EXPECT_EQ (e.results.delivery.status, deliveryFailed) << change;
         EXPECT_EQ (e.results.delivery.reason, deliveryRenderFailed);
         EXPECT_EQ (e.results.delivery.statisticsRows, nullptr);
@@ -793,7 +793,7 @@ TEST (EngineStep, MastersOnAThousandBucketsReadTheirPumping)
         ASSERT_EQ (plan.search.pumpingPoints, c.points) << c.seconds;
         auto engine = source.engine (plan);
         ASSERT_EQ (stepToEnd (*engine).first, 1) << c.seconds;
-        ASSERT_EQ (engine->state, 18) << c.seconds;
+        ASSERT_EQ (engine->state, EngineState::mastered) << c.seconds;
         EXPECT_EQ (engine->search.last.sectionLists[ProbePass::limiterGainView].count, 1000) << c.seconds;
         EXPECT_EQ (engine->search.last.pumpingSections.count, c.points) << c.seconds;
         SCOPED_TRACE (c.seconds);
@@ -857,7 +857,7 @@ TEST (EngineStep, ALandedMasterReadsItsLimiterPumping)
     StepSource source (samples, 2, rate, integratedLufs (samples, 2, rate), -12.0);
     auto engine = source.engine (source.plan());
     ASSERT_EQ (stepToEnd (*engine).first, 1);
-    ASSERT_EQ (engine->state, 18);
+    ASSERT_EQ (engine->state, EngineState::mastered);
     const Reading& pumped = engine->store.published[limiterPumping];
     EXPECT_EQ (pumped.status, readingValid);
     EXPECT_TRUE (pumped.present());
@@ -875,17 +875,17 @@ TEST (EngineStep, AMasterOfA441kHzSourceDeliversStatisticsOverTheSource)
     ASSERT_EQ (plan.runRate, 48000u);
     auto engine = source.engine (plan);
     EXPECT_EQ (stepToEnd (*engine).first, 1);
-    ASSERT_EQ (engine->state, 18);
+    ASSERT_EQ (engine->state, EngineState::mastered);
     ASSERT_TRUE (engine->beginDelivery (false));
     EXPECT_FALSE (engine->phaseFraction().has_value());
     EXPECT_EQ (engine->step (1024), 0);
-    ASSERT_EQ (engine->state, 6);
+    ASSERT_EQ (engine->state, EngineState::deliveryRender);
     EXPECT_EQ (engine->phaseFraction(), 0.0);
     EXPECT_EQ (engine->step (1024), 0);
     // The render's share is of the source and the chain's latency at the source's rate.
     EXPECT_DOUBLE_EQ (*engine->phaseFraction(), 1024.0 / (441000.0 + static_cast<double> (engine->chain.latency)));
     EXPECT_EQ (stepToEnd (*engine).first, 1);
-    EXPECT_EQ (engine->state, 19);
+    EXPECT_EQ (engine->state, EngineState::finished);
     const DeliveryStats& d = engine->results.delivery;
     EXPECT_EQ (d.rateDiffers, 1);
     EXPECT_EQ (d.sourceRate, 44100u);
@@ -899,13 +899,13 @@ TEST (EngineStep, ACancelledSearchFinishesWithoutATracePass)
     std::vector<float> samples = music (5 * 48000, rate, -24.0);
     StepSource source (samples, 2, rate, integratedLufs (samples, 2, rate), -12.0);
     auto engine = source.engine (source.plan());
-    ASSERT_EQ (engine->state, 0);
+    ASSERT_EQ (engine->state, EngineState::gainSearch);
     for (int i = 0; i < 10; ++i)
         ASSERT_EQ (engine->step (1024), 0);
     engine->searchProgress.cancelled = true;
     const auto [answer, calls] = stepToEnd (*engine);
     EXPECT_EQ (answer, 2);
-    EXPECT_EQ (engine->state, 19);
+    EXPECT_EQ (engine->state, EngineState::finished);
     EXPECT_EQ (engine->results.delivery.status, deliveryFailed);
     EXPECT_EQ (engine->results.delivery.reason, deliveryNoTracePass);
     EXPECT_EQ (engine->store.publishedPresent, 0);

@@ -43,7 +43,7 @@ struct AdjustedMaster
         plan.chain.stages.inputGainDb = 0.0;
         plan.chain.layout.limiter = 0;
         EXPECT_TRUE (engine->setUp (job, plan));
-        EXPECT_EQ (engine->state, 3);
+        EXPECT_EQ (engine->state, EngineState::convertPass);
     }
 
     /** Measures a delivery whose samples are a 997 Hz sine of `amplitude` and answers the peak the
@@ -82,7 +82,7 @@ TEST (FinalPeakCheck, APeakOverTheCeilingLessAHundredthIsLoweredOnce)
         EXPECT_NEAR (e.finalCheck.gainDb, -c.loweredBy, 1e-9);
         if (c.answer == 0)
         {
-            EXPECT_EQ (e.state, 3);
+            EXPECT_EQ (e.state, EngineState::convertPass);
             EXPECT_EQ (e.finalCheck.retried, 1);
             EXPECT_EQ (e.work.secondPhase, 1);
             EXPECT_EQ (e.plan.chain.stages.inputGainDb, e.finalCheck.gainDb);
@@ -92,7 +92,7 @@ TEST (FinalPeakCheck, APeakOverTheCeilingLessAHundredthIsLoweredOnce)
         }
         else
         {
-            EXPECT_EQ (e.state, 19);
+            EXPECT_EQ (e.state, EngineState::finished);
             EXPECT_EQ (e.finalCheck.recorded, 1);
             EXPECT_EQ (e.finalCheck.truePeakDb, peak);
             EXPECT_EQ (e.finalCheck.withinCeiling, 1);
@@ -112,7 +112,7 @@ TEST (FinalPeakCheck, ASecondOvershootIsAcceptedWithoutAFurtherRetry)
     e.finalCheck.levelReading = -15.0;
     ASSERT_GT (peak, e.plan.ceiling);
     EXPECT_EQ (finalPeakCheck (e), 1);
-    EXPECT_EQ (e.state, 19);
+    EXPECT_EQ (e.state, EngineState::finished);
     const FinalPeakCheck& c = e.finalCheck;
     EXPECT_EQ (c.gainDb, lowered);
     EXPECT_EQ (c.recorded, 1);
@@ -134,7 +134,7 @@ TEST (FinalPeakCheck, APeakThatIsNotANumberFailsTheRun)
         AdjustedMaster m;
         MasterEngine& e = *m.engine;
         EXPECT_EQ (finalPeakCheck (e, r[0], r[1]), 2);
-        EXPECT_EQ (e.state, 20);
+        EXPECT_EQ (e.state, EngineState::failed);
         EXPECT_EQ (e.finalCheck.retried, 0);
         EXPECT_EQ (e.finalCheck.recorded, 0);
     }

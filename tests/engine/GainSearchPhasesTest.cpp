@@ -37,7 +37,7 @@ std::unique_ptr<GainSearch> scanningSearch (const float* const* inputs, std::int
     const double omegas[] { 628.3185307179587, 12566.370614359172, 50265.48245743669 };
     for (int i = 0; i < 3; ++i)
         s->scanCoefficients[static_cast<std::size_t> (i)] = omegas[i] / 48000.0 / (omegas[i] / 48000.0 + 1.0);
-    s->state = 1;
+    s->state = GainSearchState::sourceScan;
     return s;
 }
 
@@ -55,15 +55,15 @@ TEST (GainSearchPhases, StatesWithoutWorkAnswerAtOnce)
 {
     const struct
     {
-        std::uint8_t state;
+        GainSearchState state;
         std::int64_t budget;
         std::int32_t answer;
     } cases[] = {
-        { 0, 100, 2 },   // not set up
-        { 12, 100, 2 },  // ended
-        { 11, 100, 1 },  // landed
-        { 1, -1, 2 },    // a negative budget
-        { 1, 0, 0 },     // no budget: nothing done, go on
+        { GainSearchState::notStarted, 100, 2 },
+        { GainSearchState::ended, 100, 2 },
+        { GainSearchState::landed, 100, 1 },
+        { GainSearchState::sourceScan, -1, 2 }, // a negative budget
+        { GainSearchState::sourceScan, 0, 0 },  // no budget: nothing done, go on
     };
     std::vector<float> source (64, 0.5f);
     const float* inputs[] { source.data() };
@@ -121,13 +121,13 @@ TEST (GainSearchPhases, SourceScanSumsTheSameInAnyBudget)
         auto s = scanningSearch (inputs, 2, frames);
         ProgressReporter reporter;
         std::int64_t calls = 0;
-        while (s->state == 1 && calls < 2 * frames)
+        while (s->state == GainSearchState::sourceScan && calls < 2 * frames)
         {
             ASSERT_EQ (s->step (budget, reporter), 0);
             ++calls;
         }
         EXPECT_EQ (calls, (frames + budget - 1) / budget) << budget;
-        EXPECT_EQ (s->state, 3) << "no source gate is wanted";
+        EXPECT_EQ (s->state, GainSearchState::startProbe) << "no source gate is wanted";
         EXPECT_EQ (s->scanPeak, peak);
         // Summed per call, the totals may round differently; each stays within a few ulps.
         EXPECT_NEAR (s->scanSums[0], total, total * 1e-12) << budget;
@@ -166,10 +166,10 @@ TEST (GainSearchPhases, SourceGate)
             s->gateUsable = 1;
             ProgressReporter reporter;
             ASSERT_EQ (s->step (100, reporter), 0);
-            ASSERT_EQ (s->state, 2) << c.name;
-            for (int i = 0; i < 20 && s->state == 2; ++i)
+            ASSERT_EQ (s->state, GainSearchState::sourceGate) << c.name;
+            for (int i = 0; i < 20 && s->state == GainSearchState::sourceGate; ++i)
                 ASSERT_EQ (s->step (budget, reporter), 0);
-            EXPECT_EQ (s->state, 3) << c.name;
+            EXPECT_EQ (s->state, GainSearchState::startProbe) << c.name;
             EXPECT_EQ (s->gateCount, c.count) << c.name;
             EXPECT_NEAR (s->gateSum, c.sum, c.sum * 1e-12) << c.name;
             EXPECT_EQ (s->gateUsable, c.count > 0 ? 1 : 0) << c.name;
@@ -195,7 +195,7 @@ TEST (GainSearchPhases, ACancelDuringTheSourceGateEndsWithNine)
     ASSERT_EQ (s->step (100, reporter), 0);
     EXPECT_EQ (s->step (10, reporter), 0);
     EXPECT_EQ (s->step (10, reporter), 2);
-    EXPECT_EQ (s->state, 12);
+    EXPECT_EQ (s->state, GainSearchState::ended);
     EXPECT_EQ (s->last.status, 9);
 }
 
@@ -227,15 +227,15 @@ TEST (GainSearchPhases, ProbeGatingFollowsTheSourceBlocks)
     ASSERT_TRUE (reserveDoubles (meter.momentary, blocks.size()));
     std::copy (blocks.begin(), blocks.end(), meter.momentary.data.get());
     meter.momentaryCount = static_cast<std::int32_t> (blocks.size());
-    s->state = 5;
+    s->state = GainSearchState::probeGating;
     ProgressReporter reporter;
-    for (int i = 0; i < 20 && s->state == 5; ++i)
+    for (int i = 0; i < 20 && s->state == GainSearchState::probeGating; ++i)
         s->step (3, reporter);
     EXPECT_EQ (s->gateCount, 4);
     const double mean = (blocks[0] + blocks[1] + blocks[5] + blocks[7]) / 4.0;
     EXPECT_NEAR (s->passGatedLoudness, 10.0 * std::log10 (mean) - 0.691, 1e-9);
     // The decision ran on it; with no probe row it can only end.
-    EXPECT_EQ (s->state, 12);
+    EXPECT_EQ (s->state, GainSearchState::ended);
 }
 
 namespace
@@ -250,7 +250,7 @@ std::unique_ptr<SearchFixture> pinkNoiseSearch (bool gated = false)
 std::uint64_t bitsOf (double x) { return std::bit_cast<std::uint64_t> (x); }
 
 /** Steps the search until it reaches `state` or answers; its last answer. */
-std::int32_t runUntil (SearchFixture& f, std::uint8_t state, std::int64_t budget = 48000)
+std::int32_t runUntil (SearchFixture& f, GainSearchState state, std::int64_t budget = 48000)
 {
     std::int32_t answer = 0;
     for (int i = 0; i < 1000000 && answer == 0 && f.search().state != state; ++i)
@@ -269,13 +269,13 @@ TEST (GainSearchPhases, PinkNoiseLandsOnTheTarget)
         auto f = pinkNoiseSearch (gated);
         ASSERT_TRUE (f->ready);
         GainSearch& s = f->search();
-        ASSERT_EQ (s.state, 1);
+        ASSERT_EQ (s.state, GainSearchState::sourceScan);
         ASSERT_EQ (s.settings.aim, -14.0);
         // The search holds its own reading under the ceiling by the meters' spread.
         ASSERT_EQ (s.settings.ceiling, -1.0 - GainSearch::meterSpreadDb);
         ASSERT_EQ (s.gateUsable, gated ? 1 : 0) << "the source gate is wanted with a momentary series";
         ASSERT_EQ (f->run (48000), 1) << "ended with " << s.last.status << " after " << s.rowCount << " probes";
-        EXPECT_EQ (s.state, 11);
+        EXPECT_EQ (s.state, GainSearchState::landed);
         EXPECT_EQ (s.step (48000, f->reporter), 1);
         EXPECT_EQ (s.gateUsable, gated ? 1 : 0);
         EXPECT_EQ (s.relativeGatePower > 0.0, gated);
@@ -324,13 +324,13 @@ TEST (GainSearchPhases, AOneBitDifferenceAtTheCheckEndsWithTen)
         auto f = pinkNoiseSearch();
         ASSERT_TRUE (f->ready);
         GainSearch& s = f->search();
-        ASSERT_EQ (runUntil (*f, 10), 0);
-        ASSERT_EQ (s.state, 10);
+        ASSERT_EQ (runUntil (*f, GainSearchState::verify), 0);
+        ASSERT_EQ (s.state, GainSearchState::verify);
         double& chosen = peak ? s.last.measurement.truePeak : s.last.measurement.loudness;
         ASSERT_EQ (bitsOf (chosen), bitsOf (peak ? s.finalTruePeak : s.finalLoudness));
         chosen = std::nextafter (chosen, 0.0);
         EXPECT_EQ (s.step (48000, f->reporter), 2);
-        EXPECT_EQ (s.state, 12);
+        EXPECT_EQ (s.state, GainSearchState::ended);
         EXPECT_EQ (s.last.status, 10);
         EXPECT_EQ (s.last.rowCount, s.rowCount);
     }
@@ -352,7 +352,7 @@ TEST (GainSearchPhases, ACancelledReporterEndsWithNineAndKeepsEveryRow)
     f->reporter.callback = stopInTheSecondProbe;
     GainSearch& s = f->search();
     EXPECT_EQ (f->run (4800), 2);
-    EXPECT_EQ (s.state, 12);
+    EXPECT_EQ (s.state, GainSearchState::ended);
     EXPECT_EQ (s.last.status, 9);
     ASSERT_EQ (s.rowCount, 2);
     ASSERT_EQ (s.last.rowCount, 2);
@@ -514,7 +514,7 @@ TEST (GainSearchPhases, AFailedProbePassEndsWithSix)
     s.cache.frames -= 1;
     EXPECT_EQ (f->run (48000), 2);
     EXPECT_EQ (s.last.status, 6);
-    EXPECT_EQ (s.state, 12);
+    EXPECT_EQ (s.state, GainSearchState::ended);
     EXPECT_EQ (s.rowCount, 1);
     EXPECT_EQ (s.last.rowCount, 1);
     EXPECT_EQ (s.passesRun, 0u);

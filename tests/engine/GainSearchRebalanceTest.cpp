@@ -205,7 +205,7 @@ TEST (StageShares, AfterAPassTheCalibrationAndTheRebalanceEachStartANewEpoch)
 {
     const auto probe = [] (GainSearch& s, double cutReading) {
         ProgressReporter reporter;
-        s.state = 3;
+        s.state = GainSearchState::startProbe;
         s.rowCount = 0;
         ProbeRow& row = s.rows[0];
         row = ProbeRow {};
@@ -226,7 +226,7 @@ TEST (StageShares, AfterAPassTheCalibrationAndTheRebalanceEachStartANewEpoch)
     s->stages.peakClipper.referenceDb = 0.0;
     s->stages.secondGainDb = 1.5;
     EXPECT_EQ (probe (*s, -4.0), 0);
-    EXPECT_EQ (s->state, 3);
+    EXPECT_EQ (s->state, GainSearchState::startProbe);
     EXPECT_EQ (s->calibrationDone, 1);
     EXPECT_EQ (s->stages.peakClipper.referenceDb, -5.5);
 
@@ -248,7 +248,7 @@ TEST (StageShares, AfterAPassTheCalibrationAndTheRebalanceEachStartANewEpoch)
     r->settings.glueShareHand = 0.3;
     r->rebalance.limiterPeakDb = unset;
     EXPECT_EQ (probe (*r, unset), 0);
-    EXPECT_EQ (r->state, 3);
+    EXPECT_EQ (r->state, GainSearchState::startProbe);
     EXPECT_EQ (r->rebalanceCount, 1);
     EXPECT_EQ (r->epochStart, 1);
     EXPECT_EQ (r->previousProbe, 0);

@@ -28,7 +28,7 @@ std::unique_ptr<GainSearch> freshSearch (std::int32_t passes, double gain = 0.0,
     s->gainDb = gain;
     s->offsetDb = offset;
     s->frames = 1000;
-    s->state = 3;
+    s->state = GainSearchState::startProbe;
     return s;
 }
 
@@ -62,7 +62,7 @@ std::int32_t run (GainSearch& s, const Model& model, ProgressReporter& reporter)
         ++s.rowCount;
         s.running.measurement = model (s.gainDb, s.offsetDb);
         const std::int32_t decision = s.afterPass (reporter);
-        if (decision != 0 || s.state != 3)
+        if (decision != 0 || s.state != GainSearchState::startProbe)
             return decision;
     }
     return -1;
@@ -79,7 +79,7 @@ TEST (GainSearchSelection, ALinearChainLandsWithinTheToleranceInAFewPasses)
         auto s = freshSearch (8);
         ProgressReporter reporter;
         EXPECT_EQ (run (*s, linearChain (c.slope, c.offset, 0.0), reporter), 0) << c.slope;
-        EXPECT_EQ (s->state, 6) << c.slope;
+        EXPECT_EQ (s->state, GainSearchState::finalPrepare) << c.slope;
         EXPECT_EQ (s->last.status, 0) << c.slope;
         EXPECT_LE (s->rowCount, 4) << c.slope;
         EXPECT_LE (std::abs (s->bestLoudness - -14.0), 0.1) << c.slope;
@@ -99,7 +99,7 @@ TEST (GainSearchSelection, AFirstProbeOnTheAimLandsAtOnce)
     EXPECT_EQ (s->last.status, 0);
     EXPECT_EQ (s->last.rowCount, 1);
     EXPECT_EQ (s->bestDistance, 0.0);
-    EXPECT_EQ (s->state, 6);
+    EXPECT_EQ (s->state, GainSearchState::finalPrepare);
 }
 
 TEST (GainSearchSelection, EveryProbeOverTheCeilingEndsOnTheLowestTruePeak)
@@ -216,7 +216,7 @@ TEST (GainSearchSelection, EndsKeepEveryRow)
         const Model silent = [] (double, double) { PassMeasurement m; m.outputLevelDb = -180.0; return m; };
         EXPECT_EQ (run (*s, silent, reporter), 2);
         EXPECT_EQ (s->last.status, 10);
-        EXPECT_EQ (s->state, 12);
+        EXPECT_EQ (s->state, GainSearchState::ended);
         EXPECT_EQ (s->last.rowCount, 1);
     }
     {

@@ -337,20 +337,22 @@ TEST (GainSearchSteps, TheCappedStatisticBySelector)
     s->settings.cappedStatistic = 1;
     s->last = totals;
     EXPECT_TRUE (std::isnan (s->settledStatistic()));
-    s->state = 11;
+    s->state = GainSearchState::landed;
     EXPECT_TRUE (std::isnan (s->settledStatistic()));
     s->alternateAccepted = 1;
     EXPECT_EQ (s->settledStatistic(), 2.0);
     s->accepted = 1;
     EXPECT_TRUE (std::isnan (s->settledStatistic()));
     s->accepted = 0;
-    s->state = 12;
+    s->state = GainSearchState::ended;
     EXPECT_TRUE (std::isnan (s->settledStatistic()));
 
     // The shortfall: only a landed search whose best is the gentlest probe over the cap.
-    struct Shortfall { std::uint8_t state, cappedBest, accepted, statistics; bool number; };
-    for (const Shortfall c : { Shortfall { 11, 1, 0, 1, true }, Shortfall { 11, 1, 0, 0, false }, Shortfall { 11, 0, 0, 1, false },
-                               Shortfall { 11, 1, 1, 1, false }, Shortfall { 12, 1, 0, 1, false }, Shortfall { 6, 1, 0, 1, false } })
+    constexpr GainSearchState landed = GainSearchState::landed;
+    struct Shortfall { GainSearchState state; std::uint8_t cappedBest, accepted, statistics; bool number; };
+    for (const Shortfall c : { Shortfall { landed, 1, 0, 1, true }, Shortfall { landed, 1, 0, 0, false }, Shortfall { landed, 0, 0, 1, false },
+                               Shortfall { landed, 1, 1, 1, false }, Shortfall { GainSearchState::ended, 1, 0, 1, false },
+                               Shortfall { GainSearchState::finalPrepare, 1, 0, 1, false } })
     {
         s->state = c.state;
         s->cappedBest = c.cappedBest;

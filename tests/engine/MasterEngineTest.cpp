@@ -17,7 +17,7 @@ using namespace enginefixtures;
 TEST (MasterEngine, ANewEngineHoldsItsDefaults)
 {
     auto engine = std::make_unique<MasterEngine>();
-    EXPECT_EQ (engine->state, 0);
+    EXPECT_EQ (engine->state, EngineState::gainSearch);
     EXPECT_EQ (engine->traceStep, 1);
     EXPECT_EQ (engine->traceOn, 0);
     EXPECT_EQ (engine->taps.glueTrace, nullptr);
@@ -37,7 +37,7 @@ TEST (MasterEngine, ANewEngineHoldsItsDefaults)
     EXPECT_EQ (engine->slots[11].kind, 8);
     EXPECT_EQ (engine->analysis.crest.bandEdgesHz[0], 120.0);
     EXPECT_EQ (engine->feeder.blockFrames, 1024);
-    EXPECT_EQ (engine->search.state, 0);
+    EXPECT_EQ (engine->search.state, GainSearchState::notStarted);
     EXPECT_EQ (engine->renderSearch, nullptr);
     EXPECT_EQ (engine->progress.set, 0);
 }
@@ -50,14 +50,14 @@ TEST (MasterEngine, SetUpEndsInTheStateOfItsRoute)
         std::uint8_t asIsKind;
         std::uint32_t sourceRate;
         std::uint8_t curve;
-        int state;
+        EngineState state;
     };
     const Case cases[] {
-        { "keep", 1, 48000, 0, 1 },
-        { "adjust at equal rates", 2, 48000, 0, 3 },
-        { "adjust converting", 2, 44100, 0, 2 },
-        { "gain search", 0, 48000, 0, 0 },
-        { "curve mode", 0, 48000, 1, 21 },
+        { "keep", 1, 48000, 0, EngineState::copyAsIs },
+        { "adjust at equal rates", 2, 48000, 0, EngineState::convertPass },
+        { "adjust converting", 2, 44100, 0, EngineState::resampleSource },
+        { "gain search", 0, 48000, 0, EngineState::gainSearch },
+        { "curve mode", 0, 48000, 1, EngineState::curveMeasure },
     };
     for (const auto& c : cases)
     {
@@ -82,19 +82,19 @@ TEST (MasterEngine, SetUpEndsInTheStateOfItsRoute)
             EXPECT_EQ (engine->run.outcomes[0].first, 3);
             EXPECT_EQ (engine->run.outcomes[1].first, 2);
         }
-        if (c.state == 3)
+        if (c.state == EngineState::convertPass)
         {
             EXPECT_EQ (engine->feeder.running, 1);
         }
-        if (c.state == 2)
+        if (c.state == EngineState::resampleSource)
         {
             EXPECT_EQ (engine->converter.conversion.running, 1);
         }
-        if (c.state == 0)
+        if (c.state == EngineState::gainSearch)
         {
-            EXPECT_EQ (engine->search.state, 1);
+            EXPECT_EQ (engine->search.state, GainSearchState::sourceScan);
         }
-        if (c.state == 21)
+        if (c.state == EngineState::curveMeasure)
         {
             ASSERT_NE (engine->renderSearch, nullptr);
             EXPECT_EQ (engine->renderSearch->bucketFrames, 480);
@@ -205,17 +205,17 @@ TEST (MasterEngine, DeliveryBeginsOnlyFromAFinishedMaster)
     auto engine = setUpEngine (source, searchPlan (48000, 4800), ok);
     ASSERT_TRUE (ok);
     EXPECT_FALSE (engine->beginDelivery (false));
-    engine->state = 18;
+    engine->state = EngineState::mastered;
     EXPECT_FALSE (engine->beginDelivery (true));
-    EXPECT_EQ (engine->state, 18);
+    EXPECT_EQ (engine->state, EngineState::mastered);
     EXPECT_FALSE (engine->keepMasterPcm()); // the search still holds its staging buffer while armed
-    engine->search.state = 11;
+    engine->search.state = GainSearchState::landed;
     EXPECT_TRUE (engine->keepMasterPcm());
     EXPECT_EQ (engine->keptPcm[4800 + 7], engine->output[4800 + 7]);
     EXPECT_NE (engine->keptPcm, nullptr);
     EXPECT_EQ (engine->search.staging, nullptr);
     EXPECT_TRUE (engine->beginDelivery (true));
-    EXPECT_EQ (engine->state, 5);
+    EXPECT_EQ (engine->state, EngineState::deliveryPrepare);
     EXPECT_EQ (engine->delivery.keep, 1);
 }
 
@@ -240,7 +240,7 @@ TEST (MasterEngine, WithAConverterTheOutputIsTheConvertedLength)
     }
 
     // A refused set-up forgets its converter.
-    engine->search.state = 12;
+    engine->search.state = GainSearchState::ended;
     SearchSettings refused = plan.search;
     refused.outputBits = 18;
     EXPECT_FALSE (engine->search.setUp (*engine, engine->feeder, plan.chain.stages, engine->inputs.data(), frames, 44100.0,
@@ -257,7 +257,7 @@ TEST (MasterEngine, NoPcmIsKeptAfterDifferingRates)
     bool ok = false;
     auto engine = setUpEngine (source, plan, ok);
     ASSERT_TRUE (ok);
-    engine->state = 18;
+    engine->state = EngineState::mastered;
     EXPECT_FALSE (engine->keepMasterPcm());
     EXPECT_EQ (engine->keptPcm, nullptr);
 }
@@ -333,8 +333,9 @@ TEST (MasterEngine, ARefusedSetUpLeavesItsCodeInTheLastTotals)
     GainSearch& search = engine->search;
 
     // In a running state nothing changes.
-    for (std::uint8_t state = 1; state <= 10; ++state)
+    for (std::uint8_t running = 1; running <= 10; ++running)
     {
+        const auto state = static_cast<GainSearchState> (running);
         search.state = state;
         search.gainDb = 7.0;
         EXPECT_FALSE (search.setUp (*engine, engine->feeder, plan.chain.stages, engine->inputs.data(), 4800, 48000.0,
@@ -343,19 +344,19 @@ TEST (MasterEngine, ARefusedSetUpLeavesItsCodeInTheLastTotals)
         EXPECT_EQ (search.gainDb, 7.0);
     }
 
-    search.state = 11;
+    search.state = GainSearchState::landed;
     SearchSettings refused = plan.search;
     refused.maxPasses = 13;
     EXPECT_FALSE (search.setUp (*engine, engine->feeder, plan.chain.stages, engine->inputs.data(), 4800, 48000.0, engine->outputs.data(),
                                 2, 4800, refused, {}, nullptr));
-    EXPECT_EQ (search.state, 12);
+    EXPECT_EQ (search.state, GainSearchState::ended);
     EXPECT_EQ (search.last.status, 8);
 
     engine->traces.prepared = 0;
     EXPECT_FALSE (search.setUp (*engine, engine->feeder, plan.chain.stages, engine->inputs.data(), 4800, 48000.0, engine->outputs.data(),
                                 2, 4800, plan.search, {}, nullptr));
     EXPECT_EQ (search.last.status, 7);
-    EXPECT_EQ (search.state, 12);
+    EXPECT_EQ (search.state, GainSearchState::ended);
 }
 
 TEST (MasterEngine, TheCacheStaysOffAboveItsBudget)
@@ -368,7 +369,7 @@ TEST (MasterEngine, TheCacheStaysOffAboveItsBudget)
         bool ok = false;
         auto engine = setUpEngine (source, plan, ok);
         ASSERT_TRUE (ok);
-        EXPECT_EQ (engine->search.state, 1);
+        EXPECT_EQ (engine->search.state, GainSearchState::sourceScan);
         EXPECT_EQ (engine->search.cacheOn, grant > 1000 ? 1 : 0) << grant;
     }
 }
@@ -407,7 +408,7 @@ TEST (MasterEngine, AnAdjustRenderHalfwayReadsAQuarter)
     bool ok = false;
     auto engine = setUpEngine (source, plan, ok);
     ASSERT_TRUE (ok);
-    ASSERT_EQ (engine->state, 3);
+    ASSERT_EQ (engine->state, EngineState::convertPass);
     engine->feeder.readPosition = 2400;
     EXPECT_NEAR (engine->asIsProgress(), 0.2, 1e-12);
     EXPECT_NEAR (engine->renderProgress (0.1), 0.2, 1e-12);
@@ -435,15 +436,16 @@ TEST (MasterEngine, PhaseProgressReadsTheSearchsCounts)
     search.phaseTotal = 4;
     const struct
     {
-        std::uint8_t state;
+        GainSearchState state;
         double progress;
-    } cases[] { { 1, 0.75 }, { 4, 0.75 }, { 7, 0.75 }, { 3, -1.0 }, { 0, -1.0 }, { 11, -1.0 } };
+    } cases[] { { GainSearchState::sourceScan, 0.75 },  { GainSearchState::probePass, 0.75 },  { GainSearchState::finalMeasure, 0.75 },
+                { GainSearchState::startProbe, -1.0 }, { GainSearchState::notStarted, -1.0 }, { GainSearchState::landed, -1.0 } };
     for (const auto& c : cases)
     {
         search.state = c.state;
         EXPECT_EQ (MasterEngine::phaseProgress (search), c.progress);
     }
-    search.state = 4;
+    search.state = GainSearchState::probePass;
     search.phaseDone = 9;
     EXPECT_EQ (MasterEngine::phaseProgress (search), 1.0);
     search.phaseTotal = 0;
@@ -490,7 +492,7 @@ TEST (MasterEngine, TheRenderSearchAndSavedOutputStartFromTheirDefaults)
     EXPECT_EQ (r->meter.sampleRate, 48000.0);
     EXPECT_EQ (r->meter.channels, 2);
     EXPECT_EQ (r->meter.hopFrames, 480);
-    EXPECT_EQ (r->saved.state, 7);
+    EXPECT_EQ (r->saved.state, SavedOutputState::nothingSaved);
     EXPECT_TRUE (std::isnan (r->saved.readings[4]));
     EXPECT_EQ (r->saved.limits[3], -1.0);
     EXPECT_EQ (r->saved.tolerance, 0.1);
@@ -640,9 +642,10 @@ TEST (MasterEngine, DeliveryAndRenderProgressFollowTheirStates)
     engine->delivery.writtenFrames = 50;
     const struct
     {
-        std::uint8_t state;
+        EngineState state;
         double progress;
-    } cases[] { { 5, 0.0 }, { 6, 0.5 * 2400.0 / 9600.0 }, { 7, 0.5 }, { 8, 0.75 }, { 19, 1.0 } };
+    } cases[] { { EngineState::deliveryPrepare, 0.0 }, { EngineState::deliveryRender, 0.5 * 2400.0 / 9600.0 }, { EngineState::deliveryFlush, 0.5 },
+                { EngineState::deliveryRows, 0.75 },   { EngineState::finished, 1.0 } };
     for (const auto& c : cases)
     {
         engine->state = c.state;
@@ -654,7 +657,7 @@ TEST (MasterEngine, DeliveryAndRenderProgressFollowTheirStates)
     engine->progressWeights.deliveryRenderWeight = 0.8;
     engine->progressWeights.deliveryCheckWeight = 0.2;
     engine->progressWeights.deliveryReserve = 0.05;
-    engine->state = 3;
+    engine->state = EngineState::convertPass;
     engine->feeder.readPosition = 2400;
     const double first = engine->renderProgress (0.0);
     EXPECT_NEAR (first, 0.4 / 1.05, 1e-12);
@@ -664,11 +667,11 @@ TEST (MasterEngine, DeliveryAndRenderProgressFollowTheirStates)
     // A render search runs while it scans, or while its gain search runs.
     EXPECT_FALSE (engine->searchRunning());
     engine->renderSearch = std::make_unique<RenderSearch>();
-    engine->state = 21;
+    engine->state = EngineState::curveMeasure;
     EXPECT_TRUE (engine->searchRunning());
-    engine->state = 0;
+    engine->state = EngineState::gainSearch;
     EXPECT_TRUE (engine->searchRunning());
-    engine->search.state = 11;
+    engine->search.state = GainSearchState::landed;
     EXPECT_FALSE (engine->searchRunning());
 }
 

@@ -164,14 +164,14 @@ TEST (ProbeResult, EndingTheGainSearchKeepsEveryRowAndDropsTheCacheLink)
             const float* const rows[] = { row };
             if (linked)
                 engine->cacheLink = { &engine->search.cache, rows, 4 };
-            engine->search.state = 4;
+            engine->search.state = GainSearchState::probePass;
             engine->search.rowCount = 2;
             engine->search.rows[0].gainDb = -3.0;
             engine->search.rows[1].gainDb = 1.5;
             engine->search.stepsRun = 17;
 
             EXPECT_EQ (engine->endGainSearch (code), 2);
-            EXPECT_EQ (engine->search.state, 12);
+            EXPECT_EQ (engine->search.state, GainSearchState::ended);
             EXPECT_EQ (engine->search.last.status, code);
             EXPECT_EQ (engine->search.last.rowCount, 2);
             EXPECT_EQ (engine->search.last.probeRows[0].gainDb, -3.0);

@@ -324,7 +324,7 @@ TEST (RenderSearch, ASixthRenderIsRefused)
     MasterEngine engine;
     EXPECT_FALSE (r->startRender (engine, 1.0));
     EXPECT_EQ (r->renderCount, 5);
-    EXPECT_EQ (engine.search.state, 0);
+    EXPECT_EQ (engine.search.state, GainSearchState::notStarted);
 }
 
 TEST (RenderSearch, AKnobOverTheMaximumIsClamped)
@@ -346,7 +346,7 @@ TEST (RenderSearch, AKnobOverTheMaximumIsClamped)
     EXPECT_EQ (engine->search.acceptHook, &cutTraceHook);
     EXPECT_EQ (engine->search.acceptUser, &r);
     EXPECT_EQ (engine->search.calibrationDone, 1);
-    EXPECT_EQ (engine->search.state, 1);
+    EXPECT_EQ (engine->search.state, GainSearchState::sourceScan);
     const SaturationBlock atMaximum = driveToDb (r.drive, 5.0);
     EXPECT_EQ (r.rowStages[0].saturation.liftDb, atMaximum.liftDb);
     EXPECT_EQ (engine->chain.targetStages.saturation.liftDb, atMaximum.liftDb);
@@ -393,7 +393,7 @@ TEST (RenderSearch, AFirstRenderOnTheAimIsChosenAfterOneRender)
     EXPECT_EQ (r.firstKnob(), 0.0);                        // curveDense's prior knob
     ASSERT_TRUE (r.startRender (*engine, r.firstKnob()));
     landRender (r, 1.0, 0.1);
-    engine->search.state = 11;
+    engine->search.state = GainSearchState::landed;
     EXPECT_EQ (r.afterRender (*engine, twiceTheKnob, nullptr), 1);
     EXPECT_EQ (r.renderCount, 1);
     EXPECT_EQ (r.endCode, RenderStep::aimMet);
@@ -409,34 +409,34 @@ TEST (RenderSearch, AMissedAimKeepsTheBestAndRendersAgain)
     RenderSearch& r = *engine->renderSearch;
     ASSERT_TRUE (r.startRender (*engine, 1.0));
     landRender (r, 2.0, -0.8);
-    engine->search.state = 11;
+    engine->search.state = GainSearchState::landed;
     for (std::int32_t i = 0; i < 2 * 4800; ++i)
         engine->output[static_cast<std::size_t> (i)] = 0.001f * static_cast<float> (i % 100);
     EXPECT_EQ (r.afterRender (*engine, twiceTheKnob, nullptr), 0);
     EXPECT_EQ (r.renderCount, 1);
     EXPECT_EQ (r.savedRender, 0);
-    EXPECT_EQ (r.saved.state, 0);
+    EXPECT_EQ (r.saved.state, SavedOutputState::saved);
     EXPECT_EQ (r.saved.samples[57], engine->output[57]);
     // The wanted drive reading by the lever, and the knob whose reading gives it.
     const double wanted = 2.0 + 0.8 / r.profile.lever;
     EXPECT_NEAR (r.rows[1].wantedValue, wanted, 1e-12);
     EXPECT_NEAR (r.rows[1].knob, wanted / 2.0, 1e-9);
-    EXPECT_EQ (engine->search.state, 1);
+    EXPECT_EQ (engine->search.state, GainSearchState::sourceScan);
 
     // The saved render comes back whole.
-    engine->search.state = 11;
+    engine->search.state = GainSearchState::landed;
     std::fill (engine->output.get(), engine->output.get() + 2 * 4800, 0.5f);
     ASSERT_TRUE (r.restoreBestRender (*engine));
     EXPECT_EQ (engine->output[57], 0.001f * 57.0f);
-    engine->search.state = 3;
+    engine->search.state = GainSearchState::startProbe;
     EXPECT_FALSE (r.restoreBestRender (*engine)) << "not while a pass runs";
     EXPECT_FALSE (r.saveBestRender (*engine));
 
     // After a later render that ended without landing, the search stands landed on the saved one.
-    engine->search.state = 12;
+    engine->search.state = GainSearchState::ended;
     engine->search.bestRow = 0;
     ASSERT_TRUE (r.restoreBestRender (*engine));
-    EXPECT_EQ (engine->search.state, 11);
+    EXPECT_EQ (engine->search.state, GainSearchState::landed);
     EXPECT_EQ (engine->search.bestRow, r.saved.searchBestRow);
 }
 
@@ -447,19 +447,19 @@ TEST (RenderSearch, NoRenderThatLandedFallsBackToAPlainMaster)
     RenderSearch& r = *engine->renderSearch;
     ASSERT_TRUE (r.startRender (*engine, 1.0));
     r.rows[0].probeCount = 3;
-    engine->search.state = 12;
+    engine->search.state = GainSearchState::ended;
     EXPECT_EQ (r.afterRender (*engine, twiceTheKnob, nullptr), 0);
     EXPECT_EQ (r.endCode, RenderStep::notLanded);
     EXPECT_EQ (r.fallback, 1);
     EXPECT_EQ (r.probeTotal, 0u);
-    EXPECT_EQ (engine->search.state, 1);
+    EXPECT_EQ (engine->search.state, GainSearchState::sourceScan);
     EXPECT_EQ (engine->search.acceptHook, nullptr);
     EXPECT_EQ (r.afterRender (*engine, twiceTheKnob, nullptr), 1);
     EXPECT_EQ (r.endCode, RenderStep::fallbackRendered);
 
     // A cancelled gain search fails the run.
     auto other = curveEngine (source);
-    other->search.state = 12;
+    other->search.state = GainSearchState::ended;
     other->search.last.status = 9;
     EXPECT_EQ (other->renderSearch->afterRender (*other, twiceTheKnob, nullptr), 2);
 }

@@ -80,8 +80,11 @@ TEST (SearchEnd, TheClipperReportsItsCutPercentileAndItsPeak)
 
 TEST (SearchEnd, AnUnlandedSearchFinishesWithoutATracePass)
 {
-    struct Case { std::int32_t outcome; std::uint8_t searchState; std::int32_t answer; std::uint8_t state, status, reason; };
-    for (const Case c : { Case { 2, 12, 2, 19, 2, 8 }, Case { 1, 11, 0, 9, 0, 1 }, Case { 2, 11, 2, 19, 2, 8 } })
+    struct Case { std::int32_t outcome; GainSearchState searchState; std::int32_t answer; EngineState state; std::uint8_t status, reason; };
+    constexpr GainSearchState landed = GainSearchState::landed;
+    constexpr EngineState finished = EngineState::finished;
+    for (const Case c : { Case { 2, GainSearchState::ended, 2, finished, 2, 8 }, Case { 1, landed, 0, EngineState::tracePass, 0, 1 },
+                          Case { 2, landed, 2, finished, 2, 8 } })
     {
         auto e = std::make_unique<MasterEngine>();
         e->search.state = c.searchState;
@@ -94,13 +97,13 @@ TEST (SearchEnd, AnUnlandedSearchFinishesWithoutATracePass)
         EXPECT_EQ (e->state, c.state);
         EXPECT_EQ (e->results.delivery.status, c.status);
         EXPECT_EQ (e->results.delivery.reason, c.reason);
-        if (c.state == 9)
+        if (c.state == EngineState::tracePass)
         {
             const std::array<double, 4> setup { 100.0, 6000.0, 8.0, -40.0 };
             EXPECT_EQ (e->results.delivery.setup, setup) << "the plan's statistics set-up, as the statistics keep it";
         }
         // The range change waits for the trace pass when one follows.
-        EXPECT_EQ (e->results.rangeChange.status, c.state == 19 ? 3 : 8);
+        EXPECT_EQ (e->results.rangeChange.status, c.state == EngineState::finished ? 3 : 8);
     }
 }
 
@@ -295,7 +298,7 @@ TEST (SearchEnd, TheKeptRendersSaturationBecomesTheMastersDetail)
         e->chain.stages.saturationBypassed = c.bypassed;
         e->search.keepRender();
         EXPECT_EQ (e->search.keptSaturationOk, c.kept) << c.share;
-        e->search.state = c.outcome == 1 ? 11 : 12;
+        e->search.state = c.outcome == 1 ? GainSearchState::landed : GainSearchState::ended;
         e->finishGainSearch (c.outcome);
         EXPECT_EQ (e->saturationDetailPresent, c.detail) << c.share << " " << c.outcome;
         if (c.detail != 0)

@@ -50,7 +50,7 @@ TEST (StepAllocation, TheCopyConvertAndTraceStatesAllocateNothing)
             EXPECT_EQ (guard.count(), 0) << c.name;
         }
         EXPECT_EQ (result.first, 1) << c.name;
-        EXPECT_EQ (engine->state, c.kind == 0 ? 18 : 19) << c.name;
+        EXPECT_EQ (engine->state, c.kind == 0 ? EngineState::mastered : EngineState::finished) << c.name;
     }
 }
 
@@ -70,7 +70,7 @@ TEST (StepAllocation, TheDeliveryRenderAllocatesNothingAfterItsPreparation)
         ASSERT_TRUE (engine->beginDelivery (handedIn));
         // The preparation state sizes the chain and the level statistics for the source.
         ASSERT_EQ (engine->step (1024), 0);
-        ASSERT_EQ (engine->state, 6);
+        ASSERT_EQ (engine->state, EngineState::deliveryRender);
         std::pair<std::int32_t, int> result;
         {
             CountAllocations guard;
@@ -98,7 +98,7 @@ TEST (StepAllocation, AFullMasterStepsToItsMasteredStateWithoutAllocating)
         MasterPlan plan = source.plan();
         plan.search.pumpingPoints = c.pumpingPoints;
         auto engine = source.engine (plan);
-        ASSERT_EQ (engine->state, 0) << c.name;
+        ASSERT_EQ (engine->state, EngineState::gainSearch) << c.name;
         std::pair<std::int32_t, int> result;
         {
             CountAllocations guard;
@@ -106,7 +106,7 @@ TEST (StepAllocation, AFullMasterStepsToItsMasteredStateWithoutAllocating)
             EXPECT_EQ (guard.count(), 0) << c.name;
         }
         EXPECT_EQ (result.first, 1) << c.name;
-        EXPECT_EQ (engine->state, 18) << c.name;
+        EXPECT_EQ (engine->state, EngineState::mastered) << c.name;
         EXPECT_EQ (engine->search.last.pumpingSections.count, c.pumpingPoints) << c.name;
         EXPECT_TRUE (engine->store.published[limiterPumping].present()) << c.name;
     }
@@ -133,7 +133,7 @@ TEST (StepAllocation, AMaxMastersSecondLandingAllocatesNothing)
     StepSource source (samples, 2, rate, lufs, -6.0);
     source.settings.modeOverride = { static_cast<std::uint8_t> (config::LoudnessMode::maxClean), true };
     auto engine = source.engine (source.plan());
-    ASSERT_EQ (engine->state, 0);
+    ASSERT_EQ (engine->state, EngineState::gainSearch);
     std::pair<std::int32_t, int> result;
     {
         CountAllocations guard;
@@ -141,7 +141,7 @@ TEST (StepAllocation, AMaxMastersSecondLandingAllocatesNothing)
         EXPECT_EQ (guard.count(), 0);
     }
     EXPECT_EQ (result.first, 1);
-    EXPECT_EQ (engine->state, 18);
+    EXPECT_EQ (engine->state, EngineState::mastered);
     EXPECT_EQ (engine->firstLanding.secondLanding, 1);
     EXPECT_LT (engine->firstLanding.loudness, -14.1);
     EXPECT_EQ (engine->results.modeVerdict, 9);

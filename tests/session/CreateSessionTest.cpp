@@ -26,13 +26,13 @@ TEST (CreateSession, DefaultEnvironmentMakesAFreshSession)
     ASSERT_EQ (made.status, 0);
     ASSERT_NE (made.session, nullptr);
     const Session& s = *made.session;
-    EXPECT_EQ (s.state, 0);
+    EXPECT_EQ (s.state, SessionState::noSource);
     EXPECT_EQ (s.phase(), 0);
     EXPECT_EQ (s.eventCount(), 0u);
     EXPECT_EQ (s.masterRun (0), nullptr);
     EXPECT_EQ (s.masterCount, 0u);
     EXPECT_EQ (s.deliveryCount, 0u);
-    EXPECT_EQ (s.stateBeforeStop, 1);
+    EXPECT_EQ (s.stateBeforeStop, SessionState::measuring);
     EXPECT_EQ (s.generation, 0u);
     EXPECT_EQ (s.settings.targetIndex, engineTuning()->defaultRow);
     EXPECT_EQ (s.limits.memoryLimitBytes, (std::uint64_t { 1 } << 53) - 1);

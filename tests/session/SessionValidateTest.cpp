@@ -50,13 +50,20 @@ SessionRequest kindRequest (RequestKind kind)
 // A session whose state bytes give the phase: the phase table's row for it.
 void placeInPhase (Session& s, std::uint8_t phase)
 {
+    using enum SessionState;
     struct Bytes
     {
-        std::uint8_t state, stateBeforeStop, active, ready;
+        SessionState state, stateBeforeStop;
+        std::uint8_t active, ready;
     };
-    static constexpr Bytes rows[15] = { { 0, 1, 0, 0 }, { 1, 1, 0, 0 }, { 2, 1, 0, 1 }, { 3, 1, 0, 1 }, { 2, 1, 1, 1 },
-                                        { 3, 1, 1, 1 }, { 4, 1, 0, 0 }, { 4, 2, 0, 1 }, { 4, 2, 1, 1 }, { 2, 1, 0, 0 },
-                                        { 3, 1, 0, 0 }, { 2, 1, 1, 0 }, { 3, 1, 1, 0 }, { 4, 3, 0, 0 }, { 4, 3, 1, 0 } };
+    static constexpr Bytes rows[15] = { { noSource, measuring, 0, 0 },        { measuring, measuring, 0, 0 },
+                                        { measured, measuring, 0, 1 },        { analysed, measuring, 0, 1 },
+                                        { measured, measuring, 1, 1 },        { analysed, measuring, 1, 1 },
+                                        { analysisStopped, measuring, 0, 0 }, { analysisStopped, measured, 0, 1 },
+                                        { analysisStopped, measured, 1, 1 },  { measured, measuring, 0, 0 },
+                                        { analysed, measuring, 0, 0 },        { measured, measuring, 1, 0 },
+                                        { analysed, measuring, 1, 0 },        { analysisStopped, analysed, 0, 0 },
+                                        { analysisStopped, analysed, 1, 0 } };
     const Bytes& b = rows[phase];
     s.state = b.state;
     s.stateBeforeStop = b.stateBeforeStop;

@@ -668,7 +668,7 @@ void analysisPass (Session& s) noexcept
         pass.chainResolved = 1;
         if (! s.hasLoudnessReadings())
             return;
-        s.state = 2;
+        s.state = SessionState::measured;
         placeStages (s);
         ++s.generation;
         postNote (s, makeMessage (messageId::measurement1));
@@ -710,7 +710,7 @@ bool finishAnalysisRun (Session& s, std::uint32_t id, std::uint64_t key) noexcep
     if (phase != 2 && phase != 4 && phase != 9 && phase != 11)
         return false;
 
-    s.state = 3;
+    s.state = SessionState::analysed;
     s.analysisId = 0;
     for (const std::uint8_t kind : settledAtEnd)
         if (s.items[kind].state == pendingState)

@@ -35,9 +35,9 @@ WorkStatus statusOf (const Session& s, std::uint32_t id) noexcept
 
 std::uint32_t beginAnalysisRun (Session& s) noexcept
 {
-    if (s.channels == 0 || s.analysisId != 0 || s.state == 3 || s.idCounter == 0xFFFFFFFFu || checkFloatEnvironment())
+    if (s.channels == 0 || s.analysisId != 0 || s.state == SessionState::analysed || s.idCounter == 0xFFFFFFFFu || checkFloatEnvironment())
         return 0;
-    if (s.state == 4)
+    if (s.state == SessionState::analysisStopped)
         s.state = s.stateBeforeStop;
     s.analysisId = ++s.idCounter;
     for (std::size_t k = 0; k < analysisKindCount; ++k)
@@ -77,7 +77,7 @@ void cancelWork (Session& s, std::uint32_t id) noexcept
     {
         s.stateBeforeStop = s.state;
         s.analysisId = 0;
-        s.state = 4;
+        s.state = SessionState::analysisStopped;
         for (std::size_t k = 0; k < analysisKindCount; ++k)
             if (k != excursionIndex && s.items[k].state == pendingState)
             {

@@ -151,7 +151,7 @@ std::uint8_t loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t s
         return 30;
     }
 
-    const std::uint8_t rememberedState = s.state;
+    const SessionState rememberedState = s.state;
     const std::uint8_t rememberedReady = s.chainReady;
     const std::uint32_t rememberedPasses = s.measurementPasses;
     const std::uint8_t rememberedBits = s.bitDepth;
@@ -206,7 +206,7 @@ std::uint8_t loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t s
     s.bitDepth = p.bitDepth;
     s.analysisId = ++s.idCounter;
     s.sourceId = s.analysisId;
-    s.state = 1;
+    s.state = SessionState::measuring;
     s.measurementPasses = 0;
     s.engineStepCount = 0;
     s.analysisStatus = freshAnalysisStatus();
@@ -214,10 +214,10 @@ std::uint8_t loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t s
 
     if (same)
     {
-        s.state = rememberedState == 4 ? s.stateBeforeStop : rememberedState;
+        s.state = rememberedState == SessionState::analysisStopped ? s.stateBeforeStop : rememberedState;
         s.measurementPasses = rememberedPasses;
         s.analysisStatus = rememberedStatus;
-        if (s.state == 3 || s.sourceAnalysisDone)
+        if (s.state == SessionState::analysed || s.sourceAnalysisDone)
             s.analysisId = 0;
         resumeStoppedItems (s);
         if (s.chainReady != 0)

@@ -32,7 +32,6 @@ constexpr std::uint32_t excursionBit = 0x1000;
 constexpr std::uint64_t largestExact = (std::uint64_t { 1 } << 53) - 1;
 constexpr std::uint32_t sectionRows = 31;
 constexpr std::uint64_t reportRowValues = 5;
-constexpr std::uint8_t masteredState = 18;
 
 constexpr RequestVerdict refusal (std::uint8_t code) noexcept
 {

@@ -57,15 +57,15 @@ double runningFraction (MasterEngine& e, double previous, double weight, WorkSta
         const GainSearch& g = e.search;
         const std::uint64_t passes = e.searchPasses();
         double value = static_cast<double> (passes);
-        if (g.state >= 3 && g.state <= 5)
+        if (g.state >= GainSearchState::startProbe && g.state <= GainSearchState::probeGating)
         {
             value = std::max (value - 1.0, 0.0);
-            if (g.state == 4 && g.phaseTotal > 0)
+            if (g.state == GainSearchState::probePass && g.phaseTotal > 0)
                 value += std::clamp (static_cast<double> (g.phaseDone) / static_cast<double> (g.phaseTotal), 0.0, 1.0);
         }
         const std::uint32_t expected = expectedPasses (engineTuning()->tuning, e.plan.mode);
         f = progressFromPasses (std::max (value, 0.0), static_cast<double> (expected));
-        if (g.state == 0 || g.state == 11 || g.state == 12)
+        if (g.state == GainSearchState::notStarted || g.state == GainSearchState::landed || g.state == GainSearchState::ended)
             f = std::max (f, 0.8);
         status.passesDone = static_cast<std::uint32_t> (std::min<std::uint64_t> (passes, 0xFFFFFFFFu));
         status.passesExpected = expected;
@@ -82,8 +82,8 @@ bool measuring (const Session& s) noexcept
 void measureStep (Session& s) noexcept
 {
     measureSignal (s);
-    if (s.state == 1 && s.item (AnalysisKind::loudness).state != static_cast<std::uint8_t> (ItemState::pending))
-        s.state = 2;
+    if (s.state == SessionState::measuring && s.item (AnalysisKind::loudness).state != static_cast<std::uint8_t> (ItemState::pending))
+        s.state = SessionState::measured;
 }
 
 // The analysis run once the measurement and the waveform index have ended: one step of its

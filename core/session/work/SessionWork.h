@@ -13,7 +13,7 @@ struct SourceAnalysis;
 /** Packs the session's finished analysis for the master sessions of the same source: the item
     headers with their readings, a deep copy of the level trace, the analysis status and the
     measurement pass count. Null, changing nothing, unless the session holds a source it analysed
-    itself to the end (state 3, no analysis running, nothing adopted, the level trace absent or
+    itself to the end (`analysed`, no analysis running, nothing adopted, the level trace absent or
     complete) and the package fits the session's memory and work limits. */
 std::unique_ptr<SourceAnalysis> takeSourceAnalysis (const Session& session) noexcept;
 

@@ -79,7 +79,7 @@ std::unique_ptr<SourceAnalysis> takeSourceAnalysis (const Session& s) noexcept
 {
     const EnvelopeIndex* trace = ownTrace (s);
     if (s.adoptedAnalysis != nullptr || s.channels == 0 || s.samples.empty() || ! s.holdsWholeSource()
-        || s.analysisId != 0 || s.state != 3 || ! s.sourceAnalysisDone || s.analysisPass == nullptr
+        || s.analysisId != 0 || s.state != SessionState::analysed || ! s.sourceAnalysisDone || s.analysisPass == nullptr
         || s.analysisPass->finished == 0 || (trace != nullptr && ! trace->complete()))
         return nullptr;
     // A complete index has written every leaf; one that says otherwise is not copied.
@@ -185,7 +185,7 @@ void adoptSourceAnalysis (Session& s) noexcept
     }
 
     s.sourceAnalysisDone = true;
-    s.state = 3;
+    s.state = SessionState::analysed;
     s.analysisId = 0;
     s.measurementPasses = package->measurePasses;
     s.analysisStatus = package->status;

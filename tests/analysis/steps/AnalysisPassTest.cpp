@@ -128,7 +128,7 @@ TEST (AnalysisPass, ATwentySecondSourceIsAnalysedInThePassOrder)
         EXPECT_GE (fractions[i], fractions[i - 1]) << i;
     EXPECT_EQ (fractions.back(), 1.0);
 
-    EXPECT_EQ (s.state, 3);
+    EXPECT_EQ (s.state, SessionState::analysed);
     EXPECT_EQ (s.analysisId, 0u);
     EXPECT_FALSE (s.hasWork());
     expectSettled (s, "beat");
@@ -368,7 +368,7 @@ TEST (AnalysisPass, AWorkLimitThatRefusesTheLowEndLeavesItsThreeItemsNotRun)
         EXPECT_EQ (statuses[i].first, passTerms[i]);
         EXPECT_EQ (statuses[i].second, memoryTerm);
     }
-    EXPECT_EQ (s.state, 3);
+    EXPECT_EQ (s.state, SessionState::analysed);
     expectSettled (s, "low end refused");
 }
 
@@ -395,7 +395,7 @@ TEST (AnalysisPass, TheTempoShortcutRunsTempoFirstAndGoesBackToWhereThePassStood
     ASSERT_EQ (statuses.size(), order.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         EXPECT_EQ (statuses[i].first, order[i]) << i;
-    EXPECT_EQ (s.state, 3);
+    EXPECT_EQ (s.state, SessionState::analysed);
     EXPECT_EQ (log.noteIds().back(), messageId::measurement2);
     expectSettled (s, "tempo first");
 }
@@ -405,13 +405,13 @@ TEST (AnalysisPass, AnAnalysedSessionsPackageIsAdoptedWithItsReadings)
     Source source = beat (2.0);
     Session first;
     runLogged (first, source);
-    ASSERT_EQ (first.state, 3);
+    ASSERT_EQ (first.state, SessionState::analysed);
     const std::shared_ptr<const SourceAnalysis> package = takeSourceAnalysis (first);
     ASSERT_NE (package, nullptr);
 
     Session second;
     ASSERT_EQ (applyWithSharedAnalysis (second, 0, source.payload(), package.get()).code, 0);
-    EXPECT_EQ (second.state, 3);
+    EXPECT_EQ (second.state, SessionState::analysed);
     EXPECT_FALSE (second.hasWork());
     ASSERT_NE (second.analysisPass, nullptr);
     EXPECT_EQ (second.analysisPass->finished, 1);
@@ -459,6 +459,6 @@ TEST (AnalysisPass, AnAnalysedSessionsPackageIsAdoptedWithItsReadings)
     for (int i = 0; i < 20; ++i)
         stopped.run (16);
     cancelWork (stopped, stopped.analysisId);
-    EXPECT_EQ (stopped.state, 4);
+    EXPECT_EQ (stopped.state, SessionState::analysisStopped);
     EXPECT_EQ (takeSourceAnalysis (stopped), nullptr);
 }

@@ -38,7 +38,7 @@ TEST (PassAllocation, FeedingAndFinishingTheAnalysersAllocateNothing)
         EXPECT_EQ (guard.count(), 0) << "kind " << int (kind);
         ++watched[kind];
     }
-    EXPECT_EQ (s.state, 3);
+    EXPECT_EQ (s.state, SessionState::analysed);
     for (const std::uint8_t kind : { 3, 5, 6, 8, 9, 10, 11 })
         EXPECT_GT (watched[kind], 0) << int (kind);
 }

@@ -57,7 +57,7 @@ TEST (PassRobustness, LongMonoNoiseAt192kHzEndsWithEveryItemSettled)
     Source source = noise (1, BRIMVALE_NOISE_SECONDS, 192000, 0.25f);
     Session s;
     const RunLog log = runLogged (s, source);
-    EXPECT_EQ (s.state, 3);
+    EXPECT_EQ (s.state, SessionState::analysed);
     expectSettled (s, "192 kHz noise");
     EXPECT_EQ (countKind (log.events, EventKind::failed), 0);
 }

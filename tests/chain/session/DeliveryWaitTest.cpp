@@ -27,15 +27,15 @@ std::unique_ptr<Session> mastered (bool stopped, std::uint32_t& master)
     EXPECT_EQ (s->apply (targetRequest ("spotify")).code, 0);
     if (stopped)
     {
-        for (int step = 0; step < 100000 && ! (s->stagesPlaced && s->state == 2); ++step)
+        for (int step = 0; step < 100000 && ! (s->stagesPlaced && s->state == SessionState::measured); ++step)
             s->run (1);
         EXPECT_EQ (s->apply (idRequest (RequestKind::cancel, s->analysisId)).code, 0);
-        EXPECT_EQ (s->state, 4);
+        EXPECT_EQ (s->state, SessionState::analysisStopped);
     }
     else
     {
         runToEnd (*s);
-        EXPECT_EQ (s->state, 3);
+        EXPECT_EQ (s->state, SessionState::analysed);
     }
     const SessionResult m = s->apply (idRequest (RequestKind::master));
     EXPECT_EQ (m.code, 0);

@@ -41,7 +41,7 @@ TEST (MasterMemory, AnEngineThatCannotBeSetUpFailsItsMasterAndTheNextQueuedOneRu
     Source source = sine (2, 12.0, 440.0, -20.0);
     ASSERT_EQ (s->apply (loadRequest (source)).code, 0);
     runToEnd (*s);
-    ASSERT_EQ (s->state, 3);
+    ASSERT_EQ (s->state, SessionState::analysed);
 
     const std::uint32_t first = s->apply (masterRequest (1)).id;
     const SessionResult r = s->apply (masterRequest (2));

@@ -61,7 +61,7 @@ TEST (MasterPeakMemory, AMasterRunStaysUnderItsPlannedFigureAndItsRecordsAreBook
     for (const MasterCase& c : cases)
     {
         const std::unique_ptr<Session> s = measuredSession (c);
-        ASSERT_EQ (s->state, 3) << c.name;
+        ASSERT_EQ (s->state, SessionState::analysed) << c.name;
         SessionRequest master = masterRequest (1);
         master.master.forceChain = 1;
         const MasterPlan plan = planForMaster (*s, master.master, s->settings);

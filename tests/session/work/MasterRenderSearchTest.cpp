@@ -41,7 +41,7 @@ std::unique_ptr<Session> sessionWithMode (Source& source, std::uint8_t mode)
     auto s = std::make_unique<Session>();
     EXPECT_EQ (s->apply (loadRequest (source)).code, 0);
     runToEnd (*s);
-    EXPECT_EQ (s->state, 3);
+    EXPECT_EQ (s->state, SessionState::analysed);
     s->settings.modeOverride = { mode, true };
     return s;
 }

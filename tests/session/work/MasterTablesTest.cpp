@@ -50,7 +50,7 @@ struct TwoMasters
         Source source = musicLike (4.0);
         EXPECT_EQ (s.apply (loadRequest (source)).code, 0);
         runToEnd (s);
-        EXPECT_EQ (s.state, 3);
+        EXPECT_EQ (s.state, SessionState::analysed);
 
         s.settings.stages.glue.hand.on = { 1, true };
         s.settings.stages.saturation.hand.on = { 1, true };

@@ -63,7 +63,7 @@ Mastered master (Session& s, Source& source, const char* targetKey, std::int32_t
     bool armed = passes <= 0;
     for (int call = 0; call < 400000; ++call)
     {
-        if (! armed && s.engineHolder != nullptr && s.engineHolder->engine.search.state != 0)
+        if (! armed && s.engineHolder != nullptr && s.engineHolder->engine.search.state != GainSearchState::notStarted)
         {
             s.engineHolder->engine.search.settings.maxPasses = passes;
             armed = true;

@@ -80,7 +80,7 @@ TEST (SessionApply, LoadLaysOutTheSessionForItsMeasurement)
     EXPECT_EQ (r.id, 1u);
     EXPECT_EQ (r.generation, 1u);
     EXPECT_EQ (s.generation, 1u);
-    EXPECT_EQ (s.state, 1);
+    EXPECT_EQ (s.state, SessionState::measuring);
     EXPECT_EQ (s.analysisId, 1u);
     EXPECT_EQ (s.channels, 2u);
     EXPECT_EQ (s.frames, 24000u);
@@ -198,7 +198,7 @@ TEST (SessionApply, RefusedRequestsChangeNothingButTheirAnswer)
         EXPECT_EQ (r.code, c.code) << c.name;
         EXPECT_EQ (r.generation, 1u) << c.name;
         EXPECT_EQ (s.generation, 1u) << c.name;
-        EXPECT_EQ (s.state, 1) << c.name;
+        EXPECT_EQ (s.state, SessionState::measuring) << c.name;
         EXPECT_EQ (s.settings.targetIndex, target) << c.name;
         EXPECT_EQ (handValuesSet (s.settings.stages), 0) << c.name;
         ASSERT_EQ (s.eventCount(), 1u) << c.name;
@@ -237,14 +237,14 @@ TEST (SessionApply, ReloadingTheSameSamplesKeepsTheAnalysis)
     Source source = sine (2, 0.5);
     ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
     runToEnd (s);
-    ASSERT_EQ (s.state, 3);
+    ASSERT_EQ (s.state, SessionState::analysed);
     const std::uint64_t analysisKey = s.analysisKey;
     const AnalysisItem loudness = s.item (AnalysisKind::loudness);
 
     const SessionResult r = s.apply (loadRequest (source));
     ASSERT_EQ (r.code, 0);
     EXPECT_EQ (s.analysisKey, analysisKey);
-    EXPECT_EQ (s.state, 3);
+    EXPECT_EQ (s.state, SessionState::analysed);
     EXPECT_EQ (r.id, 0u); // nothing left to analyse
     EXPECT_EQ (s.item (AnalysisKind::loudness).state, loudness.state);
     EXPECT_EQ (s.item (AnalysisKind::loudness).readings, loudness.readings);
@@ -254,7 +254,7 @@ TEST (SessionApply, ReloadingTheSameSamplesKeepsTheAnalysis)
     Source other = sine (2, 0.5, 700.0);
     ASSERT_EQ (s.apply (loadRequest (other)).code, 0);
     EXPECT_NE (s.analysisKey, analysisKey);
-    EXPECT_EQ (s.state, 1);
+    EXPECT_EQ (s.state, SessionState::measuring);
 }
 
 TEST (SessionApply, ANewDeclaredBitDepthRekeysTheForensicsItemOnly)
@@ -270,7 +270,7 @@ TEST (SessionApply, ANewDeclaredBitDepthRekeysTheForensicsItemOnly)
     const SessionResult r = s.apply (loadRequest (source));
     ASSERT_EQ (r.code, 0);
     EXPECT_EQ (s.analysisKey, analysisKey);
-    EXPECT_EQ (s.state, 3);
+    EXPECT_EQ (s.state, SessionState::analysed);
     EXPECT_EQ (s.item (AnalysisKind::forensics).key, itemFingerprint (analysisKey, 16));
     EXPECT_EQ (s.item (AnalysisKind::loudness).key, analysisKey);
     EXPECT_NE (resolutionKeyNow (s), resolution);
@@ -370,8 +370,8 @@ TEST (SessionApply, CancelStopsTheAnalysisAndRestartResumesIt)
     cancel.jobId = 1;
     ASSERT_EQ (s.apply (cancel).code, 0);
     EXPECT_EQ (s.generation, before + 1);
-    EXPECT_EQ (s.state, 4);
-    EXPECT_EQ (s.stateBeforeStop, 1);
+    EXPECT_EQ (s.state, SessionState::analysisStopped);
+    EXPECT_EQ (s.stateBeforeStop, SessionState::measuring);
     EXPECT_EQ (s.analysisId, 0u);
     EXPECT_EQ (s.item (AnalysisKind::loudness).state, 3);
     EXPECT_FALSE (s.hasWork());
@@ -384,14 +384,14 @@ TEST (SessionApply, CancelStopsTheAnalysisAndRestartResumesIt)
     ASSERT_EQ (restart.code, 0);
     EXPECT_EQ (restart.id, 2u);
     EXPECT_EQ (s.generation, before + 2);
-    EXPECT_EQ (s.state, 1);
+    EXPECT_EQ (s.state, SessionState::measuring);
     EXPECT_EQ (s.item (AnalysisKind::loudness).state, 0);
     ASSERT_EQ (s.eventCount(), 1u);
     EXPECT_EQ (s.events()[0].kind, EventKind::progress);
     EXPECT_EQ (s.events()[0].itemId, 2u);
 
     runToEnd (s);
-    EXPECT_EQ (s.state, 3);
+    EXPECT_EQ (s.state, SessionState::analysed);
     EXPECT_EQ (s.item (AnalysisKind::loudness).state, 1);
 
     // Nothing to restart once analysed: answered with id 0 and the generation kept.

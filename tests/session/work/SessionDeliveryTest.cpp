@@ -25,7 +25,7 @@ std::unique_ptr<Session> analysedFor (const char* target, double seconds = 8.0, 
     t.targetKey = target;
     EXPECT_EQ (s->apply (t).code, 0);
     runToEnd (*s);
-    EXPECT_EQ (s->state, 3);
+    EXPECT_EQ (s->state, SessionState::analysed);
     return s;
 }
 

@@ -33,7 +33,7 @@ std::unique_ptr<Session> analysedSession()
     SessionRequest load = loadRequest (source);
     EXPECT_EQ (s->apply (load).code, 0);
     runToEnd (*s);
-    EXPECT_EQ (s->state, 3);
+    EXPECT_EQ (s->state, SessionState::analysed);
     return s;
 }
 
@@ -238,7 +238,7 @@ TEST (SessionMaster, AMasterRunsFromItsRequestToMasterFinished)
     target.targetKey = "spotify";
     ASSERT_EQ (s->apply (target).code, 0);
     runToEnd (*s);
-    ASSERT_EQ (s->state, 3);
+    ASSERT_EQ (s->state, SessionState::analysed);
 
     const SessionResult r = s->apply (masterRequest (3));
     ASSERT_EQ (r.code, 0);
@@ -412,9 +412,9 @@ TEST (SessionMaster, CancellingTheAnalysisAWaitingMasterNeedsCancelsTheMaster)
         auto s = std::make_unique<Session>();
         Source source = sine (2, 6.0, 440.0, -20.0);
         ASSERT_EQ (s->apply (loadRequest (source)).code, 0);
-        for (int i = 0; i < 100000 && s->state < 2; ++i)
+        for (int i = 0; i < 100000 && s->state < SessionState::measured; ++i)
             s->run (1);
-        ASSERT_EQ (s->state, 2);
+        ASSERT_EQ (s->state, SessionState::measured);
         ASSERT_NE (s->analysisId, 0u);
         s->chainStageBits = 1u << 3;
         const SessionResult r = s->apply (masterRequest());
@@ -993,7 +993,7 @@ TEST (SessionMaster, TheLandedCutOffsetIsThePeakTheLimiterSawLessTheGain)
         {
             s->run (16);
             ASSERT_NE (s->engineHolder, nullptr);
-            landed = s->engineHolder->engine.search.state == 11;
+            landed = s->engineHolder->engine.search.state == GainSearchState::landed;
         }
         ASSERT_TRUE (landed);
         const GainSearch& g = s->engineHolder->engine.search;

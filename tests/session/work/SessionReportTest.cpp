@@ -70,7 +70,7 @@ TEST (SessionReport, OutlivesItsSession)
     Source source = sine (2, 2.0, 1000.0, -12.0);
     ASSERT_EQ (s->apply (loadRequest (source)).code, 0);
     runToEnd (*s);
-    ASSERT_EQ (s->state, 3);
+    ASSERT_EQ (s->state, SessionState::analysed);
 
     SessionReport report = s->report();
     const Shown before = shownBy (report);
@@ -107,7 +107,7 @@ TEST (SessionReport, StatesAlongTheSessionsLife)
     Session s;
     SessionReport fresh = s.report();
     EXPECT_EQ (fresh.stageBits, 511u);
-    EXPECT_EQ (fresh.state, 0);
+    EXPECT_EQ (fresh.state, SessionState::noSource);
     EXPECT_EQ (fresh.verdictPresent, 0) << "no source, no verdict";
     EXPECT_EQ (fresh.findingMessages.count, 0);
     EXPECT_EQ (fresh.summaryColumns.count, 0);
@@ -115,18 +115,18 @@ TEST (SessionReport, StatesAlongTheSessionsLife)
 
     Source source = sine (1, 2.0);
     ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
-    EXPECT_EQ (s.report().state, 1);
+    EXPECT_EQ (s.report().state, SessionState::measuring);
     // The measured session is analysed between its first and its second measurement.
     int steps = 0;
-    while (s.state == 1 && s.hasWork() && steps++ < 100000)
+    while (s.state == SessionState::measuring && s.hasWork() && steps++ < 100000)
         s.run (1);
-    ASSERT_EQ (s.state, 2);
+    ASSERT_EQ (s.state, SessionState::measured);
     SessionReport measured = s.report();
-    EXPECT_EQ (measured.state, 2);
+    EXPECT_EQ (measured.state, SessionState::measured);
     EXPECT_EQ (measured.loudnessReady, 1);
     destroySessionReport (measured);
     runToEnd (s);
-    EXPECT_EQ (s.report().state, 3);
+    EXPECT_EQ (s.report().state, SessionState::analysed);
 }
 
 TEST (SessionReport, TargetNotes)
@@ -207,7 +207,7 @@ TEST (SessionReport, SourceIdTempoAndItemsWithoutArrays)
     ASSERT_EQ (loaded.code, 0);
     ASSERT_NE (loaded.id, 0u);
     runToEnd (s);
-    ASSERT_EQ (s.state, 3);
+    ASSERT_EQ (s.state, SessionState::analysed);
 
     SessionReport r = s.report();
     EXPECT_EQ (r.sourceId, loaded.id) << "the id outlives the analysis run it named";

@@ -83,13 +83,13 @@ TEST (SessionRun, Tech3341FirstCaseReadsMinus23LufsWithRisingProgress)
     EXPECT_GT (measured, 900); // one per block of at most 1024 frames
     ASSERT_EQ (finished, 1);
     EXPECT_NEAR (lufs, -23.0, 0.1);
-    EXPECT_EQ (s->state, 2);
+    EXPECT_EQ (s->state, SessionState::measured);
     ASSERT_GT (fractions.size(), 50u); // one a run call: a newer one replaces the older
     for (std::size_t i = 1; i < fractions.size(); ++i)
         ASSERT_GE (fractions[i], fractions[i - 1]) << i;
 
     runToEnd (*s);
-    EXPECT_EQ (s->state, 3);
+    EXPECT_EQ (s->state, SessionState::analysed);
     EXPECT_EQ (s->analysisId, 0u);
     EXPECT_EQ (s->item (AnalysisKind::waveform).state, 1);
     // The analysis pass settled every item it runs.
@@ -144,7 +144,7 @@ TEST (SessionRun, FailedWorkIsCancelledWithOneContractFailure)
     s->clearEvents();
     failWork (*s, id);
     EXPECT_EQ (s->generation, generation + 1);
-    EXPECT_EQ (s->state, 4);
+    EXPECT_EQ (s->state, SessionState::analysisStopped);
     EXPECT_EQ (s->analysisId, 0u);
     ASSERT_EQ (s->eventCount(), 1u);
     const SessionEvent& e = s->events()[0];
@@ -162,14 +162,14 @@ TEST (SessionRun, TheAnalysisRunEndsOnlyForItsOwnIdAndSource)
     auto s = loadedSession (source);
     const std::uint32_t id = s->analysisId;
     EXPECT_FALSE (finishAnalysisRun (*s, id, s->sourceKey)); // not measured yet
-    while (s->state == 1)
+    while (s->state == SessionState::measuring)
         s->run (16);
     EXPECT_FALSE (finishAnalysisRun (*s, id + 1, s->sourceKey));
     EXPECT_FALSE (finishAnalysisRun (*s, id, s->sourceKey ^ 1));
     EXPECT_FALSE (finishAnalysisRun (*s, 0, s->sourceKey));
     const std::uint64_t generation = s->generation;
     EXPECT_TRUE (finishAnalysisRun (*s, id, s->sourceKey));
-    EXPECT_EQ (s->state, 3);
+    EXPECT_EQ (s->state, SessionState::analysed);
     EXPECT_EQ (s->generation, generation + 1);
     EXPECT_EQ (beginAnalysisRun (*s), 0u); // analysed: nothing to begin
 }
@@ -183,7 +183,7 @@ TEST (SessionRun, ExcursionsAskedForByATargetAreSteppedToTheirEnd)
             source.channels[0][i] = source.channels[1][i] = 1.0f;
     auto s = loadedSession (source);
     runToEnd (*s);
-    ASSERT_EQ (s->state, 3);
+    ASSERT_EQ (s->state, SessionState::analysed);
 
     SessionRequest target;
     target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
@@ -215,7 +215,7 @@ TEST (SessionRun, TheFirstMeasurementPlacesTheStagesAndTheEndResolvesTheChain)
     EXPECT_FALSE (s.eqCurvesReady);
 
     runToEnd (s);
-    EXPECT_EQ (s.state, 3);
+    EXPECT_EQ (s.state, SessionState::analysed);
     EXPECT_TRUE (s.stagesPlaced);
     EXPECT_EQ (s.chainReady, 1);
     EXPECT_EQ (s.chain.state, chainState::resolved);

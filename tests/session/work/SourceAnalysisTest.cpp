@@ -71,7 +71,7 @@ TEST (SourceAnalysis, AMatchingPackageIsAdoptedInsteadOfAnalysing)
     ASSERT_EQ (r.code, 0);
     EXPECT_EQ (r.tag, 3u);
     EXPECT_EQ (r.id, 0u);
-    EXPECT_EQ (s.state, 3);
+    EXPECT_EQ (s.state, SessionState::analysed);
     EXPECT_EQ (s.attachedAnalysis, nullptr);
     EXPECT_EQ (s.adoptedAnalysis, package.get());
     EXPECT_EQ (s.levelTrace(), package->levelTrace.get());
@@ -93,7 +93,7 @@ TEST (SourceAnalysis, AMatchingPackageIsAdoptedInsteadOfAnalysing)
     ASSERT_EQ (s.apply (loadRequest (other)).code, 0);
     EXPECT_EQ (s.adoptedAnalysis, nullptr);
     EXPECT_EQ (s.levelTrace(), nullptr);
-    EXPECT_EQ (s.state, 1);
+    EXPECT_EQ (s.state, SessionState::measuring);
     EXPECT_FALSE (s.eqCurvesReady) << "the curves were the other source's";
 }
 
@@ -107,14 +107,14 @@ TEST (SourceAnalysis, APackageForAnotherBitDepthRefusesTheLoad)
     Session s;
     const SessionResult r = applyWithSharedAnalysis (s, 0, source.payload(), package.get());
     EXPECT_EQ (r.code, 31);
-    EXPECT_EQ (s.state, 0);
+    EXPECT_EQ (s.state, SessionState::noSource);
     EXPECT_EQ (s.generation, 0u);
     EXPECT_EQ (s.channels, 0u);
     EXPECT_EQ (s.idCounter, 0u);
 
     const SessionResult plain = applyWithSharedAnalysis (s, 0, source.payload(), nullptr);
     EXPECT_EQ (plain.code, 0);
-    EXPECT_EQ (s.state, 1);
+    EXPECT_EQ (s.state, SessionState::measuring);
 }
 
 TEST (SourceAnalysis, ALevelTraceRecordStartsEmpty)

@@ -134,7 +134,7 @@ inline std::unique_ptr<Session> sessionFor (Source& source, const char* targetKe
     target.targetKey = targetKey;
     EXPECT_EQ (s->apply (target).code, 0);
     runToEnd (*s);
-    EXPECT_EQ (s->state, 3);
+    EXPECT_EQ (s->state, SessionState::analysed);
     return s;
 }
 
