@@ -60,7 +60,7 @@ bool slopeInDomain (const EngineTuning& tuning, std::int32_t slope) noexcept
 
 void noteDomainRejection (Rejection& rejection, const KnobDomain& domain, double value, std::uint32_t sampleRate) noexcept
 {
-    if (rejection.reason != rejection::outOfDomain || domain.kind == KnobDomainKind::finite)
+    if (rejection.reason != rejectedOutOfDomain || domain.kind == KnobDomainKind::finite)
         return;
     if (domain.kind == KnobDomainKind::sourceNyquist)
     {

@@ -2,6 +2,7 @@
 
 #include "core/chain/OptionalNumber.h"
 #include "core/tuning/sections/EngineTuning.h"
+#include "core/tuning/RefusalCode.h"
 #include "core/tuning/sections/KnobDomain.h"
 
 #include <cstdint>
@@ -12,24 +13,15 @@ namespace vantrel::session
     domain or not one of a knob's values, the value and the bounds to show. */
 struct Rejection
 {
-    std::uint8_t reason = 0;    ///< 0 accepted, else the refusal code; its message is 100 + reason
+    RefusalCode reason = notRejected; ///< why the request is refused, `notRejected` when it is not; its message is 100 + reason
     std::uint8_t knob = 255;    ///< the knob's index in its stage's list, 255 for none
     OptionalNumber value;       ///< the refused value
     OptionalNumber low;         ///< the lowest accepted value
     OptionalNumber high;        ///< the highest accepted value
 
-    /** The request status: reason + 256 x knob, so 0xff00 is accepted. */
-    std::uint16_t status() const noexcept { return static_cast<std::uint16_t> (reason + 256u * knob); }
+    /** The request status: the reason about the knob, so `notRejected` about no knob is accepted. */
+    std::uint16_t status() const noexcept { return refusedStatus (reason, knob); }
 };
-
-/** Refusal codes of the stage-setting checks. */
-namespace rejection
-{
-inline constexpr std::uint8_t notOffered = 9;    ///< "rejectedNotOffered"
-inline constexpr std::uint8_t notFinite = 12;    ///< "rejectedNotFinite"
-inline constexpr std::uint8_t notOneOf = 13;     ///< "rejectedNotOneOf"
-inline constexpr std::uint8_t outOfDomain = 14;  ///< "rejectedOutOfDomain"
-} // namespace rejection
 
 /** True when value lies in the domain: any value for "finite"; strictly between 0 and half
     sampleRate for "sourceNyquist"; within low and high, both included, for a pair. NaN fails
@@ -44,7 +36,7 @@ bool oversamplingInDomain (const EngineTuning& tuning, std::int32_t factor) noex
     a missing or ill-typed key stops the program. */
 bool slopeInDomain (const EngineTuning& tuning, std::int32_t slope) noexcept;
 
-/** For a rejection of code 14 only: records the value and the domain's bounds (0 and half
+/** For a `rejectedOutOfDomain` rejection only: records the value and the domain's bounds (0 and half
     sampleRate for "sourceNyquist"); a "finite" domain records nothing. */
 void noteDomainRejection (Rejection& rejection, const KnobDomain& domain, double value, std::uint32_t sampleRate) noexcept;
 } // namespace vantrel::session

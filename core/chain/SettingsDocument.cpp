@@ -67,8 +67,9 @@ Place placeOf (const Binder& binder, std::string_view key) noexcept
     return entry != nullptr ? Place { true, entry->value.position } : Place {};
 }
 
-/** The refusal code the stage-setting checks give one value of a knob; 0 when it passes. */
-std::uint8_t stageRefusal (const Reading& r, const DocumentKnob& knob, double value, bool whole) noexcept
+/** The refusal code the stage-setting checks give one value of a knob; `notRejected` when it
+    passes. */
+RefusalCode stageRefusal (const Reading& r, const DocumentKnob& knob, double value, bool whole) noexcept
 {
     StageSettingRequest request;
     request.stage = knob.stage;
@@ -91,7 +92,7 @@ std::optional<double> readNumberValue (Binder& binder, std::string_view key, con
         const auto number = numberOfText (value.text);
         if (! number)
         {
-            binder.takeEntry (key, documentStatus::wrongType);
+            binder.takeEntry (key, rejectedProjectType);
             return std::nullopt;
         }
         x = *number;
@@ -100,7 +101,7 @@ std::optional<double> readNumberValue (Binder& binder, std::string_view key, con
     {
         return std::nullopt;
     }
-    if (const std::uint8_t code = refusal (x); code != 0)
+    if (const RefusalCode code = refusal (x); code != notRejected)
     {
         binder.takeEntry (key, code);
         return std::nullopt;
@@ -115,9 +116,9 @@ std::optional<double> readIntegerValue (Binder& binder, std::string_view key, co
     std::int32_t n = 0;
     if (! binder.readInt (key, n))
         return std::nullopt;
-    if (stageRefusal (r, knob, n, true) != 0)
+    if (stageRefusal (r, knob, n, true) != notRejected)
     {
-        binder.takeEntry (key, documentStatus::notOneOf);
+        binder.takeEntry (key, rejectedNotOneOf);
         return std::nullopt;
     }
     return static_cast<double> (n);
@@ -140,7 +141,7 @@ std::optional<double> readNeedlesValue (Binder& binder, std::string_view key)
     for (std::size_t i = 0; i < std::size (names); ++i)
         if (names[i] == text)
             return static_cast<double> (i);
-    binder.takeEntry (key, documentStatus::notOneOf);
+    binder.takeEntry (key, rejectedNotOneOf);
     return std::nullopt;
 }
 
@@ -153,9 +154,9 @@ std::optional<double> readCurveValue (Binder& binder, std::string_view key, cons
         return std::nullopt;
     const auto shape = config::saturationShapeNamed (text);
     const double code = shape ? static_cast<double> (*shape) : 0.0;
-    if (! shape || (hand && stageRefusal (r, knob, code, true) != 0))
+    if (! shape || (hand && stageRefusal (r, knob, code, true) != notRejected))
     {
-        binder.takeEntry (key, documentStatus::notOneOf);
+        binder.takeEntry (key, rejectedNotOneOf);
         return std::nullopt;
     }
     return code;
@@ -191,8 +192,8 @@ void readTargetNumber (Binder& target, std::string_view key, KnobSlot slot, cons
         if (value == nullptr)
             return;
         const auto& domain = r.tuning.domainOf (slot);
-        const auto x = readNumberValue (knob, "hand", *value, [&] (double v) -> std::uint8_t {
-            return inDomain (domain, v, r.sampleRate) ? 0 : documentStatus::outOfDomain;
+        const auto x = readNumberValue (knob, "hand", *value, [&] (double v) -> RefusalCode {
+            return inDomain (domain, v, r.sampleRate) ? notRejected : rejectedOutOfDomain;
         });
         if (x)
             out = { *x, true };
@@ -214,7 +215,7 @@ void readTarget (Binder& root, const Reading& r, std::string& name)
             if (const auto mode = config::loudnessModeNamed (text))
                 r.settings.modeOverride = { static_cast<std::uint8_t> (*mode), true };
             else
-                knob.takeEntry ("hand", documentStatus::notOneOf);
+                knob.takeEntry ("hand", rejectedNotOneOf);
         });
     });
 }
@@ -253,7 +254,7 @@ std::uint32_t unsignedOf (std::int32_t v) noexcept
     return v > 0 ? static_cast<std::uint32_t> (v) : 0u;
 }
 
-void refuseAt (SettingsDocumentResult& result, std::uint8_t status, Position position) noexcept
+void refuseAt (SettingsDocumentResult& result, RefusalCode status, Position position) noexcept
 {
     result.status = status;
     result.line = unsignedOf (position.line);
@@ -292,21 +293,21 @@ void locateProblemKnob (std::string_view path, SettingsDocumentResult& result) n
     }
 }
 
-std::uint8_t statusOfProblem (const BinderProblem& problem) noexcept
+RefusalCode statusOfProblem (const BinderProblem& problem) noexcept
 {
     switch (problem.kind)
     {
-        case BinderProblemKind::Missing: return documentStatus::missing;
-        case BinderProblemKind::WrongType: return documentStatus::wrongType;
-        case BinderProblemKind::OutOfRange: return documentStatus::outOfDomain;
-        case BinderProblemKind::UnknownKey: return documentStatus::unknownKey;
+        case BinderProblemKind::Missing: return rejectedProjectMissing;
+        case BinderProblemKind::WrongType: return rejectedProjectType;
+        case BinderProblemKind::OutOfRange: return rejectedOutOfDomain;
+        case BinderProblemKind::UnknownKey: return rejectedProjectUnknownKey;
         case BinderProblemKind::Refused:
             // The knob readers refuse with status codes; anything else would be a reader's own fault.
             if (problem.reason > 0 && problem.reason <= std::numeric_limits<std::uint8_t>::max())
-                return static_cast<std::uint8_t> (problem.reason);
-            return documentStatus::syntax;
+                return static_cast<RefusalCode> (problem.reason);
+            return rejectedProjectSyntax;
         default:
-            return documentStatus::syntax;
+            return rejectedProjectSyntax;
     }
 }
 
@@ -322,8 +323,8 @@ bool isWellFormedDefaults (std::string_view text) noexcept
     return month >= "01" && month <= "12";
 }
 
-/** The position a status 9 on a knob names: its entry, else its key, else its stage table,
-    else the document. */
+/** The position a `rejectedNotOffered` on a knob names: its entry, else its key, else its stage
+    table, else the document. */
 Position knobPosition (const DocumentPlaces& places, std::size_t k, bool hand) noexcept
 {
     const KnobPlaces& knob = places.knobs[k];
@@ -338,7 +339,7 @@ Position knobPosition (const DocumentPlaces& places, std::size_t k, bool hand) n
 
 void refuseKnob (SettingsDocumentResult& result, const DocumentPlaces& places, std::size_t k, bool hand) noexcept
 {
-    refuseAt (result, documentStatus::notOffered, knobPosition (places, k, hand));
+    refuseAt (result, rejectedNotOffered, knobPosition (places, k, hand));
     result.stage = static_cast<std::uint8_t> (documentKnobs[k].stage);
     result.stageLocated = true;
     result.knob = documentKnobs[k].index;
@@ -353,7 +354,7 @@ void compareKnob (SettingsDocumentResult& result, const DocumentPlaces& places, 
     const DocumentKnob& knob = documentKnobs[k];
     const StageLayers& saved = result.settings.stages;
     const bool offered = tuning.offers (static_cast<std::uint8_t> (knob.stage));
-    if (result.status == documentStatus::accepted && handKnobSet (saved, knob))
+    if (result.status == notRejected && handKnobSet (saved, knob))
     {
         const bool applies = knob.stage == StageKind::dither
                              || stageApplies (tuning.engine, result.settings.targetIndex, static_cast<std::int32_t> (tuning.channels), knob.stage);
@@ -384,7 +385,7 @@ void readInto (SettingsDocumentResult& result, std::string_view text, const Sess
     auto parsed = config::parseSettingsTree (text, 0);
     if (! parsed.ok())
     {
-        refuseAt (result, documentStatus::syntax, { parsed.error.line, parsed.error.column, 0 });
+        refuseAt (result, rejectedProjectSyntax, { parsed.error.line, parsed.error.column, 0 });
         return;
     }
     const config::Tree& tree = *parsed.tree;
@@ -427,12 +428,12 @@ void readInto (SettingsDocumentResult& result, std::string_view text, const Sess
     if (! isWellFormedDefaults (defaults) || defaults != tuningDefaults)
     {
         const bool newer = isWellFormedDefaults (defaults) && defaults > tuningDefaults;
-        refuseAt (result, newer ? documentStatus::newerDefaults : documentStatus::unknownDefaults, places.defaults.position);
+        refuseAt (result, newer ? rejectedNewerDefaults : rejectedUnknownDefaults, places.defaults.position);
         return;
     }
     if (! row)
     {
-        refuseAt (result, documentStatus::unknownTarget, places.targetName.position);
+        refuseAt (result, rejectedUnknownTarget, places.targetName.position);
         return;
     }
 
@@ -447,7 +448,7 @@ void readInto (SettingsDocumentResult& result, std::string_view text, const Sess
     machineStageValues (today, todayStages, decisions, detail);
     if (anyStageWaiting (decisions))
     {
-        refuseAt (result, documentStatus::planPending, places.targetName.position);
+        refuseAt (result, rejectedPlanPending, places.targetName.position);
         return;
     }
     compareMachineLayer (result, places, session, todayStages);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/chain/SessionSettings.h"
+#include "core/tuning/RefusalCode.h"
 
 #include <array>
 #include <cstddef>
@@ -9,24 +10,6 @@
 
 namespace vantrel::session
 {
-/** The status codes a per-track settings document can be answered with: 0 accepted, otherwise
-    the session's refusal code (its message is 100 + code). */
-namespace documentStatus
-{
-inline constexpr std::uint8_t accepted = 0;
-inline constexpr std::uint8_t unknownTarget = 8;    ///< "rejectedUnknownTarget"
-inline constexpr std::uint8_t notOffered = 9;       ///< "rejectedNotOffered"
-inline constexpr std::uint8_t notOneOf = 13;        ///< "rejectedNotOneOf"
-inline constexpr std::uint8_t outOfDomain = 14;     ///< "rejectedOutOfDomain"
-inline constexpr std::uint8_t syntax = 22;          ///< "rejectedProjectSyntax"
-inline constexpr std::uint8_t missing = 23;         ///< "rejectedProjectMissing"
-inline constexpr std::uint8_t wrongType = 24;       ///< "rejectedProjectType"
-inline constexpr std::uint8_t unknownKey = 25;      ///< "rejectedProjectUnknownKey"
-inline constexpr std::uint8_t unknownDefaults = 26; ///< "rejectedUnknownDefaults"
-inline constexpr std::uint8_t newerDefaults = 28;   ///< "rejectedNewerDefaults"
-inline constexpr std::uint8_t planPending = 35;     ///< "rejectedPlanPending"
-} // namespace documentStatus
-
 /** A knob whose saved machine value differs from what the machine decides today. Switches,
     needles modes and curves are given as their numbers. */
 struct MachineDifference
@@ -42,26 +25,26 @@ inline constexpr std::size_t machineDifferenceCapacity = 37;
 
 /** What reading a per-track settings document gives: its status with the place of the problem,
     the settings the document yields and the knobs where the machine decides differently today.
-    A fresh result is the document record before anything is read: status 0, no position, no
+    A fresh result is the document record before anything is read: `notRejected`, no position, no
     location, settings cleared (no hand value set) and every difference slot empty. */
 struct SettingsDocumentResult
 {
-    std::uint8_t status = documentStatus::accepted;
+    RefusalCode status = RefusalCode::notRejected; ///< why the document is refused, `notRejected` when it is not
     std::uint32_t line = 0;      ///< the problem's line, 0 when none
     std::uint32_t column = 0;    ///< the problem's column in characters, 0 when none
     std::uint8_t stage = 0;      ///< the StageKind of the located knob
     bool stageLocated = false;   ///< true when `stage` names the knob's stage (false for the target's knobs)
     std::uint8_t knob = 255;     ///< the located knob's index, 255 when not located
 
-    /** The settings to adopt when the status is 0; on a refusal, the settings the reader was
-        given, so that adopting them changes nothing. */
+    /** The settings to adopt when the document is accepted; on a refusal, the settings the
+        reader was given, so that adopting them changes nothing. */
     SessionSettings settings;
 
     std::array<MachineDifference, machineDifferenceCapacity> differences {};
     std::uint64_t differenceCount = 0;
 
     /** True when the document was accepted. */
-    bool accepted() const noexcept { return status == documentStatus::accepted; }
+    bool accepted() const noexcept { return status == RefusalCode::notRejected; }
 
     /** The filled difference rows, in knob order. */
     std::span<const MachineDifference> machineDifferences() const noexcept

@@ -50,7 +50,7 @@ const KnobDomain* domainOfKnob (const EngineTuning& t, StageKind stage, std::uin
     }
 }
 
-Rejection refuse (std::uint8_t reason, std::uint8_t knobIndex) noexcept
+Rejection refuse (RefusalCode reason, std::uint8_t knobIndex) noexcept
 {
     Rejection r;
     r.reason = reason;
@@ -66,7 +66,7 @@ struct KnobWalk
     std::uint32_t sampleRate;
     Rejection result {};
 
-    bool failed() const noexcept { return result.reason != 0; }
+    bool failed() const noexcept { return result.reason != notRejected; }
 
     void real (std::uint8_t i) noexcept
     {
@@ -75,16 +75,16 @@ struct KnobWalk
             return;
         // Infinite and NaN share the all-ones exponent.
         if ((std::bit_cast<std::uint64_t> (k.number) & 0x7ff0000000000000ull) == 0x7ff0000000000000ull)
-            result = refuse (rejection::notFinite, i);
+            result = refuse (rejectedNotFinite, i);
         else if (const auto* d = domainOfKnob (tuning, request.stage, i); d != nullptr && ! inDomain (*d, k.number, sampleRate))
-            result = refuse (rejection::outOfDomain, i);
+            result = refuse (rejectedOutOfDomain, i);
     }
 
     void oneOf (std::uint8_t i, bool (*accepts) (const EngineTuning&, std::int64_t)) noexcept
     {
         const auto& k = request.knobs[i];
         if (! failed() && k.present && ! accepts (tuning, k.integer))
-            result = refuse (rejection::notOneOf, i);
+            result = refuse (rejectedNotOneOf, i);
     }
 };
 
@@ -162,7 +162,7 @@ Rejection validateStageSetting (const StageSettingRequest& request, const Engine
 void noteStageRejection (const StageSettingRequest& request, const EngineTuning& tuning, Rejection& rejection,
                          std::uint32_t sampleRate) noexcept
 {
-    if ((rejection.reason != rejection::notOneOf && rejection.reason != rejection::outOfDomain)
+    if ((rejection.reason != rejectedNotOneOf && rejection.reason != rejectedOutOfDomain)
         || rejection.knob >= stageKnobCapacity)
         return;
     const auto& k = request.knobs[rejection.knob];
@@ -171,7 +171,7 @@ void noteStageRejection (const StageSettingRequest& request, const EngineTuning&
 
     const bool wholeKnob = (request.stage == StageKind::hpf && rejection.knob == knob::hpfSlope)
                            || (request.stage == StageKind::limiter && rejection.knob == knob::limiterOversampling);
-    if (rejection.reason == rejection::notOneOf)
+    if (rejection.reason == rejectedNotOneOf)
     {
         if (wholeKnob)
             rejection.value = { static_cast<double> (k.integer), true };
@@ -189,7 +189,7 @@ std::uint16_t knobFieldTerm (StageKind stage, std::uint8_t i) noexcept
 EngineMessage rejectionMessage (const Rejection& rejection, std::uint16_t fieldTerm) noexcept
 {
     const auto optional = [] (const OptionalNumber& n) { return n.present ? std::optional<double> (n.value) : std::nullopt; };
-    if (rejection.reason == rejection::notFinite || rejection.reason == rejection::notOneOf || rejection.reason == rejection::outOfDomain)
+    if (rejection.reason == rejectedNotFinite || rejection.reason == rejectedNotOneOf || rejection.reason == rejectedOutOfDomain)
         return fieldRejectionMessage (rejection.reason, fieldTerm, optional (rejection.value), optional (rejection.low),
                                       optional (rejection.high));
     return makeMessage (static_cast<std::uint16_t> (100 + rejection.reason));

@@ -56,14 +56,15 @@ inline constexpr std::uint8_t limiterNeedles = 0, limiterNeedlesDb = 1, limiterR
 } // namespace knob
 
 /** Checks every present knob of the request against its domain, in knob order; the first
-    failing knob names the rejection: 12 for a value that is not finite, 13 for a value that is
-    not one of the knob's values, 14 for one outside its domain. Accepted is reason 0 on knob
-    255 (status 0xff00). sampleRate serves the "sourceNyquist" domains. */
+    failing knob names the rejection: `rejectedNotFinite` for a value that is not finite,
+    `rejectedNotOneOf` for a value that is not one of the knob's values, `rejectedOutOfDomain` for
+    one outside its domain. Accepted is `notRejected` on knob 255 (status 0xff00). sampleRate
+    serves the "sourceNyquist" domains. */
 Rejection validateStageSetting (const StageSettingRequest& request, const EngineTuning& tuning, std::uint32_t sampleRate) noexcept;
 
-/** For a rejection of reason 13 or 14 whose knob is present in the request: records the value
-    and the knob domain's bounds, or for a whole-number knob refused with 13 (the hpf slope, the
-    limiter oversampling) the refused integer. */
+/** For a `rejectedNotOneOf` or `rejectedOutOfDomain` rejection whose knob is present in the
+    request: records the value and the knob domain's bounds, or for a whole-number knob refused as
+    not one of its values (the hpf slope, the limiter oversampling) the refused integer. */
 void noteStageRejection (const StageSettingRequest& request, const EngineTuning& tuning, Rejection& rejection,
                          std::uint32_t sampleRate) noexcept;
 
@@ -82,7 +83,8 @@ void clearStageSetting (const StageClearRequest& request, StageLayers& stages) n
     has none. */
 std::uint16_t knobFieldTerm (StageKind stage, std::uint8_t knob) noexcept;
 
-/** The message of a rejection: for reasons 12, 13 and 14 `fieldRejectionMessage` with the knob's
-    field term and the recorded value and bounds, else 100 + reason. */
+/** The message of a rejection: for `rejectedNotFinite`, `rejectedNotOneOf` and
+    `rejectedOutOfDomain` `fieldRejectionMessage` with the knob's field term and the recorded
+    value and bounds, else 100 + reason. */
 EngineMessage rejectionMessage (const Rejection& rejection, std::uint16_t fieldTerm) noexcept;
 } // namespace vantrel::session

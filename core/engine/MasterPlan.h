@@ -9,6 +9,7 @@
 #include "core/engine/SearchSettings.h"
 #include "core/engine/VinylCheck.h"
 #include "core/tuning/AnalyzerSettings.h"
+#include "core/tuning/RefusalCode.h"
 
 #include <cstdint>
 #include <limits>
@@ -23,7 +24,7 @@ struct MasterPlan
 {
     static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-    std::uint8_t status = 31;              ///< 0 built, else the refusal code (31 the request does not fit)
+    RefusalCode status = rejectedContract; ///< `notRejected` once built, else why the plan is refused
     ChainSettings chain;
     SearchSettings search;
     std::uint8_t altStagesPresent = 0;     ///< the engine renders with `altStages`

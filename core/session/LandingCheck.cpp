@@ -51,10 +51,10 @@ AimedLevel aimedLevel (const Session& s, const SessionSettings& settings, const 
 
 } // namespace
 
-std::uint8_t Session::landingCheck (const MasterPayload& request, const SessionSettings& masterSettings) const noexcept
+RefusalCode Session::landingCheck (const MasterPayload& request, const SessionSettings& masterSettings) const noexcept
 {
     if (request.clippedConsent != 0)
-        return 0;
+        return notRejected;
     const EngineTuning& tuning = *engineTuning();
     FindingContext context;
     context.tuning = &tuning;
@@ -66,12 +66,12 @@ std::uint8_t Session::landingCheck (const MasterPayload& request, const SessionS
     context.bitDepth = bitDepth;
     const MasteredVerdict verdict = gradeAlreadyMastered (context, &masterSettings, targetLufs, ceilingDbTp);
     if (! verdict.alreadyMastered || ! verdict.integratedLufs.present)
-        return 0;
+        return notRejected;
 
     const AimedLevel aim = aimedLevel (*this, masterSettings, readTargetParams (tuning, masterSettings.targetIndex));
     if (! aim.check)
-        return 0;
+        return notRejected;
     const bool chainTaken = request.forceChain != 0 || verdict.deliveryCase == 0 || aim.rule4;
-    return chainTaken && aim.lufs > verdict.integratedLufs.value ? 39 : 0;
+    return chainTaken && aim.lufs > verdict.integratedLufs.value ? rejectedClippedGain : notRejected;
 }
 } // namespace vantrel::session

@@ -166,11 +166,11 @@ RequestVerdict Session::checkMemoryBudget (const RequestVerdict& verdict) const 
     const std::uint64_t after = inUse - std::min (inUse, verdict.freedMemory);
     constexpr std::uint64_t largest = (std::uint64_t { 1 } << 53) - 1;
     if (after > largest || verdict.extraMemory > largest - after)
-        return RequestVerdict { 0xFF12, 0, 0.0, 0, 0 };
+        return refusedVerdict (rejectedTooLong);
 
     const std::uint64_t total = after + verdict.extraMemory;
     if (total > limits.memoryLimitBytes || verdict.work > limits.workLimit)
-        return RequestVerdict { 0xFF1E, verdict.extraMemory, static_cast<double> (total), verdict.work, 0 };
+        return RequestVerdict { refusedStatus (rejectedMemory), verdict.extraMemory, static_cast<double> (total), verdict.work, 0 };
     return verdict;
 }
 } // namespace vantrel::session

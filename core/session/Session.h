@@ -112,8 +112,8 @@ struct Session
     void clearEvents() noexcept;
 
     /** The verdict unchanged when its extra memory and work fit the limits beside what the session
-        holds; else a refusal: 0xFF12 when the sum would pass 2^53 - 1, 0xFF1E over a limit (with
-        the total that did not fit as `memoryNeeded`). */
+        holds; else a refusal: `rejectedTooLong` when the sum would pass 2^53 - 1, `rejectedMemory`
+        over a limit (with the total that did not fit as `memoryNeeded`). */
     RequestVerdict checkMemoryBudget (const RequestVerdict& verdict) const noexcept;
 
     /** The bytes the session holds now: its record and event list, the source copy and its
@@ -345,9 +345,9 @@ struct Session
     RequestVerdict checkMaster (const MasterPayload& request, const SessionSettings& masterSettings,
                                 std::uint8_t fromQueue) const noexcept;
 
-    /** 39 when the master would raise an already mastered source above its level without the
-        request's consent to clipping; else 0. */
-    std::uint8_t landingCheck (const MasterPayload& request, const SessionSettings& masterSettings) const noexcept;
+    /** `rejectedClippedGain` when the master would raise an already mastered source above its
+        level without the request's consent to clipping; else `notRejected`. */
+    RefusalCode landingCheck (const MasterPayload& request, const SessionSettings& masterSettings) const noexcept;
 
     /** Begins a master (id 0 takes the next id): plan, records, and either the run or the wait
         for the analyses it needs. */

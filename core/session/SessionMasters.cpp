@@ -195,7 +195,7 @@ bool Session::canStartNextMaster() const noexcept
     if (masterActive != 0 || queuedMasterCount == 0 || deliveredOutputHeld)
         return false;
     const std::uint8_t p = phase();
-    return refusalCode (static_cast<std::uint8_t> (RequestKind::master), p) == 0 || loudnessMissing() || p == 6;
+    return refusalCode (static_cast<std::uint8_t> (RequestKind::master), p) == notRejected || loudnessMissing() || p == 6;
 }
 
 std::unique_ptr<float[]> Session::takeDeliveredPcm() noexcept

@@ -2,6 +2,7 @@
 
 #include "core/chain/StageRequests.h"
 #include "core/session/MasterPayload.h"
+#include "core/tuning/RefusalCode.h"
 
 #include <cstdint>
 #include <string_view>
@@ -82,18 +83,18 @@ struct SessionRequest
 struct SessionResult
 {
     std::uint64_t tag = 0;              ///< the request's
-    std::uint8_t code = 0;              ///< 0 accepted, else the refusal code (message 100 + code)
+    std::uint8_t code = notRejected;    ///< a `RefusalCode`: `notRejected`, else why (message 100 + code)
     std::uint64_t generation = 0;       ///< the session's generation after the request
     std::uint32_t id = 0;               ///< the analysis, master or delivery the request made or started
-    double memoryNeeded = 0.0;          ///< the memory total that did not fit (code 30)
+    double memoryNeeded = 0.0;          ///< the memory total that did not fit (`rejectedMemory`)
     std::uint32_t problemLine = 0;      ///< a settings document's problem position
     std::uint32_t problemColumn = 0;
     std::uint8_t problemStage = 0;
     std::uint8_t problemStageLocated = 0;
     std::uint8_t detail = 0xFF;         ///< the offending field, 0xFF for none
-    std::uint8_t deliveryBits = 0;      ///< code 34
+    std::uint8_t deliveryBits = 0;      ///< `rejectedDeliveryFormat`
     std::uint32_t deliveryRate = 0;
-    double value = 0.0;                 ///< codes 13 and 14: the refused value and its domain
+    double value = 0.0;                 ///< `rejectedNotOneOf`, `rejectedOutOfDomain`: the refused value and its domain
     std::uint8_t hasValue = 0;
     double low = 0.0;
     std::uint8_t hasLow = 0;

@@ -21,31 +21,34 @@ namespace vantrel::session
 namespace
 {
 constexpr std::uint8_t phaseCount = 15;
-constexpr std::uint8_t contractRefusal = 31;
 constexpr std::uint32_t exhaustedIds = 0xFFFFFFFFu;
 constexpr std::uint64_t largestExact = (std::uint64_t { 1 } << 53) - 1;
 
 // Whole kinds refused in whole phases; rows by request kind, columns phases 0..14.
-constexpr std::uint8_t refusals[lastRequestKind + 1][phaseCount] = {
-    { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, // loadSource
-    { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, // setTarget
-    { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, // setLevels
-    { 2, 3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0 }, // setStage
-    { 2, 3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0 }, // clearStage
-    { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, // setHold
-    { 2, 4, 0, 0, 5, 5, 4, 0, 5, 0, 0, 5, 5, 0, 5 }, // master
-    { 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, // cancel
-    { 2, 7, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0 }, // dropMaster
-    { 2, 3, 0, 0, 0, 0, 3, 0, 0, 3, 3, 3, 3, 3, 3 }, // settingsDocument
-    { 6, 6, 6, 6, 6, 6, 0, 0, 0, 6, 6, 6, 6, 0, 0 }, // restartAnalysis
-    { 2, 3, 0, 0, 0, 0, 3, 0, 0, 3, 3, 3, 3, 3, 3 }, // dropSettingsDocument
-    { 2, 7, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0 }, // deliver
+constexpr RefusalCode none = notRejected;
+constexpr RefusalCode noSource = rejectedNoSource;
+constexpr RefusalCode notPlaced = rejectedNotPlaced;
+constexpr RefusalCode notMeasured = rejectedNotMeasured;
+constexpr RefusalCode busy = rejectedBusy;
+constexpr RefusalCode noJob = rejectedNoJob;
+constexpr RefusalCode noMaster = rejectedNoMaster;
+constexpr RefusalCode refusals[lastRequestKind + 1][phaseCount] = {
+    { none, none, none, none, none, none, none, none, none, none, none, none, none, none, none }, // loadSource
+    { none, none, none, none, none, none, none, none, none, none, none, none, none, none, none }, // setTarget
+    { none, none, none, none, none, none, none, none, none, none, none, none, none, none, none }, // setLevels
+    { noSource, notPlaced, none, none, none, none, notPlaced, none, none, none, none, none, none, none, none }, // setStage
+    { noSource, notPlaced, none, none, none, none, notPlaced, none, none, none, none, none, none, none, none }, // clearStage
+    { none, none, none, none, none, none, none, none, none, none, none, none, none, none, none }, // setHold
+    { noSource, notMeasured, none, none, busy, busy, notMeasured, none, busy, none, none, busy, busy, none, busy }, // master
+    { noJob, none, none, none, none, none, none, none, none, none, none, none, none, none, none }, // cancel
+    { noSource, noMaster, none, none, none, none, noMaster, none, none, none, none, none, none, none, none }, // dropMaster
+    { noSource, notPlaced, none, none, none, none, notPlaced, none, none, notPlaced, notPlaced, notPlaced, notPlaced, notPlaced,
+      notPlaced }, // settingsDocument
+    { noJob, noJob, noJob, noJob, noJob, noJob, none, none, none, noJob, noJob, noJob, noJob, none, none }, // restartAnalysis
+    { noSource, notPlaced, none, none, none, none, notPlaced, none, none, notPlaced, notPlaced, notPlaced, notPlaced, notPlaced,
+      notPlaced }, // dropSettingsDocument
+    { noSource, noMaster, none, none, none, none, noMaster, none, none, none, none, none, none, none, none }, // deliver
 };
-
-constexpr RequestVerdict refused (std::uint8_t code, std::uint8_t detail = 0xFF) noexcept
-{
-    return RequestVerdict { static_cast<std::uint16_t> ((detail << 8) | code), 0, 0.0, 0, 0 };
-}
 
 bool validUtf8 (const std::uint8_t* bytes, std::uint64_t length) noexcept
 {
@@ -94,12 +97,12 @@ bool stageOffered (std::uint32_t offeredStages, StageKind stage) noexcept
 RequestVerdict checkMasterPayload (const Session& s, const MasterPayload& m) noexcept
 {
     if (m.hasBudgetResolution != 0 && ! std::isfinite (m.budgetResolution))
-        return refused (12);
+        return refusedVerdict (rejectedNotFinite);
     if (m.hasBudgetResolution != 0 && (m.budgetResolution < 0.05 || m.budgetResolution > 1.0))
-        return refused (14);
+        return refusedVerdict (rejectedOutOfDomain);
     if ((m.expectedSourceKey != 0 && m.expectedSourceKey != s.sourceKey)
         || (m.expectedGeneration != 0 && m.expectedGeneration != s.generation) || m.chain.settingsOrigin > 1)
-        return refused (contractRefusal);
+        return refusedVerdict (rejectedContract);
     return {};
 }
 
@@ -107,13 +110,13 @@ RequestVerdict checkMasterPayload (const Session& s, const MasterPayload& m) noe
 RequestVerdict validateQueuedMaster (const Session& s, const MasterPayload& m) noexcept
 {
     if (s.queuedMasterCount >= masterQueueCapacity)
-        return refused (5);
+        return refusedVerdict (rejectedBusy);
     if (const RequestVerdict v = checkMasterPayload (s, m); v.status != requestAccepted)
         return v;
-    if (s.landingCheck (m, s.settings) != 0)
-        return refused (39);
+    if (s.landingCheck (m, s.settings) != notRejected)
+        return refusedVerdict (rejectedClippedGain);
     if (s.idCounter == exhaustedIds)
-        return refused (19);
+        return refusedVerdict (rejectedNoJobId);
     return {};
 }
 
@@ -127,10 +130,10 @@ bool holdsMaster (const Session& s, std::uint32_t id) noexcept
 } // namespace
 
 
-std::uint8_t refusalCode (std::uint8_t kind, std::uint8_t phase) noexcept
+RefusalCode refusalCode (std::uint8_t kind, std::uint8_t phase) noexcept
 {
     if (kind > lastRequestKind || phase >= phaseCount)
-        return contractRefusal;
+        return rejectedContract;
     return refusals[kind][phase];
 }
 
@@ -170,15 +173,15 @@ bool Session::mustQueueMaster (const SessionRequest& request) const noexcept
         return false;
     const bool heldPlan = request.master.chain.settingsOrigin == 0 && settings.sessionFlag != 0 && chainStageBits != 0;
     return masterActive != 0 || queuedMasterCount != 0 || deliveredOutputHeld
-           || refusalCode (static_cast<std::uint8_t> (RequestKind::master), p) != 0 || heldPlan;
+           || refusalCode (static_cast<std::uint8_t> (RequestKind::master), p) != notRejected || heldPlan;
 }
 
 RequestVerdict Session::validate (const SessionRequest& request) const noexcept
 {
     if (request.kind > lastRequestKind)
-        return refused (contractRefusal);
+        return refusedVerdict (rejectedContract);
     if (checkFloatEnvironment())
-        return refused (1);
+        return refusedVerdict (rejectedFloatingPointEnvironment);
 
     const auto kind = request.requestKind();
     if (kind == RequestKind::master && mustQueueMaster (request))
@@ -186,8 +189,8 @@ RequestVerdict Session::validate (const SessionRequest& request) const noexcept
     if (kind == RequestKind::dropMaster && isQueuedMaster (request.masterId))
         return RequestVerdict {};
 
-    if (const std::uint8_t code = refusalCode (request.kind, phase()); code != 0)
-        return refused (code);
+    if (const RefusalCode code = refusalCode (request.kind, phase()); code != notRejected)
+        return refusedVerdict (code);
 
     const EngineTuning& tuning = *engineTuning();
     const auto rate = static_cast<std::uint32_t> (sampleRate);
@@ -197,31 +200,31 @@ RequestVerdict Session::validate (const SessionRequest& request) const noexcept
         {
             const LoadSourcePayload& load = request.load;
             if (idCounter == exhaustedIds)
-                return refused (19);
+                return refusedVerdict (rejectedNoJobId);
             if (! validUtf8 (load.name, load.nameLength))
-                return refused (20);
+                return refusedVerdict (rejectedInvalidUtf8);
             if (load.channels != 1 && load.channels != 2)
-                return refused (15);
+                return refusedVerdict (rejectedBadChannels);
             if (load.sampleRate < 8000)
-                return refused (16);
+                return refusedVerdict (rejectedBadRate);
             if (load.sampleRate > limits.rateLimitHz)
-                return refused (29);
+                return refusedVerdict (rejectedRateAboveLimit);
             if (load.frames == 0)
-                return refused (17);
+                return refusedVerdict (rejectedNoAudio);
             if (load.frames > 0x3FFFFFFFFFFFFFFFull / load.channels || load.frames > 0x7FFFFFFFFFFFFull / load.channels
                 || load.nameLength > largestExact - std::uint64_t { load.channels } * load.frames * 4)
-                return refused (18);
+                return refusedVerdict (rejectedTooLong);
 
             const AnalysisFormat format { load.channels, load.frames, load.sampleRate };
             const AnalysisPlan plan = analysisPlan (format, analysisSettings (format));
-            if (plan.status != 0)
-                return refused (plan.status);
+            if (plan.status != notRejected)
+                return refusedVerdict (plan.status);
 
             const double inUse = memoryInUse();
             const LoadCost cost = costOfPlan (plan, inUse);
             if (load.nameLength > 0x3FFFFFFFFFFFFull
                 || static_cast<double> (load.nameLength) * 8.0 + cost.peakMemory >= 9007199254740992.0)
-                return refused (18);
+                return refusedVerdict (rejectedTooLong);
 
             // Until the session renders deliveries it holds none of their bytes to free.
             const std::uint64_t held = 0;
@@ -235,31 +238,31 @@ RequestVerdict Session::validate (const SessionRequest& request) const noexcept
             return verdict;
         }
         case RequestKind::setTarget:
-            return tuning.targetIndexOf (request.targetKey).has_value() ? RequestVerdict {} : refused (8);
+            return tuning.targetIndexOf (request.targetKey).has_value() ? RequestVerdict {} : refusedVerdict (rejectedUnknownTarget);
         case RequestKind::setLevels:
         {
             const SetLevelsPayload& levels = request.levels;
             if (levels.setLufs != 0 && levels.clearLufs != 0)
-                return refused (contractRefusal, 0);
+                return refusedVerdict (rejectedContract, 0);
             if (levels.setDbtp != 0 && levels.clearDbtp != 0)
-                return refused (contractRefusal, 1);
+                return refusedVerdict (rejectedContract, 1);
             if (levels.setMode != 0 && levels.clearMode != 0)
-                return refused (contractRefusal, 2);
+                return refusedVerdict (rejectedContract, 2);
             if (levels.setMode != 0 && levels.loudnessMode > 16)
-                return refused (13, 2);
+                return refusedVerdict (rejectedNotOneOf, 2);
             if (levels.setLufs != 0)
             {
                 if (! std::isfinite (levels.lufs))
-                    return refused (12, 0);
+                    return refusedVerdict (rejectedNotFinite, 0);
                 if (! inDomain (tuning.domainOf (KnobSlot::targetLufs), levels.lufs, rate))
-                    return refused (14, 0);
+                    return refusedVerdict (rejectedOutOfDomain, 0);
             }
             if (levels.setDbtp != 0)
             {
                 if (! std::isfinite (levels.dbtp))
-                    return refused (12, 1);
+                    return refusedVerdict (rejectedNotFinite, 1);
                 if (! inDomain (tuning.domainOf (KnobSlot::targetTp), levels.dbtp, rate))
-                    return refused (14, 1);
+                    return refusedVerdict (rejectedOutOfDomain, 1);
             }
             return {};
         }
@@ -268,7 +271,7 @@ RequestVerdict Session::validate (const SessionRequest& request) const noexcept
             const StageKind stage = request.stage.stage;
             if (! stageOffered (limits.offeredStages, stage)
                 || ! stageApplies (tuning, settings.targetIndex, static_cast<std::int32_t> (channels), stage))
-                return refused (9);
+                return refusedVerdict (rejectedNotOffered);
             return RequestVerdict { validateStageSetting (request.stage, tuning, rate).status(), 0, 0.0, 0, 0 };
         }
         case RequestKind::clearStage:
@@ -278,40 +281,40 @@ RequestVerdict Session::validate (const SessionRequest& request) const noexcept
             if (stageOffered (limits.offeredStages, stage)
                 && (stage == StageKind::dither || stageApplies (tuning, settings.targetIndex, static_cast<std::int32_t> (channels), stage)))
                 return {};
-            return refused (9);
+            return refusedVerdict (rejectedNotOffered);
         }
         case RequestKind::settingsDocument:
             if (resolvedStagePending)
-                return refused (35);
+                return refusedVerdict (rejectedPlanPending);
             return estimateSettingsCost (request.settingsText);
         case RequestKind::restartAnalysis:
-            return idCounter == exhaustedIds ? refused (19) : RequestVerdict {};
+            return idCounter == exhaustedIds ? refusedVerdict (rejectedNoJobId) : RequestVerdict {};
         case RequestKind::cancel:
         {
             const bool anyJob = masterActive != 0 || analysisId != 0 || excursionId != 0 || deliveryCount != 0
                                 || queuedMasterCount != 0 || deliveryRender != nullptr;
             if (! anyJob)
-                return refused (6);
+                return refusedVerdict (rejectedNoJob);
             const std::uint32_t id = request.jobId;
             const bool known = id != 0
                                && ((masterActive != 0 && id == activeMasterId) || id == analysisId || id == excursionId
                                    || deliveryIndex (id) < deliveryCount || isQueuedMaster (id)
                                    || (deliveryRender != nullptr && id == deliveryRenderMasterId));
-            return known ? RequestVerdict {} : refused (10);
+            return known ? RequestVerdict {} : refusedVerdict (rejectedUnknownJob);
         }
         case RequestKind::master:
             // What needs the plan (the ids, the plan's status and its memory) is checked as
             // the master begins, by `checkMaster`.
             return checkMasterPayload (*this, request.master);
         case RequestKind::dropMaster:
-            return holdsMaster (*this, request.masterId) ? RequestVerdict {} : refused (11);
+            return holdsMaster (*this, request.masterId) ? RequestVerdict {} : refusedVerdict (rejectedUnknownMaster);
         case RequestKind::deliver:
         {
             if (! holdsMaster (*this, request.masterId))
-                return refused (11);
+                return refusedVerdict (rejectedUnknownMaster);
             for (std::uint32_t i = 0; i < deliveryCount; ++i)
                 if (deliveries[i].masterId == request.masterId)
-                    return refused (37);
+                    return refusedVerdict (rejectedDamageQueued);
             // A master qualifies with its grading set-up and a grading not yet settled.
             std::uint64_t m = 0;
             while (masters[m].id != request.masterId)
@@ -320,18 +323,18 @@ RequestVerdict Session::validate (const SessionRequest& request) const noexcept
             const MasterGrading grading = masters[m].result.grading;
             const bool unsettled = grading.state == 0 || grading.state == 3 || (grading.state == 2 && grading.reason == 10);
             if (run == nullptr || run->grading.present == 0 || ! unsettled)
-                return refused (36);
+                return refusedVerdict (rejectedDamageSettled);
             if (idCounter == exhaustedIds)
-                return refused (19);
+                return refusedVerdict (rejectedNoJobId);
             if (deliveryCount >= deliveryRowCapacity)
-                return refused (38);
+                return refusedVerdict (rejectedDamageQueueFull);
             return {};
         }
         case RequestKind::setHold:
         case RequestKind::dropSettingsDocument:
             return {};
         default:
-            return refused (contractRefusal);
+            return refusedVerdict (rejectedContract);
     }
 }
 } // namespace vantrel::session

@@ -1,4 +1,5 @@
 #include "core/chain/KnobDomains.h"
+#include "core/tuning/RequestVerdict.h"
 
 #include <gtest/gtest.h>
 
@@ -101,26 +102,26 @@ TEST (KnobDomains, RejectionNotesTheBounds)
 {
     const auto& t = *engineTuning();
     Rejection r;
-    r.reason = rejection::outOfDomain;
+    r.reason = rejectedOutOfDomain;
     r.knob = 1;
     noteDomainRejection (r, t.domainOf (KnobSlot::hpfFq), 22050.0, 44100);
     EXPECT_TRUE (r.value.present && r.low.present && r.high.present);
     EXPECT_EQ (r.value.value, 22050.0);
     EXPECT_EQ (r.low.value, 0.0);
     EXPECT_EQ (r.high.value, 22050.0);
-    EXPECT_EQ (r.status(), 0x010E);
+    EXPECT_EQ (r.status(), refusedStatus (rejectedOutOfDomain, 1));
 
     Rejection finite;
-    finite.reason = rejection::outOfDomain;
+    finite.reason = rejectedOutOfDomain;
     finite.knob = 0;
     noteDomainRejection (finite, t.domainOf (KnobSlot::targetLufs), 3.0, 44100);
     EXPECT_FALSE (finite.value.present || finite.low.present || finite.high.present);
 
     Rejection other;
-    other.reason = rejection::notFinite;
+    other.reason = rejectedNotFinite;
     other.knob = 1;
     noteDomainRejection (other, t.domainOf (KnobSlot::glueMix), 2.0, 44100);
     EXPECT_FALSE (other.value.present);
 
-    EXPECT_EQ (Rejection {}.status(), 0xFF00);
+    EXPECT_EQ (Rejection {}.status(), requestAccepted);
 }

@@ -61,77 +61,77 @@ TEST (SettingsDocument, StatusesAndLocationsByCase)
     {
         const char* name;
         std::string text;
-        std::uint8_t status;
+        RefusalCode status;
         std::uint8_t knob = unlocated;
         bool stageLocated = false;
         std::uint8_t stage = 0;
         std::uint32_t channels = 2;
     };
     const Case cases[] = {
-        { "the target alone", document(), 0 },
-        { "syntax", "defaults = \"2026-10\"\nmanual = \n", 22 },
-        { "month 13", header ("\"2026-13\""), 26 },
-        { "one-digit month", header ("\"2026-9\""), 26 },
-        { "two-digit year", header ("\"26-10\""), 26 },
-        { "a month older", header ("\"2026-09\""), 26 },
-        { "a month newer", header ("\"2026-11\""), 28 },
-        { "a year newer", header ("\"2027-10\""), 28 },
-        { "defaults as a number", header ("202610"), 24 },
-        { "no manual", header ("\"2026-10\"", ""), 23 },
-        { "manual as a string", header ("\"2026-10\"", "manual = \"no\"\n"), 24 },
-        { "no target", "defaults = \"2026-10\"\nmanual = false\n", 23 },
-        { "no target name", "defaults = \"2026-10\"\nmanual = false\n[target]\n", 23 },
-        { "unknown target", "defaults = \"2026-10\"\nmanual = false\n[target]\nname = \"nowhere\"\n", 8 },
-        { "a problem before the unknown target", "defaults = \"2026-10\"\nmanual = 1\n[target]\nname = \"nowhere\"\n", 24 },
-        { "unknown top-level key", "extra = 1\n" + document(), 25 },
-        { "unknown stage key", document ("", "[glue]\nextra = { hand = 1 }\n"), 25 },
-        { "bare-number knob", document ("", "[glue]\nratio = 2\n"), 24 },
-        { "stage not a table", "glue = 2\n" + document(), 24 },
-        { "a stage written with dotted keys", document ("", "glue.ratio.hand = 2\n"), 25 },
-        { "a stage as a dotted table", "glue.ratio.hand = 2\n" + document(), 0 },
-        { "unknown entry in bands.air", document ("", "[bands]\nair = { hand = 1.0, extra = 1 }\n"), 25, 4, true, 8 },
-        { "target.lufs with machine", document ("lufs = { machine = -14 }"), 25 },
-        { "target.lufs bare", document ("lufs = -14"), 24 },
-        { "target.lufs hand", document ("lufs = { hand = -9.5 }"), 0 },
-        { "target.tp outside", document ("tp = { hand = 0 }"), 14, 1 },
-        { "empty loudnessMode", document ("loudnessMode = {}"), 23, 2 },
-        { "MaxClean", document ("loudnessMode = { hand = \"MaxClean\" }"), 13, 2 },
-        { "maxClean", document ("loudnessMode = { hand = \"maxClean\" }"), 0 },
-        { "manual mode", document ("loudnessMode = { hand = \"manual\" }"), 0 },
-        { "hpf slope 20", document ("", "[hpf]\nslope = { hand = 20 }\n"), 13, 2, true, 0 },
-        { "hpf slope 102", document ("", "[hpf]\nslope = { hand = 102 }\n"), 13, 2, true, 0 },
-        { "hpf slope 30", document ("", "[hpf]\nslope = { hand = 30 }\n"), 0 },
-        { "hpf slope 3000000000", document ("", "[hpf]\nslope = { hand = 3000000000 }\n"), 14, 2, true, 0 },
-        { "hpf slope 24.0", document ("", "[hpf]\nslope = { hand = 24.0 }\n"), 24, 2, true, 0 },
-        { "hpf slope as a string", document ("", "[hpf]\nslope = { machine = \"24\" }\n"), 24, 2, true, 0 },
-        { "oversampling 32", document ("", "[limiter]\noversampling = { hand = 32 }\n"), 13, 4, true, 5 },
-        { "oversampling 6", document ("", "[limiter]\noversampling = { hand = 6 }\n"), 13, 4, true, 5 },
-        { "oversampling 8", document ("", "[limiter]\noversampling = { hand = 8 }\n"), 0 },
-        { "hpf fq 30000 at 48 kHz", document ("", "[hpf]\nfq = { hand = 30000 }\n"), 14, 1, true, 0 },
-        { "hpf fq 0", document ("", "[hpf]\nfq = { machine = 0 }\n"), 14, 1, true, 0 },
-        { "hpf fq 40", document ("", "[hpf]\nfq = { hand = 40 }\n"), 0 },
-        { "huge integer", document ("", "[glue]\nratio = { hand = 900719925474100 }\n"), 14, 4, true, 2 },
-        { "ten fraction digits", document ("", "[glue]\nratio = { hand = 2.0000000001 }\n"), 22 },
-        { "string +3", document ("", "[glue]\nthresholdDb = { hand = \"+3\" }\n"), 24, 3, true, 2 },
-        { "string 1e999", document ("", "[glue]\nthresholdDb = { hand = \"1e999\" }\n"), 24, 3, true, 2 },
-        { "string 3.", document ("", "[glue]\nthresholdDb = { hand = \"3.\" }\n"), 24, 3, true, 2 },
-        { "string 3 and a blank", document ("", "[glue]\nthresholdDb = { hand = \"3 \" }\n"), 24, 3, true, 2 },
-        { "string -1e3", document ("", "[glue]\nthresholdDb = { hand = \"-1e3\" }\n"), 14, 3, true, 2 },
-        { "string with blanks before -20", document ("", "[glue]\nthresholdDb = { hand = \"  -20\" }\n"), 0 },
-        { "a switch as a number", document ("", "[glue]\non = { hand = 1 }\n"), 24, 0, true, 2 },
-        { "needles by name", document ("", "[limiter]\nneedles = { machine = \"auto\", hand = \"off\" }\n"), 0 },
-        { "needles unknown", document ("", "[limiter]\nneedles = { hand = \"none\" }\n"), 13, 0, true, 5 },
-        { "needles as a number", document ("", "[limiter]\nneedles = { hand = 2 }\n"), 24, 0, true, 5 },
-        { "a hand atan", document ("", "[saturation]\ntype = { hand = \"atan\" }\n"), 13, 4, true, 3 },
-        { "a machine atan", document ("", "[saturation]\ntype = { machine = \"atan\" }\n"), 0 },
-        { "a curve in other case", document ("", "[saturation]\ntype = { hand = \"Tape\" }\n"), 13, 4, true, 3 },
-        { "saturation knob 3 is no knob", document ("", "[saturation]\nbias = { hand = 0 }\n"), 25 },
-        { "limiter has no on", document ("", "[limiter]\non = { hand = true }\n"), 25 },
-        { "a mono-bass tick on a mono source", document ("", "[monoBass]\non = { hand = true }\n"), 9, 0, true, 1, 1 },
-        { "a mono-bass untick on a mono source", document ("", "[monoBass]\non = { hand = false }\n"), 9, 0, true, 1, 1 },
-        { "a mono-bass tick on a stereo source", document ("", "[monoBass]\non = { hand = true }\n"), 0 },
-        { "a dither tick where dither does not apply", document ("", "[dither]\non = { hand = true }\n"), 0 },
-        { "the first problem decides", document ("lufs = { machine = 1 }", "[hpf]\nslope = { hand = 20 }\n"), 25 },
+        { "the target alone", document(), notRejected },
+        { "syntax", "defaults = \"2026-10\"\nmanual = \n", rejectedProjectSyntax },
+        { "month 13", header ("\"2026-13\""), rejectedUnknownDefaults },
+        { "one-digit month", header ("\"2026-9\""), rejectedUnknownDefaults },
+        { "two-digit year", header ("\"26-10\""), rejectedUnknownDefaults },
+        { "a month older", header ("\"2026-09\""), rejectedUnknownDefaults },
+        { "a month newer", header ("\"2026-11\""), rejectedNewerDefaults },
+        { "a year newer", header ("\"2027-10\""), rejectedNewerDefaults },
+        { "defaults as a number", header ("202610"), rejectedProjectType },
+        { "no manual", header ("\"2026-10\"", ""), rejectedProjectMissing },
+        { "manual as a string", header ("\"2026-10\"", "manual = \"no\"\n"), rejectedProjectType },
+        { "no target", "defaults = \"2026-10\"\nmanual = false\n", rejectedProjectMissing },
+        { "no target name", "defaults = \"2026-10\"\nmanual = false\n[target]\n", rejectedProjectMissing },
+        { "unknown target", "defaults = \"2026-10\"\nmanual = false\n[target]\nname = \"nowhere\"\n", rejectedUnknownTarget },
+        { "a problem before the unknown target", "defaults = \"2026-10\"\nmanual = 1\n[target]\nname = \"nowhere\"\n", rejectedProjectType },
+        { "unknown top-level key", "extra = 1\n" + document(), rejectedProjectUnknownKey },
+        { "unknown stage key", document ("", "[glue]\nextra = { hand = 1 }\n"), rejectedProjectUnknownKey },
+        { "bare-number knob", document ("", "[glue]\nratio = 2\n"), rejectedProjectType },
+        { "stage not a table", "glue = 2\n" + document(), rejectedProjectType },
+        { "a stage written with dotted keys", document ("", "glue.ratio.hand = 2\n"), rejectedProjectUnknownKey },
+        { "a stage as a dotted table", "glue.ratio.hand = 2\n" + document(), notRejected },
+        { "unknown entry in bands.air", document ("", "[bands]\nair = { hand = 1.0, extra = 1 }\n"), rejectedProjectUnknownKey, 4, true, 8 },
+        { "target.lufs with machine", document ("lufs = { machine = -14 }"), rejectedProjectUnknownKey },
+        { "target.lufs bare", document ("lufs = -14"), rejectedProjectType },
+        { "target.lufs hand", document ("lufs = { hand = -9.5 }"), notRejected },
+        { "target.tp outside", document ("tp = { hand = 0 }"), rejectedOutOfDomain, 1 },
+        { "empty loudnessMode", document ("loudnessMode = {}"), rejectedProjectMissing, 2 },
+        { "MaxClean", document ("loudnessMode = { hand = \"MaxClean\" }"), rejectedNotOneOf, 2 },
+        { "maxClean", document ("loudnessMode = { hand = \"maxClean\" }"), notRejected },
+        { "manual mode", document ("loudnessMode = { hand = \"manual\" }"), notRejected },
+        { "hpf slope 20", document ("", "[hpf]\nslope = { hand = 20 }\n"), rejectedNotOneOf, 2, true, 0 },
+        { "hpf slope 102", document ("", "[hpf]\nslope = { hand = 102 }\n"), rejectedNotOneOf, 2, true, 0 },
+        { "hpf slope 30", document ("", "[hpf]\nslope = { hand = 30 }\n"), notRejected },
+        { "hpf slope 3000000000", document ("", "[hpf]\nslope = { hand = 3000000000 }\n"), rejectedOutOfDomain, 2, true, 0 },
+        { "hpf slope 24.0", document ("", "[hpf]\nslope = { hand = 24.0 }\n"), rejectedProjectType, 2, true, 0 },
+        { "hpf slope as a string", document ("", "[hpf]\nslope = { machine = \"24\" }\n"), rejectedProjectType, 2, true, 0 },
+        { "oversampling 32", document ("", "[limiter]\noversampling = { hand = 32 }\n"), rejectedNotOneOf, 4, true, 5 },
+        { "oversampling 6", document ("", "[limiter]\noversampling = { hand = 6 }\n"), rejectedNotOneOf, 4, true, 5 },
+        { "oversampling 8", document ("", "[limiter]\noversampling = { hand = 8 }\n"), notRejected },
+        { "hpf fq 30000 at 48 kHz", document ("", "[hpf]\nfq = { hand = 30000 }\n"), rejectedOutOfDomain, 1, true, 0 },
+        { "hpf fq 0", document ("", "[hpf]\nfq = { machine = 0 }\n"), rejectedOutOfDomain, 1, true, 0 },
+        { "hpf fq 40", document ("", "[hpf]\nfq = { hand = 40 }\n"), notRejected },
+        { "huge integer", document ("", "[glue]\nratio = { hand = 900719925474100 }\n"), rejectedOutOfDomain, 4, true, 2 },
+        { "ten fraction digits", document ("", "[glue]\nratio = { hand = 2.0000000001 }\n"), rejectedProjectSyntax },
+        { "string +3", document ("", "[glue]\nthresholdDb = { hand = \"+3\" }\n"), rejectedProjectType, 3, true, 2 },
+        { "string 1e999", document ("", "[glue]\nthresholdDb = { hand = \"1e999\" }\n"), rejectedProjectType, 3, true, 2 },
+        { "string 3.", document ("", "[glue]\nthresholdDb = { hand = \"3.\" }\n"), rejectedProjectType, 3, true, 2 },
+        { "string 3 and a blank", document ("", "[glue]\nthresholdDb = { hand = \"3 \" }\n"), rejectedProjectType, 3, true, 2 },
+        { "string -1e3", document ("", "[glue]\nthresholdDb = { hand = \"-1e3\" }\n"), rejectedOutOfDomain, 3, true, 2 },
+        { "string with blanks before -20", document ("", "[glue]\nthresholdDb = { hand = \"  -20\" }\n"), notRejected },
+        { "a switch as a number", document ("", "[glue]\non = { hand = 1 }\n"), rejectedProjectType, 0, true, 2 },
+        { "needles by name", document ("", "[limiter]\nneedles = { machine = \"auto\", hand = \"off\" }\n"), notRejected },
+        { "needles unknown", document ("", "[limiter]\nneedles = { hand = \"none\" }\n"), rejectedNotOneOf, 0, true, 5 },
+        { "needles as a number", document ("", "[limiter]\nneedles = { hand = 2 }\n"), rejectedProjectType, 0, true, 5 },
+        { "a hand atan", document ("", "[saturation]\ntype = { hand = \"atan\" }\n"), rejectedNotOneOf, 4, true, 3 },
+        { "a machine atan", document ("", "[saturation]\ntype = { machine = \"atan\" }\n"), notRejected },
+        { "a curve in other case", document ("", "[saturation]\ntype = { hand = \"Tape\" }\n"), rejectedNotOneOf, 4, true, 3 },
+        { "saturation knob 3 is no knob", document ("", "[saturation]\nbias = { hand = 0 }\n"), rejectedProjectUnknownKey },
+        { "limiter has no on", document ("", "[limiter]\non = { hand = true }\n"), rejectedProjectUnknownKey },
+        { "a mono-bass tick on a mono source", document ("", "[monoBass]\non = { hand = true }\n"), rejectedNotOffered, 0, true, 1, 1 },
+        { "a mono-bass untick on a mono source", document ("", "[monoBass]\non = { hand = false }\n"), rejectedNotOffered, 0, true, 1, 1 },
+        { "a mono-bass tick on a stereo source", document ("", "[monoBass]\non = { hand = true }\n"), notRejected },
+        { "a dither tick where dither does not apply", document ("", "[dither]\non = { hand = true }\n"), notRejected },
+        { "the first problem decides", document ("lufs = { machine = 1 }", "[hpf]\nslope = { hand = 20 }\n"), rejectedProjectUnknownKey },
     };
     for (const Case& c : cases)
     {
@@ -142,7 +142,7 @@ TEST (SettingsDocument, StatusesAndLocationsByCase)
         EXPECT_EQ (r.knob, c.knob);
         EXPECT_EQ (r.stageLocated, c.stageLocated);
         EXPECT_EQ (r.stage, c.stage);
-        EXPECT_EQ (r.line == 0, c.status == 0);
+        EXPECT_EQ (r.line == 0, c.status == notRejected);
         EXPECT_LE (r.differenceCount, machineDifferenceCapacity);
     }
 }
@@ -153,18 +153,18 @@ TEST (SettingsDocument, ProblemsCarryThePositionOfTheValueTheyConcern)
     {
         const char* name;
         std::string text;
-        std::uint8_t status;
+        RefusalCode status;
         std::uint32_t line;
         std::uint32_t column;
     };
     const Case cases[] = {
-        { "newer defaults at its value", header ("\"2026-11\""), 28, 1, 12 },
-        { "missing manual at the document", header ("\"2026-10\"", ""), 23, 1, 1 },
-        { "unknown target at its name", "defaults = \"2026-10\"\nmanual = false\n[target]\nname = \"nowhere\"\n", 8, 4, 8 },
-        { "a refused hand value at the value", document ("", "[hpf]\nslope = { machine = 24, hand = 20 }\n"), 13, 7, 32 },
-        { "an unknown entry at its key", document ("", "[bands]\nair = { hand = 1, extra = 1 }\n"), 25, 7, 19 },
-        { "a stage not offered at its hand value", document ("", "[tilt]\ndb = { hand = 1 }\n"), 9, 7, 15 },
-        { "syntax at the reader's place", "defaults = \"2026-10\"\nmanual = \n", 22, 2, 10 },
+        { "newer defaults at its value", header ("\"2026-11\""), rejectedNewerDefaults, 1, 12 },
+        { "missing manual at the document", header ("\"2026-10\"", ""), rejectedProjectMissing, 1, 1 },
+        { "unknown target at its name", "defaults = \"2026-10\"\nmanual = false\n[target]\nname = \"nowhere\"\n", rejectedUnknownTarget, 4, 8 },
+        { "a refused hand value at the value", document ("", "[hpf]\nslope = { machine = 24, hand = 20 }\n"), rejectedNotOneOf, 7, 32 },
+        { "an unknown entry at its key", document ("", "[bands]\nair = { hand = 1, extra = 1 }\n"), rejectedProjectUnknownKey, 7, 19 },
+        { "a stage not offered at its hand value", document ("", "[tilt]\ndb = { hand = 1 }\n"), rejectedNotOffered, 7, 15 },
+        { "syntax at the reader's place", "defaults = \"2026-10\"\nmanual = \n", rejectedProjectSyntax, 2, 10 },
     };
     for (const Case& c : cases)
     {
@@ -188,7 +188,7 @@ TEST (SettingsDocument, AnAcceptedDocumentYieldsItsTargetHandValuesAndMachineVal
         "[saturation]\ntype = { machine = \"atan\", hand = \"tube\" }\n"
         "[limiter]\nneedles = { machine = \"auto\", hand = \"off\" }\noversampling = { hand = 16 }\n"
         "[bands]\nair = { hand = -6 }\non = { machine = false }\n");
-    ASSERT_EQ (r.status, 0);
+    ASSERT_EQ (r.status, notRejected);
     const SessionSettings& s = r.settings;
     EXPECT_EQ (s.targetIndex, *engineTuning()->targetIndexOf ("cd"));
     EXPECT_EQ (s.sessionFlag, 1);
@@ -233,7 +233,7 @@ TEST (SettingsDocument, ARefusedDocumentYieldsTheSettingsItWasGivenAndNoRows)
     session.settings.stages.glue.hand.ratio = { 4.0, true };
     session.settings.stages.hpf.machine.fq = 33.0;
     const auto r = session.read (document ("lufs = { hand = -9 }", "[glue]\nratio = { machine = 3, hand = 20 }\n"));
-    EXPECT_EQ (r.status, 14);
+    EXPECT_EQ (r.status, rejectedOutOfDomain);
     EXPECT_EQ (r.settings.targetIndex, 3);
     EXPECT_EQ (r.settings.lufsOverride.value, -11.0);
     EXPECT_EQ (r.settings.stages.glue.hand.ratio.value, 4.0);
@@ -252,9 +252,9 @@ TEST (SettingsDocument, AHandValueOnAStageNotOfferedIsRefusedAndADitherTickIsNot
         const auto stage = static_cast<std::uint8_t> (knob.stage);
         const char* value = knob.form == DocumentKnobForm::needles ? "\"off\"" : knob.form == DocumentKnobForm::boolean ? "true" : "1";
         const std::string text = document ("", "[" + std::string (stageDocumentKey (knob.stage)) + "]\n" + std::string (knob.key) + " = { hand = " + value + " }\n");
-        EXPECT_EQ (Session (2, allStages).read (text).status, 0);
+        EXPECT_EQ (Session (2, allStages).read (text).status, notRejected);
         const auto refused = Session (2, allStages & ~(1u << stage)).read (text);
-        EXPECT_EQ (refused.status, 9);
+        EXPECT_EQ (refused.status, rejectedNotOffered);
         EXPECT_TRUE (refused.stageLocated);
         EXPECT_EQ (refused.stage, stage);
     }
@@ -266,7 +266,7 @@ TEST (SettingsDocument, TruncatedAndDamagedDocumentsAreAnsweredWithoutHarm)
     const std::string whole = document ("lufs = { hand = -9.5 }\nloudnessMode = { hand = \"maxDense\" }",
                                         "[hpf]\nfq = { machine = 40, hand = \"41\" }\n[limiter]\nneedles = { hand = \"off\" }\n"
                                         "[bands]\nair = { hand = 1.5 }\n");
-    ASSERT_EQ (session.read (whole).status, 0);
+    ASSERT_EQ (session.read (whole).status, notRejected);
     for (std::size_t n = 0; n < whole.size(); ++n)
     {
         const auto cut = session.read (std::string_view (whole).substr (0, n));
@@ -274,7 +274,7 @@ TEST (SettingsDocument, TruncatedAndDamagedDocumentsAreAnsweredWithoutHarm)
         std::string damaged = whole;
         damaged[n] = static_cast<char> (damaged[n] ^ 0x5a);
         const auto r = session.read (damaged);
-        EXPECT_TRUE (r.status == 0 || (r.status >= 8 && r.status <= 35)) << n;
+        EXPECT_TRUE (r.status == notRejected || (r.status >= rejectedUnknownTarget && r.status <= rejectedPlanPending)) << n;
     }
 }
 
@@ -282,7 +282,7 @@ TEST (SettingsDocument, EveryMachineValueThatDiffersFromTodaysIsOneRowInKnobOrde
 {
     const Session session;
     const auto plain = session.read (document());
-    ASSERT_EQ (plain.status, 0);
+    ASSERT_EQ (plain.status, notRejected);
 
     // Today's machine value of each knob: the row's when the target's default differs from it.
     auto today = [&plain] (std::size_t k) {
@@ -328,7 +328,7 @@ TEST (SettingsDocument, EveryMachineValueThatDiffersFromTodaysIsOneRowInKnobOrde
         rest += std::string (knob.key) + " = { machine = " + (first ? pairs[k].first : pairs[k].second) + " }\n";
     }
     const auto r = session.read (document ("", rest));
-    ASSERT_EQ (r.status, 0);
+    ASSERT_EQ (r.status, notRejected);
     ASSERT_EQ (r.differenceCount, documentKnobCount);
     for (std::size_t k = 0; k < documentKnobCount; ++k)
     {
@@ -354,7 +354,7 @@ TEST (SettingsDocument, TheTargetAloneYieldsItsMachineDefaultsAndTodaysDifferenc
         std::string text = document();
         text.replace (text.find ("spotify"), 7, c.target);
         const auto r = session.read (text);
-        ASSERT_EQ (r.status, 0);
+        ASSERT_EQ (r.status, notRejected);
         const TargetRowIndex row = *engineTuning()->targetIndexOf (c.target);
         EXPECT_EQ (r.settings.targetIndex, row);
         EXPECT_EQ (r.settings.sessionFlag, 0);
@@ -397,12 +397,12 @@ TEST (SettingsDocument, AMeasurementTodaysMachineWaitsForRefusesTheDocumentAtThe
     Session session;
     session.source.set (AnalysisKind::lowEnd120, ItemState::pending, {});
     const auto r = session.read (document());
-    EXPECT_EQ (r.status, 35);
+    EXPECT_EQ (r.status, rejectedPlanPending);
     EXPECT_EQ (r.line, 4u);
     EXPECT_EQ (r.column, 8u);
     EXPECT_EQ (r.knob, unlocated);
     // Problems come first.
-    EXPECT_EQ (session.read (document ("tp = { hand = 1 }")).status, 14);
+    EXPECT_EQ (session.read (document ("tp = { hand = 1 }")).status, rejectedOutOfDomain);
 }
 
 TEST (SettingsDocument, ASavedMachineValueOnAStageNotOfferedMustBeTodays)
@@ -410,7 +410,7 @@ TEST (SettingsDocument, ASavedMachineValueOnAStageNotOfferedMustBeTodays)
     // Today's machine switches a stage that is not offered off; the target's default has it on.
     const Session noHpf (2, allStages & ~1u);
     const auto absent = noHpf.read (document());
-    EXPECT_EQ (absent.status, 9);
+    EXPECT_EQ (absent.status, rejectedNotOffered);
     EXPECT_TRUE (absent.stageLocated);
     EXPECT_EQ (absent.stage, 0);
     EXPECT_EQ (absent.knob, 0);
@@ -418,16 +418,16 @@ TEST (SettingsDocument, ASavedMachineValueOnAStageNotOfferedMustBeTodays)
     EXPECT_EQ (absent.column, 1u);
 
     const auto atTable = noHpf.read (document ("", "[hpf]\nslope = { machine = 24 }\n"));
-    EXPECT_EQ (atTable.status, 9);
+    EXPECT_EQ (atTable.status, rejectedNotOffered);
     EXPECT_EQ (atTable.line, 6u);
     const auto atKey = noHpf.read (document ("", "[hpf]\non = { hand = false }\n"));
-    EXPECT_EQ (atKey.status, 9);
+    EXPECT_EQ (atKey.status, rejectedNotOffered);
     EXPECT_EQ (atKey.line, 7u);
     EXPECT_EQ (atKey.column, 1u);
     const auto atValue = noHpf.read (document ("", "[hpf]\non = { machine = true }\n"));
-    EXPECT_EQ (atValue.status, 9);
+    EXPECT_EQ (atValue.status, rejectedNotOffered);
     EXPECT_EQ (atValue.column, 18u);
 
     const auto saved = noHpf.read (document ("", "[hpf]\non = { machine = false }\n"));
-    EXPECT_EQ (saved.status, 0);
+    EXPECT_EQ (saved.status, notRejected);
 }

@@ -197,7 +197,7 @@ TEST (EngineAllocation, TheTracedFeedAllocatesNothing)
     job.masterCount = 1;
     MasterPlan plan;
     masterPlanDefaults (plan);
-    plan.status = 0;
+    plan.status = notRejected;
     plan.runRate = 48000;
     plan.runFrames = (std::int32_t) frames;
     plan.hopPlanOk = 1;

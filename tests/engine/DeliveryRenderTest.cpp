@@ -39,7 +39,7 @@ TEST (DeliveryRender, ANeutralChainGivesTheSourcesStatisticsWithoutAllocating)
     job.sourceFrames = frames;
     MasterPlan plan;
     masterPlanDefaults (plan);
-    plan.status = 0;
+    plan.status = notRejected;
     plan.runRate = rate;
     plan.runFrames = (std::int32_t) frames;
     plan.hopPlanOk = 1;

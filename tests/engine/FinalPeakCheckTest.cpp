@@ -32,7 +32,7 @@ struct AdjustedMaster
         job.sourceFrames = frames;
         MasterPlan plan;
         masterPlanDefaults (plan);
-        plan.status = 0;
+        plan.status = notRejected;
         plan.runRate = 48000;
         plan.runFrames = static_cast<std::int32_t> (frames);
         plan.hopPlanOk = 1;

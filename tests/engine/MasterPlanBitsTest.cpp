@@ -18,7 +18,7 @@ constexpr std::uint64_t peakCutChainFingerprint = 0x4b2bff32948521feull;
 TEST (MasterPlanBits, DefaultsHaveStatus31AndTheStoredFingerprint)
 {
     MasterPlan plan;
-    plan.status = 0;
+    plan.status = notRejected;
     plan.chain.layout.block = 1024;
     const MasterPlan& defaults = masterPlanDefaults (plan);
     EXPECT_EQ (&defaults, &plan);

@@ -40,7 +40,7 @@ MasterPlan plan (bool curve)
 {
     MasterPlan p;
     masterPlanDefaults (p);
-    p.status = 0;
+    p.status = notRejected;
     p.runRate = 48000;
     p.runFrames = 4800;
     p.hopPlanOk = 1;

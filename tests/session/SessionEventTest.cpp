@@ -104,18 +104,18 @@ TEST (Session, MemoryBudgetAcceptsWhatFitsAndRefusesTheRest)
 
     s.limits.memoryLimitBytes = inUse + 999;
     const RequestVerdict over = s.checkMemoryBudget (ask);
-    EXPECT_EQ (over.status, 0xFF1E);
+    EXPECT_EQ (over.status, refusedStatus (rejectedMemory));
     EXPECT_EQ (over.extraMemory, 1000u);
     EXPECT_EQ (over.memoryNeeded, static_cast<double> (inUse + 1000));
 
     s.limits = {};
     s.limits.workLimit = 9;
-    EXPECT_EQ (s.checkMemoryBudget (ask).status, 0xFF1E);
+    EXPECT_EQ (s.checkMemoryBudget (ask).status, refusedStatus (rejectedMemory));
 
     RequestVerdict huge;
     huge.extraMemory = std::uint64_t { 1 } << 53;
     const RequestVerdict overflow = s.checkMemoryBudget (huge);
-    EXPECT_EQ (overflow.status, 0xFF12);
+    EXPECT_EQ (overflow.status, refusedStatus (rejectedTooLong));
     EXPECT_EQ (overflow.extraMemory, 0u);
 
     RequestVerdict nothing;

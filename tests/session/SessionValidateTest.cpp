@@ -86,19 +86,19 @@ TEST (SessionValidate, SourceFormatAndNameAreChecked)
         std::uint16_t status;
     };
     const Case cases[] = {
-        { loadRequest(), 0xFF00 },
-        { loadRequest (1, 8000, 1), 0xFF00 },
-        { loadRequest (3), 0xFF0F },
-        { loadRequest (0), 0xFF0F },
-        { loadRequest (2, 7999), 0xFF10 },
-        { loadRequest (2, 48000, 0), 0xFF11 },
-        { loadRequest (2, 48000, 0x7FFFFFFFFFFFFull), 0xFF12 },
-        { loadRequest (2, 48000, 48000, &accepted), 0xFF00 },
-        { loadRequest (2, 48000, 48000, &overlong), 0xFF14 },
-        { loadRequest (2, 48000, 48000, &surrogate), 0xFF14 },
-        { loadRequest (2, 48000, 48000, &beyond), 0xFF14 },
-        { loadRequest (2, 48000, 48000, &cut), 0xFF14 },
-        { loadRequest (3, 48000, 48000, &beyond), 0xFF14 }, // the name is checked first
+        { loadRequest(), requestAccepted },
+        { loadRequest (1, 8000, 1), requestAccepted },
+        { loadRequest (3), refusedStatus (rejectedBadChannels) },
+        { loadRequest (0), refusedStatus (rejectedBadChannels) },
+        { loadRequest (2, 7999), refusedStatus (rejectedBadRate) },
+        { loadRequest (2, 48000, 0), refusedStatus (rejectedNoAudio) },
+        { loadRequest (2, 48000, 0x7FFFFFFFFFFFFull), refusedStatus (rejectedTooLong) },
+        { loadRequest (2, 48000, 48000, &accepted), requestAccepted },
+        { loadRequest (2, 48000, 48000, &overlong), refusedStatus (rejectedInvalidUtf8) },
+        { loadRequest (2, 48000, 48000, &surrogate), refusedStatus (rejectedInvalidUtf8) },
+        { loadRequest (2, 48000, 48000, &beyond), refusedStatus (rejectedInvalidUtf8) },
+        { loadRequest (2, 48000, 48000, &cut), refusedStatus (rejectedInvalidUtf8) },
+        { loadRequest (3, 48000, 48000, &beyond), refusedStatus (rejectedInvalidUtf8) }, // the name is checked first
     };
     const Session s;
     for (std::size_t i = 0; i < std::size (cases); ++i)
@@ -106,15 +106,15 @@ TEST (SessionValidate, SourceFormatAndNameAreChecked)
 
     SessionRequest noBytes = loadRequest();
     noBytes.load.nameLength = 4; // a length without bytes is refused, never read
-    EXPECT_EQ (s.validate (noBytes).status, 0xFF14);
+    EXPECT_EQ (s.validate (noBytes).status, refusedStatus (rejectedInvalidUtf8));
 }
 
 TEST (SessionValidate, RateAboveTheLimitIsRefused)
 {
     Session s;
     s.limits.rateLimitHz = 48000;
-    EXPECT_EQ (s.validate (loadRequest (2, 48000)).status, 0xFF00);
-    EXPECT_EQ (s.validate (loadRequest (2, 48001)).status, 0xFF1D);
+    EXPECT_EQ (s.validate (loadRequest (2, 48000)).status, requestAccepted);
+    EXPECT_EQ (s.validate (loadRequest (2, 48001)).status, refusedStatus (rejectedRateAboveLimit));
 }
 
 TEST (SessionValidate, LoadCostsThePlannedPeakAndNameAndMeetsTheMemoryLimit)
@@ -123,7 +123,7 @@ TEST (SessionValidate, LoadCostsThePlannedPeakAndNameAndMeetsTheMemoryLimit)
     const std::string name = "Track";
     const SessionRequest request = loadRequest (2, 44100, 441000, &name);
     const RequestVerdict verdict = s.validate (request);
-    ASSERT_EQ (verdict.status, 0xFF00);
+    ASSERT_EQ (verdict.status, requestAccepted);
 
     const LoadCost cost = s.loadCost ({ 2, 441000, 44100 });
     EXPECT_EQ (cost.sourceBytes, 2.0 * 441000 * 4);
@@ -136,10 +136,10 @@ TEST (SessionValidate, LoadCostsThePlannedPeakAndNameAndMeetsTheMemoryLimit)
     EXPECT_EQ (verdict.freedMemory, 0u);
 
     s.limits.memoryLimitBytes = total;
-    EXPECT_EQ (s.checkMemoryBudget (verdict).status, 0xFF00);
+    EXPECT_EQ (s.checkMemoryBudget (verdict).status, requestAccepted);
     s.limits.memoryLimitBytes = total - 1;
     const RequestVerdict refused = s.checkMemoryBudget (verdict);
-    EXPECT_EQ (refused.status, 0xFF1E);
+    EXPECT_EQ (refused.status, refusedStatus (rejectedMemory));
     EXPECT_EQ (refused.memoryNeeded, static_cast<double> (total));
 
     EXPECT_EQ (s.loadCost ({ 3, 441000, 44100 }).peakMemory, 0.0);
@@ -183,9 +183,19 @@ TEST (SessionValidate, LevelsAreCheckedInOrder)
     firstWins.setMode = 1;
     firstWins.loudnessMode = 40;
 
-    const Case cases[] = { { none, 0xFF00 },   { lufsBoth, 0x001F }, { dbtpBoth, 0x011F }, { modeBoth, 0x021F },
-                           { mode17, 0x020D }, { mode16, 0xFF00 },   { nanLufs, 0x000C },  { infDbtp, 0x010C },
-                           { hotDbtp, 0x010E }, { good, 0xFF00 },    { firstWins, 0x001F } };
+    const Case cases[] = {
+        { none, requestAccepted },
+        { lufsBoth, refusedStatus (rejectedContract, 0) },
+        { dbtpBoth, refusedStatus (rejectedContract, 1) },
+        { modeBoth, refusedStatus (rejectedContract, 2) },
+        { mode17, refusedStatus (rejectedNotOneOf, 2) },
+        { mode16, requestAccepted },
+        { nanLufs, refusedStatus (rejectedNotFinite, 0) },
+        { infDbtp, refusedStatus (rejectedNotFinite, 1) },
+        { hotDbtp, refusedStatus (rejectedOutOfDomain, 1) },
+        { good, requestAccepted },
+        { firstWins, refusedStatus (rejectedContract, 0) },
+    };
     const Session s;
     for (std::size_t i = 0; i < std::size (cases); ++i)
         EXPECT_EQ (s.validate (levelsRequest (cases[i].levels)).status, cases[i].status) << i;
@@ -198,10 +208,10 @@ TEST (SessionValidate, KindsAboveTwelveAreContractRefusals)
     {
         SessionRequest r;
         r.kind = kind;
-        EXPECT_EQ (s.validate (r).status, 0xFF1F) << int (kind);
-        EXPECT_EQ (refusalCode (kind, 0), 31);
+        EXPECT_EQ (s.validate (r).status, refusedStatus (rejectedContract)) << int (kind);
+        EXPECT_EQ (refusalCode (kind, 0), rejectedContract);
     }
-    EXPECT_EQ (refusalCode (3, 15), 31);
+    EXPECT_EQ (refusalCode (3, 15), rejectedContract);
 }
 
 TEST (SessionValidate, TargetsAndStages)
@@ -214,28 +224,28 @@ TEST (SessionValidate, TargetsAndStages)
     SessionRequest target = kindRequest (RequestKind::setTarget);
     const TargetParams row = readTargetParams (*engineTuning(), s.settings.targetIndex);
     target.targetKey = row.key;
-    EXPECT_EQ (s.validate (target).status, 0xFF00);
+    EXPECT_EQ (s.validate (target).status, requestAccepted);
     target.targetKey = "noSuchTarget";
-    EXPECT_EQ (s.validate (target).status, 0xFF08);
+    EXPECT_EQ (s.validate (target).status, refusedStatus (rejectedUnknownTarget));
 
     SessionRequest stage = kindRequest (RequestKind::setStage);
     stage.stage = StageSettingRequest { StageKind::hpf }.withNumber (1, unset);
-    EXPECT_EQ (s.validate (stage).status, 0x010C); // the stage check's own answer
+    EXPECT_EQ (s.validate (stage).status, refusedStatus (rejectedNotFinite, 1)); // the stage check's own answer
     stage.stage = StageSettingRequest { StageKind::monoBass };
-    EXPECT_EQ (s.validate (stage).status, 0xFF09); // mono bass needs two channels
+    EXPECT_EQ (s.validate (stage).status, refusedStatus (rejectedNotOffered)); // mono bass needs two channels
     stage.stage.stage = static_cast<StageKind> (9);
-    EXPECT_EQ (s.validate (stage).status, 0xFF09);
+    EXPECT_EQ (s.validate (stage).status, refusedStatus (rejectedNotOffered));
     stage.stage.stage = static_cast<StageKind> (40);
-    EXPECT_EQ (s.validate (stage).status, 0xFF09);
+    EXPECT_EQ (s.validate (stage).status, refusedStatus (rejectedNotOffered));
 
     SessionRequest clear = kindRequest (RequestKind::clearStage);
     clear.clear.stage = StageKind::glue;
-    EXPECT_EQ (s.validate (clear).status, 0xFF00);
+    EXPECT_EQ (s.validate (clear).status, requestAccepted);
     s.limits.offeredStages = 511 & ~(1u << 2);
-    EXPECT_EQ (s.validate (clear).status, 0xFF09);
+    EXPECT_EQ (s.validate (clear).status, refusedStatus (rejectedNotOffered));
     clear.clear.stage = static_cast<StageKind> (12);
     s.limits.offeredStages = 0xFFFFFFFFu;
-    EXPECT_EQ (s.validate (clear).status, 0xFF09);
+    EXPECT_EQ (s.validate (clear).status, refusedStatus (rejectedNotOffered));
 }
 
 TEST (SessionValidate, DitherStaysClearableWhereItDoesNotApply)
@@ -256,10 +266,10 @@ TEST (SessionValidate, DitherStaysClearableWhereItDoesNotApply)
     s.settings.targetIndex = deep;
     SessionRequest clear = kindRequest (RequestKind::clearStage);
     clear.clear.stage = StageKind::dither;
-    EXPECT_EQ (s.validate (clear).status, 0xFF00);
+    EXPECT_EQ (s.validate (clear).status, requestAccepted);
     SessionRequest set = kindRequest (RequestKind::setStage);
     set.stage = StageSettingRequest { StageKind::dither }.withInteger (0, 1);
-    EXPECT_EQ (s.validate (set).status, 0xFF09);
+    EXPECT_EQ (s.validate (set).status, refusedStatus (rejectedNotOffered));
 }
 
 TEST (SessionValidate, ExhaustedIdsRefuseOnlyRequestsThatTakeAnId)
@@ -267,17 +277,17 @@ TEST (SessionValidate, ExhaustedIdsRefuseOnlyRequestsThatTakeAnId)
     Session s;
     placeInPhase (s, 6);
     s.idCounter = 0xFFFFFFFFu;
-    EXPECT_EQ (s.validate (loadRequest()).status, 0xFF13);
-    EXPECT_EQ (s.validate (kindRequest (RequestKind::restartAnalysis)).status, 0xFF13);
-    EXPECT_EQ (s.validate (kindRequest (RequestKind::setLevels)).status, 0xFF00);
-    EXPECT_EQ (s.validate (kindRequest (RequestKind::setHold)).status, 0xFF00);
+    EXPECT_EQ (s.validate (loadRequest()).status, refusedStatus (rejectedNoJobId));
+    EXPECT_EQ (s.validate (kindRequest (RequestKind::restartAnalysis)).status, refusedStatus (rejectedNoJobId));
+    EXPECT_EQ (s.validate (kindRequest (RequestKind::setLevels)).status, requestAccepted);
+    EXPECT_EQ (s.validate (kindRequest (RequestKind::setHold)).status, requestAccepted);
     SessionRequest target = kindRequest (RequestKind::setTarget);
     target.targetKey = readTargetParams (*engineTuning(), 0).key;
-    EXPECT_EQ (s.validate (target).status, 0xFF00);
+    EXPECT_EQ (s.validate (target).status, requestAccepted);
 
     s.idCounter = 0xFFFFFFFEu;
-    EXPECT_EQ (s.validate (loadRequest()).status, 0xFF00);
-    EXPECT_EQ (s.validate (kindRequest (RequestKind::restartAnalysis)).status, 0xFF00);
+    EXPECT_EQ (s.validate (loadRequest()).status, requestAccepted);
+    EXPECT_EQ (s.validate (kindRequest (RequestKind::restartAnalysis)).status, requestAccepted);
 }
 
 TEST (SessionValidate, CancelNeedsARunningJob)
@@ -286,15 +296,15 @@ TEST (SessionValidate, CancelNeedsARunningJob)
     placeInPhase (s, 1);
     SessionRequest cancel = kindRequest (RequestKind::cancel);
     cancel.jobId = 3;
-    EXPECT_EQ (s.validate (cancel).status, 0xFF06);
+    EXPECT_EQ (s.validate (cancel).status, refusedStatus (rejectedNoJob));
     s.analysisId = 3;
-    EXPECT_EQ (s.validate (cancel).status, 0xFF00);
+    EXPECT_EQ (s.validate (cancel).status, requestAccepted);
     cancel.jobId = 4;
-    EXPECT_EQ (s.validate (cancel).status, 0xFF0A);
+    EXPECT_EQ (s.validate (cancel).status, refusedStatus (rejectedUnknownJob));
     s.excursionId = 4;
-    EXPECT_EQ (s.validate (cancel).status, 0xFF00);
+    EXPECT_EQ (s.validate (cancel).status, requestAccepted);
     cancel.jobId = 0;
-    EXPECT_EQ (s.validate (cancel).status, 0xFF0A);
+    EXPECT_EQ (s.validate (cancel).status, refusedStatus (rejectedUnknownJob));
 }
 
 TEST (SessionValidate, SettingsDocumentsWaitForPendingStages)
@@ -303,12 +313,14 @@ TEST (SessionValidate, SettingsDocumentsWaitForPendingStages)
     placeInPhase (s, 2);
     SessionRequest doc = kindRequest (RequestKind::settingsDocument);
     doc.settingsText = "[glue]\n";
-    EXPECT_EQ (s.validate (doc).status, 0xFF00);
+    EXPECT_EQ (s.validate (doc).status, requestAccepted);
     s.resolvedStagePending = true;
-    EXPECT_EQ (s.validate (doc).status, 0xFF23);
+    EXPECT_EQ (s.validate (doc).status, refusedStatus (rejectedPlanPending));
 }
 
-// The refusal table: phases from the state bytes, then every kind in every phase.
+// The refusal table: phases from the state bytes, then every kind in every phase. The table keeps
+// the published codes as numbers on purpose: it is an independent copy of the published table,
+// not the session's own.
 TEST (SessionValidate, PhaseTable)
 {
     static constexpr std::uint8_t table[13][15] = {
@@ -327,7 +339,7 @@ TEST (SessionValidate, PhaseTable)
         Session s;
         placeInPhase (s, phase);
         ASSERT_EQ (s.phase(), phase);
-        s.analysisId = 7; // a job to cancel: an unknown id then answers 0xFF0A
+        s.analysisId = 7; // a job to cancel: an unknown id then answers `rejectedUnknownJob`
         for (std::uint8_t kind = 0; kind <= lastRequestKind; ++kind)
         {
             EXPECT_EQ (refusalCode (kind, phase), table[kind][phase]) << int (kind) << " in " << int (phase);
@@ -335,14 +347,14 @@ TEST (SessionValidate, PhaseTable)
             SessionRequest r = kind == 0 ? loadRequest() : kindRequest (static_cast<RequestKind> (kind));
             r.targetKey = someTarget;
             r.jobId = 99;
-            std::uint16_t own = 0xFF00;
+            std::uint16_t own = requestAccepted;
             if (kind == 8 || kind == 12)
-                own = 0xFF0B; // no master record has the id
+                own = refusedStatus (rejectedUnknownMaster); // no master record has the id
             else if (kind == 7)
-                own = 0xFF0A;
+                own = refusedStatus (rejectedUnknownJob);
             // A master that must wait skips the table: its checks are those of the queue.
             const bool waits = kind == 6 && s.mustQueueMaster (r);
-            const std::uint16_t expected = waits || table[kind][phase] == 0 ? own : 0xFF00 + table[kind][phase];
+            const std::uint16_t expected = waits || table[kind][phase] == 0 ? own : requestAccepted + table[kind][phase];
             EXPECT_EQ (s.validate (r).status, expected) << int (kind) << " in " << int (phase);
         }
     }

@@ -24,7 +24,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t refused = 18;
 
 // The fixed sizes the plan charges. Each is a generous round figure for records whose exact size
 // is not worth tracking here; they only have to stay above what is really taken.
@@ -216,7 +215,7 @@ AnalysisPlan analysisPlan (const AnalysisFormat& format, const AnalysisSettings&
     if ((channelCount != 1 && channelCount != 2) || format.sampleRate < 8000 || frames == 0
         || frames > ((std::uint64_t { 1 } << 51) - 1) / channelCount || frames > ((std::uint64_t { 1 } << 62) - 1) / channelCount)
     {
-        plan.status = refused;
+        plan.status = rejectedTooLong;
         return plan;
     }
 
@@ -270,7 +269,7 @@ AnalysisPlan analysisPlan (const AnalysisFormat& format, const AnalysisSettings&
     plan.largestBlock = ieeeMax (ieeeMax (plan.sourceBytes, plan.valueBytes), ieeeMax (plan.memoryBytes, plan.scratchBytes));
 
     if (! std::isfinite (plan.peakBytes) || plan.peakBytes >= 9007199254740992.0 || plan.largestBlock > 18446744073709551616.0)
-        plan.status = refused;
+        plan.status = rejectedTooLong;
     return plan;
 }
 } // namespace vantrel::session

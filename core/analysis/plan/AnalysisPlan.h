@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/AnalysisSettings.h"
+#include "core/tuning/RefusalCode.h"
 
 #include <cstdint>
 
@@ -31,11 +32,11 @@ struct AnalysisPlan
     double analysisPeak = 0.0;       ///< while it is analysed
     double peakBytes = 0.0;          ///< the larger of the two peaks
     double largestBlock = 0.0;       ///< the largest single allocation
-    std::uint8_t status = 0;         ///< 0 usable, 18 refused
+    RefusalCode status = notRejected;   ///< `notRejected` when usable, else `rejectedTooLong`
 };
 
-/** Plans every analysis kind for a source. Status 18, and no kind able to run, unless the source
-    has 1 or 2 channels, a rate of at least 8000 Hz and frames, and fewer than 2^51 samples; status
-    18 also when the estimate is not finite or reaches 2^53 bytes. */
+/** Plans every analysis kind for a source. Status `rejectedTooLong`, and no kind able to run,
+    unless the source has 1 or 2 channels, a rate of at least 8000 Hz and frames, and fewer than
+    2^51 samples; that status also when the estimate is not finite or reaches 2^53 bytes. */
 AnalysisPlan analysisPlan (const AnalysisFormat& format, const AnalysisSettings& settings) noexcept;
 } // namespace vantrel::session

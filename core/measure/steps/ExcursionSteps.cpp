@@ -166,13 +166,13 @@ void excursionsFor (Session& s)
     const std::uint64_t blocks = s.frames / 1024 + (s.frames % 1024 != 0 ? 1 : 0);
     std::uint16_t admission = requestAccepted;
     if (checkFloatEnvironment())
-        admission = 0xFF01;
+        admission = refusedStatus (rejectedFloatingPointEnvironment);
     else if (s.channels == 0)
-        admission = 0xFF02;
+        admission = refusedStatus (rejectedNoSource);
     else if (blocks > 0xFFFFFFFDull)
-        admission = 0xFF12;
+        admission = refusedStatus (rejectedTooLong);
     else if (! excursionSettingsValid (s.sampleRate, static_cast<int> (s.channels), defaultSettings (threshold)).ok)
-        admission = 0xFF0E;
+        admission = refusedStatus (rejectedOutOfDomain);
     s.excursionAdmission = admission;
     s.excursionMemoryTotal = 0;
     s.excursionMemoryPeak = 0;

@@ -78,15 +78,15 @@ SourceScan scanSource (const LoadSourcePayload& p) noexcept
 {
     // The counts decide how much is read, so they are judged before any sample is touched.
     if (p.channels < 1 || p.channels > 2)
-        return { 15, 0 };
+        return { rejectedBadChannels, 0 };
     if (p.frames == 0)
-        return { 17, 0 };
+        return { rejectedNoAudio, 0 };
     if (p.frames > largestSampleCount / p.channels)
-        return { 18, 0 };
+        return { rejectedTooLong, 0 };
     if (p.name == nullptr && p.nameLength != 0)
-        return { 20, 0 };
+        return { rejectedInvalidUtf8, 0 };
     if (p.channelData == nullptr)
-        return { 17, 0 };
+        return { rejectedNoAudio, 0 };
 
     Fnv1a key;
     key.bytes (p.sampleRate, 4);
@@ -96,19 +96,19 @@ SourceScan scanSource (const LoadSourcePayload& p) noexcept
     {
         const float* channel = p.channelData[c];
         if (channel == nullptr)
-            return { 17, 0 };
+            return { rejectedNoAudio, 0 };
         for (std::uint64_t i = 0; i < p.frames; ++i)
         {
             const auto bits = std::bit_cast<std::uint32_t> (channel[i]);
             if ((bits & 0x7F800000u) == 0x7F800000u)
-                return { 12, 0 };
+                return { rejectedNotFinite, 0 };
             key.bytes (bits, 4);
         }
     }
-    return { 0, key.h };
+    return { notRejected, key.h };
 }
 
-std::uint8_t loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t sourceKey, std::uint32_t& id,
+RefusalCode loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t sourceKey, std::uint32_t& id,
                          double& bytesNeeded) noexcept
 {
     const AnalysisFormat format { p.channels, p.frames, p.sampleRate };
@@ -120,7 +120,7 @@ std::uint8_t loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t s
     const SourceAnalysis* attached = s.attachedAnalysis;
     const bool adopt = ! same && attached != nullptr;
     if (adopt && (attached->analysisKey != key || attached->bitDepth() != p.bitDepth))
-        return 31;
+        return rejectedContract;
 
     // Everything the load allocates is had before anything changes, so that a load that cannot
     // be held leaves the session as it was.
@@ -148,7 +148,7 @@ std::uint8_t loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t s
     {
         bytesNeeded = s.memoryInUse() + static_cast<double> (p.nameLength)
                       + (same ? 0.0 : static_cast<double> (samples) * sizeof (float));
-        return 30;
+        return rejectedMemory;
     }
 
     const SessionState rememberedState = s.state;
@@ -239,6 +239,6 @@ std::uint8_t loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t s
     id = s.analysisId;
     if (same || s.hasLoudnessReadings())
         excursionsFor (s);
-    return 0;
+    return notRejected;
 }
 } // namespace vantrel::session

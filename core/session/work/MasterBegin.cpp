@@ -33,11 +33,6 @@ constexpr std::uint64_t largestExact = (std::uint64_t { 1 } << 53) - 1;
 constexpr std::uint32_t sectionRows = 31;
 constexpr std::uint64_t reportRowValues = 5;
 
-constexpr RequestVerdict refusal (std::uint8_t code) noexcept
-{
-    return RequestVerdict { static_cast<std::uint16_t> (0xFF00 | code), 0, 0.0, 0, 0 };
-}
-
 std::uint64_t blocksOf (std::uint64_t frames) noexcept
 {
     return frames / 1024 + (frames % 1024 != 0 ? 1 : 0);
@@ -173,22 +168,22 @@ RequestVerdict Session::checkMaster (const MasterPayload& request, const Session
                                      std::uint8_t fromQueue) const noexcept
 {
     if (samples.empty())
-        return refusal (17);
-    if (const std::uint8_t c = landingCheck (request, masterSettings); c != 0)
-        return refusal (c);
+        return refusedVerdict (rejectedNoAudio);
+    if (const RefusalCode c = landingCheck (request, masterSettings); c != notRejected)
+        return refusedVerdict (c);
     if (fromQueue == 0 && request.chain.settingsOrigin == 0 && settings.sessionFlag != 0 && chainStageBits != 0)
-        return refusal (35);
+        return refusedVerdict (rejectedPlanPending);
     const bool twoIds = mustBeginAnalysis (*this, request, chainStageBits);
     if (idCounter == 0xFFFFFFFFu || (twoIds && idCounter == 0xFFFFFFFEu))
-        return refusal (19);
+        return refusedVerdict (rejectedNoJobId);
 
     const MasterPlan plan = planForMaster (*this, request, masterSettings);
-    if (plan.status != 0)
-        return refusal (plan.status);
+    if (plan.status != notRejected)
+        return refusedVerdict (plan.status);
 
     const std::uint64_t extra = masterRecordBytes (*this);
     if (largestExact < plan.memoryBytes || largestExact - plan.memoryBytes < extra)
-        return refusal (18);
+        return refusedVerdict (rejectedTooLong);
     RequestVerdict verdict;
     verdict.extraMemory = extra + plan.memoryBytes;
     verdict.work = std::max (plan.peakWorkBytes, extra);
@@ -379,8 +374,8 @@ void Session::startNextMaster() noexcept
         resolveChainStages (*this, entry.settings);
 
     const std::uint8_t p = phase();
-    const std::uint8_t r = refusalCode (masterKind, p);
-    RequestVerdict verdict = r != 0 && (loudnessMissing() || p == 6) ? refusal (r) : checkMaster (entry.request, entry.settings, 1);
+    const RefusalCode r = refusalCode (masterKind, p);
+    RequestVerdict verdict = r != notRejected && (loudnessMissing() || p == 6) ? refusedVerdict (r) : checkMaster (entry.request, entry.settings, 1);
     if (verdict.status == requestAccepted)
         verdict = checkMemoryBudget (verdict);
     if (verdict.status == requestAccepted)

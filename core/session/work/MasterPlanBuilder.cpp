@@ -31,13 +31,6 @@ constexpr std::int64_t largestFrames = 2147483647;
 constexpr std::uint32_t lowestRunRate = 8000;
 
 // Refusal codes of a plan, as the request table words them.
-constexpr std::uint8_t refusedValue = 12;
-constexpr std::uint8_t refusedRange = 14;
-constexpr std::uint8_t refusedNoSource = 17;
-constexpr std::uint8_t refusedTooLarge = 18;
-constexpr std::uint8_t refusedDeliveryHeld = 32;
-constexpr std::uint8_t refusedTuning = 33;
-constexpr std::uint8_t refusedDelivery = 34;
 
 double number (NodeRef node) noexcept
 {
@@ -83,7 +76,7 @@ struct Builder
     LandingRules ownRules;
     bool rule4AtOwnLevel = false;
 
-    bool refuse (std::uint8_t code) noexcept
+    bool refuse (RefusalCode code) noexcept
     {
         plan.status = code;
         return false;
@@ -119,7 +112,7 @@ void Builder::planCurve4 (const LandingRules& rules) noexcept
 {
     Curve4Plan& c = plan.curve4;
     c = Curve4Plan {};
-    if (plan.status != 0 || ! isCurve4Mode (loudnessMode()))
+    if (plan.status != notRejected || ! isCurve4Mode (loudnessMode()))
         return;
     if (! std::isfinite (rules.lambda) || ! std::isfinite (rules.ceilingLufs))
         return;
@@ -141,9 +134,9 @@ bool Builder::checkRequest() noexcept
     if (payload.hasBudgetResolution != 0)
     {
         if (! std::isfinite (payload.budgetResolution))
-            return refuse (refusedValue);
+            return refuse (rejectedNotFinite);
         if (payload.budgetResolution < 0.05 || payload.budgetResolution > 1.0)
-            return refuse (refusedRange);
+            return refuse (rejectedOutOfDomain);
     }
 
     if ((payload.expectedSourceKey != 0 && payload.expectedSourceKey != session.sourceKey)
@@ -151,11 +144,11 @@ bool Builder::checkRequest() noexcept
         return false;
 
     if (session.deliveredOutputHeld)
-        return refuse (refusedDeliveryHeld);
+        return refuse (rejectedOutputPending);
     if (session.channels == 0 || session.frames == 0)
-        return refuse (refusedNoSource);
+        return refuse (rejectedNoAudio);
     if (! session.hasLoudnessReadings())
-        return refuse (refusedTuning);
+        return refuse (rejectedMandatoryUnavailable);
     return true;
 }
 
@@ -176,14 +169,14 @@ bool Builder::readLevels() noexcept
 
     if ((payload.chain.bitDepth != 0 && payload.chain.bitDepth != outputBits)
         || (payload.chain.sampleRate != 0 && payload.chain.sampleRate != runRate))
-        return refuse (refusedDelivery);
+        return refuse (rejectedDeliveryFormat);
 
     mode = effectiveLoudnessMode (tuning, settings);
 
     if (isCurve4Mode (loudnessMode()) && anyLevelSet (session.targetLufs, session.ceilingDbTp))
     {
         if (! targetLevelsInRange (session.targetLufs, session.ceilingDbTp))
-            return refuse (refusedRange);
+            return refuse (rejectedOutOfDomain);
         aim = session.targetLufs;
         ceiling = session.ceilingDbTp;
         ownLevels = true;
@@ -201,20 +194,20 @@ bool Builder::readLevels() noexcept
     std::int64_t passes = 0;
 
     if (! integerOf (root.child ("landing").child ("passes"), passes) || passes != 12)
-        return refuse (refusedTuning);
+        return refuse (rejectedMandatoryUnavailable);
 
     const double source = plan.sourceLufs;
 
     if (! std::isfinite (source) || source <= -120.0 || ! std::isfinite (aim) || ! std::isfinite (ceiling) || ! std::isfinite (reference)
         || ! std::isfinite (tolerance) || ! std::isfinite (peakMargin) || ! std::isfinite (ceilingMargin) || std::abs (reference - source) > 60.0)
-        return refuse (refusedTuning);
+        return refuse (rejectedMandatoryUnavailable);
 
     // A curve-4 family that holds a rule must give it whole; curve4Nuke has none to give.
     if (isCurve4Mode (loudnessMode()))
     {
         const LandingRules rules = rulesAtOwnLevel();
         if (rules.ruleRead != 0 && ! std::isfinite (rules.lambda))
-            return refuse (refusedTuning);
+            return refuse (rejectedMandatoryUnavailable);
     }
 
     return true;
@@ -374,19 +367,19 @@ bool Builder::sizeRun() noexcept
     }
 
     if (! checkStageSettings (stages))
-        return refuse (refusedValue);
+        return refuse (rejectedNotFinite);
 
     plan.runRate = runRate;
     chain.sampleRate = runRate;
 
     if (runRate < lowestRunRate || runRate > session.limits.rateLimitHz || session.frames > static_cast<std::uint64_t> (largestFrames))
-        return refuse (refusedRange);
+        return refuse (rejectedOutOfDomain);
 
     if (plan.asIsKind != 1)
     {
         Footprint footprint;
         if (! planChainFootprint (runRate, static_cast<int> (session.channels), chainPlanRequest (chain.layout), footprint))
-            return refuse (refusedRange);
+            return refuse (rejectedOutOfDomain);
     }
 
     const auto frames = static_cast<std::int64_t> (session.frames);
@@ -394,7 +387,7 @@ bool Builder::sizeRun() noexcept
         static_cast<double> (runRate) == session.sampleRate ? frames : resampledFrames (session.sampleRate, runRate, frames);
 
     if (runFrames < 1 || runFrames > largestFrames)
-        return refuse (refusedTooLarge);
+        return refuse (rejectedTooLong);
 
     plan.runFrames = static_cast<std::int32_t> (runFrames);
     plan.search.aim = aim;

@@ -33,10 +33,6 @@ namespace
 {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr std::uint8_t refusedValue = 12;
-constexpr std::uint8_t refusedRange = 14;
-constexpr std::uint8_t refusedTooLarge = 18;
-constexpr std::uint8_t refusedTuning = 33;
 constexpr std::int32_t bandSlots = 120;
 constexpr double histogramStep = 0.01;
 constexpr std::uint64_t mebibyte = 1048576;
@@ -147,7 +143,7 @@ bool fillSearch (const PlanInputs& in, MasterPlan& plan) noexcept
 
     if (! (std::isfinite (window) && window > 0.0) || least < 1 || most < least)
     {
-        plan.status = refusedRange;
+        plan.status = rejectedOutOfDomain;
         return false;
     }
 
@@ -189,7 +185,7 @@ bool fillSearch (const PlanInputs& in, MasterPlan& plan) noexcept
     if (! std::isfinite (q.statisticCap) || ! std::isfinite (q.limiterActiveInputDb) || ! (q.saturationLoudShare > 0.0 && q.saturationLoudShare <= 1.0)
         || gate.kind() != 3)
     {
-        plan.status = refusedTuning;
+        plan.status = rejectedMandatoryUnavailable;
         return false;
     }
 
@@ -209,7 +205,7 @@ bool fillSearch (const PlanInputs& in, MasterPlan& plan) noexcept
 
     if (! std::isfinite (q.step))
     {
-        plan.status = refusedTuning;
+        plan.status = rejectedMandatoryUnavailable;
         return false;
     }
 
@@ -223,7 +219,7 @@ bool fillSearch (const PlanInputs& in, MasterPlan& plan) noexcept
         q.capExtrapolation = 1;
         if (! std::isfinite (plan.floorLufs) || ! std::isfinite (q.aim) || ! std::isfinite (q.statisticCap))
         {
-            plan.status = refusedTuning;
+            plan.status = rejectedMandatoryUnavailable;
             return false;
         }
     }
@@ -313,7 +309,7 @@ bool steerCurve (const PlanInputs& in, MasterPlan& plan) noexcept
 
     if (profile.valid == 0 || ! std::isfinite (budget) || ! (glueMix > 0.0) || ! std::isfinite (glueBound) || ! (steerMax > 0.0))
     {
-        plan.status = refusedTuning;
+        plan.status = rejectedMandatoryUnavailable;
         return false;
     }
 
@@ -429,7 +425,7 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
 
     if (pass.ok == 0 || chainBytes == 0 || stageBytes == 0 || ! meter.ok || ! converterPlanned || (converted && sourceChainBytes == 0))
     {
-        plan.status = refusedRange;
+        plan.status = rejectedOutOfDomain;
         return;
     }
 
@@ -508,7 +504,7 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
                                                                  static_cast<std::uint64_t> (plan.runFrames) + plan.runRate, largest, records);
             if (footprint == 0)
             {
-                plan.status = refusedTooLarge;
+                plan.status = rejectedTooLong;
                 return;
             }
             memory.add (footprint);
@@ -544,13 +540,13 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
 
     if (memory.overflow)
     {
-        plan.status = refusedTooLarge;
+        plan.status = rejectedTooLong;
         return;
     }
 
     plan.memoryBytes = memory.value;
     plan.peakWorkBytes = peak + 4096;
-    plan.status = 0;
+    plan.status = notRejected;
 }
 } // namespace
 
@@ -583,7 +579,7 @@ void planChainRun (const PlanInputs& in, MasterPlan& plan) noexcept
 
     if (! std::isfinite (inputGain) || ! (std::abs (inputGain + plan.search.startGain) <= 60.0) || ! std::isfinite (chain.stages.secondGainDb))
     {
-        plan.status = refusedValue;
+        plan.status = rejectedNotFinite;
         return;
     }
 

@@ -14,8 +14,6 @@ namespace vantrel::session::detail
 {
 namespace
 {
-constexpr std::uint8_t refusedRange = 14;
-constexpr std::uint8_t refusedTooLarge = 18;
 // An as-is run holds little beside its engine: its records are booked at 150000 bytes, or at the
 // engine's holder should that outgrow them.
 constexpr std::uint64_t asIsRecordBytes = std::max<std::uint64_t> (150000, engineHolderBytes);
@@ -74,7 +72,7 @@ void planAsIsRun (const PlanInputs& in, MasterPlan& plan) noexcept
 
     if (samples > PlanBytes::largest - engineRecordBytes - 48 - 32768)
     {
-        plan.status = refusedTooLarge;
+        plan.status = rejectedTooLong;
         return;
     }
 
@@ -84,7 +82,7 @@ void planAsIsRun (const PlanInputs& in, MasterPlan& plan) noexcept
     {
         plan.memoryBytes = samples + asIsRecordBytes;
         plan.peakWorkBytes = peak + 4096;
-        plan.status = 0;
+        plan.status = notRejected;
         return;
     }
 
@@ -96,7 +94,7 @@ void planAsIsRun (const PlanInputs& in, MasterPlan& plan) noexcept
 
     if (chainBytes == 0 || ! converterBytes (s, plan, converter))
     {
-        plan.status = refusedRange;
+        plan.status = rejectedOutOfDomain;
         return;
     }
 
@@ -117,7 +115,7 @@ void planAsIsRun (const PlanInputs& in, MasterPlan& plan) noexcept
         const std::uint64_t hops = hopBytes (plan.runRate, plan.runFrames, ok);
         if (! ok)
         {
-            plan.status = refusedRange;
+            plan.status = rejectedOutOfDomain;
             return;
         }
         memory.add (hops);
@@ -131,12 +129,12 @@ void planAsIsRun (const PlanInputs& in, MasterPlan& plan) noexcept
 
     if (memory.overflow)
     {
-        plan.status = refusedTooLarge;
+        plan.status = rejectedTooLong;
         return;
     }
 
     plan.memoryBytes = memory.value;
     plan.peakWorkBytes = peak + 4096;
-    plan.status = 0;
+    plan.status = notRejected;
 }
 } // namespace vantrel::session::detail

@@ -19,22 +19,22 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t contractCode = 31;
 
 bool isKind (const SessionRequest& r, RequestKind kind) noexcept
 {
     return r.requestKind() == kind;
 }
 
-// The value and domain of a refused level or knob, for codes 13 and 14.
+// The value and domain of a refused level or knob, for `rejectedNotOneOf` and
+// `rejectedOutOfDomain`.
 void fillDomainDetails (const Session& s, const SessionRequest& r, SessionResult& result) noexcept
 {
-    if (result.code != 13 && result.code != 14)
+    if (result.code != rejectedNotOneOf && result.code != rejectedOutOfDomain)
         return;
     const EngineTuning& tuning = *engineTuning();
     const auto rate = static_cast<std::uint32_t> (s.sampleRate);
     Rejection rejection;
-    rejection.reason = result.code;
+    rejection.reason = static_cast<RefusalCode> (result.code);
     rejection.knob = result.detail;
     if (isKind (r, RequestKind::setLevels))
     {
@@ -53,11 +53,11 @@ void fillDomainDetails (const Session& s, const SessionRequest& r, SessionResult
     result.hasHigh = rejection.high.present ? 1 : 0;
 }
 
-// The delivery format of the target, for code 34: its bit depth and rate (the session's rate
-// when the row keeps the source's).
+// The delivery format of the target, for `rejectedDeliveryFormat`: its bit depth and rate (the
+// session's rate when the row keeps the source's).
 void fillDeliveryFormat (const Session& s, SessionResult& result) noexcept
 {
-    if (result.code != 34)
+    if (result.code != rejectedDeliveryFormat)
         return;
     const EngineTuning& tuning = *engineTuning();
     if (s.settings.targetIndex >= tuning.targetCount)
@@ -257,7 +257,7 @@ SessionResult Session::apply (const SessionRequest& request) noexcept
     // A kind past the last one names no table row: it is refused before anything is looked up.
     if (request.kind > lastRequestKind)
     {
-        result.code = contractCode;
+        result.code = rejectedContract;
         return reject (result);
     }
 
@@ -274,14 +274,14 @@ SessionResult Session::apply (const SessionRequest& request) noexcept
     }
 
     SourceScan scan;
-    if (result.code == 0 && isKind (request, RequestKind::loadSource))
+    if (result.code == notRejected && isKind (request, RequestKind::loadSource))
     {
         scan = scanSource (request.load);
         result.code = scan.code;
     }
     // The document is read onto copies; only an accepted one is adopted below.
     SettingsDocumentResult document;
-    if (result.code == 0 && isKind (request, RequestKind::settingsDocument))
+    if (result.code == notRejected && isKind (request, RequestKind::settingsDocument))
     {
         SessionTuning tuning;
         sessionTuning (*this, settings, tuning);
@@ -295,7 +295,7 @@ SessionResult Session::apply (const SessionRequest& request) noexcept
     }
     fillDomainDetails (*this, request, result);
     fillDeliveryFormat (*this, result);
-    if (result.code != 0)
+    if (result.code != notRejected)
         return reject (result);
 
     if (changesNothing (*this, request))
@@ -310,8 +310,8 @@ SessionResult Session::apply (const SessionRequest& request) noexcept
         case RequestKind::loadSource:
         {
             double bytesNeeded = 0.0;
-            const std::uint8_t code = loadSource (*this, request.load, scan.sourceKey, id, bytesNeeded);
-            if (code != 0)
+            const RefusalCode code = loadSource (*this, request.load, scan.sourceKey, id, bytesNeeded);
+            if (code != notRejected)
             {
                 result.code = code;
                 result.memoryNeeded = bytesNeeded;
@@ -387,7 +387,7 @@ SessionResult Session::reject (SessionResult result) noexcept
 {
     clearEvents();
     result.generation = generation;
-    if (result.code == 30)
+    if (result.code == rejectedMemory)
     {
         SessionEvent failure;
         failure.kind = EventKind::failed;
@@ -396,7 +396,7 @@ SessionResult Session::reject (SessionResult result) noexcept
         SessionEvent::setMessage (failure.failure, makeMessage (messageId::sessionMemory));
         postEvent (failure);
     }
-    if (result.code == 34)
+    if (result.code == rejectedDeliveryFormat)
     {
         SessionEvent note;
         note.kind = EventKind::note;

@@ -125,7 +125,7 @@ void masterStep (Session& s) noexcept
         if (s.activeDocumentFlag == 0 && s.chainReady != 0)
             resolveChainStages (s, settings);
         const MasterPlan plan = planForMaster (s, s.activePayload, settings);
-        if (plan.status != 0)
+        if (plan.status != notRejected)
         {
             failWork (s, s.activeMasterId);
             return;

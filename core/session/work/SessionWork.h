@@ -20,7 +20,7 @@ std::unique_ptr<SourceAnalysis> takeSourceAnalysis (const Session& session) noex
 /** Loads a source as a load-source request with the given tag and payload would, with `shared`
     attached while the request runs: a session not already holding the same source and plan
     adopts it when its analysis key and declared bit depth match the load's, and refuses the load
-    with code 31 when they do not. A null package is ignored. The package is borrowed: its holder
+    with `rejectedContract` when they do not. A null package is ignored. The package is borrowed: its holder
     keeps it alive for as long as the session lives. */
 SessionResult applyWithSharedAnalysis (Session& session, std::uint64_t tag, const LoadSourcePayload& load,
                                        const SourceAnalysis* shared) noexcept;

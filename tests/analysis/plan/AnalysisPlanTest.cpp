@@ -58,7 +58,7 @@ TEST (AnalysisPlan, DefaultPlanRunsNothing)
     for (const auto& e : p.entries)
         expectSameEntry (e, PlanEntry {}, -1);
     EXPECT_EQ (p.peakBytes, 0.0);
-    EXPECT_EQ (p.status, 0);
+    EXPECT_EQ (p.status, notRejected);
 }
 
 TEST (AnalysisPlan, RefusesSourcesOutsideItsLimits)
@@ -68,7 +68,7 @@ TEST (AnalysisPlan, RefusesSourcesOutsideItsLimits)
                                     format (48000, 2, 0), format (48000, 2, mostStereoFrames + 1) })
     {
         const AnalysisPlan p = planFor (f);
-        EXPECT_EQ (p.status, 18) << f.channels << " channels, " << f.sampleRate << " Hz, " << f.frames << " frames";
+        EXPECT_EQ (p.status, rejectedTooLong) << f.channels << " channels, " << f.sampleRate << " Hz, " << f.frames << " frames";
         for (int kind = 0; kind < 14; ++kind)
             expectSameEntry (p.entries[kind], PlanEntry {}, kind);
         for (const double total : { p.sourceBytes, p.valueBytes, p.memoryBytes, p.workBytes, p.scratchBytes, p.baseBytes,
@@ -82,7 +82,7 @@ TEST (AnalysisPlan, RefusesAnEstimateOfTwoToThe53Bytes)
     // The longest stereo source the plan takes holds 2^53 - 8 bytes as floats; loading it needs
     // twice that. The kinds are still planned.
     const AnalysisPlan p = planFor (format (48000, 2, ((std::uint64_t { 1 } << 51) - 1) / 2));
-    EXPECT_EQ (p.status, 18);
+    EXPECT_EQ (p.status, rejectedTooLong);
     EXPECT_EQ (p.entries[1].canRun, 1);
     EXPECT_EQ (p.entries[6].canRun, 1);
     EXPECT_GE (p.peakBytes, 9007199254740992.0);
@@ -91,7 +91,7 @@ TEST (AnalysisPlan, RefusesAnEstimateOfTwoToThe53Bytes)
 TEST (AnalysisPlan, TenSecondsOfStereo)
 {
     const AnalysisPlan p = planFor (tenSeconds);
-    ASSERT_EQ (p.status, 0);
+    ASSERT_EQ (p.status, notRejected);
     for (int kind = 0; kind < 14; ++kind)
         EXPECT_EQ (p.entries[kind].canRun, kind == 12 ? 0 : 1) << "kind " << kind;
 
@@ -149,7 +149,7 @@ TEST (AnalysisPlan, WaveformRunsForOneFrame)
 {
     const AnalysisFormat f = format (44100, 1, 1);
     const AnalysisPlan p = planFor (f);
-    ASSERT_EQ (p.status, 0);
+    ASSERT_EQ (p.status, notRejected);
     EXPECT_EQ (p.entries[7].canRun, 1);
     EXPECT_EQ (p.entries[7].numbers, 0u);
     EXPECT_EQ (p.entries[7].memoryBytes, envelopePlan (44100, 1, 1).memory);
@@ -168,7 +168,7 @@ TEST (AnalysisPlan, BadCrestEdgesStopOnlyTheCrest)
         AnalysisSettings s = base;
         s.crest.bandEdgesHz = edges;
         const AnalysisPlan p = analysisPlan (tenSeconds, s);
-        EXPECT_EQ (p.status, 0);
+        EXPECT_EQ (p.status, notRejected);
         EXPECT_EQ (p.entries[9].canRun, 0) << edges[2];
         EXPECT_EQ (p.entries[9].memoryBytes, 0u);
         EXPECT_EQ (p.entries[9].numbers, 0u);

@@ -267,7 +267,7 @@ TEST (AnalysisPass, EachStepBeforeTheFirstKindDoesOneThing)
     for (float& x : source.channels[1])
         x -= 0.002f;
     Session s;
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     while (s.measurementPasses == 0 || s.envelope->done == 0)
         s.run (1);
     ASSERT_NE (s.analysisPass, nullptr);
@@ -333,7 +333,7 @@ TEST (AnalysisPass, AWorkLimitThatRefusesTheLowEndLeavesItsThreeItemsNotRun)
 {
     Source source = beat (2.0);
     Session s;
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
 
     // The low end's work, counted as the pass asks for it: its three analysers or their stores
     // and pools, each with an 8192-byte share.
@@ -376,7 +376,7 @@ TEST (AnalysisPass, TheTempoShortcutRunsTempoFirstAndGoesBackToWhereThePassStood
 {
     Source source = beat (3.0);
     Session s;
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     // A chain that asks for tempo and the low end: the shortcut waits until the pass reaches
     // forensics. The bits stand for what a resolution would give (the shipped machine glue is
     // off, so none asks for tempo); the run's closing resolution writes them again, so they are
@@ -410,7 +410,7 @@ TEST (AnalysisPass, AnAnalysedSessionsPackageIsAdoptedWithItsReadings)
     ASSERT_NE (package, nullptr);
 
     Session second;
-    ASSERT_EQ (applyWithSharedAnalysis (second, 0, source.payload(), package.get()).code, 0);
+    ASSERT_EQ (applyWithSharedAnalysis (second, 0, source.payload(), package.get()).code, notRejected);
     EXPECT_EQ (second.state, SessionState::analysed);
     EXPECT_FALSE (second.hasWork());
     ASSERT_NE (second.analysisPass, nullptr);
@@ -453,9 +453,9 @@ TEST (AnalysisPass, AnAnalysedSessionsPackageIsAdoptedWithItsReadings)
     // Another declared depth refuses the package; a stopped session has none to give.
     source.bitDepth = 16;
     Session third;
-    EXPECT_EQ (applyWithSharedAnalysis (third, 0, source.payload(), package.get()).code, 31);
+    EXPECT_EQ (applyWithSharedAnalysis (third, 0, source.payload(), package.get()).code, rejectedContract);
     Session stopped;
-    ASSERT_EQ (stopped.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (stopped.apply (loadRequest (source)).code, notRejected);
     for (int i = 0; i < 20; ++i)
         stopped.run (16);
     cancelWork (stopped, stopped.analysisId);

@@ -55,7 +55,7 @@ TEST (HumWindowLog, TheSessionsHumAnalysisLogsEachWindowWithWhatTheSearchesSaw)
 {
     Session s;
     Source source = humSource();
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     std::vector<HumWindowRecord> logs[2];
     for (int call = 0; call < 200000 && s.hasWork(); ++call)
     {

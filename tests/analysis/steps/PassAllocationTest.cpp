@@ -18,7 +18,7 @@ TEST (PassAllocation, FeedingAndFinishingTheAnalysersAllocateNothing)
 {
     Source source = sine (2, 3.0, 220.0, -12.0);
     Session s;
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
 
     int watched[14] {};
     for (int calls = 0; s.hasWork() && calls < 1000000; ++calls)

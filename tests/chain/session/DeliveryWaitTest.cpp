@@ -23,13 +23,13 @@ std::unique_ptr<Session> mastered (bool stopped, std::uint32_t& master)
 {
     auto s = std::make_unique<Session>();
     static Source source = musicLike (5.0);
-    EXPECT_EQ (s->apply (loadRequest (source)).code, 0);
-    EXPECT_EQ (s->apply (targetRequest ("spotify")).code, 0);
+    EXPECT_EQ (s->apply (loadRequest (source)).code, notRejected);
+    EXPECT_EQ (s->apply (targetRequest ("spotify")).code, notRejected);
     if (stopped)
     {
         for (int step = 0; step < 100000 && ! (s->stagesPlaced && s->state == SessionState::measured); ++step)
             s->run (1);
-        EXPECT_EQ (s->apply (idRequest (RequestKind::cancel, s->analysisId)).code, 0);
+        EXPECT_EQ (s->apply (idRequest (RequestKind::cancel, s->analysisId)).code, notRejected);
         EXPECT_EQ (s->state, SessionState::analysisStopped);
     }
     else
@@ -38,7 +38,7 @@ std::unique_ptr<Session> mastered (bool stopped, std::uint32_t& master)
         EXPECT_EQ (s->state, SessionState::analysed);
     }
     const SessionResult m = s->apply (idRequest (RequestKind::master));
-    EXPECT_EQ (m.code, 0);
+    EXPECT_EQ (m.code, notRejected);
     master = m.id;
     for (int call = 0; call < 200000 && s->masterCount == 0; ++call)
         s->run (16);
@@ -81,11 +81,11 @@ TEST (DeliveryWait, AQueuedDeliveryShowsTheAnalysisThatHoldsItBack)
         ASSERT_EQ (s->excursionId, 0u);
         ASSERT_EQ (s->analysisId, 0u);
 
-        ASSERT_EQ (s->apply (idRequest (RequestKind::deliver, master)).code, 0);
+        ASSERT_EQ (s->apply (idRequest (RequestKind::deliver, master)).code, notRejected);
         EXPECT_TRUE (flagOf (*s).present);
         EXPECT_EQ (flagOf (*s).value, 0);
 
-        ASSERT_EQ (s->apply (c.starts).code, 0);
+        ASSERT_EQ (s->apply (c.starts).code, notRejected);
         ASSERT_TRUE (s->analysisId != 0 || s->excursionId != 0);
         EXPECT_TRUE (flagOf (*s).present);
         EXPECT_EQ (flagOf (*s).value, 1);

@@ -55,7 +55,7 @@ inline MasterPlan searchPlan (std::uint32_t rate, std::int32_t frames)
 {
     MasterPlan plan;
     masterPlanDefaults (plan);
-    plan.status = 0;
+    plan.status = notRejected;
     plan.runRate = rate;
     plan.runFrames = frames;
     plan.hopPlanOk = 1;

@@ -274,7 +274,7 @@ TEST (ExcursionSession, StepsASourceThroughToADoneItem)
     loadSource (s, 48000.0, sine (48000.0, 100.0, 0.5, frames), dbOf (0.5), dbOf (0.5) - 20.0); // need 7 dB
     excursionsFor (s);
     ASSERT_EQ (s.item (AnalysisKind::excursions).state, 0);
-    EXPECT_EQ (s.excursionAdmission, 0xFF00);
+    EXPECT_EQ (s.excursionAdmission, requestAccepted);
     EXPECT_EQ (s.excursionMemoryTotal, (4096u + 620u + 12u * 65536u) * 4u + 352008u);
     EXPECT_EQ (s.excursionMemoryPeak, 48u * 65536u);
     EXPECT_EQ (s.excursionStepsExpected, 5u + 2u);

@@ -46,7 +46,7 @@ TEST (AnalysisTables, MomentaryTableOfAMeasuredToneIsTheItemsSeries)
 {
     Session s;
     Source source = sine (2, 3.0, 1000.0, -20.0);
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     runToEnd (s);
     const AnalysisItem& loudness = s.item (AnalysisKind::loudness);
     const ObservationArray& series = arrayOf (loudness, "momentary");
@@ -89,7 +89,7 @@ TEST (AnalysisTables, RefusedRequests)
 {
     Session s;
     Source source = sine (1, 1.0);
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     runToEnd (s);
     struct Case
     {
@@ -158,7 +158,7 @@ TEST (AnalysisTables, ClipRunsOverlappingTheSpanAreCopiedWhole)
 {
     Session s;
     Source source = sine (2, 1.0);
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     runToEnd (s);
     // start, length, channel, polarity, mean, kind
     const std::vector<double> runs { 100, 10, 0, 1, 0.99, 0,   200, 5, 1, -1, -0.98, 1,   300, 50, 0, 1, 1.0, 0 };
@@ -210,7 +210,7 @@ TEST (AnalysisTables, StereoColumnsSpreadOverTheSpan)
 {
     Session s;
     Source source = sine (2, 1.0);   // 48000 frames
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     runToEnd (s);
 
     // A measured tone: every column is returned with its own numbers.
@@ -281,7 +281,7 @@ TEST (AnalysisTables, LoudnessAtOrBelowTheFloorIsMinusInfinityWithNoSignal)
 {
     Session s;
     Source source = sine (1, 1.0);
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     runToEnd (s);
     const ObservationArray& measured = arrayOf (s.item (AnalysisKind::loudness), "momentary");
     const std::vector<double> values { -130.0, -120.0, -119.5, NAN, -23.0 };
@@ -318,7 +318,7 @@ TEST (AnalysisTables, LowEndBandsAreInterpolatedAtEvenlySpreadFrequencies)
 {
     Session s;
     Source source = sine (2, 1.0);
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     runToEnd (s);
     // Three bands at 40, 50 and 60 Hz: mid, side, energy and density in columns 4..7.
     std::vector<double> bands (3 * 16, 0.0);
@@ -383,7 +383,7 @@ TEST (AnalysisTables, SideShareOfAMonoSourceHasNoRowsToShow)
 {
     Session s;
     Source source = sine (1, 1.0);
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     runToEnd (s);
     std::vector<double> bands (2 * 16, 0.0);
     bands[1] = 40.0;
@@ -426,7 +426,7 @@ TEST (AnalysisTables, LevelSpansOfAMeasuredSourceReadTheirSamples)
         if (channels == 2)
             for (float& x : source.channels[1])
                 x *= 0.5f;
-        ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+        ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
         runToEnd (s);
         ASSERT_EQ (s.item (AnalysisKind::waveform).state, static_cast<std::uint8_t> (ItemState::done));
 
@@ -490,7 +490,7 @@ TEST (AnalysisTables, LevelSpansWithoutTheSamplesKeepToTheStoredLeaves)
 {
     Session s;
     Source source = sine (2, 1.0);
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     runToEnd (s);
     AnalysisTableRequest r = wholeSource (s, AnalysisTableKind::sourceLevels);
     r.points = 7;
@@ -518,7 +518,7 @@ TEST (AnalysisTables, LevelSpansWaitForTheLevelTrace)
 {
     Session s;
     Source source = sine (1, 1.0);
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     const AnalysisTableRequest r = wholeSource (s, AnalysisTableKind::sourceLevels);
     const TablePlan plan = planAnalysisTable (s, r);
     EXPECT_EQ (plan.status, tableStatus::ready) << "an item not usable yet plans as ready";
@@ -533,7 +533,7 @@ TEST (AnalysisTables, PlansEstimateTheMemoryOfEachTable)
 {
     Session s;
     Source source = sine (2, 1.0);
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     runToEnd (s);
     ASSERT_EQ (s.tableCache, nullptr);
 
@@ -604,7 +604,7 @@ TEST (AnalysisTables, AThirdTableReplacesTheOlderOfTheTwo)
 {
     Session s;
     Source source = sine (2, 1.0);
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     runToEnd (s);
     AnalysisTableRequest r[3];
     for (std::uint32_t i = 0; i < 3; ++i)

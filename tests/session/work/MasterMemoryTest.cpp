@@ -39,19 +39,19 @@ TEST (MasterMemory, AnEngineThatCannotBeSetUpFailsItsMasterAndTheNextQueuedOneRu
 {
     auto s = std::make_unique<Session>();
     Source source = sine (2, 12.0, 440.0, -20.0);
-    ASSERT_EQ (s->apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s->apply (loadRequest (source)).code, notRejected);
     runToEnd (*s);
     ASSERT_EQ (s->state, SessionState::analysed);
 
     const std::uint32_t first = s->apply (masterRequest (1)).id;
     const SessionResult r = s->apply (masterRequest (2));
     const std::uint32_t third = s->apply (masterRequest (3)).id;
-    ASSERT_EQ (r.code, 0);
+    ASSERT_EQ (r.code, notRejected);
     ASSERT_TRUE (s->isQueuedMaster (r.id));
     SessionRequest cancel;
     cancel.kind = static_cast<std::uint8_t> (RequestKind::cancel);
     cancel.jobId = first;
-    ASSERT_EQ (s->apply (cancel).code, 0);
+    ASSERT_EQ (s->apply (cancel).code, notRejected);
 
     // The second master's turn comes with the large allocations failing.
     armed = true;

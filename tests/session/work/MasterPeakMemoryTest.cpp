@@ -29,19 +29,19 @@ std::unique_ptr<Session> measuredSession (const MasterCase& c)
 {
     auto s = std::make_unique<Session>();
     Source source = musicLike (1.0);
-    EXPECT_EQ (s->apply (loadRequest (source)).code, 0);
+    EXPECT_EQ (s->apply (loadRequest (source)).code, notRejected);
     runToEnd (*s);
     SessionRequest target;
     target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
     target.targetKey = c.target;
-    EXPECT_EQ (s->apply (target).code, 0);
+    EXPECT_EQ (s->apply (target).code, notRejected);
     if (c.mode != config::LoudnessMode::manual)
     {
         SessionRequest levels;
         levels.kind = static_cast<std::uint8_t> (RequestKind::setLevels);
         levels.levels.loudnessMode = static_cast<std::uint8_t> (c.mode);
         levels.levels.setMode = 1;
-        EXPECT_EQ (s->apply (levels).code, 0);
+        EXPECT_EQ (s->apply (levels).code, notRejected);
     }
     return s;
 }
@@ -70,7 +70,7 @@ TEST (MasterPeakMemory, AMasterRunStaysUnderItsPlannedFigureAndItsRecordsAreBook
         const std::uint64_t records = masterRecordBytes (*s);
 
         heaphighwater::WatchHeap heap;
-        ASSERT_EQ (s->apply (master).code, 0) << c.name;
+        ASSERT_EQ (s->apply (master).code, notRejected) << c.name;
         runToEnd (*s);
         ASSERT_EQ (s->masterCount, 1u) << c.name;
         EXPECT_EQ (countKind (eventsOf (*s), EventKind::failed), 0) << c.name;

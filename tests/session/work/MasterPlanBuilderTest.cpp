@@ -67,7 +67,7 @@ TEST (MasterPlanBuilder, PlainMasterIsBuilt)
 {
     Fixture f;
     const MasterPlan p = f.plan();
-    ASSERT_EQ (p.status, 0);
+    ASSERT_EQ (p.status, notRejected);
     EXPECT_EQ (p.runRate, 48000u);
     EXPECT_EQ (p.runFrames, 480000);
     EXPECT_EQ (p.chain.sampleRate, 48000u);
@@ -143,7 +143,7 @@ TEST (MasterPlanBuilder, AcceptedEdges)
         Fixture f;
         c.change (f);
         const MasterPlan p = f.plan();
-        EXPECT_EQ (p.status, 0) << c.name;
+        EXPECT_EQ (p.status, notRejected) << c.name;
         if (f.payload.hasBudgetResolution != 0)
         {
             EXPECT_EQ (p.search.step, f.payload.budgetResolution) << c.name;
@@ -159,8 +159,8 @@ TEST (MasterPlanBuilder, TuningWithElevenPassesRefusesEveryMaster)
     for (const char* target : { "youtube", "maxClean", "cd" })
     {
         Fixture f (480000, -20.0, 48000.0, target);
-        EXPECT_EQ (f.plan (tuning).status, 33) << target;
-        EXPECT_EQ (f.plan().status, 0) << target;
+        EXPECT_EQ (f.plan (tuning).status, rejectedMandatoryUnavailable) << target;
+        EXPECT_EQ (f.plan().status, notRejected) << target;
     }
 }
 
@@ -176,7 +176,7 @@ TEST (MasterPlanBuilder, GainReductionBuckets)
     {
         Fixture f (c.frames);
         const MasterPlan p = f.plan();
-        ASSERT_EQ (p.status, 0) << c.frames;
+        ASSERT_EQ (p.status, notRejected) << c.frames;
         EXPECT_EQ (p.grTraceBuckets, c.buckets) << c.frames;
         EXPECT_EQ (p.search.grTraceBuckets, c.buckets) << c.frames;
     }
@@ -186,7 +186,7 @@ TEST (MasterPlanBuilder, ConvertedRunTakesTheRowsRate)
 {
     Fixture f (441000, -20.0, 44100.0);
     const MasterPlan p = f.plan();
-    ASSERT_EQ (p.status, 0);
+    ASSERT_EQ (p.status, notRejected);
     EXPECT_EQ (p.runRate, 48000u);
     EXPECT_EQ (p.runFrames, 480000);
     EXPECT_EQ (p.damage.resample, 1);
@@ -201,7 +201,7 @@ TEST (MasterPlanBuilder, KeepPlanHoldsTheSamplesAndItsRecord)
     plan.runFrames = 480000;
     const detail::PlanInputs in { *f.session, f.payload, f.settings, *engineTuning(), -14.0, -1.0, -18.0, 0.1, 0.05, 0.15, -8.0, 24, 0, {} };
     detail::planAsIsRun (in, plan);
-    EXPECT_EQ (plan.status, 0);
+    EXPECT_EQ (plan.status, notRejected);
     EXPECT_EQ (plan.memoryBytes, 4u * 2 * 480000 + 150000);
     EXPECT_EQ (plan.peakWorkBytes, 4u * 2 * 480000 + 4096);
 }
@@ -210,7 +210,7 @@ TEST (MasterPlanBuilder, PreLimiterCacheGrantedExactlyAtItsBound)
 {
     Fixture f;
     const MasterPlan open = f.plan();
-    ASSERT_EQ (open.status, 0);
+    ASSERT_EQ (open.status, notRejected);
     ASSERT_GT (open.preLimiterCacheGrant, 0u);
 
     // The cache must fit beside the master records, the rest of the run and what the session holds.
@@ -218,13 +218,13 @@ TEST (MasterPlanBuilder, PreLimiterCacheGrantedExactlyAtItsBound)
         masterRecordBytes (*f.session) + open.memoryBytes + static_cast<std::uint64_t> (f.session->memoryInUse());
     f.session->limits.memoryLimitBytes = bound;
     const MasterPlan at = f.plan();
-    EXPECT_EQ (at.status, 0);
+    EXPECT_EQ (at.status, notRejected);
     EXPECT_EQ (at.preLimiterCacheGrant, open.preLimiterCacheGrant);
     EXPECT_EQ (at.memoryBytes, open.memoryBytes);
 
     f.session->limits.memoryLimitBytes = bound - 1;
     const MasterPlan below = f.plan();
-    EXPECT_EQ (below.status, 0);
+    EXPECT_EQ (below.status, notRejected);
     EXPECT_EQ (below.preLimiterCacheGrant, 0u);
     EXPECT_EQ (below.memoryBytes, open.memoryBytes - open.preLimiterCacheGrant);
 }
@@ -235,7 +235,7 @@ TEST (MasterPlanBuilder, CurveFourPlanCountsItsKeptRender)
     f.settings.modeOverride = { static_cast<std::uint8_t> (config::LoudnessMode::curve4Clean), true };
     f.payload.forceChain = 1;
     const MasterPlan p = f.plan();
-    ASSERT_EQ (p.status, 0);
+    ASSERT_EQ (p.status, notRejected);
     EXPECT_EQ (p.asIsKind, 0);
     EXPECT_EQ (p.curveModeRun, 1);
     EXPECT_EQ (p.approachRenderBytes, 4u * 2 * 480000);
@@ -245,7 +245,7 @@ TEST (MasterPlanBuilder, CurveFourPlanCountsItsKeptRender)
     g.settings.modeOverride = { static_cast<std::uint8_t> (config::LoudnessMode::curve3Clean), true };
     g.payload.forceChain = 1;
     const MasterPlan q = g.plan();
-    ASSERT_EQ (q.status, 0);
+    ASSERT_EQ (q.status, notRejected);
     EXPECT_EQ (q.approachRenderBytes, 0u);
     EXPECT_GE (p.memoryBytes, p.approachRenderBytes);
 }
@@ -284,7 +284,7 @@ TEST (MasterPlanBuilder, ACurve4PlanKeepsItsStartItsLevelAndItsDrive)
         f.session->setOptionalLimit (c.limit);
         f.session->setDrive (c.drive);
         const MasterPlan p = f.plan();
-        ASSERT_EQ (p.status, 0) << c.what;
+        ASSERT_EQ (p.status, notRejected) << c.what;
         const Curve4Plan& k = p.curve4;
         EXPECT_EQ (k.rule, c.rule) << c.what;
         const auto same = [] (double a, double b) { return std::isnan (a) ? std::isnan (b) : std::abs (a - b) < 1e-9; };
@@ -300,7 +300,7 @@ TEST (MasterPlanBuilder, HandSharesOfAMaxModeKeepStagesWithoutThem)
     Fixture f (480000, -20.0, 48000.0, "maxClean");
     f.settings.stages.glue.hand.share = { 0.3, true };
     const MasterPlan p = f.plan();
-    ASSERT_EQ (p.status, 0);
+    ASSERT_EQ (p.status, notRejected);
     EXPECT_EQ (p.search.glueShareHand, 0.3);
     EXPECT_TRUE (std::isnan (p.search.saturationShareHand));
     EXPECT_EQ (p.altStagesPresent, 1);
@@ -321,7 +321,7 @@ TEST (MasterPlanBuilder, HandSaturationShareSteersTheDrive)
     Fixture f;
     f.settings.stages.saturation.hand.share = { 0.5, true };
     const MasterPlan p = f.plan();
-    ASSERT_EQ (p.status, 0);
+    ASSERT_EQ (p.status, notRejected);
     EXPECT_EQ (p.search.saturationShareHand, 0.5);
     ASSERT_TRUE (std::isfinite (p.handDriveRatio));
     // The chain's drive against the drive a tick gives, carried over to the steering maximum of 12 dB.
@@ -340,7 +340,7 @@ TEST (MasterPlanBuilder, CurveModeSteersItsSecondStages)
     f.settings.modeOverride = { static_cast<std::uint8_t> (config::LoudnessMode::curveClean), true };
     f.payload.forceChain = 1;
     const MasterPlan p = f.plan();
-    ASSERT_EQ (p.status, 0);
+    ASSERT_EQ (p.status, notRejected);
     EXPECT_EQ (p.curveModeRun, 1);
     EXPECT_EQ (p.profile.valid, 1);
     EXPECT_EQ (p.curveRulesPresent, 0);
@@ -360,7 +360,7 @@ TEST (MasterPlanBuilder, VinylTargetIsAssessed)
 {
     Fixture f (480000, -20.0, 48000.0, "lp");
     const MasterPlan p = f.plan();
-    ASSERT_EQ (p.status, 0);
+    ASSERT_EQ (p.status, notRejected);
     EXPECT_EQ (p.vinyl.assessed, 1);
     EXPECT_EQ (p.vinyl.wanted, 1);
     EXPECT_EQ (p.vinyl.targetMonoBassHz, 150.0);
@@ -386,7 +386,7 @@ TEST (MasterPlanBuilder, PassesAreGatedByTheSourcesMomentaryLoudness)
     f.session->item (AnalysisKind::loudness).arrays = &series;
     f.session->item (AnalysisKind::loudness).arrayCount = 1;
     const MasterPlan p = f.plan();
-    ASSERT_EQ (p.status, 0);
+    ASSERT_EQ (p.status, notRejected);
     EXPECT_EQ (p.search.momentaryPresent, 1);
     EXPECT_EQ (p.search.momentaryValues, values);
     EXPECT_EQ (p.search.momentaryCount, 3u);

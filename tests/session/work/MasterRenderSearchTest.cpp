@@ -39,7 +39,7 @@ Source punchy (double seconds, double kickDb)
 std::unique_ptr<Session> sessionWithMode (Source& source, std::uint8_t mode)
 {
     auto s = std::make_unique<Session>();
-    EXPECT_EQ (s->apply (loadRequest (source)).code, 0);
+    EXPECT_EQ (s->apply (loadRequest (source)).code, notRejected);
     runToEnd (*s);
     EXPECT_EQ (s->state, SessionState::analysed);
     s->settings.modeOverride = { mode, true };
@@ -79,7 +79,7 @@ MasterResult master (Source& source, std::uint8_t mode, Renders& renders, bool g
     if (glueByHand)
         s->settings.stages.glue.hand.on = { 1, true };
     const SessionResult r = s->apply (masterRequest (4));
-    EXPECT_EQ (r.code, 0);
+    EXPECT_EQ (r.code, notRejected);
     EXPECT_TRUE (runMaster (*s, r.id, renders));
     EXPECT_GT (s->masterCount, 0u);
     return s->masterCount > 0 ? s->masters[s->masterCount - 1].result : MasterResult {};
@@ -164,7 +164,7 @@ TEST (MasterRenderSearch, ThePreRollMeasuresThePeakAtTheRendersStartLevel)
         Source source = punchy (6.0, c.kickDb);
         auto s = sessionWithMode (source, c.mode);
         const SessionResult r = s->apply (masterRequest (4));
-        ASSERT_EQ (r.code, 0);
+        ASSERT_EQ (r.code, notRejected);
         double preRollPeak = RenderSearch::nan;
         double plannedCut = 0.0;
         RenderRow first;
@@ -205,7 +205,7 @@ TEST (MasterRenderSearch, ACurve4MasterWithAFixedDriveExpectsFewerApproachRender
         if (fixed)
             s->setDrive (2.0);
         const SessionResult r = s->apply (masterRequest (4));
-        ASSERT_EQ (r.code, 0);
+        ASSERT_EQ (r.code, notRejected);
         bool finished = false;
         bool approached = false;
         for (int call = 0; call < 400000 && ! finished; ++call)

@@ -48,7 +48,7 @@ struct TwoMasters
     {
         Session& s = *session;
         Source source = musicLike (4.0);
-        EXPECT_EQ (s.apply (loadRequest (source)).code, 0);
+        EXPECT_EQ (s.apply (loadRequest (source)).code, notRejected);
         runToEnd (s);
         EXPECT_EQ (s.state, SessionState::analysed);
 
@@ -408,7 +408,7 @@ TEST (MasterTables, AReportOfTwoMastersOutlivesItsSession)
     SessionRequest drop;
     drop.kind = static_cast<std::uint8_t> (RequestKind::dropMaster);
     drop.masterId = kept[0].id;
-    ASSERT_EQ (s.apply (drop).code, 0);
+    ASSERT_EQ (s.apply (drop).code, notRejected);
     ASSERT_EQ (s.masterCount, 1u);
     const AnalysisTable second = sourceAnalysisTables (s, masterTable (s, AnalysisTableKind::limiter, kept[1].id, s.masters[0].traces.runFrames,
                                                                        static_cast<std::uint32_t> (kept[1].limiter.size())));
@@ -503,11 +503,11 @@ TEST (MasterTables, AnAsIsMasterHasItsRecordButNoTraces)
 {
     Session s;
     Source hot = sine (2, 3.0, 1000.0, -1.2);
-    ASSERT_EQ (s.apply (loadRequest (hot)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (hot)).code, notRejected);
     SessionRequest target;
     target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
     target.targetKey = "spotify";
-    ASSERT_EQ (s.apply (target).code, 0);
+    ASSERT_EQ (s.apply (target).code, notRejected);
     runToEnd (s);
     const std::uint32_t id = s.apply (masterRequest (1)).id;
     ASSERT_NE (s.engineHolder, nullptr);

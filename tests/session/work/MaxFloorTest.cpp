@@ -79,7 +79,7 @@ TEST (MaxFloor, AMasterStoppedUnderTheFloorIsBroughtUpToItAndSaysWhereItStopped)
         SCOPED_TRACE (c.name);
         auto s = sessionFor (c.source, "maxClean");
         const SessionResult r = s->apply (masterRequest (4));
-        ASSERT_EQ (r.code, 0);
+        ASSERT_EQ (r.code, notRejected);
         const std::vector<SessionEvent> events = masterEvents (*s, r.id);
         ASSERT_FALSE (events.empty());
         ASSERT_EQ (events.back().kind, EventKind::masterFinished);

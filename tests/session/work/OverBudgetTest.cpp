@@ -51,14 +51,14 @@ struct Mastered
 Mastered master (Session& s, Source& source, const char* targetKey, std::int32_t passes)
 {
     Mastered run;
-    EXPECT_EQ (s.apply (loadRequest (source)).code, 0);
+    EXPECT_EQ (s.apply (loadRequest (source)).code, notRejected);
     SessionRequest target;
     target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
     target.targetKey = targetKey;
-    EXPECT_EQ (s.apply (target).code, 0);
+    EXPECT_EQ (s.apply (target).code, notRejected);
     runToEnd (s);
     const SessionResult r = s.apply (masterRequest (4));
-    EXPECT_EQ (r.code, 0);
+    EXPECT_EQ (r.code, notRejected);
 
     bool armed = passes <= 0;
     for (int call = 0; call < 400000; ++call)

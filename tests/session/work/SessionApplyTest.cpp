@@ -75,7 +75,7 @@ TEST (SessionApply, LoadLaysOutTheSessionForItsMeasurement)
     Session s;
     const SessionResult r = s.apply (loadRequest (source, 77));
 
-    ASSERT_EQ (r.code, 0);
+    ASSERT_EQ (r.code, notRejected);
     EXPECT_EQ (r.tag, 77u);
     EXPECT_EQ (r.id, 1u);
     EXPECT_EQ (r.generation, 1u);
@@ -116,7 +116,7 @@ TEST (SessionApply, SourceKeyIsFnv1aOfFormatAndSampleBits)
         }
 
     Session s;
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     EXPECT_EQ (s.sourceKey, fnv (bytes));
 }
 
@@ -125,23 +125,23 @@ TEST (SessionApply, UnreadableSourceIsRefusedAndThePreviousSourceStays)
     struct Case
     {
         const char* name;
-        std::uint8_t code;
+        RefusalCode code;
         void (*spoil) (Source&, LoadSourcePayload&);
     };
     static const float* const missing[2] { nullptr, nullptr };
     const Case cases[] = {
-        { "NaN sample", 12, [] (Source& s, LoadSourcePayload&) { s.channels[1][100] = std::numeric_limits<float>::quiet_NaN(); } },
-        { "infinite sample", 12, [] (Source& s, LoadSourcePayload&) { s.channels[0][7] = -std::numeric_limits<float>::infinity(); } },
-        { "no channel list", 17, [] (Source&, LoadSourcePayload& p) { p.channelData = nullptr; } },
-        { "missing channel", 17, [] (Source&, LoadSourcePayload& p) { p.channelData = missing; } },
-        { "three channels", 15, [] (Source&, LoadSourcePayload& p) { p.channels = 3; } },
-        { "no frames", 17, [] (Source&, LoadSourcePayload& p) { p.frames = 0; } },
+        { "NaN sample", rejectedNotFinite, [] (Source& s, LoadSourcePayload&) { s.channels[1][100] = std::numeric_limits<float>::quiet_NaN(); } },
+        { "infinite sample", rejectedNotFinite, [] (Source& s, LoadSourcePayload&) { s.channels[0][7] = -std::numeric_limits<float>::infinity(); } },
+        { "no channel list", rejectedNoAudio, [] (Source&, LoadSourcePayload& p) { p.channelData = nullptr; } },
+        { "missing channel", rejectedNoAudio, [] (Source&, LoadSourcePayload& p) { p.channelData = missing; } },
+        { "three channels", rejectedBadChannels, [] (Source&, LoadSourcePayload& p) { p.channels = 3; } },
+        { "no frames", rejectedNoAudio, [] (Source&, LoadSourcePayload& p) { p.frames = 0; } },
     };
     for (const Case& c : cases)
     {
         Session s;
         Source first = sine (2, 0.2);
-        ASSERT_EQ (s.apply (loadRequest (first)).code, 0);
+        ASSERT_EQ (s.apply (loadRequest (first)).code, notRejected);
         const std::uint64_t key = s.sourceKey;
         const std::vector<float> samples = s.samples;
 
@@ -169,7 +169,7 @@ TEST (SessionApply, RefusedRequestsChangeNothingButTheirAnswer)
     {
         const char* name;
         SessionRequest request;
-        std::uint8_t code;
+        RefusalCode code;
     };
     SessionRequest beyond = ofKind (RequestKind::deliver, 5);
     beyond.kind = 13;
@@ -180,19 +180,19 @@ TEST (SessionApply, RefusedRequestsChangeNothingButTheirAnswer)
     SessionRequest otherSource = ofKind (RequestKind::master, 5);
     otherSource.master.expectedSourceKey = 1;
     const Case cases[] = {
-        { "kind 13", beyond, 31 },
-        { "master for another source", otherSource, 31 },
-        { "dropMaster before a master can exist", ofKind (RequestKind::dropMaster, 5), 7 },
-        { "settingsDocument before the stages are placed", ofKind (RequestKind::settingsDocument, 5), 3 },
-        { "deliver before a master can exist", ofKind (RequestKind::deliver, 5), 7 },
-        { "unknown target", unknownTarget, 8 },
-        { "cancel of an unknown job", unknownJob, 10 },
+        { "kind 13", beyond, rejectedContract },
+        { "master for another source", otherSource, rejectedContract },
+        { "dropMaster before a master can exist", ofKind (RequestKind::dropMaster, 5), rejectedNoMaster },
+        { "settingsDocument before the stages are placed", ofKind (RequestKind::settingsDocument, 5), rejectedNotPlaced },
+        { "deliver before a master can exist", ofKind (RequestKind::deliver, 5), rejectedNoMaster },
+        { "unknown target", unknownTarget, rejectedUnknownTarget },
+        { "cancel of an unknown job", unknownJob, rejectedUnknownJob },
     };
     for (const Case& c : cases)
     {
         Session s;
         Source source = sine (1, 0.2);
-        ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+        ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
         const TargetRowIndex target = s.settings.targetIndex;
         const SessionResult r = s.apply (c.request);
         EXPECT_EQ (r.code, c.code) << c.name;
@@ -214,7 +214,7 @@ TEST (SessionApply, MemoryRefusalPostsOneFailureBeforeItsAnswer)
     s.generation = 4;
     SessionResult refused;
     refused.tag = 12;
-    refused.code = 30;
+    refused.code = rejectedMemory;
     refused.memoryNeeded = 123456.0;
     const SessionResult r = s.reject (refused);
 
@@ -227,7 +227,7 @@ TEST (SessionApply, MemoryRefusalPostsOneFailureBeforeItsAnswer)
     EXPECT_EQ (events[0].failure.message.id, 303);
     EXPECT_EQ (events[0].bytesNeeded, 123456.0);
     EXPECT_EQ (events[1].kind, EventKind::answered);
-    EXPECT_EQ (events[1].answerCode, 30);
+    EXPECT_EQ (events[1].answerCode, rejectedMemory);
     EXPECT_EQ (events[1].answerTag, 12u);
 }
 
@@ -235,14 +235,14 @@ TEST (SessionApply, ReloadingTheSameSamplesKeepsTheAnalysis)
 {
     Session s;
     Source source = sine (2, 0.5);
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     runToEnd (s);
     ASSERT_EQ (s.state, SessionState::analysed);
     const std::uint64_t analysisKey = s.analysisKey;
     const AnalysisItem loudness = s.item (AnalysisKind::loudness);
 
     const SessionResult r = s.apply (loadRequest (source));
-    ASSERT_EQ (r.code, 0);
+    ASSERT_EQ (r.code, notRejected);
     EXPECT_EQ (s.analysisKey, analysisKey);
     EXPECT_EQ (s.state, SessionState::analysed);
     EXPECT_EQ (r.id, 0u); // nothing left to analyse
@@ -252,7 +252,7 @@ TEST (SessionApply, ReloadingTheSameSamplesKeepsTheAnalysis)
 
     // Other samples are another source.
     Source other = sine (2, 0.5, 700.0);
-    ASSERT_EQ (s.apply (loadRequest (other)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (other)).code, notRejected);
     EXPECT_NE (s.analysisKey, analysisKey);
     EXPECT_EQ (s.state, SessionState::measuring);
 }
@@ -261,14 +261,14 @@ TEST (SessionApply, ANewDeclaredBitDepthRekeysTheForensicsItemOnly)
 {
     Session s;
     Source source = sine (2, 0.5);
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     runToEnd (s);
     const std::uint64_t analysisKey = s.analysisKey;
     const std::uint64_t resolution = resolutionKeyNow (s);
 
     source.bitDepth = 16;
     const SessionResult r = s.apply (loadRequest (source));
-    ASSERT_EQ (r.code, 0);
+    ASSERT_EQ (r.code, notRejected);
     EXPECT_EQ (s.analysisKey, analysisKey);
     EXPECT_EQ (s.state, SessionState::analysed);
     EXPECT_EQ (s.item (AnalysisKind::forensics).key, itemFingerprint (analysisKey, 16));
@@ -292,29 +292,29 @@ TEST (SessionApply, ChangingTheTargetClearsOverridesAndEveryHandValue)
 {
     Session s;
     Source source = sine (2, 0.2);
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     runToEnd (s); // stage values are taken once the source is measured
 
     SessionRequest levels = ofKind (RequestKind::setLevels);
     levels.levels = { -10.0, 1, -2.0, 1, 3, 1, 0, 0, 0 };
-    ASSERT_EQ (s.apply (levels).code, 0);
+    ASSERT_EQ (s.apply (levels).code, notRejected);
     for (const StageKind stage : { StageKind::hpf, StageKind::glue, StageKind::bands })
     {
         SessionRequest set = ofKind (RequestKind::setStage);
         set.stage.stage = stage;
         set.stage.withInteger (stage == StageKind::bands ? 5 : 0, 1); // the stage's switch
-        ASSERT_EQ (s.apply (set).code, 0);
+        ASSERT_EQ (s.apply (set).code, notRejected);
     }
     SessionRequest hold = ofKind (RequestKind::setHold);
     hold.hold = 1;
-    ASSERT_EQ (s.apply (hold).code, 0);
+    ASSERT_EQ (s.apply (hold).code, notRejected);
     EXPECT_TRUE (s.settings.lufsOverride.present);
     EXPECT_EQ (handValuesSet (s.settings.stages), 3);
 
     SessionRequest target = ofKind (RequestKind::setTarget);
     target.targetKey = "cd";
     const std::uint64_t before = s.generation;
-    ASSERT_EQ (s.apply (target).code, 0);
+    ASSERT_EQ (s.apply (target).code, notRejected);
     EXPECT_EQ (s.generation, before + 1);
     EXPECT_EQ (s.settings.targetIndex, *engineTuning()->targetIndexOf ("cd"));
     EXPECT_FALSE (s.settings.lufsOverride.present);
@@ -329,32 +329,32 @@ TEST (SessionApply, LevelsAreStoredWithoutNegativeZeroAndEmptyRequestsChangeNoth
     Session s;
     SessionRequest empty = ofKind (RequestKind::setLevels);
     const SessionResult none = s.apply (empty);
-    EXPECT_EQ (none.code, 0);
+    EXPECT_EQ (none.code, notRejected);
     EXPECT_EQ (s.generation, 0u);
 
     SessionRequest levels = ofKind (RequestKind::setLevels);
     levels.levels = { -0.0, 1, -1.0, 1, 16, 1, 0, 0, 0 };
-    ASSERT_EQ (s.apply (levels).code, 0);
+    ASSERT_EQ (s.apply (levels).code, notRejected);
     EXPECT_EQ (s.generation, 1u);
     EXPECT_FALSE (std::signbit (s.settings.lufsOverride.value));
     EXPECT_EQ (s.settings.tpOverride.value, -1.0);
     EXPECT_EQ (s.settings.modeOverride.value, 16);
 
     levels.levels = { 0.0, 0, 0.0, 0, 0, 0, 1, 0, 1 };
-    ASSERT_EQ (s.apply (levels).code, 0);
+    ASSERT_EQ (s.apply (levels).code, notRejected);
     EXPECT_FALSE (s.settings.lufsOverride.present);
     EXPECT_TRUE (s.settings.tpOverride.present);
     EXPECT_FALSE (s.settings.modeOverride.present);
 
     // Stage requests need a measured source; an empty clear then changes nothing.
     Source source = sine (2, 0.2);
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     runToEnd (s);
     const std::uint64_t generation = s.generation;
     SessionRequest emptyClear = ofKind (RequestKind::clearStage);
     emptyClear.clear.stage = StageKind::hpf;
     emptyClear.clear.flags[5] = true; // past the high-pass's three values
-    EXPECT_EQ (s.apply (emptyClear).code, 0);
+    EXPECT_EQ (s.apply (emptyClear).code, notRejected);
     EXPECT_EQ (s.generation, generation);
 }
 
@@ -362,13 +362,13 @@ TEST (SessionApply, CancelStopsTheAnalysisAndRestartResumesIt)
 {
     Session s;
     Source source = sine (2, 0.5);
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     s.run (16);
     const std::uint64_t before = s.generation;
 
     SessionRequest cancel = ofKind (RequestKind::cancel);
     cancel.jobId = 1;
-    ASSERT_EQ (s.apply (cancel).code, 0);
+    ASSERT_EQ (s.apply (cancel).code, notRejected);
     EXPECT_EQ (s.generation, before + 1);
     EXPECT_EQ (s.state, SessionState::analysisStopped);
     EXPECT_EQ (s.stateBeforeStop, SessionState::measuring);
@@ -381,7 +381,7 @@ TEST (SessionApply, CancelStopsTheAnalysisAndRestartResumesIt)
     EXPECT_EQ (s.events()[0].note.message.id, 402);
 
     const SessionResult restart = s.apply (ofKind (RequestKind::restartAnalysis));
-    ASSERT_EQ (restart.code, 0);
+    ASSERT_EQ (restart.code, notRejected);
     EXPECT_EQ (restart.id, 2u);
     EXPECT_EQ (s.generation, before + 2);
     EXPECT_EQ (s.state, SessionState::measuring);
@@ -405,7 +405,7 @@ TEST (SessionApply, ASettingsDocumentIsAdoptedWithItsMachineDifferencesOrLeavesT
 {
     Session s;
     Source source = sine (2, 1.0);
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     runToEnd (s);
     // A document is read against a resolved chain: the measured source's own.
     ASSERT_EQ (s.chainReady, 1);
@@ -418,7 +418,7 @@ TEST (SessionApply, ASettingsDocumentIsAdoptedWithItsMachineDifferencesOrLeavesT
     SessionRequest bad = ofKind (RequestKind::settingsDocument, 4);
     bad.settingsText = refused;
     const SessionResult no = s.apply (bad);
-    EXPECT_EQ (no.code, 13);
+    EXPECT_EQ (no.code, rejectedNotOneOf);
     EXPECT_EQ (no.problemLine, 6u);
     EXPECT_EQ (no.problemStageLocated, 1);
     EXPECT_EQ (no.problemStage, 0);
@@ -433,7 +433,7 @@ TEST (SessionApply, ASettingsDocumentIsAdoptedWithItsMachineDifferencesOrLeavesT
     SessionRequest good = ofKind (RequestKind::settingsDocument, 5);
     good.settingsText = text;
     const SessionResult yes = s.apply (good);
-    ASSERT_EQ (yes.code, 0);
+    ASSERT_EQ (yes.code, notRejected);
     EXPECT_EQ (s.generation, generation + 1);
     EXPECT_EQ (s.settingsDocumentLoaded, 1);
     EXPECT_EQ (s.settings.targetIndex, *engineTuning()->targetIndexOf ("spotify"));
@@ -453,7 +453,7 @@ TEST (SessionApply, ASettingsDocumentIsAdoptedWithItsMachineDifferencesOrLeavesT
 
     // Dropped, the document's machine values give way to today's.
     SessionRequest drop = ofKind (RequestKind::dropSettingsDocument);
-    ASSERT_EQ (s.apply (drop).code, 0);
+    ASSERT_EQ (s.apply (drop).code, notRejected);
     EXPECT_EQ (s.settingsDocumentLoaded, 0);
     EXPECT_EQ (s.documentRowCount, 0u);
     EXPECT_EQ (s.settings.stages.hpf.machine.slope, 24);

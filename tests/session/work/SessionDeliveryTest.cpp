@@ -20,10 +20,10 @@ std::unique_ptr<Session> analysedFor (const char* target, double seconds = 8.0, 
 {
     auto s = std::make_unique<Session>();
     Source source = musicLike (seconds, rate);
-    EXPECT_EQ (s->apply (loadRequest (source)).code, 0);
+    EXPECT_EQ (s->apply (loadRequest (source)).code, notRejected);
     SessionRequest t = idRequest (RequestKind::setTarget);
     t.targetKey = target;
-    EXPECT_EQ (s->apply (t).code, 0);
+    EXPECT_EQ (s->apply (t).code, notRejected);
     runToEnd (*s);
     EXPECT_EQ (s->state, SessionState::analysed);
     return s;
@@ -48,7 +48,7 @@ bool runMaster (Session& s, std::uint32_t id)
 std::uint32_t finishedMaster (Session& s)
 {
     const SessionResult r = s.apply (idRequest (RequestKind::master));
-    EXPECT_EQ (r.code, 0);
+    EXPECT_EQ (r.code, notRejected);
     EXPECT_TRUE (runMaster (s, r.id));
     return r.id;
 }
@@ -88,7 +88,7 @@ TEST (SessionDelivery, ADeliveryGradesAGentleMasterWithAGoodGrade)
     ASSERT_EQ (s->masterRun (0)->grading.present, 1);
 
     const SessionResult d = s->apply (idRequest (RequestKind::deliver, master));
-    ASSERT_EQ (d.code, 0);
+    ASSERT_EQ (d.code, notRejected);
     EXPECT_EQ (d.id, s->idCounter);
     const auto queued = eventsOf (*s);
     ASSERT_EQ (countKind (queued, EventKind::deliveryFinished), 1);
@@ -103,7 +103,7 @@ TEST (SessionDelivery, ADeliveryGradesAGentleMasterWithAGoodGrade)
     ASSERT_EQ (s->deliveryCount, 1u);
     EXPECT_EQ (s->deliveries[0].status.phase, 8);
     // A second delivery of a master already queued is refused.
-    EXPECT_EQ (s->apply (idRequest (RequestKind::deliver, master)).code, 37);
+    EXPECT_EQ (s->apply (idRequest (RequestKind::deliver, master)).code, rejectedDamageQueued);
 
     std::vector<SessionEvent> all;
     const auto ends = runDeliveries (*s, &all);
@@ -150,8 +150,8 @@ TEST (SessionDelivery, ADeliveryGradesAGentleMasterWithAGoodGrade)
     EXPECT_EQ (s->gradingHolder, nullptr);
     EXPECT_EQ (s->activeDeliveryBytes, 0u);
     // A settled grading is not graded again; an unknown master is not one.
-    EXPECT_EQ (s->apply (idRequest (RequestKind::deliver, master)).code, 36);
-    EXPECT_EQ (s->apply (idRequest (RequestKind::deliver, master + 100)).code, 11);
+    EXPECT_EQ (s->apply (idRequest (RequestKind::deliver, master)).code, rejectedDamageSettled);
+    EXPECT_EQ (s->apply (idRequest (RequestKind::deliver, master + 100)).code, rejectedUnknownMaster);
 }
 
 TEST (SessionDelivery, TwoDeliveriesGradeInRequestOrder)
@@ -200,7 +200,7 @@ TEST (SessionDelivery, BeginningAMasterSuspendsTheGradingWhichLaterStartsAgain)
     ASSERT_GT (s->deliveryStatus.unitsDone, 0u);
 
     const SessionResult next = s->apply (idRequest (RequestKind::master));
-    ASSERT_EQ (next.code, 0);
+    ASSERT_EQ (next.code, notRejected);
     int suspended = 0;
     for (const SessionEvent& e : eventsOf (*s))
         if (e.kind == EventKind::progress && e.itemId == d)
@@ -259,7 +259,7 @@ TEST (SessionDelivery, DeliveriesEndedBeforeTheirGradingCompletes)
         {
             s->run (1);
             ASSERT_EQ (s->activeDeliveryId, d);
-            ASSERT_EQ (s->apply (idRequest (c.how == 0 ? RequestKind::cancel : RequestKind::dropMaster, c.how == 0 ? d : master)).code, 0);
+            ASSERT_EQ (s->apply (idRequest (c.how == 0 ? RequestKind::cancel : RequestKind::dropMaster, c.how == 0 ? d : master)).code, notRejected);
             all = eventsOf (*s);
             for (const SessionEvent& e : all)
                 if (e.kind == EventKind::deliveryFinished)
@@ -288,7 +288,7 @@ TEST (SessionDelivery, DeliveriesEndedBeforeTheirGradingCompletes)
         if (c.how == 2)
         {
             s->limits = SessionLimits {};
-            EXPECT_EQ (s->apply (idRequest (RequestKind::deliver, master)).code, 0);
+            EXPECT_EQ (s->apply (idRequest (RequestKind::deliver, master)).code, notRejected);
         }
     }
 }
@@ -299,7 +299,7 @@ TEST (SessionDelivery, AFormatTheTargetDoesNotAllowIsRefusedWithItsNote)
     SessionRequest r = idRequest (RequestKind::master);
     r.master.chain.bitDepth = 16;
     const SessionResult answer = s->apply (r);
-    EXPECT_EQ (answer.code, 34);
+    EXPECT_EQ (answer.code, rejectedDeliveryFormat);
     EXPECT_EQ (answer.deliveryBits, 24);
     EXPECT_EQ (answer.deliveryRate, 48000u);
     int notes = 0;
@@ -314,7 +314,7 @@ TEST (SessionDelivery, A44100SourceForA48000TargetIsDeliveredAt48000)
 {
     auto s = analysedFor ("youtube", 3.0, 44100);
     const SessionResult r = s->apply (idRequest (RequestKind::master));
-    ASSERT_EQ (r.code, 0);
+    ASSERT_EQ (r.code, notRejected);
     bool finished = false;
     for (int call = 0; call < 200000 && ! finished; ++call)
     {
@@ -338,7 +338,7 @@ TEST (SessionDelivery, AHarderMasterOfTheSameMaterialGradesWorse)
         SCOPED_TRACE (targets[i]);
         auto s = analysedFor (targets[i], 30.0);
         const std::uint32_t master = finishedMaster (*s);
-        ASSERT_EQ (s->apply (idRequest (RequestKind::deliver, master)).code, 0);
+        ASSERT_EQ (s->apply (idRequest (RequestKind::deliver, master)).code, notRejected);
         const auto ends = runDeliveries (*s);
         ASSERT_EQ (ends.size(), 1u);
         ASSERT_EQ (s->masters[0].result.grading.state, GradeResult::graded);
@@ -357,7 +357,7 @@ TEST (SessionDelivery, ANewSourceEndsEveryDeliveryAsDropped)
     s->run (1);
     ASSERT_EQ (s->activeDeliveryId, d);
     Source other = musicLike (2.0);
-    ASSERT_EQ (s->apply (loadRequest (other)).code, 0);
+    ASSERT_EQ (s->apply (loadRequest (other)).code, notRejected);
     int ended = 0;
     for (const SessionEvent& e : eventsOf (*s))
         if (e.kind == EventKind::deliveryFinished)
@@ -442,7 +442,7 @@ TEST (SessionDelivery, BeginningAMasterStopsTheDeliveryRenderWithItsCrestNote)
     ASSERT_EQ (s->deliveryRenderMasterId, master);
 
     const SessionResult next = s->apply (idRequest (RequestKind::master));
-    ASSERT_EQ (next.code, 0);
+    ASSERT_EQ (next.code, notRejected);
     EXPECT_EQ (s->deliveryRender, nullptr);
     EXPECT_EQ (s->deliveryRenderMasterId, 0u);
     EXPECT_EQ (s->deliveryEngineBytes, 0u);
@@ -473,7 +473,7 @@ TEST (SessionDelivery, TheDeliveryRenderStopsForItsMasterWithoutANote)
         auto s = analysedFor ("spotify", 3.0);
         const std::uint32_t master = finishedMaster (*s);
         ASSERT_NE (s->deliveryRender, nullptr);
-        ASSERT_EQ (s->apply (idRequest (c.kind, master)).code, 0);
+        ASSERT_EQ (s->apply (idRequest (c.kind, master)).code, notRejected);
         EXPECT_EQ (s->deliveryRender, nullptr);
         EXPECT_EQ (s->deliveryEngineBytes, 0u);
         int crestNotes = 0;

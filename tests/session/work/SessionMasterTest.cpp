@@ -31,7 +31,7 @@ std::unique_ptr<Session> analysedSession()
     auto s = std::make_unique<Session>();
     Source source = sine (2, 6.0, 440.0, -20.0);
     SessionRequest load = loadRequest (source);
-    EXPECT_EQ (s->apply (load).code, 0);
+    EXPECT_EQ (s->apply (load).code, notRejected);
     runToEnd (*s);
     EXPECT_EQ (s->state, SessionState::analysed);
     return s;
@@ -59,7 +59,7 @@ TEST (SessionMaster, AMasterBeginsItsRunWithRecordsEngineAndIdentity)
     auto s = analysedSession();
     const std::uint32_t before = s->idCounter;
     const SessionResult r = s->apply (masterRequest (7));
-    ASSERT_EQ (r.code, 0);
+    ASSERT_EQ (r.code, notRejected);
     EXPECT_EQ (r.id, before + 1);
     EXPECT_EQ (s->activeMasterId, r.id);
     EXPECT_EQ (s->masterActive, 1);
@@ -87,7 +87,7 @@ TEST (SessionMaster, MastersWaitInOrderAndANinthIsRefused)
     for (std::uint32_t i = 0; i < 8; ++i)
     {
         const SessionResult r = s->apply (masterRequest (i));
-        ASSERT_EQ (r.code, 0) << i;
+        ASSERT_EQ (r.code, notRejected) << i;
         queued[i] = r.id;
         EXPECT_TRUE (s->isQueuedMaster (r.id));
         EXPECT_EQ (slotStatus (*s, r.id), 0);
@@ -97,7 +97,7 @@ TEST (SessionMaster, MastersWaitInOrderAndANinthIsRefused)
 
     const std::uint64_t generation = s->generation;
     const SessionResult ninth = s->apply (masterRequest (99));
-    EXPECT_EQ (ninth.code, 5);
+    EXPECT_EQ (ninth.code, rejectedBusy);
     EXPECT_EQ (s->generation, generation);
     const auto events = eventsOf (*s);
     ASSERT_EQ (events.size(), 1u);
@@ -105,7 +105,7 @@ TEST (SessionMaster, MastersWaitInOrderAndANinthIsRefused)
     EXPECT_EQ (s->queuedMasterCount, 8u);
 
     // Cancelling a waiting master takes it out of line and leaves the active one running.
-    ASSERT_EQ (s->apply (idRequest (RequestKind::cancel, queued[2])).code, 0);
+    ASSERT_EQ (s->apply (idRequest (RequestKind::cancel, queued[2])).code, notRejected);
     EXPECT_FALSE (s->isQueuedMaster (queued[2]));
     EXPECT_EQ (slotStatus (*s, queued[2]), 4);
     EXPECT_EQ (s->queuedMasterCount, 7u);
@@ -115,7 +115,7 @@ TEST (SessionMaster, MastersWaitInOrderAndANinthIsRefused)
     EXPECT_EQ (countNotes (eventsOf (*s), messageId::cancelled), 1);
 
     // Dropping a waiting master forgets it and its status slot.
-    ASSERT_EQ (s->apply (idRequest (RequestKind::dropMaster, queued[0])).code, 0);
+    ASSERT_EQ (s->apply (idRequest (RequestKind::dropMaster, queued[0])).code, notRejected);
     EXPECT_FALSE (s->isQueuedMaster (queued[0]));
     EXPECT_EQ (slotStatus (*s, queued[0]), 0xFF);
     EXPECT_EQ (s->queue[0].id, queued[1]);
@@ -130,7 +130,7 @@ TEST (SessionMaster, CancellingTheRunningMasterLeavesItsRunRecordAtItsDefaultAnd
     ASSERT_NE (s->runs[0].buffers.passRecords.data(), nullptr);
     s->excursionSourceKey = 0; // the excursion item no longer fits the source
 
-    ASSERT_EQ (s->apply (idRequest (RequestKind::cancel, first)).code, 0);
+    ASSERT_EQ (s->apply (idRequest (RequestKind::cancel, first)).code, notRejected);
     EXPECT_EQ (s->excursionSourceKey, s->sourceKey); // started again for it
     EXPECT_EQ (s->landingInProgress, 0);
     EXPECT_EQ (s->landingReport.kind, 4);
@@ -163,16 +163,16 @@ TEST (SessionMaster, WithOneIdLeftOnlyAMasterThatNeedsNoAnalysisIsAccepted)
     struct Case
     {
         std::uint32_t origin;
-        std::uint8_t code;
+        RefusalCode code;
     };
-    for (const Case c : { Case { 0, 19 }, Case { 1, 0 } })
+    for (const Case c : { Case { 0, rejectedNoJobId }, Case { 1, notRejected } })
     {
         auto s = analysedSession();
         s->idCounter = 0xFFFFFFFEu;
         s->chainStageBits = 1u << 3; // a stage decision still waits for an analysis
         const SessionResult r = s->apply (masterRequest (0, c.origin));
         EXPECT_EQ (r.code, c.code) << c.origin;
-        EXPECT_EQ (s->masterActive, c.code == 0 ? 1 : 0);
+        EXPECT_EQ (s->masterActive, c.code == notRejected ? 1 : 0);
     }
 }
 
@@ -182,14 +182,14 @@ TEST (SessionMaster, PayloadChecksRefuseBeforeAnythingIsAllocated)
     {
         const char* what;
         void (*change) (MasterPayload&, const Session&);
-        std::uint8_t code;
+        RefusalCode code;
     };
     const Case cases[] = {
-        { "budget not finite", [] (MasterPayload& m, const Session&) { m.hasBudgetResolution = 1; m.budgetResolution = std::nan (""); }, 12 },
-        { "budget too fine", [] (MasterPayload& m, const Session&) { m.hasBudgetResolution = 1; m.budgetResolution = 0.01; }, 14 },
-        { "another source", [] (MasterPayload& m, const Session& s) { m.expectedSourceKey = s.sourceKey + 1; }, 31 },
-        { "another generation", [] (MasterPayload& m, const Session& s) { m.expectedGeneration = s.generation + 1; }, 31 },
-        { "origin 2", [] (MasterPayload& m, const Session&) { m.chain.settingsOrigin = 2; }, 31 },
+        { "budget not finite", [] (MasterPayload& m, const Session&) { m.hasBudgetResolution = 1; m.budgetResolution = std::nan (""); }, rejectedNotFinite },
+        { "budget too fine", [] (MasterPayload& m, const Session&) { m.hasBudgetResolution = 1; m.budgetResolution = 0.01; }, rejectedOutOfDomain },
+        { "another source", [] (MasterPayload& m, const Session& s) { m.expectedSourceKey = s.sourceKey + 1; }, rejectedContract },
+        { "another generation", [] (MasterPayload& m, const Session& s) { m.expectedGeneration = s.generation + 1; }, rejectedContract },
+        { "origin 2", [] (MasterPayload& m, const Session&) { m.chain.settingsOrigin = 2; }, rejectedContract },
     };
     auto s = analysedSession();
     for (const Case& c : cases)
@@ -205,12 +205,12 @@ TEST (SessionMaster, PayloadChecksRefuseBeforeAnythingIsAllocated)
 TEST (SessionMaster, AMasterWithoutASourceOrForAnUnknownRecordIsRefused)
 {
     Session empty;
-    EXPECT_EQ (empty.apply (masterRequest()).code, 2);
+    EXPECT_EQ (empty.apply (masterRequest()).code, rejectedNoSource);
 
     auto s = analysedSession();
-    EXPECT_EQ (s->apply (idRequest (RequestKind::dropMaster, 12345)).code, 11);
-    EXPECT_EQ (s->apply (idRequest (RequestKind::deliver, 12345)).code, 11);
-    EXPECT_EQ (s->apply (idRequest (RequestKind::cancel, 12345)).code, 6);
+    EXPECT_EQ (s->apply (idRequest (RequestKind::dropMaster, 12345)).code, rejectedUnknownMaster);
+    EXPECT_EQ (s->apply (idRequest (RequestKind::deliver, 12345)).code, rejectedUnknownMaster);
+    EXPECT_EQ (s->apply (idRequest (RequestKind::cancel, 12345)).code, rejectedNoJob);
 }
 
 TEST (SessionMaster, ANewSourceForgetsTheActiveAndQueuedMasters)
@@ -219,7 +219,7 @@ TEST (SessionMaster, ANewSourceForgetsTheActiveAndQueuedMasters)
     s->apply (masterRequest());
     s->apply (masterRequest());
     Source other = sine (2, 2.0, 220.0, -18.0);
-    ASSERT_EQ (s->apply (loadRequest (other)).code, 0);
+    ASSERT_EQ (s->apply (loadRequest (other)).code, notRejected);
     EXPECT_EQ (s->masterActive, 0);
     EXPECT_EQ (s->engineHolder, nullptr);
     EXPECT_EQ (s->queuedMasterCount, 0u);
@@ -232,18 +232,18 @@ TEST (SessionMaster, AMasterRunsFromItsRequestToMasterFinished)
 {
     auto s = std::make_unique<Session>();
     Source source = musicLike();
-    ASSERT_EQ (s->apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s->apply (loadRequest (source)).code, notRejected);
     SessionRequest target;
     target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
     target.targetKey = "spotify";
-    ASSERT_EQ (s->apply (target).code, 0);
+    ASSERT_EQ (s->apply (target).code, notRejected);
     runToEnd (*s);
     ASSERT_EQ (s->state, SessionState::analysed);
 
     const SessionResult r = s->apply (masterRequest (3));
-    ASSERT_EQ (r.code, 0);
+    ASSERT_EQ (r.code, notRejected);
     const SessionResult queued = s->apply (masterRequest (8));
-    ASSERT_EQ (queued.code, 0);
+    ASSERT_EQ (queued.code, notRejected);
     ASSERT_TRUE (s->isQueuedMaster (queued.id));
     bool finished = false;
     int passes = 0;
@@ -348,13 +348,13 @@ TEST (SessionMaster, RaisingAnAlreadyMasteredSourceNeedsTheClippedConsent)
     struct Case
     {
         std::uint8_t consent;
-        std::uint8_t code;
+        RefusalCode code;
     };
-    for (const Case c : { Case { 0, 39 }, Case { 1, 0 } })
+    for (const Case c : { Case { 0, rejectedClippedGain }, Case { 1, notRejected } })
     {
         auto s = std::make_unique<Session>();
         Source hot = sine (1, 3.0, 1000.0, -1.2); // about -4.2 LUFS with its peaks at -1.2 dBTP
-        ASSERT_EQ (s->apply (loadRequest (hot)).code, 0);
+        ASSERT_EQ (s->apply (loadRequest (hot)).code, notRejected);
         runToEnd (*s);
         SessionRequest levels;
         levels.kind = static_cast<std::uint8_t> (RequestKind::setLevels);
@@ -362,15 +362,15 @@ TEST (SessionMaster, RaisingAnAlreadyMasteredSourceNeedsTheClippedConsent)
         levels.levels.setLufs = 1;
         levels.levels.loudnessMode = 0; // aimed at the level set, not at a max mode's ceiling
         levels.levels.setMode = 1;
-        ASSERT_EQ (s->apply (levels).code, 0);
+        ASSERT_EQ (s->apply (levels).code, notRejected);
 
         SessionRequest r = masterRequest();
         r.master.forceChain = 1;
         r.master.clippedConsent = c.consent;
         const std::uint64_t generation = s->generation;
         EXPECT_EQ (s->apply (r).code, c.code) << int (c.consent);
-        EXPECT_EQ (s->generation, generation + (c.code == 0 ? 1 : 0));
-        EXPECT_EQ (s->masterActive, c.code == 0 ? 1 : 0);
+        EXPECT_EQ (s->generation, generation + (c.code == notRejected ? 1 : 0));
+        EXPECT_EQ (s->masterActive, c.code == notRejected ? 1 : 0);
     }
 }
 
@@ -380,7 +380,7 @@ TEST (SessionMaster, AMasterBeyondTheMemoryLimitIsRefusedWithOneMemoryFailure)
     const double before = s->memoryInUse();
     s->limits.memoryLimitBytes = static_cast<std::uint64_t> (before) + 1000;
     const SessionResult r = s->apply (masterRequest (4));
-    EXPECT_EQ (r.code, 30);
+    EXPECT_EQ (r.code, rejectedMemory);
     EXPECT_GT (r.memoryNeeded, before + 1000);
     EXPECT_EQ (s->masterActive, 0);
     EXPECT_EQ (s->masterCapacity, 0u);
@@ -396,7 +396,7 @@ TEST (SessionMaster, AMasterBeyondTheMemoryLimitIsRefusedWithOneMemoryFailure)
 
     // A begun master is counted in what the session holds.
     s->limits.memoryLimitBytes = (std::uint64_t { 1 } << 53) - 1;
-    ASSERT_EQ (s->apply (masterRequest (5)).code, 0);
+    ASSERT_EQ (s->apply (masterRequest (5)).code, notRejected);
     EXPECT_GE (s->memoryInUse(), before + static_cast<double> (s->masterEngineBytes));
 }
 
@@ -411,20 +411,20 @@ TEST (SessionMaster, CancellingTheAnalysisAWaitingMasterNeedsCancelsTheMaster)
     {
         auto s = std::make_unique<Session>();
         Source source = sine (2, 6.0, 440.0, -20.0);
-        ASSERT_EQ (s->apply (loadRequest (source)).code, 0);
+        ASSERT_EQ (s->apply (loadRequest (source)).code, notRejected);
         for (int i = 0; i < 100000 && s->state < SessionState::measured; ++i)
             s->run (1);
         ASSERT_EQ (s->state, SessionState::measured);
         ASSERT_NE (s->analysisId, 0u);
         s->chainStageBits = 1u << 3;
         const SessionResult r = s->apply (masterRequest());
-        ASSERT_EQ (r.code, 0);
+        ASSERT_EQ (r.code, notRejected);
         ASSERT_EQ (s->masterWaiting, 1);
         EXPECT_EQ (s->masterStatus.phase, 2);
         EXPECT_EQ (s->engineHolder, nullptr);
 
         s->chainStageBits = c.bits;
-        ASSERT_EQ (s->apply (idRequest (RequestKind::cancel, s->analysisId)).code, 0);
+        ASSERT_EQ (s->apply (idRequest (RequestKind::cancel, s->analysisId)).code, notRejected);
         const auto events = eventsOf (*s);
         int masterNotes = 0;
         for (const SessionEvent& e : events)
@@ -467,7 +467,7 @@ TEST (SessionMaster, AFinishedMasterPostsOnePassNoteEachPassAndItsResultNotes)
         SCOPED_TRACE (c.target);
         auto s = sessionFor (source, c.target);
         const SessionResult r = s->apply (masterRequest (4));
-        ASSERT_EQ (r.code, 0);
+        ASSERT_EQ (r.code, notRejected);
         ASSERT_NE (s->engineHolder, nullptr);
         ASSERT_EQ (s->engineHolder->engine.plan.asIsKind, 0);
         const std::vector<SessionEvent> events = masterEvents (*s, r.id);
@@ -530,7 +530,7 @@ TEST (SessionMaster, AMasterWithHandSetSharesKeepsItsSharePlan)
             s->settings.stages.saturation.hand.share = { 0.2, true };
         }
         const SessionResult r = s->apply (masterRequest (4));
-        ASSERT_EQ (r.code, 0);
+        ASSERT_EQ (r.code, notRejected);
         const std::vector<SessionEvent> events = masterEvents (*s, r.id);
         ASSERT_FALSE (events.empty());
         ASSERT_EQ (events.back().kind, EventKind::masterFinished);
@@ -578,7 +578,7 @@ TEST (SessionMaster, AMastersProgressRisesThroughItsWholeRun)
         else
             s->settings.modeOverride = { static_cast<std::uint8_t> (config::LoudnessMode::maxClean), true };
         const SessionResult r = s->apply (masterRequest (4));
-        ASSERT_EQ (r.code, 0);
+        ASSERT_EQ (r.code, notRejected);
         ASSERT_EQ (s->engineHolder->engine.plan.asIsKind, 0);
         std::vector<double> running;
         for (const SessionEvent& e : masterEvents (*s, r.id))
@@ -614,7 +614,7 @@ TEST (SessionMaster, AMastersProgressCarriesItsStagesShareUntilItIsDone)
         auto s = sessionFor (source, "youtube");
         s->settings.modeOverride = { c.mode, true };
         const SessionResult r = s->apply (masterRequest (4));
-        ASSERT_EQ (r.code, 0);
+        ASSERT_EQ (r.code, notRejected);
         int running = 0;
         int withShare = 0;
         int done = 0;
@@ -687,7 +687,7 @@ TEST (SessionMaster, AnAsIsMasterPostsExactlyOneDeliveryNoteThenReadyAndFinished
     Source hot = sine (2, 6.0, 1000.0, -1.2);
     auto s = sessionFor (hot, "spotify");
     const SessionResult r = s->apply (masterRequest (6));
-    ASSERT_EQ (r.code, 0);
+    ASSERT_EQ (r.code, notRejected);
     ASSERT_NE (s->engineHolder, nullptr);
     ASSERT_NE (s->engineHolder->engine.plan.asIsKind, 0);
     const std::vector<SessionEvent> events = masterEvents (*s, r.id);
@@ -787,7 +787,7 @@ TEST (SessionMaster, ALandingThatFailedOrWasCancelledFinishesWithItsNotesButDeli
         SCOPED_TRACE (c.code);
         auto s = sessionFor (source, "spotify");
         const SessionResult r = s->apply (masterRequest (4));
-        ASSERT_EQ (r.code, 0);
+        ASSERT_EQ (r.code, notRejected);
         const std::uint32_t next = s->apply (masterRequest (5)).id;
         ASSERT_NE (s->engineHolder, nullptr);
         for (int i = 0; i < 40; ++i)
@@ -901,7 +901,7 @@ TEST (SessionMaster, ALandingReportSpansStepsAndTheFinishKeepsTheEnginesOwnAnswe
         SCOPED_TRACE (answer);
         auto s = sessionFor (source, "spotify");
         const SessionResult r = s->apply (masterRequest (4));
-        ASSERT_EQ (r.code, 0);
+        ASSERT_EQ (r.code, notRejected);
         for (int i = 0; i < 5; ++i)
             s->run (1);
         ASSERT_NE (s->engineHolder, nullptr);
@@ -946,7 +946,7 @@ TEST (SessionMaster, ALandingReportSpansStepsAndTheFinishKeepsTheEnginesOwnAnswe
 TEST (SessionMaster, TheEngineComparesTheMasterWithTheSourcesRangeAndSeries)
 {
     auto s = analysedSession();
-    ASSERT_EQ (s->apply (masterRequest()).code, 0);
+    ASSERT_EQ (s->apply (masterRequest()).code, notRejected);
     for (int i = 0; i < 1000 && s->masterWaiting != 0; ++i)
         s->run (1);
     ASSERT_NE (s->engineHolder, nullptr);
@@ -987,7 +987,7 @@ TEST (SessionMaster, TheLandedCutOffsetIsThePeakTheLimiterSawLessTheGain)
         s->settings.stages.glue.hand.share = { c.glueShare, true };
         s->settings.stages.limiter.hand.cutShare = { c.cutShare, true };
         const SessionResult r = s->apply (masterRequest (4));
-        ASSERT_EQ (r.code, 0);
+        ASSERT_EQ (r.code, notRejected);
         bool landed = false;
         for (int call = 0; call < 200000 && ! landed; ++call)
         {
@@ -1029,10 +1029,10 @@ TEST (SessionMaster, ACurve3MasterLandsByTheSessionsMasterOptions)
         levels.kind = static_cast<std::uint8_t> (RequestKind::setLevels);
         levels.levels.loudnessMode = static_cast<std::uint8_t> (config::LoudnessMode::curve3Clean);
         levels.levels.setMode = 1;
-        ASSERT_EQ (s->apply (levels).code, 0) << c.name;
+        ASSERT_EQ (s->apply (levels).code, notRejected) << c.name;
         SessionRequest master = masterRequest (1);
         master.master.forceChain = 1;
-        ASSERT_EQ (s->apply (master).code, 0) << c.name;
+        ASSERT_EQ (s->apply (master).code, notRejected) << c.name;
         ASSERT_NE (s->engineHolder, nullptr) << c.name;
 
         const MasterEngine& engine = s->engineHolder->engine;

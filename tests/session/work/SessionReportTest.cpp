@@ -68,7 +68,7 @@ TEST (SessionReport, OutlivesItsSession)
 {
     auto s = std::make_unique<Session>();
     Source source = sine (2, 2.0, 1000.0, -12.0);
-    ASSERT_EQ (s->apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s->apply (loadRequest (source)).code, notRejected);
     runToEnd (*s);
     ASSERT_EQ (s->state, SessionState::analysed);
 
@@ -114,7 +114,7 @@ TEST (SessionReport, StatesAlongTheSessionsLife)
     destroySessionReport (fresh);
 
     Source source = sine (1, 2.0);
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     EXPECT_EQ (s.report().state, SessionState::measuring);
     // The measured session is analysed between its first and its second measurement.
     int steps = 0;
@@ -162,7 +162,7 @@ TEST (SessionReport, TargetNotes)
     }
 
     Session s;
-    ASSERT_EQ (s.apply (targetRequest ("bandcamp")).code, 0);
+    ASSERT_EQ (s.apply (targetRequest ("bandcamp")).code, notRejected);
     const SessionReport r = s.report();
     EXPECT_EQ (r.targetKey, "bandcamp");
     EXPECT_EQ (r.targetNote.present, 1);
@@ -204,7 +204,7 @@ TEST (SessionReport, SourceIdTempoAndItemsWithoutArrays)
     EXPECT_EQ (s.report().sourceId, 0u);
     Source source = sine (2, 2.0);
     const SessionResult loaded = s.apply (loadRequest (source));
-    ASSERT_EQ (loaded.code, 0);
+    ASSERT_EQ (loaded.code, notRejected);
     ASSERT_NE (loaded.id, 0u);
     runToEnd (s);
     ASSERT_EQ (s.state, SessionState::analysed);
@@ -245,7 +245,7 @@ TEST (SessionReport, SettingsShowTheGlueAndSaturationTheRunWillUse)
 {
     Session s;
     Source source = sine (2, 2.0);
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
 
     // Before the analysis is in place the settings are copied as they are.
     s.settings.stages.glue.machine.ratio = 1.25;

@@ -22,7 +22,7 @@ double readingOf (const AnalysisItem& item, std::string_view name)
 std::unique_ptr<Session> loadedSession (Source& source)
 {
     auto s = std::make_unique<Session>();
-    EXPECT_EQ (s->apply (loadRequest (source)).code, 0);
+    EXPECT_EQ (s->apply (loadRequest (source)).code, notRejected);
     return s;
 }
 } // namespace
@@ -188,7 +188,7 @@ TEST (SessionRun, ExcursionsAskedForByATargetAreSteppedToTheirEnd)
     SessionRequest target;
     target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
     target.targetKey = "allStreaming";
-    ASSERT_EQ (s->apply (target).code, 0);
+    ASSERT_EQ (s->apply (target).code, notRejected);
     const std::uint32_t id = s->excursionId;
     ASSERT_NE (id, 0u);
     EXPECT_TRUE (s->hasWork());
@@ -209,7 +209,7 @@ TEST (SessionRun, TheFirstMeasurementPlacesTheStagesAndTheEndResolvesTheChain)
 {
     Session s;
     Source source = sine (2, 1.0);
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     EXPECT_EQ (s.chain.state, chainState::none);
     EXPECT_EQ (s.chain.notPlaced, 1);
     EXPECT_FALSE (s.eqCurvesReady);
@@ -231,7 +231,7 @@ TEST (SessionRun, TheFirstMeasurementPlacesTheStagesAndTheEndResolvesTheChain)
     tilt.kind = static_cast<std::uint8_t> (RequestKind::setStage);
     tilt.stage.stage = StageKind::tilt;
     tilt.stage.withNumber (1, 3.0);
-    ASSERT_EQ (s.apply (tilt).code, 0);
+    ASSERT_EQ (s.apply (tilt).code, notRejected);
     const double lifted = (s.eqCurveB[eqCurvePointCount - 1].db - s.eqCurveB[0].db)
                           - (before[eqCurvePointCount - 1].db - before[0].db);
     EXPECT_GT (lifted, 2.0);
@@ -242,7 +242,7 @@ TEST (SessionRun, AMeasurementWithoutLoudnessReadingsCannotPlaceTheStages)
 {
     Session s;
     Source source = sine (1, 0.1);
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     runToEnd (s);
     ASSERT_FALSE (s.hasLoudnessReadings());
     EXPECT_FALSE (s.stagesPlaced);

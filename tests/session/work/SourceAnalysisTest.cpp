@@ -18,7 +18,7 @@ namespace
 std::shared_ptr<const SourceAnalysis> analysed (Source& source)
 {
     Session s;
-    EXPECT_EQ (s.apply (loadRequest (source)).code, 0);
+    EXPECT_EQ (s.apply (loadRequest (source)).code, notRejected);
     EXPECT_EQ (takeSourceAnalysis (s), nullptr);
     runToEnd (s);
     // The package outlives the session that made it.
@@ -31,7 +31,7 @@ TEST (SourceAnalysis, NothingIsPackedBeforeTheAnalysisHasFinished)
     Source source = sine (2, 0.5);
     Session s;
     EXPECT_EQ (takeSourceAnalysis (s), nullptr); // no source
-    ASSERT_EQ (s.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     for (int calls = 0; s.hasWork(); ++calls)
     {
         EXPECT_EQ (takeSourceAnalysis (s), nullptr) << calls;
@@ -55,7 +55,7 @@ TEST (SourceAnalysis, NothingIsPackedBeforeTheAnalysisHasFinished)
 
     // A stopped analysis gives none.
     Session stopped;
-    ASSERT_EQ (stopped.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (stopped.apply (loadRequest (source)).code, notRejected);
     cancelWork (stopped, stopped.analysisId);
     EXPECT_EQ (takeSourceAnalysis (stopped), nullptr);
 }
@@ -68,7 +68,7 @@ TEST (SourceAnalysis, AMatchingPackageIsAdoptedInsteadOfAnalysing)
 
     Session s;
     const SessionResult r = applyWithSharedAnalysis (s, 3, source.payload(), package.get());
-    ASSERT_EQ (r.code, 0);
+    ASSERT_EQ (r.code, notRejected);
     EXPECT_EQ (r.tag, 3u);
     EXPECT_EQ (r.id, 0u);
     EXPECT_EQ (s.state, SessionState::analysed);
@@ -85,12 +85,12 @@ TEST (SourceAnalysis, AMatchingPackageIsAdoptedInsteadOfAnalysing)
 
     // The same source again keeps the adoption without looking at the package.
     const SessionResult again = applyWithSharedAnalysis (s, 4, source.payload(), nullptr);
-    ASSERT_EQ (again.code, 0);
+    ASSERT_EQ (again.code, notRejected);
     EXPECT_EQ (s.adoptedAnalysis, package.get());
 
     // Another source forgets it and analyses its own.
     Source other = sine (2, 0.5, 300.0);
-    ASSERT_EQ (s.apply (loadRequest (other)).code, 0);
+    ASSERT_EQ (s.apply (loadRequest (other)).code, notRejected);
     EXPECT_EQ (s.adoptedAnalysis, nullptr);
     EXPECT_EQ (s.levelTrace(), nullptr);
     EXPECT_EQ (s.state, SessionState::measuring);
@@ -106,14 +106,14 @@ TEST (SourceAnalysis, APackageForAnotherBitDepthRefusesTheLoad)
     source.bitDepth = 16;
     Session s;
     const SessionResult r = applyWithSharedAnalysis (s, 0, source.payload(), package.get());
-    EXPECT_EQ (r.code, 31);
+    EXPECT_EQ (r.code, rejectedContract);
     EXPECT_EQ (s.state, SessionState::noSource);
     EXPECT_EQ (s.generation, 0u);
     EXPECT_EQ (s.channels, 0u);
     EXPECT_EQ (s.idCounter, 0u);
 
     const SessionResult plain = applyWithSharedAnalysis (s, 0, source.payload(), nullptr);
-    EXPECT_EQ (plain.code, 0);
+    EXPECT_EQ (plain.code, notRejected);
     EXPECT_EQ (s.state, SessionState::measuring);
 }
 
@@ -155,7 +155,7 @@ TEST (SourceAnalysis, AdoptedForensicsReadingsAreTheSessionsOwnToRewrite)
 {
     Source source = sine (2, 0.5);
     Session scratch;
-    ASSERT_EQ (scratch.apply (loadRequest (source)).code, 0);
+    ASSERT_EQ (scratch.apply (loadRequest (source)).code, notRejected);
 
     // A package whose forensics item found 16-bit samples under a declared 24 bits.
     AnalysisItem items[analysisKindCount];
@@ -173,7 +173,7 @@ TEST (SourceAnalysis, AdoptedForensicsReadingsAreTheSessionsOwnToRewrite)
     ASSERT_TRUE (package->items.pack (items, analysisKindCount));
 
     Session s;
-    ASSERT_EQ (applyWithSharedAnalysis (s, 0, source.payload(), package.get()).code, 0);
+    ASSERT_EQ (applyWithSharedAnalysis (s, 0, source.payload(), package.get()).code, notRejected);
     const AnalysisItem& adopted = s.item (AnalysisKind::forensics);
     ASSERT_EQ (adopted.readingCount, 2u);
     EXPECT_NE (adopted.readings, package->items.items()[5].readings);
@@ -181,7 +181,7 @@ TEST (SourceAnalysis, AdoptedForensicsReadingsAreTheSessionsOwnToRewrite)
 
     source.bitDepth = 20;
     const SessionResult r = s.apply (loadRequest (source));
-    ASSERT_EQ (r.code, 0);
+    ASSERT_EQ (r.code, notRejected);
     EXPECT_EQ (s.adoptedAnalysis, package.get());
     EXPECT_EQ (s.item (AnalysisKind::forensics).readings[1].value, 4.0);
     EXPECT_EQ (package->items.items()[5].readings[1].value, 8.0); // the shared package is untouched

@@ -128,11 +128,11 @@ inline int runToEnd (Session& s, int limit = 100000)
 inline std::unique_ptr<Session> sessionFor (Source& source, const char* targetKey)
 {
     auto s = std::make_unique<Session>();
-    EXPECT_EQ (s->apply (loadRequest (source)).code, 0);
+    EXPECT_EQ (s->apply (loadRequest (source)).code, notRejected);
     SessionRequest target;
     target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
     target.targetKey = targetKey;
-    EXPECT_EQ (s->apply (target).code, 0);
+    EXPECT_EQ (s->apply (target).code, notRejected);
     runToEnd (*s);
     EXPECT_EQ (s->state, SessionState::analysed);
     return s;

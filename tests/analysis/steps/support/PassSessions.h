@@ -52,7 +52,7 @@ struct RunLog
 inline RunLog runLogged (Session& s, Source& source)
 {
     RunLog log;
-    EXPECT_EQ (s.apply (loadRequest (source)).code, 0);
+    EXPECT_EQ (s.apply (loadRequest (source)).code, notRejected);
     while (s.hasWork() && log.calls < 200000)
     {
         s.run (16);
