@@ -58,7 +58,7 @@ bool writeSaturationBlock (const EngineTuning& tuning, config::SaturationShape c
     block.bias = asym ? static_cast<float> (s.child ("bias").number()) : 0.0f;
     block.dcBlockHz = asym ? static_cast<float> (s.child ("dcBlockHz").number()) : 0.0f;
     block.autoComp = static_cast<float> (s.child ("autoComp").number());
-    block.reserved = 0.0f;
+    block.outputGainDb = 0.0f;
     return ! liftDb.present;
 }
 } // namespace vantrel::session

@@ -22,7 +22,7 @@ struct CompressorBlock
     double releaseMs = 100.0;
     double makeupDb = 0.0;
     std::uint8_t autoMakeup = 0;
-    std::uint64_t reserved = 0;
+    std::uint64_t fingerprintPadding = 0; ///< always 0: the settings fingerprint folds these eight bytes, so they stay
 };
 
 /** The saturation's settings as the master plan carries them, with the plan's defaults. */
@@ -32,7 +32,7 @@ struct SaturationBlock
     float liftDb = 3.0f;
     float bias = 0.0f;
     float mix = 1.0f;
-    float reserved = 0.0f;
+    float outputGainDb = 0.0f;      ///< the shaper's output gain
     float autoComp = 0.5f;
     float dcBlockHz = 10.0f;
 };

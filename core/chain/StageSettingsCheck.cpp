@@ -46,7 +46,7 @@ bool checkStageSettings (const StageSettings& s) noexcept
 
     return finite ({ s.inputGainDb, s.secondGainDb, m.hz, m.width, m.shelfHz, m.shelfGainDb })
            && finite ({ g.rmsWindowMs, g.thresholdDb, g.ratio, g.kneeDb, g.rangeDb, g.attackMs, g.releaseMs, g.makeupDb })
-           && finite ({ t.liftDb, t.bias, t.mix, t.reserved, t.autoComp, t.dcBlockHz })
+           && finite ({ t.liftDb, t.bias, t.mix, t.outputGainDb, t.autoComp, t.dcBlockHz })
            && finite ({ l.ceilingDb, l.releaseMs, l.slowReleaseMs, l.cutHeadroomDb, l.kneeDb, s.glueRouting.glueMix })
            && atMost (g.detectorRms, 1) && atMost (g.unlinked, 1) && atMost (g.mode, 2) && atMost (t.curve, 7)
            && atMost (s.dither.shaping, 2);

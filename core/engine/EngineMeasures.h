@@ -10,17 +10,9 @@
 
 namespace vantrel::session
 {
-/** A slot that leads a cost settings record. */
-struct CostSettingsSlot
-{
-    std::int32_t first = 1;
-    std::int32_t second = 8;
-};
-
-/** One cost settings record of a master with its slot. */
+/** One cost settings record of a master. */
 struct EngineCost
 {
-    CostSettingsSlot slot;
     CostSettings settings;        ///< the built-in tuning's values
 };
 

@@ -1,6 +1,7 @@
 #include "core/engine/MasterEngine.h"
 
 #include "core/chain/CeilingApproachPlan.h"
+#include "core/tuning/sections/EngineTuning.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,7 +97,10 @@ bool setUpApproach (MasterEngine& e, const MasterPlan& p, RenderSearch& r) noexc
 
 MasterEngine::MasterEngine() noexcept
 {
-    passStateDefaults (pass, header.sampleRate);
+    // The tuning is read on every construction; a build without the key keeps the record's value.
+    const double tolerance = engineTuning()->tuning.child ("landing").child ("toleranceLu").numberOrNaN();
+    if (std::isfinite (tolerance))
+        landingToleranceLu = tolerance;
 }
 
 bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
@@ -140,9 +144,6 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
             readRule4ProgressWeights (progressWeights, *theJob.tuning);
         plan.rule4Mode = p.rule4Mode;
         plan.floorLufs = p.floorLufs;
-        plan.counterByte = 0;
-        plan.counterWord = 0;
-        plan.counterValue = 0.0;
         plan.search = p.search;
         plan.search.aim = p.floorLufs;
         plan.search.statisticCap = SearchSettings::inf;
@@ -153,7 +154,6 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
         plan.search.saturationShareHand = nan;
         plan.search.cutShareHand = nan;
         plan.handSharesSet = p.search.check() ? 1 : 0;
-        plan.cleared = {};
         plan.stages = p.chain.stages;
         plan.glueShareHand = p.search.glueShareHand;
         plan.saturationShareHand = p.search.saturationShareHand;
@@ -170,7 +170,6 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
         sourceRate = theJob.sourceRate;
         sourceFrames = theJob.sourceFrames;
         plan.blockFrames = p.blockFrames;
-        header.sampleRate = static_cast<double> (chainRate);
 
         // Nothing below may index or size past these, a source of frames must be there, and a kept
         // source is copied whole into each output channel.
@@ -255,10 +254,8 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
             return false;
 
         plan.altStagesPresent = p.altStagesPresent;
-        plan.altCleared = {};
         plan.alternate.stages = p.altStages;
         plan.alternate.search = p.search;
-        plan.furtherCleared = {};
         RateConverter* const link = convert ? &converter : nullptr;
         const std::array<std::uint64_t, 2> start {};
         if (p.altStagesPresent != 0)
@@ -408,8 +405,6 @@ bool MasterEngine::beginDelivery (bool keep) noexcept
     if (state != EngineState::mastered || (keep && keptPcm == nullptr))
         return false;
     delivery.writtenFrames = 0;
-    delivery.items.resize (0);
-    delivery.itemCount = 0;
     delivery.doneFrames = 0;
     delivery.totalFrames = 0;
     delivery.keep = keep ? 1 : 0;

@@ -16,7 +16,6 @@
 #include "core/engine/GainSearch.h"
 #include "core/engine/MasterPlan.h"
 #include "core/engine/PassMeters.h"
-#include "core/engine/PassState.h"
 #include "core/engine/ProbeCacheLink.h"
 #include "core/engine/ProcessingChain.h"
 #include "core/engine/ProgressSmoother.h"
@@ -72,55 +71,12 @@ struct EngineJob
                           const double*& floorValues) noexcept = nullptr;
 };
 
-/** A smoothing slot of the engine header. */
-struct EngineSmoothing
-{
-    double coefficient = 0.01;
-    double state = 0.0;
-};
-
-/** The engine's own header: its status and working rate, three smoothing slots and a scratch
-    region. The pass state reads the rate where it lives. */
-struct EngineHeader
-{
-    std::uint8_t status = 0;
-    double sampleRate = 48000.0;
-    std::array<EngineSmoothing, 3> smoothing {};
-    std::array<double, 16> scratch {};
-};
-
-/** A gain pair of the step machine's work area, unity at construction. */
-struct EngineGainPair
-{
-    double first = 1.0;
-    double second = 1.0;
-};
-
-/** A pair of counts of the step machine, one at construction. */
-struct EngineCountPair
-{
-    std::int64_t first = 1;
-    std::int64_t second = 1;
-};
-
-/** The step machine's work area: eight pairs of unity gains, three pairs of counts that start at
-    1, and counters that start at 0. */
+/** The step machine's positions in the copy and convert routes. */
 struct EngineWorkArea
 {
-    std::array<EngineGainPair, 8> gains {};
-    std::array<EngineCountPair, 3> countPairs {};
-    std::array<std::int64_t, 8> counters {};
     std::int64_t copiedFrames = 0;            ///< the copy of an as-is master
     std::int64_t finishingFrames = 0;         ///< the measured frames of the last phase
     std::uint8_t secondPhase = 0;             ///< a corrective second conversion runs
-};
-
-/** A slot of the engine's bookkeeping: a kind with two values. */
-struct EngineSlot
-{
-    std::int32_t kind = 8;
-    std::int64_t first = 0;
-    std::int64_t second = 0;
 };
 
 /** An outcome pair of the run summary. */
@@ -130,21 +86,16 @@ struct OutcomePair
     std::uint8_t second = 0;
 };
 
-/** The run's bookkeeping as the step machine keeps it, with the run summary's two outcome
-    pairs. */
+/** The run summary's two outcome pairs, which the set-up presets for a source kept as it is. */
 struct RunBookkeeping
 {
-    std::uint8_t open = 1;
-    std::array<std::int32_t, 4> values { 2, 8, 1542, 8 };
-    std::array<std::int64_t, 4> counts {};
     std::array<OutcomePair, 2> outcomes {};
 };
 
-/** The engine's analysis part: the crest settings the plan gives, with four slots. */
+/** The engine's analysis part: the crest settings the plan gives. */
 struct EngineAnalysis
 {
     CrestSettings crest;
-    std::array<EngineSlot, 4> slots {};
 };
 
 /** One of the two parameter blocks of the engine's plan copy: stage settings with the search
@@ -184,12 +135,8 @@ struct EnginePlan
     std::uint8_t mode = 0;
     std::uint8_t rule4Mode = 0;
     double floorLufs = nan;
-    std::uint8_t counterByte = 0;
-    std::uint32_t counterWord = 0;
-    double counterValue = 0.0;
     SearchSettings search;                    ///< a max mode's second landing: the plan's, aimed at the floor without the budget's cap
     std::uint8_t handSharesSet = 0;
-    std::array<std::uint8_t, 3> cleared {};
     StageSettings stages;
     double glueShareHand = nan;
     double saturationShareHand = nan;
@@ -202,17 +149,13 @@ struct EnginePlan
     double ceiling = nan;
     std::uint64_t blockFrames = 0;
     std::uint8_t altStagesPresent = 0;
-    std::array<std::uint8_t, 2> altCleared {};
     EnginePlanBlock alternate;                ///< the plan's altStages with its search once more
-    std::array<double, 3> furtherCleared {};
 };
 
 /** The state of a delivery render. */
 struct DeliveryState
 {
     std::uint64_t writtenFrames = 0;
-    GrowBuffer<double> items;
-    std::uint64_t itemCount = 0;
     std::uint64_t doneFrames = 0;
     std::uint64_t totalFrames = 0;
     std::uint8_t keep = 0;                    ///< the session hands in the rendered master
@@ -265,14 +208,13 @@ struct MasterEngine
     MasterEngine& operator= (const MasterEngine&) = delete;
 
     ProcessingChain chain;
-    EngineHeader header;
     BlockFeeder feeder;
     ReductionTraces traces;
     EngineWorkArea work;
+    double landingToleranceLu = 0.1;          ///< the tuning's "landing.toleranceLu", which the notes judge by
     RateConverter converter;
     TraceTaps taps;
     GainSearch search;
-    PassState pass;
     PassMeters passMeters;
     EngineMeasures measures;                  ///< true-peak and loudness meters, trace accumulator, cost settings
     std::int32_t traceChannels = 0;
@@ -281,10 +223,7 @@ struct MasterEngine
     std::int32_t traceStep = 1;               ///< frames per trace value
     std::uint8_t traceOn = 0;
     RunBookkeeping run;
-    std::array<EngineSlot, 12> slots {};
     EngineAnalysis analysis;
-    ChainHeader planHeader;
-    std::array<EnginePlanBlock, 2> planBlocks {};
 
     std::unique_ptr<float[]> output;          ///< the rendered master, planar channels x outFrames
     std::unique_ptr<float[]> block;           ///< channels x 1024

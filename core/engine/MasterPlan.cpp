@@ -106,11 +106,11 @@ std::uint64_t MasterPlan::fingerprint (const ChainSettings& chain) noexcept
     for (double v : { g.thresholdDb, g.ratio, g.kneeDb, g.rangeDb, g.attackMs, g.releaseMs, g.makeupDb })
         f.f64 (v);
     f.flag (g.autoMakeup);
-    f.u64 (g.reserved);
+    f.u64 (g.fingerprintPadding);
 
     const SaturationBlock& sat = s.saturation;
     f.i32 (sat.curve);
-    for (float v : { sat.liftDb, sat.bias, sat.mix, sat.reserved, sat.autoComp, sat.dcBlockHz })
+    for (float v : { sat.liftDb, sat.bias, sat.mix, sat.outputGainDb, sat.autoComp, sat.dcBlockHz })
         f.f32 (v);
 
     f.f64 (s.limiter.ceilingDb);

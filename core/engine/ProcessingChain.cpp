@@ -72,8 +72,6 @@ bool prepareChain (ProcessingChain& chain, double rate, int channels, const Chai
     {
         return false;
     }
-    chain.blockValue = 0.0f;
-
     if (on (layout.bands))
     {
         // The bank is kept from an earlier preparation; its bands are prepared anew.
@@ -185,19 +183,16 @@ void ProcessingChain::rollPassTotals() noexcept
 {
     lastPassRan = framesThisPass > 0 ? 1 : 0;
     framesLastPass = lastPassRan != 0 ? framesThisPass : 0;
-    passValue = 0.0;
     framesThisPass = 0;
     if (traceStatistics != nullptr)
         traceStatistics->reset();
     std::fill (mainBuffer.begin(), mainBuffer.end(), 0.0f);
     position = 0;
-    blockValue = 0.0f;
 
     // Only a chain that is fresh, or whose last pass ran nothing, restarts the stages before the
     // limiter: after a real pass they carry over, so the next pass continues where it left off.
     if (lastPassRan == 0)
     {
-        scratch.fill (0);
         saturationHistogram.clear();
         if (bandBank != nullptr)
             bandBank->reset();

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "core/analysis/LinkwitzRileyCrossover.h"
 #include "core/chain/ChainLayout.h"
-#include "core/chain/CompressorBlock.h"
 #include "core/chain/StageSettings.h"
 #include "core/engine/BandBank.h"
 #include "core/engine/BiquadSection.h"
@@ -22,57 +20,10 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <memory>
 
 namespace vantrel::session
 {
-/** The block layout words a chain and a master plan both start from; the pass engine gives each
-    its role when it sets the chain up. */
-struct ChainHeader
-{
-    std::array<std::uint32_t, 5> words { 1, 256, 16777217, 256, 1 }; ///< 16777217 is stored as bytes 1, 0, 0, 1
-    std::array<double, 2> gains { 1.0, 1.0 };
-    std::int32_t blockCount = 4;
-    std::int32_t blockFrames = 64;
-};
-
-/** The single-precision settings a band crossover runs with: its two edges and a level, with its
-    switches. */
-struct CrossoverSettings
-{
-    float lowHz = 120.0f;
-    float level = -1.0f;
-    float highHz = 6000.0f;
-    std::uint8_t on = 0;
-    std::uint8_t changed = 0;
-};
-
-/** One of the chain's own compressors: its rate and its parameter set. */
-struct ChainCompressor
-{
-    double rate = 48000.0;
-    CompressorBlock block;
-    double setting = 0.0;           ///< a compressor-specific value the engine assigns
-};
-
-/** A small two-list record of the chain: each list holds one value, then three counts. */
-struct ChainListRecord
-{
-    std::array<std::int32_t, 1> first {};
-    std::array<std::int32_t, 1> second {};
-    std::int32_t a = 1;
-    std::int32_t b = 2;
-    std::int32_t c = 1;
-};
-
-/** A gain with its smoothing state. */
-struct ChainGainSlot
-{
-    double gain = 1.0;
-    double state = 0.0;
-};
-
 /** The glue key's high-pass on one channel: a second-order section with its two states. */
 struct KeyHighPass
 {
@@ -90,29 +41,14 @@ enum class ChainStage : std::uint8_t { bands = 0, monoBass = 1, glue = 2, satura
 struct ProcessingChain
 {
     double sampleRate = 48000.0;
-    ChainHeader header;
     StageSettings stages;           ///< the parameters the stages run with (applied by `updateStages`)
     StageSettings targetStages;     ///< the parameters to apply next (pending)
-    CrossoverSettings crossoverSettings0;
-    LinkwitzRileyCrossover crossover0;
-    CrossoverSettings crossoverSettings1;
-    LinkwitzRileyCrossover crossover1;
-    LinkwitzRileyCrossover crossover2;
-    LinkwitzRileyCrossover crossover3;
-    std::array<ChainCompressor, 3> compressors { ChainCompressor {}, ChainCompressor {}, ChainCompressor { 48000.0, CompressorBlock {}, 24.0 } };
     WaveShaper shaper;
     PeakLimiter limiter;
     Dither dither;
-    std::array<ChainListRecord, 4> lists {};
-    std::array<std::uint8_t, 9> stageBlock {};  ///< one byte per stage, cleared
-    std::int32_t stageCount = 4;
-    float ceiling = std::numeric_limits<float>::infinity();
-    std::array<std::uint8_t, 1024> scratch {};
-    std::array<ChainGainSlot, 16> gainSlots {};
 
     std::int32_t channels = 0;
     std::int32_t block = 0;                     ///< the layout's block
-    float blockValue = 0.0f;                    ///< cleared by every roll
     std::int32_t latency = 0;                   ///< frames from input to output, one block more than the stages
     std::uint8_t prepared = 0;
     std::uint8_t settingsApplied = 0;           ///< the pending settings are to be applied before the next block
@@ -122,7 +58,6 @@ struct ProcessingChain
     GrTraceStats* traceStatistics = nullptr;    ///< attached by the engine, not owned
     std::int64_t framesThisPass = 0;
     std::int64_t framesLastPass = 0;
-    double passValue = 0.0;                     ///< cleared by every roll
     std::uint8_t lastPassRan = 0;               ///< the previous pass processed frames
     ChainLayout layout;                         ///< as prepared
     std::array<std::uint8_t, 6> changed {};     ///< per `ChainStage`: its bypass flag changed

@@ -104,16 +104,12 @@ struct SavedOutput
 
     SavedOutputState state = SavedOutputState::nothingSaved;
     std::array<double, 5> readings { nan, nan, nan, nan, nan }; ///< the landing's loudness, distances, gain and offset
-    std::array<double, 4> limits { -1.0, -1.0, -1.0, -1.0 };
-    double tolerance = 0.1;
     std::array<ProbeRow, 32> rows {};    ///< each zero but its statistic, which is NaN
     std::array<Histogram, 3> histograms { steppedHistogram (0.01), steppedHistogram (0.01), steppedHistogram (0.01) }; ///< sized at set-up like the landing's
     TraceSummary limiterSummary;         ///< the landing's combined limiter trace
     PassMeasurement measurement;         ///< the landed probe's measurement
     std::uint8_t statisticsPresent = 0;
-    std::array<double, 3> traceValues { nan, nan, nan };
     StageSettings stages;
-    std::array<double, 3> gains { 0.0, 1.0, 0.0 };
     std::unique_ptr<float[]> samples;    ///< channels x frames
     std::uint64_t capacity = 0;
     std::array<ProbeRow, 32> searchRows {}; ///< the gain search's own rows, with its count and best row

@@ -30,7 +30,6 @@ struct SearchSettings
     double secondQuantile = 0.95;
     double lowerBound = -inf;
     double upperBound = inf;
-    double spare = nan;
     double totalsStep = 0.1;                ///< handed to the pass totals
     std::int32_t maxPasses = 4;
     double aimOverReferenceDb = nan;        ///< the aim less the reference loudness; the first gain

@@ -112,7 +112,7 @@ std::array<float, 5> WaveShaper::rampTarget (const SaturationBlock& s) noexcept
              finiteOr (s.bias, 0.0f),
              std::clamp (finiteOr (s.autoComp, 0.5f), 0.0f, 1.0f),
              std::clamp (finiteOr (s.mix, 1.0f), 0.0f, 1.0f),
-             std::clamp (finiteOr (s.reserved, 0.0f), -60.0f, 60.0f) };
+             std::clamp (finiteOr (s.outputGainDb, 0.0f), -60.0f, 60.0f) };
 }
 
 WaveShaper::Values WaveShaper::curveParams (std::int32_t curveKind, const std::array<double, 5>& v) noexcept

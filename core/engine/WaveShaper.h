@@ -24,7 +24,7 @@ struct ShaperDelay
     cleared states; it allocates nothing until it is prepared.
 
     The settings block's fields are, in order, the curve, the drive (`liftDb`), the bias of
-    "asym", the wet share, the output gain in dB (`reserved`), the makeup exponent (`autoComp`:
+    "asym", the wet share, the output gain in dB (`outputGainDb`), the makeup exponent (`autoComp`:
     how much of the curve's small-signal gain is taken back) and the DC blocker's corner. A change
     of curve takes effect at once; the five level values glide over 64-frame segments. */
 struct WaveShaper

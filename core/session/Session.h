@@ -53,8 +53,6 @@ struct MasterStatusSlot
 {
     std::uint32_t id = 0;
     std::uint8_t status = 0;        ///< 0 queued, 1 begun, 2 finished, 3 stopped, 4 cancelled while waiting
-    std::uint8_t reserved[3] {};
-    std::uint32_t spare = 0;
 };
 
 /** Status slots a session keeps for its masters. */
@@ -229,8 +227,6 @@ struct Session
 
     // Source facts beside the format above.
     std::vector<std::uint8_t> sourceName;
-    std::uint32_t reservedRate = 0;
-    std::uint8_t reservedFlag = 0;
 
     // Masters, as far as the session tracks them without a master run.
     std::uint32_t activeMasterId = 0;

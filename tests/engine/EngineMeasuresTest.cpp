@@ -19,8 +19,6 @@ TEST (EngineMeasures, DefaultsReleaseEveryBuffer)
     const CostSettings builtIn;
     for (const auto& c : m->costs)
     {
-        EXPECT_EQ (c.slot.first, 1);
-        EXPECT_EQ (c.slot.second, 8);
         EXPECT_EQ (c.settings.changeLu, builtIn.changeLu);
         EXPECT_EQ (c.settings.quantile, 0.95);
     }

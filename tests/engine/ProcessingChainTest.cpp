@@ -1,4 +1,3 @@
-#include "core/engine/PassState.h"
 #include "core/engine/ProcessingChain.h"
 #include "core/engine/MasterPlan.h"
 
@@ -70,13 +69,13 @@ void expectSameStages (const StageSettings& a, const StageSettings& b)
     expectSame (a.glue.releaseMs, b.glue.releaseMs, "glue.releaseMs");
     expectSame (a.glue.makeupDb, b.glue.makeupDb, "makeupDb");
     EXPECT_EQ (a.glue.autoMakeup, b.glue.autoMakeup);
-    EXPECT_EQ (a.glue.reserved, b.glue.reserved);
+    EXPECT_EQ (a.glue.fingerprintPadding, b.glue.fingerprintPadding);
 
     EXPECT_EQ (a.saturation.curve, b.saturation.curve);
     expectSame (a.saturation.liftDb, b.saturation.liftDb, "liftDb");
     expectSame (a.saturation.bias, b.saturation.bias, "bias");
     expectSame (a.saturation.mix, b.saturation.mix, "mix");
-    expectSame (a.saturation.reserved, b.saturation.reserved, "saturation.reserved");
+    expectSame (a.saturation.outputGainDb, b.saturation.outputGainDb, "saturation.outputGainDb");
     expectSame (a.saturation.autoComp, b.saturation.autoComp, "autoComp");
     expectSame (a.saturation.dcBlockHz, b.saturation.dcBlockHz, "dcBlockHz");
 
@@ -128,52 +127,7 @@ TEST (ProcessingChain, DefaultsOfItsOtherMembers)
     auto chain = std::make_unique<ProcessingChain>();
     chainStateDefaults (*chain);
     EXPECT_EQ (chain->sampleRate, 48000.0);
-    EXPECT_EQ (chain->header.words[2], 16777217u);
-    EXPECT_EQ (chain->header.gains[1], 1.0);
-    EXPECT_EQ (chain->header.blockCount, 4);
-    EXPECT_EQ (chain->header.blockFrames, 64);
-    EXPECT_EQ (chain->crossoverSettings0.lowHz, 120.0f);
-    EXPECT_EQ (chain->crossoverSettings1.level, -1.0f);
-    EXPECT_EQ (chain->crossoverSettings1.highHz, 6000.0f);
-    EXPECT_EQ (chain->crossover3.frequency, LinkwitzRileyCrossover {}.frequency);
-    for (const auto& c : chain->compressors)
-    {
-        EXPECT_EQ (c.rate, 48000.0);
-        EXPECT_EQ (c.block.thresholdDb, -18.0);
-        EXPECT_EQ (c.block.releaseMs, 100.0);
-    }
-    EXPECT_EQ (chain->compressors[2].setting, 24.0);
     EXPECT_EQ (chain->shaper.curve.norm, 1.3130352f);
     EXPECT_EQ (chain->dither.scale, 8388608.0);
-    EXPECT_EQ (chain->lists[3].b, 2);
-    EXPECT_EQ (chain->stageCount, 4);
-    EXPECT_EQ (chain->ceiling, std::numeric_limits<float>::infinity());
-    EXPECT_EQ (chain->gainSlots[15].gain, 1.0);
 }
 
-TEST (PassState, DefaultsBoundToTheEngineRate)
-{
-    const double rate = 44100.0;
-    auto pass = std::make_unique<PassState>();
-    pass->params.stepDb = 3.0;
-    passStateDefaults (*pass, rate);
-
-    auto plan = std::make_unique<MasterPlan>();
-    masterPlanDefaults (*plan);
-    expectSameStages (pass->stages, plan->chain.stages);
-
-    EXPECT_EQ (pass->sampleRate, &rate);
-    EXPECT_EQ (pass->params.toleranceLu, 0.1);
-    EXPECT_EQ (pass->params.truePeakAimDb, 0.05);
-    EXPECT_EQ (pass->params.upperBound, std::numeric_limits<double>::infinity());
-    EXPECT_EQ (pass->params.lowestGainDb, -std::numeric_limits<double>::infinity());
-    EXPECT_EQ (pass->params.stepDb, 0.1);
-    EXPECT_EQ (pass->params.maxSteps, 1000);
-    EXPECT_EQ (pass->params.kind, 7);
-    for (const auto& t : pass->traces)
-    {
-        EXPECT_EQ (t.coefficient, 0.01);
-        EXPECT_EQ (t.lowLimit, -1.0);
-    }
-    EXPECT_EQ (pass->secondFlag, 1);
-}

@@ -149,7 +149,7 @@ TEST (SaturationHistogram, ACandidateWithMix0IsAPureLevelChange)
     SaturationBlock applied, candidate;
     applied.mix = 0.0f;
     candidate.mix = 0.0f;
-    candidate.reserved = 2.0f;         // output +2 dB
+    candidate.outputGainDb = 2.0f;         // output +2 dB
     candidate.liftDb = 9.0f;           // the drive no longer matters
     double reduction = 0, median = 0, top = 0;
     ASSERT_TRUE (h.estimateChange (1.0, applied, candidate, reduction, median, top));
@@ -165,7 +165,7 @@ TEST (SaturationHistogram, LinearGainOfASetting)
     s.autoComp = 1.0f;                 // the makeup takes the whole slope back
     EXPECT_NEAR (saturationLinearGain (s), 1.0, 1e-6);
     s.mix = 0.0f;
-    s.reserved = -6.0f;
+    s.outputGainDb = -6.0f;
     EXPECT_NEAR (saturationLinearGain (s), std::pow (10.0, -6.0 / 20.0), 1e-12);
     s = SaturationBlock {};
     s.liftDb = std::numeric_limits<float>::quiet_NaN();

@@ -19,7 +19,7 @@ SaturationBlock settingsOf (int curve, float driveDb = 6.0f, float mix = 1.0f, f
     s.curve = curve;
     s.liftDb = driveDb;
     s.mix = mix;
-    s.reserved = outputDb;
+    s.outputGainDb = outputDb;
     s.autoComp = makeupExponent;
     return s;
 }

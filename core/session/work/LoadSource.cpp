@@ -201,8 +201,6 @@ RefusalCode loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t so
     s.sampleRate = p.sampleRate;
     s.frames = p.frames;
     s.sourceKey = sourceKey;
-    s.reservedRate = p.reservedRate;
-    s.reservedFlag = p.reservedFlag;
     s.bitDepth = p.bitDepth;
     s.analysisId = ++s.idCounter;
     s.sourceId = s.analysisId;

@@ -143,7 +143,7 @@ MasterResultNotes masterResultNotes (const MasterEngine& engine, const LandingRe
     const double take = engine.search.settledStatistic();
     const double modeBudget = tuning != nullptr ? maxModeBudgetDb (tuning->tuning, result.mode) : LandingFigures::nan;
 
-    const double tolerance = engine.pass.params.toleranceLu;
+    const double tolerance = engine.landingToleranceLu;
     LandingFigures figures;
     figures.budgetDb = tuning != nullptr ? limiterBudgetDb (tuning->tuning, result.target) : LandingFigures::nan;
     figures.takeDb = take;
