@@ -2,7 +2,7 @@
 
 #include "cli/MasterReport.h"
 #include "cli/TargetNames.h"
-#include "mcp/ToolHelpers.h"
+#include "mcp/ToolSchemas.h"
 
 #include <algorithm>
 #include <cmath>
