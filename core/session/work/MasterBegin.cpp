@@ -1,5 +1,5 @@
 #include "core/session/Session.h"
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 
 #include "core/analysis/ObservationStore.h"
 #include "core/analysis/plan/AnalysisPassState.h"

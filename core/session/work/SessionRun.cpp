@@ -18,7 +18,7 @@
 #include "core/session/work/MasterPlanBuilder.h"
 #include "core/session/work/SessionWork.h"
 #include "core/tuning/sections/EngineTuning.h"
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 
 #include <algorithm>
 #include <optional>
