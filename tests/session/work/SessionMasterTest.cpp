@@ -879,7 +879,7 @@ TEST (SessionMaster, TheResultNotesOpenWithTheTooHotNoteAndCloseWithTheVinylAndQ
         engine->plan.vinyl.wanted = 1;
         engine->plan.vinyl.assessed = c.assessed;
         engine->plan.vinyl.quietInput = 1;
-        MasterResult result;
+        EngineResult result;
         result.block.delivered = c.delivered;
         result.block.headline[SearchEndResults::gainApplied] = { 20.0, 1 };
         const LandingReport report; // kind 4: no landing note
