@@ -14,7 +14,7 @@
 #include "core/session/EngineHolder.h"
 #include "core/session/FloatEnvironment.h"
 #include "core/session/RefusalTable.h"
-#include "core/session/work/DeliveryRender.h"
+#include "core/session/work/DeliveryCrest.h"
 #include "core/session/work/MasterPlanBuilder.h"
 #include "core/session/work/SessionWork.h"
 

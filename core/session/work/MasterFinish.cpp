@@ -10,7 +10,7 @@
 #include "core/session/MasterTraces.h"
 #include "core/session/ResultNotes.h"
 #include "core/session/Session.h"
-#include "core/session/work/DeliveryRender.h"
+#include "core/session/work/DeliveryCrest.h"
 #include "core/session/work/SessionWork.h"
 #include "core/tuning/sections/EngineTuning.h"
 
