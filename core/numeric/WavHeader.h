@@ -51,10 +51,18 @@ struct WavHeaderWriter
         u16 (static_cast<std::uint16_t> (v >> 16));
     }
 
-    /** The format chunk's common fields, after its size and tag. */
-    constexpr void layout (std::uint32_t rate, std::uint16_t channels, std::uint16_t bits) noexcept
+    /** The RIFF chunk's head, then the format chunk's head and the fields every format chunk
+        holds; the RIFF size counts every byte after it, the samples' `dataBytes` included. */
+    constexpr void formatChunk (std::uint32_t formatBytes, std::uint16_t format, std::uint32_t rate, std::uint16_t channels,
+                                std::uint16_t bits, std::uint32_t dataBytes) noexcept
     {
         const std::uint32_t frameBytes = channels * (bits / 8u);
+        tag ("RIFF");
+        u32 (static_cast<std::uint32_t> (size - 8) + dataBytes);
+        tag ("WAVE");
+        tag ("fmt ");
+        u32 (formatBytes);
+        u16 (format);
         u16 (channels);
         u32 (rate);
         u32 (rate * frameBytes);
@@ -72,13 +80,7 @@ constexpr std::array<unsigned char, plainWavHeaderBytes> plainWavHeader (std::ui
                                                                          std::uint32_t dataBytes) noexcept
 {
     detail::WavHeaderWriter<plainWavHeaderBytes> w;
-    w.tag ("RIFF");
-    w.u32 (static_cast<std::uint32_t> (plainWavHeaderBytes - 8) + dataBytes);
-    w.tag ("WAVE");
-    w.tag ("fmt ");
-    w.u32 (16);
-    w.u16 (format);
-    w.layout (rate, channels, bits);
+    w.formatChunk (16, format, rate, channels, bits, dataBytes);
     w.tag ("data");
     w.u32 (dataBytes);
     return w.bytes;
@@ -94,13 +96,7 @@ constexpr std::array<unsigned char, extensibleWavHeaderBytes> extensibleWavHeade
     // KSDATAFORMAT_SUBTYPE_PCM, {00000001-0000-0010-8000-00AA00389B71}
     constexpr unsigned char pcmGuid[16] { 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71 };
     detail::WavHeaderWriter<extensibleWavHeaderBytes> w;
-    w.tag ("RIFF");
-    w.u32 (static_cast<std::uint32_t> (extensibleWavHeaderBytes - 8) + dataBytes);
-    w.tag ("WAVE");
-    w.tag ("fmt ");
-    w.u32 (40);
-    w.u16 (wavFormat::extensible);
-    w.layout (rate, channels, bits);
+    w.formatChunk (40, wavFormat::extensible, rate, channels, bits, dataBytes);
     w.u16 (22);   // the extension's size
     w.u16 (bits); // valid bits
     w.u32 (channelMask);
