@@ -3,7 +3,7 @@
 #include "core/engine/PassCostTuning.h"
 #include "core/engine/PassNumerics.h"
 #include "core/engine/PassTotals.h"
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 
 #include <gtest/gtest.h>
 
