@@ -1,5 +1,7 @@
 #include "bench/WavWriter.h"
 
+#include "core/numeric/WavHeader.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,32 +16,12 @@ namespace brimvale::bench
 namespace
 {
 constexpr std::size_t capacity = 1 << 20;
-constexpr std::uint32_t headerBytes = 44;
 constexpr int bytesPerSample = 2;
 
 std::string hiddenBeside (const std::string& path)
 {
     const std::filesystem::path p (path);
     return (p.parent_path() / ("." + p.filename().string() + ".part")).string();
-}
-
-// WAV fields are little-endian whatever the machine.
-void put16 (unsigned char*& at, std::uint16_t v)
-{
-    *at++ = static_cast<unsigned char> (v & 0xFF);
-    *at++ = static_cast<unsigned char> (v >> 8);
-}
-
-void put32 (unsigned char*& at, std::uint32_t v)
-{
-    put16 (at, static_cast<std::uint16_t> (v & 0xFFFF));
-    put16 (at, static_cast<std::uint16_t> (v >> 16));
-}
-
-void putTag (unsigned char*& at, const char* tag)
-{
-    std::memcpy (at, tag, 4);
-    at += 4;
 }
 } // namespace
 
@@ -60,23 +42,9 @@ WavWriter::WavWriter (std::string pathToWrite, int channelCount, std::uint32_t s
     held.resize (capacity);
 
     const auto dataBytes = static_cast<std::uint32_t> (frames * static_cast<std::uint64_t> (channels * bytesPerSample));
-    const auto blockAlign = static_cast<std::uint16_t> (channels * bytesPerSample);
-    unsigned char header[headerBytes];
-    unsigned char* at = header;
-    putTag (at, "RIFF");
-    put32 (at, headerBytes - 8 + dataBytes);
-    putTag (at, "WAVE");
-    putTag (at, "fmt ");
-    put32 (at, 16);
-    put16 (at, 1); // PCM
-    put16 (at, static_cast<std::uint16_t> (channels));
-    put32 (at, sampleRate);
-    put32 (at, sampleRate * blockAlign);
-    put16 (at, blockAlign);
-    put16 (at, 8 * bytesPerSample);
-    putTag (at, "data");
-    put32 (at, dataBytes);
-    put (header, sizeof header);
+    const auto header = vantrel::session::plainWavHeader (sampleRate, static_cast<std::uint16_t> (channels),
+                                                          vantrel::session::wavFormat::pcm, 8 * bytesPerSample, dataBytes);
+    put (header.data(), header.size());
 }
 
 WavWriter::~WavWriter()
@@ -89,7 +57,7 @@ WavWriter::~WavWriter()
 
 std::uint64_t WavWriter::maxFrames (int channelCount)
 {
-    return (0xFFFFFFFFull - headerBytes) / static_cast<std::uint64_t> (channelCount * bytesPerSample);
+    return (0xFFFFFFFFull - vantrel::session::plainWavHeaderBytes) / static_cast<std::uint64_t> (channelCount * bytesPerSample);
 }
 
 void WavWriter::writeFrame (const std::int16_t* samples)

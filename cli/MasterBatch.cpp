@@ -1,6 +1,6 @@
 #include "cli/MasterBatch.h"
 
-#include "brimvale/shared/Files.h"
+#include "brimvale/shared/MasterFiles.h"
 #include "cli/MasterDelivery.h"
 #include "cli/MasterFileNames.h"
 #include "cli/SourceReading.h"

@@ -1,7 +1,7 @@
 #include "cli/MasterDelivery.h"
 
 #include "brimvale/shared/Quantizer.h"
-#include "core/messages/ChainSummary.h"
+#include "core/messages/DeviceSummary.h"
 
 #include <cmath>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "cli/MasterFileNames.h"
 
-#include "brimvale/shared/Files.h"
+#include "brimvale/shared/MasterFiles.h"
 
 #include <algorithm>
 #include <filesystem>

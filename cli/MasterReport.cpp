@@ -2,6 +2,7 @@
 
 #include "cli/LineEscape.h"
 #include "cli/TextLayout.h"
+#include "core/jobs/FitResult.h"
 #include "core/messages/NumberFormat.h"
 
 #include <algorithm>
@@ -30,14 +31,7 @@ std::string numberOrDash (double value, int decimals)
 void printPreciseBlock (std::ostream& out, const BatchResult& result, const PreciseResult& precise)
 {
     out << '\n' << escapeForLine (result.source) << " -> " << escapeForLine (result.name) << ", precise\n";
-    switch (precise.outcome)
-    {
-        case brimvale::FitResult::steppedBack:
-            reportRow (out, "Fit", "Stepped back to a more careful master, before the steep break in damage per LU");
-            break;
-        case brimvale::FitResult::keptStart: reportRow (out, "Fit", "This master is already as gentle as it needs to be"); break;
-        default: reportRow (out, "Fit", "No more careful master was found"); break;
-    }
+    reportRow (out, "Fit", brimvale::fitOutcomeSentence (precise.outcome));
     if (precise.outcome == brimvale::FitResult::steppedBack)
     {
         if (precise.file.empty())

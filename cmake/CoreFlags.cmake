@@ -10,19 +10,85 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     target_compile_options(brimvale_core_flags INTERFACE -msse2 -mfpmath=sse)
 endif()
 
-# Records a target as the one of its folder, for the link graph that the layer test reads.
+# Gives the target of this folder its own headers and no others: every .h of the folder and of
+# its plain sub-folders, leaving out those of a sub-folder that cmake/layers.txt lists as a folder
+# of its own (it sits above this one). They are linked at their root-relative paths into
+# build/headers/<target> ("build/headers/core_measure/core/measure/TruePeakMeter.h"), which stands
+# in for the repository root on the target's include path: public for a library, so that what
+# links it sees its headers, private for a program. A target thus reaches its own headers and
+# those of the libraries it links, directly or not, and an include of any other header of the
+# tree fails to compile. The links follow the headers at every configure, and a header added or
+# removed makes the build configure again.
+function(brimvale_own_headers target)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    brimvale_layers(layer_folders)
+    set(upper "")
+    foreach(layer_folder IN LISTS layer_folders)
+        string(FIND "${layer_folder}" "${folder}/" at)
+        if(at EQUAL 0)
+            list(APPEND upper "${layer_folder}/")
+        endif()
+    endforeach()
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    set(own "")
+    foreach(header IN LISTS headers)
+        set(mine TRUE)
+        foreach(prefix IN LISTS upper)
+            string(FIND "${header}" "${prefix}" at)
+            if(at EQUAL 0)
+                set(mine FALSE)
+            endif()
+        endforeach()
+        if(mine)
+            list(APPEND own ${header})
+        endif()
+    endforeach()
+
+    set(linked ${PROJECT_BINARY_DIR}/headers/${target})
+    file(MAKE_DIRECTORY ${linked})
+    file(GLOB_RECURSE present LIST_DIRECTORIES false RELATIVE ${linked} ${linked}/*)
+    foreach(header IN LISTS present)
+        if(NOT header IN_LIST own)
+            file(REMOVE ${linked}/${header})
+        endif()
+    endforeach()
+    foreach(header IN LISTS own)
+        set(link ${linked}/${header})
+        if(IS_SYMLINK ${link})
+            file(READ_SYMLINK ${link} points)
+            if(points STREQUAL "${PROJECT_SOURCE_DIR}/${header}")
+                continue()
+            endif()
+        endif()
+        get_filename_component(parent ${link} DIRECTORY)
+        file(MAKE_DIRECTORY ${parent})
+        file(REMOVE ${link})
+        file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${header} ${link} SYMBOLIC)
+    endforeach()
+
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+        target_include_directories(${target} PRIVATE ${linked})
+    else()
+        target_include_directories(${target} PUBLIC ${linked})
+    endif()
+endfunction()
+
+# Records a target as the one of its folder, for the link graph that the layer test reads, and
+# gives it its folder's headers.
 function(brimvale_layer_target name)
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     set_property(GLOBAL APPEND PROPERTY BRIMVALE_LAYER_TARGETS ${name})
     set_target_properties(${name} PROPERTIES BRIMVALE_FOLDER ${folder})
+    brimvale_own_headers(${name})
 endfunction()
 
-# A static library of one folder: its sources, the core flags, and the repository root as the one
-# include directory, so every include names its folder ("core/measure/TruePeakMeter.h").
+# A static library of one folder: its sources, the core flags, and its folder's headers. Every
+# include names its folder from the root ("core/measure/TruePeakMeter.h"), and reaches only the
+# headers of this folder and of the libraries in DEPENDS (and theirs).
 function(brimvale_core_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC brimvale_core_flags ${ARG_DEPENDS})
     brimvale_layer_target(${name})
 endfunction()

@@ -5,7 +5,9 @@
 #include "core/messages/VerdictWords.h"
 #include "core/messages/reports/ReportHints.h"
 #include "mcp/ProgressPacer.h"
-#include "mcp/ToolHelpers.h"
+#include "mcp/ToolPaths.h"
+#include "mcp/ToolResults.h"
+#include "mcp/ToolSchemas.h"
 
 #include <cmath>
 #include <sstream>

@@ -2,7 +2,9 @@
 
 #include "cli/TempoCommand.h"
 #include "mcp/ProgressPacer.h"
-#include "mcp/ToolHelpers.h"
+#include "mcp/ToolPaths.h"
+#include "mcp/ToolResults.h"
+#include "mcp/ToolSchemas.h"
 
 #include <cmath>
 #include <sstream>

@@ -2,7 +2,10 @@
 
 #include "cli/CurveWriter.h"
 #include "cli/LoudnessCurve.h"
-#include "mcp/ToolHelpers.h"
+#include "mcp/MeasureForCall.h"
+#include "mcp/ToolPaths.h"
+#include "mcp/ToolResults.h"
+#include "mcp/ToolSchemas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,10 @@
 #include "core/messages/VerdictWords.h"
 #include "dorvel/picture/LoudnessPicture.h"
 #include "dorvel/picture/PngWriter.h"
-#include "mcp/ToolHelpers.h"
+#include "mcp/MeasureForCall.h"
+#include "mcp/ToolPaths.h"
+#include "mcp/ToolResults.h"
+#include "mcp/ToolSchemas.h"
 
 #include <juce_core/juce_core.h>
 

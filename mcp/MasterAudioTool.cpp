@@ -7,7 +7,8 @@
 #include "mcp/MasterObject.h"
 #include "mcp/MasteringArguments.h"
 #include "mcp/ProgressPacer.h"
-#include "mcp/ToolHelpers.h"
+#include "mcp/ToolResults.h"
+#include "mcp/ToolSchemas.h"
 
 #include <cmath>
 #include <sstream>

@@ -2,7 +2,8 @@
 
 #include "cli/MasterReport.h"
 #include "cli/TargetNames.h"
-#include "mcp/ToolHelpers.h"
+#include "core/jobs/FitResult.h"
+#include "mcp/ToolSchemas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,16 +61,6 @@ const char* outcomeKey (std::uint8_t outcome)
     }
 }
 
-const char* outcomeWords (std::uint8_t outcome)
-{
-    switch (outcome)
-    {
-        case FitResult::steppedBack: return "Stepped back to a more careful master, before the steep break in damage per LU";
-        case FitResult::keptStart: return "This master is already as gentle as it needs to be";
-        default: return "No more careful master was found";
-    }
-}
-
 Json stepJson (const brimvale::FitPoint& step, bool kept)
 {
     return jsonObject ({
@@ -87,7 +78,7 @@ Json stepJson (const brimvale::FitPoint& step, bool kept)
 Json preciseJson (const cli::PreciseResult& precise)
 {
     JsonMembers members { { "outcome", outcomeKey (precise.outcome) },
-                          { "words", outcomeWords (precise.outcome) },
+                          { "words", brimvale::fitOutcomeSentence (precise.outcome) },
                           { "file", pathOrNull (precise.file) } };
     if (precise.master.has_value())
     {

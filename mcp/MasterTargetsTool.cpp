@@ -3,7 +3,7 @@
 #include "cli/TargetList.h"
 #include "cli/TargetNames.h"
 #include "core/jobs/TargetKeys.h"
-#include "mcp/ToolHelpers.h"
+#include "mcp/ToolSchemas.h"
 
 #include <sstream>
 

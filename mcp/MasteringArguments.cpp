@@ -1,6 +1,7 @@
 #include "mcp/MasteringArguments.h"
 
-#include "mcp/ToolHelpers.h"
+#include "mcp/ToolPaths.h"
+#include "mcp/ToolSchemas.h"
 
 namespace tamblet::mcp
 {

@@ -7,7 +7,9 @@
 #include "mcp/MasterAudioTool.h"
 #include "mcp/MasterObject.h"
 #include "mcp/MasteringArguments.h"
-#include "mcp/ToolHelpers.h"
+#include "mcp/ToolPaths.h"
+#include "mcp/ToolResults.h"
+#include "mcp/ToolSchemas.h"
 
 #include <cmath>
 #include <sstream>

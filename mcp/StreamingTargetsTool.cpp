@@ -1,7 +1,8 @@
 #include "mcp/StreamingTargetsTool.h"
 
 #include "cli/TargetsTable.h"
-#include "mcp/ToolHelpers.h"
+#include "mcp/ToolResults.h"
+#include "mcp/ToolSchemas.h"
 
 #include <sstream>
 

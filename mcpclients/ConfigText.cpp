@@ -1,7 +1,5 @@
 #include "mcpclients/ConfigText.h"
 
-#include "core/numeric/Utf8.h"
-
 #include <algorithm>
 
 namespace tamblet::mcpclients
@@ -60,43 +58,8 @@ int hexValue (char c) noexcept
 
 std::string quoteConfigText (std::string_view text, QuoteStyle style)
 {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size();)
-    {
-        const auto byte = static_cast<unsigned char> (text[i]);
-        if (byte >= 0x80)
-        {
-            const auto length = vantrel::session::utf8SequenceAt (text, i);
-            if (length == 0)
-            {
-                out += "\\u";
-                for (const int digit : { 15, 15, 15, 13 })
-                    out += style.hexDigits[digit];
-                ++i;
-                continue;
-            }
-            out.append (text.substr (i, length));
-            i += length;
-            continue;
-        }
-        if (byte == '"')
-            out += "\\\"";
-        else if (byte == '\\')
-            out += "\\\\";
-        else if (byte == '\n')
-            out += "\\n";
-        else if (byte == '\t')
-            out += "\\t";
-        else if (byte < 0x20 || (style.escapeDelete && byte == 0x7F))
-        {
-            out += "\\u00";
-            out += style.hexDigits[byte >> 4];
-            out += style.hexDigits[byte & 0x0F];
-        }
-        else
-            out += static_cast<char> (byte);
-        ++i;
-    }
-    return out + "\"";
+    std::string out;
+    vantrel::session::appendQuoted (out, text, configTextRules (style));
+    return out;
 }
 } // namespace tamblet::mcpclients

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/numeric/TextEscape.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -42,12 +44,25 @@ int hexValue (char c) noexcept;
     escaped too. */
 struct QuoteStyle
 {
-    const char* hexDigits;
-    bool escapeDelete;
+    bool upperCaseHex = false;
+    bool escapeDelete = false;
 };
 
-/** The text as a double-quoted string: quote, backslash, LF and TAB by their short escapes, other
-    control bytes as \u00XX, valid UTF-8 as it is, and a byte of no valid sequence as the escape
-    of U+FFFD, so the file stays readable to strict readers. */
+/** The rules of a configuration file's quoted string in `style`: quote, backslash, LF and TAB by
+    their short escapes, other control bytes (and DEL when the style says) as \u00XX, valid UTF-8
+    as it is, and a byte of no valid sequence as the escape of U+FFFD, so the file stays readable
+    to strict readers. */
+constexpr vantrel::session::EscapeRules configTextRules (QuoteStyle style) noexcept
+{
+    namespace letter = vantrel::session::escapeLetter;
+    return { .letters = static_cast<std::uint8_t> (letter::tab | letter::lineFeed),
+             .tabAsIs = false,
+             .escapeQuote = true,
+             .escapeDelete = style.escapeDelete,
+             .upperCaseHex = style.upperCaseHex,
+             .illFormed = vantrel::session::IllFormedUtf8::escaped };
+}
+
+/** The text as a double-quoted string by `configTextRules (style)`. */
 std::string quoteConfigText (std::string_view text, QuoteStyle style);
 } // namespace tamblet::mcpclients

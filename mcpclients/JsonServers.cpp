@@ -316,6 +316,6 @@ std::unique_ptr<ConfigFormat> makeJsonServers (std::string sectionKey)
 
 std::string jsonQuoteConfig (std::string_view text)
 {
-    return quoteConfigText (text, QuoteStyle { "0123456789abcdef", false });
+    return quoteConfigText (text, QuoteStyle { .upperCaseHex = false, .escapeDelete = false });
 }
 } // namespace tamblet::mcpclients

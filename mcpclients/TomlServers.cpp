@@ -300,6 +300,6 @@ std::unique_ptr<ConfigFormat> makeTomlServers (std::string tableKey)
 
 std::string tomlQuoteConfig (std::string_view text)
 {
-    return quoteConfigText (text, QuoteStyle { "0123456789ABCDEF", true });
+    return quoteConfigText (text, QuoteStyle { .upperCaseHex = true, .escapeDelete = true });
 }
 } // namespace tamblet::mcpclients

@@ -17,6 +17,10 @@ struct DitherRandom
     double next() noexcept;
 };
 
+// Not the engine's Dither (core/engine): a file write rounds a finished master once, with plain
+// TPDF from one fixed-seed 48-bit stream through every channel and block so that the same samples
+// always make the same file, where the engine's dither shapes its noise per channel inside the
+// passes whose bits its results are pinned to.
 /** Turns one write's float samples into the integers of its depth: scaled, with triangular dither
     of ±1 step when asked, rounded (halves away from zero) and clamped to the depth's range, then
     left-justified in 32 bits as the format writers take them. One quantizer serves a whole file,

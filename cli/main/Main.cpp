@@ -9,9 +9,9 @@
 #include "cli/TempoCommand.h"
 #include "cli/clients/McpClientsCommand.h"
 #include "cli/clients/McpRegisterCommand.h"
+#include "core/jobs/BuildInfo.h"
 #include "core/measure/CoreTargets.h"
 #include "core/measure/JuceSourceFactory.h"
-#include "generated/ProgramVersion.h"
 #include "mcp/McpCommand.h"
 #include "mcpclients/Registry.h"
 #include "mcpclients/SystemPrograms.h"
@@ -36,7 +36,8 @@ int main (int argc, char* argv[])
                                              mcpclients::runningExecutable());
 
         // The name is fixed, whatever name or path the program was started by.
-        cli::App app ("brimvale-cli", programVersion);
+        const std::string version (vantrel::session::programVersion());
+        cli::App app ("brimvale-cli", version);
         app.add (std::make_unique<cli::MeasureCommand> (factory, services));
         app.add (std::make_unique<cli::CurveCommand> (factory, services));
         app.add (std::make_unique<cli::PictureCommand> (factory, services));
@@ -44,7 +45,7 @@ int main (int argc, char* argv[])
         app.add (std::make_unique<cli::master::MasterCommand> (&cli::makeSharedMasterPool));
         app.add (std::make_unique<cli::check::CheckCommand>());
         app.add (std::make_unique<cli::TempoCommand> (factory));
-        app.add (std::make_unique<mcp::McpCommand> (std::cin, factory, services, programVersion));
+        app.add (std::make_unique<mcp::McpCommand> (std::cin, factory, services, version));
 
         app.add (std::make_unique<cli::McpClientsCommand> (registry));
         app.add (std::make_unique<cli::McpRegisterCommand> (registry, true));

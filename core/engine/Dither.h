@@ -16,6 +16,9 @@ struct DitherChannel
     std::int32_t silentRun = 0;                ///< zero samples in a row
 };
 
+// Not the master files' Quantizer (brimvale/shared): this stage shapes its noise per channel from
+// seeded PCG32 streams inside the engine's passes, whose bits the renders and gradings are pinned
+// to, where a file write only rounds a finished master once with plain TPDF from one 48-bit stream.
 /** The chain's last stage: TPDF dither with error-feedback noise shaping to the output bit
     depth. A new record is off, for 48000 Hz and 2 channels, with its default set and the values
     that set prepares already in place: 24 bits with the two-tap shaper, so that preparing the

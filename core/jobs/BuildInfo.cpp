@@ -27,7 +27,7 @@ constexpr std::array<BuildComponent, 5> components { {
 } };
 
 constexpr BuildInfo info {
-    buildStamp::programVersion, buildStamp::commit, buildStamp::dirty, buildStamp::builtAt, "release", components,
+    buildStamp::taggedVersion, buildStamp::commit, buildStamp::dirty, buildStamp::builtAt, "release", components,
 };
 } // namespace
 
@@ -42,5 +42,10 @@ const BuildComponent* BuildInfo::component (std::string_view name) const noexcep
 const BuildInfo& buildInfo() noexcept
 {
     return info;
+}
+
+std::string_view programVersion() noexcept
+{
+    return buildStamp::programVersion;
 }
 } // namespace vantrel::session

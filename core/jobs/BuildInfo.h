@@ -38,4 +38,8 @@ struct BuildInfo
 
 /** The constant record of this build. */
 const BuildInfo& buildInfo() noexcept;
+
+/** The program's version, "1.0.0" for the project's 1.0.0: what `brimvale-cli --version` prints
+    and the MCP server reports (the build record's `version` is the same with a "v" before it). */
+std::string_view programVersion() noexcept;
 } // namespace vantrel::session

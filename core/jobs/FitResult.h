@@ -41,4 +41,9 @@ struct FitResult
     /** Index of the knee point in `points`, -1 when there is no point. */
     int chosen = -1;
 };
+
+/** The end of a Knee fit in one sentence, as the command line's report and the MCP server's
+    master object both say it: stepped back, kept the starting master, or (any other end) none
+    more careful found. */
+const char* fitOutcomeSentence (std::uint8_t outcome) noexcept;
 } // namespace tamblet::brimvale

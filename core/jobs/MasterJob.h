@@ -9,7 +9,7 @@
 #include "core/jobs/MasterResult.h"
 #include "core/jobs/SourceAudio.h"
 #include "core/jobs/TargetCatalogue.h"
-#include "core/messages/ChainSummary.h"
+#include "core/messages/DeviceSummary.h"
 #include "core/messages/EventMessage.h"
 #include "core/messages/HelpNote.h"
 #include "core/messages/MasterLog.h"

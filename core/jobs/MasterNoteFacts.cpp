@@ -140,7 +140,7 @@ ResultBlock resultBlockOf (const SearchEndResults& r, std::uint32_t checkPasses)
 MasterResults masterResultsOf (const MasterRecord& record)
 {
     MasterResults m;
-    const MasterResult& result = record.result;
+    const EngineResult& result = record.result;
     const SearchEndResults& r = result.block;
     const std::uint32_t passes = record.hasLanding != 0 ? record.landing.outcome.passRecordCount : 0;
     m.passDataPresent = passes > 0;

@@ -3,7 +3,7 @@
 #include "core/chain/ChainSettings.h"
 #include "core/engine/CostReadings.h"
 #include "core/grading/GradeResult.h"
-#include "core/messages/ChainSummary.h"
+#include "core/messages/DeviceSummary.h"
 #include "core/messages/HelpNotes.h"
 #include "core/messages/PassLog.h"
 #include "core/session/MasterRecord.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/session/SessionRequest.h"
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "core/measure/CoreTargets.h"
 
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 
 #include <stdexcept>
 #include <utility>

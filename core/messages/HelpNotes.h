@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/messages/ChainSummary.h"
 #include "core/messages/CurvePlan.h"
+#include "core/messages/DeviceSummary.h"
 #include "core/messages/HelpNote.h"
 #include "core/messages/MasterMessages.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/chain/SessionSettings.h"
+#include "core/session/EngineResult.h"
 #include "core/session/LandingReport.h"
 #include "core/session/MasterCrestResult.h"
-#include "core/session/MasterResult.h"
 #include "core/session/MasterRun.h"
 #include "core/session/MasterTraces.h"
 #include "core/session/TraceQuantileBlocks.h"
@@ -35,7 +35,7 @@ struct MasterRecord
     MasterRequestCopy request;
     LandingReport landing;              ///< how it landed; its pointers reach into the master's run record
     std::uint8_t hasLanding = 0;        ///< a landing report was copied in
-    MasterResult result;
+    EngineResult result;
     std::uint8_t hasResult = 0;         ///< the engine's result was copied in
     MasterCrestResult crest;            ///< the delivered crest and its report rows
     TraceQuantileBlocks quantiles;      ///< the crest losses the report rows work out

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/tuning/ConfigProblem.h"
 #include "core/tuning/ConfigTree.h"
 #include "core/tuning/Decimal.h"
-#include "core/tuning/Problem.h"
 
 #include <array>
 #include <cstdint>

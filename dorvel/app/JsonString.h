@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/numeric/TextEscape.h"
+
 #include <string>
 #include <string_view>
 
@@ -16,9 +18,24 @@ struct JsonStringForm
     bool escapeDelete = false;
 };
 
-/** Appends the text as a JSON string literal: the quote and the backslash escaped, control bytes
-    as four-digit escapes in lowercase hex (\n, \r and \t as `form` says), every other character,
-    "/" and U+2028 included, passed through as UTF-8. A byte that is not part of valid UTF-8
-    becomes U+FFFD, one for each such byte, so the literal is always valid JSON text. */
+/** The rules of a JSON string literal in `form`: the quote and the backslash escaped, control
+    bytes as four-digit escapes in lowercase hex (\n, \r and \t as `form` says), DEL as `form`
+    says, valid UTF-8 copied and every byte of no valid sequence as U+FFFD. */
+constexpr vantrel::session::EscapeRules jsonStringRules (JsonStringForm form = {}) noexcept
+{
+    namespace letter = vantrel::session::escapeLetter;
+    return { .letters = form.shortEscapes ? static_cast<std::uint8_t> (letter::tab | letter::lineFeed | letter::carriageReturn)
+                                          : std::uint8_t { 0 },
+             .tabAsIs = false,
+             .escapeQuote = true,
+             .escapeDelete = form.escapeDelete,
+             .upperCaseHex = false,
+             .illFormed = vantrel::session::IllFormedUtf8::replaced };
+}
+
+/** Appends the text as a JSON string literal by `jsonStringRules (form)`: every character other
+    than the escaped ones, "/" and U+2028 included, passed through as UTF-8, and a byte that is not
+    part of valid UTF-8 as U+FFFD, one for each such byte, so the literal is always valid JSON
+    text. */
 void appendJsonString (std::string& out, std::string_view text, JsonStringForm form = {});
 } // namespace tamblet::dorvel

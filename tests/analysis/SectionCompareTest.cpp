@@ -1,5 +1,5 @@
 #include "core/analysis/SectionCompare.h"
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/chain/LoudnessModes.h"
 #include "core/chain/TargetParams.h"
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 
 #include <gtest/gtest.h>
 

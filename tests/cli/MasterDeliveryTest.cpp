@@ -1,6 +1,6 @@
 #include "cli/MasterDelivery.h"
 
-#include "brimvale/shared/Files.h"
+#include "brimvale/shared/MasterFiles.h"
 
 #include "TestSignals.h"
 

@@ -6,7 +6,7 @@
 #include "core/engine/QuantiseToBits.h"
 #include "core/numeric/PortableMath.h"
 #include "core/tuning/sections/EngineTuning.h"
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 #include "tests/engine/support/EngineFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "core/engine/MasterEngine.h"
 
 #include "core/numeric/ResamplerPlan.h"
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 #include "tests/engine/support/EngineFixtures.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "core/engine/PassCostTuning.h"
 #include "core/engine/PassTotals.h"
 #include "core/engine/QuantiseToBits.h"
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 
 #include <gtest/gtest.h>
 

@@ -138,8 +138,8 @@ const Fault faults[] {
       { "core/low/Low.cpp:2: core/low includes app (\"app/App.h\"), which is not below it",
         "core/low/Low.cpp:2: the core includes app/App.h from outside core/" } },
 
-    // The repository root is on every include path, so angle brackets reach the tree as well;
-    // a system header in angle brackets is no one's layer.
+    // Angle brackets reach the tree's headers as quotes do; a system header in angle brackets is
+    // no one's layer.
     { "UpwardIncludeInAngleBrackets",
       { { "core/low/Low.cpp", "#include \"core/low/Low.h\"\n#include <vector>\n#include<core/high/High.h>\n" } },
       { "core/low/Low.cpp:3: core/low includes core/high (\"core/high/High.h\"), which is not below it" } },

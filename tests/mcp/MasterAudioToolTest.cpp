@@ -1,6 +1,6 @@
 #include "mcp/JsonLine.h"
 #include "mcp/MasterAudioTool.h"
-#include "mcp/ToolHelpers.h"
+#include "mcp/ToolPaths.h"
 #include "RecordingContext.h"
 #include "ScriptedPool.h"
 #include "TestSignals.h"

@@ -1,6 +1,6 @@
 #include "mcp/JsonLine.h"
 #include "mcp/MasteringArguments.h"
-#include "mcp/ToolHelpers.h"
+#include "mcp/ToolPaths.h"
 
 #include <gtest/gtest.h>
 

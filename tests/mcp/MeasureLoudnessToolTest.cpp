@@ -3,7 +3,8 @@
 #include "core/measure/JuceSourceFactory.h"
 #include "mcp/JsonLine.h"
 #include "mcp/MeasureLoudnessTool.h"
-#include "mcp/ToolHelpers.h"
+#include "mcp/ToolPaths.h"
+#include "mcp/ToolSchemas.h"
 #include "RecordingContext.h"
 #include "TestSignals.h"
 

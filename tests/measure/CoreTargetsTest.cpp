@@ -2,8 +2,8 @@
 
 #include "core/tuning/ConfigTree.h"
 #include "core/tuning/FrozenDoc.h"
-#include "core/tuning/sections/Loaded.h"
 #include "core/tuning/TomlReader.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 
 #include <gtest/gtest.h>
 

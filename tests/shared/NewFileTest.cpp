@@ -1,6 +1,6 @@
 // A new master file appears whole under its name or not at all: written under a hidden name of
 // its own, then given the first free name in one step that replaces nothing and follows no link.
-#include "brimvale/shared/Files.h"
+#include "brimvale/shared/MasterFiles.h"
 
 #include "TestSignals.h"
 

@@ -1,5 +1,7 @@
 // Writes the test tone of EBU Tech 3341's first case: a 1 kHz sine at -23 dBFS on both channels
 // of a 48 kHz 16-bit WAV file, 5 seconds long, which measures -23.0 LUFS.
+#include "core/numeric/WavHeader.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,22 +17,11 @@ constexpr double frequency = 1000.0;
 constexpr double peakDbfs = -23.0;
 constexpr double pi = 3.141592653589793;
 
-// WAV fields are little-endian whatever the machine.
+// WAV samples are little-endian whatever the machine.
 void put16 (std::vector<unsigned char>& bytes, std::uint16_t v)
 {
     bytes.push_back (static_cast<unsigned char> (v & 0xFF));
     bytes.push_back (static_cast<unsigned char> (v >> 8));
-}
-
-void put32 (std::vector<unsigned char>& bytes, std::uint32_t v)
-{
-    put16 (bytes, static_cast<std::uint16_t> (v & 0xFFFF));
-    put16 (bytes, static_cast<std::uint16_t> (v >> 16));
-}
-
-void putTag (std::vector<unsigned char>& bytes, const char* tag)
-{
-    bytes.insert (bytes.end(), tag, tag + 4);
 }
 } // namespace
 
@@ -43,21 +34,10 @@ int main (int argc, char* argv[])
     }
 
     constexpr std::uint32_t dataBytes = frames * channels * 2u;
+    const auto header = vantrel::session::plainWavHeader (sampleRate, channels, vantrel::session::wavFormat::pcm, 16, dataBytes);
     std::vector<unsigned char> bytes;
-    bytes.reserve (44 + dataBytes);
-    putTag (bytes, "RIFF");
-    put32 (bytes, 36 + dataBytes);
-    putTag (bytes, "WAVE");
-    putTag (bytes, "fmt ");
-    put32 (bytes, 16);
-    put16 (bytes, 1);  // PCM
-    put16 (bytes, channels);
-    put32 (bytes, sampleRate);
-    put32 (bytes, sampleRate * channels * 2u);
-    put16 (bytes, static_cast<std::uint16_t> (channels * 2u));
-    put16 (bytes, 16);
-    putTag (bytes, "data");
-    put32 (bytes, dataBytes);
+    bytes.reserve (header.size() + dataBytes);
+    bytes.insert (bytes.end(), header.begin(), header.end());
 
     const double amplitude = 32767.0 * std::pow (10.0, peakDbfs / 20.0);
     for (std::uint32_t i = 0; i < frames; ++i)

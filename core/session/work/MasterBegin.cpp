@@ -1,5 +1,5 @@
 #include "core/session/Session.h"
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 
 #include "core/analysis/ObservationStore.h"
 #include "core/analysis/plan/AnalysisPassState.h"
@@ -14,7 +14,7 @@
 #include "core/session/EngineHolder.h"
 #include "core/session/FloatEnvironment.h"
 #include "core/session/RefusalTable.h"
-#include "core/session/work/DeliveryRender.h"
+#include "core/session/work/DeliveryCrest.h"
 #include "core/session/work/MasterPlanBuilder.h"
 #include "core/session/work/SessionWork.h"
 

@@ -10,7 +10,7 @@
 #include "core/session/MasterTraces.h"
 #include "core/session/ResultNotes.h"
 #include "core/session/Session.h"
-#include "core/session/work/DeliveryRender.h"
+#include "core/session/work/DeliveryCrest.h"
 #include "core/session/work/SessionWork.h"
 #include "core/tuning/sections/EngineTuning.h"
 
@@ -121,9 +121,9 @@ void mixGlueTrace (MasterRun& run, LandingReport& report) noexcept
         }
     }
 }
-MasterResult masterResultOf (const MasterEngine& engine) noexcept
+EngineResult masterResultOf (const MasterEngine& engine) noexcept
 {
-    MasterResult result;
+    EngineResult result;
     result.block = engine.results;
     result.costs = engine.store.published;
     result.costsPresent = engine.store.publishedPresent;
@@ -134,7 +134,7 @@ MasterResult masterResultOf (const MasterEngine& engine) noexcept
 }
 
 MasterResultNotes masterResultNotes (const MasterEngine& engine, const LandingReport& report,
-                                     const MasterResult& master) noexcept
+                                     const EngineResult& master) noexcept
 {
     MasterResultNotes notes;
     const SearchEndResults& result = master.block;

@@ -3,8 +3,8 @@
 #include "core/chain/LandingPlan.h"
 #include "core/engine/MasterEngine.h"
 #include "core/messages/EngineMessage.h"
+#include "core/session/EngineResult.h"
 #include "core/session/LandingReport.h"
-#include "core/session/MasterResult.h"
 #include "core/session/MasterRun.h"
 
 #include <array>
@@ -33,7 +33,7 @@ void mixGlueTrace (MasterRun& run, LandingReport& report) noexcept;
 /** What a finished master's record keeps of its engine's result: the result block, the cost
     readings it published, the final peak check's renders and the engine's own grade. The
     readings rows are left for the finish to make. */
-MasterResult masterResultOf (const MasterEngine& engine) noexcept;
+EngineResult masterResultOf (const MasterEngine& engine) noexcept;
 
 /** The result notes of a finished master that went through a gain search, from its engine, its
     landing report and the result its record keeps: the level rule's too-hot note, its landing
@@ -42,7 +42,7 @@ MasterResult masterResultOf (const MasterEngine& engine) noexcept;
     readings when it measured them, then always its damage and its loudness-range change, and
     last its vinyl and quiet-input notes. */
 MasterResultNotes masterResultNotes (const MasterEngine& engine, const LandingReport& report,
-                                     const MasterResult& result) noexcept;
+                                     const EngineResult& result) noexcept;
 
 /** The delivery notes of a source delivered as it is: when the curve-4 level rule decided the
     landing, its quiet note (631, with 632 when it held part of the need back) or its as-is note

@@ -5,7 +5,7 @@
 #include "core/engine/CostReadings.h"
 #include "core/session/MasterRun.h"
 #include "core/session/ResultNotes.h"
-#include "core/session/work/DeliveryRender.h"
+#include "core/session/work/DeliveryCrest.h"
 
 #include <algorithm>
 #include <span>

@@ -14,11 +14,11 @@
 #include "core/session/EngineHolder.h"
 #include "core/session/FloatEnvironment.h"
 #include "core/session/LandingReport.h"
-#include "core/session/work/DeliveryRender.h"
+#include "core/session/work/DeliveryCrest.h"
 #include "core/session/work/MasterPlanBuilder.h"
 #include "core/session/work/SessionWork.h"
 #include "core/tuning/sections/EngineTuning.h"
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "core/tuning/sections/TargetRecord.h"
 
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 #include "core/tuning/sections/StringArrayReaders.h"
 #include "core/tuning/sections/TuningSections.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/numeric/WavHeader.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
@@ -138,21 +140,8 @@ inline bool writeWithJuce (juce::AudioFormat& format, const std::string& path, d
 inline void writeWavHeader (std::ostream& out, std::uint32_t rate, std::uint16_t channels, std::uint16_t format,
                             std::uint16_t bits, std::uint32_t dataBytes)
 {
-    auto u32 = [&out] (std::uint32_t v) { out.write (reinterpret_cast<const char*> (&v), 4); };
-    auto u16 = [&out] (std::uint16_t v) { out.write (reinterpret_cast<const char*> (&v), 2); };
-    const std::uint32_t frameBytes = channels * (bits / 8u);
-    out.write ("RIFF", 4);
-    u32 (36 + dataBytes);
-    out.write ("WAVEfmt ", 8);
-    u32 (16);
-    u16 (format);
-    u16 (channels);
-    u32 (rate);
-    u32 (rate * frameBytes);
-    u16 (static_cast<std::uint16_t> (frameBytes));
-    u16 (bits);
-    out.write ("data", 4);
-    u32 (dataBytes);
+    const auto header = vantrel::session::plainWavHeader (rate, channels, format, bits, dataBytes);
+    out.write (reinterpret_cast<const char*> (header.data()), static_cast<std::streamsize> (header.size()));
 }
 
 /** Writes a plain 16-bit PCM WAV file with any header values, so tests can make files that
@@ -188,33 +177,16 @@ inline void writePcmWav (const std::string& path, std::uint32_t rate, const Chan
                          std::optional<std::uint32_t> channelMask = std::nullopt)
 {
     std::ofstream out (path, std::ios::binary);
-    auto u32 = [&out] (std::uint32_t v) { out.write (reinterpret_cast<const char*> (&v), 4); };
-    auto u16 = [&out] (std::uint16_t v) { out.write (reinterpret_cast<const char*> (&v), 2); };
     const auto count = static_cast<std::uint16_t> (channels.size());
     const auto frames = static_cast<std::uint32_t> (channels[0].size());
     const std::uint32_t dataBytes = frames * count * 2u;
-    const std::uint32_t fmtBytes = channelMask ? 40 : 16;
-    out.write ("RIFF", 4);
-    u32 (20 + fmtBytes + dataBytes);
-    out.write ("WAVEfmt ", 8);
-    u32 (fmtBytes);
-    u16 (channelMask ? 0xFFFE : 1);
-    u16 (count);
-    u32 (rate);
-    u32 (rate * count * 2u);
-    u16 (static_cast<std::uint16_t> (count * 2u));
-    u16 (16);
     if (channelMask)
     {
-        u16 (22);   // the extension's size
-        u16 (16);   // valid bits
-        u32 (*channelMask);
-        // KSDATAFORMAT_SUBTYPE_PCM, {00000001-0000-0010-8000-00AA00389B71}
-        const unsigned char pcmGuid[16] { 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71 };
-        out.write (reinterpret_cast<const char*> (pcmGuid), 16);
+        const auto header = vantrel::session::extensibleWavHeader (rate, count, 16, *channelMask, dataBytes);
+        out.write (reinterpret_cast<const char*> (header.data()), static_cast<std::streamsize> (header.size()));
     }
-    out.write ("data", 4);
-    u32 (dataBytes);
+    else
+        writeWavHeader (out, rate, count, vantrel::session::wavFormat::pcm, 16, dataBytes);
     std::vector<std::int16_t> interleaved (static_cast<size_t> (frames) * count);
     for (std::uint32_t i = 0; i < frames; ++i)
         for (std::uint16_t c = 0; c < count; ++c)

@@ -73,7 +73,7 @@ bool runMaster (Session& s, std::uint32_t id, Renders& renders)
 }
 
 /** Masters `source` in `mode` and returns its finished record's result. */
-MasterResult master (Source& source, std::uint8_t mode, Renders& renders, bool glueByHand = false)
+EngineResult master (Source& source, std::uint8_t mode, Renders& renders, bool glueByHand = false)
 {
     auto s = sessionWithMode (source, mode);
     if (glueByHand)
@@ -82,7 +82,7 @@ MasterResult master (Source& source, std::uint8_t mode, Renders& renders, bool g
     EXPECT_EQ (r.code, notRejected);
     EXPECT_TRUE (runMaster (*s, r.id, renders));
     EXPECT_GT (s->masterCount, 0u);
-    return s->masterCount > 0 ? s->masters[s->masterCount - 1].result : MasterResult {};
+    return s->masterCount > 0 ? s->masters[s->masterCount - 1].result : EngineResult {};
 }
 } // namespace
 
@@ -100,7 +100,7 @@ TEST (MasterRenderSearch, ACurveMasterRendersAgainUntilItsLimiterMeetsThePlan)
         SCOPED_TRACE (static_cast<int> (c.mode));
         Source source = punchy (6.0, c.kickDb);
         Renders renders;
-        const MasterResult result = master (source, c.mode, renders);
+        const EngineResult result = master (source, c.mode, renders);
         EXPECT_GT (renders.made, 1);
         const CurveResult& curve = result.block.curve;
         ASSERT_EQ (curve.present, 1);
@@ -117,7 +117,7 @@ TEST (MasterRenderSearch, AnEarlierRenderKeptReportsItsOwnLimiterReadings)
 {
     Source source = punchy (6.0, -6.0);
     Renders renders;
-    const MasterResult result = master (source, 9, renders);
+    const EngineResult result = master (source, 9, renders);
     ASSERT_GE (renders.chosen, 0);
     ASSERT_LT (renders.chosen, renders.made - 1) << "the fixture keeps an earlier render";
     ASSERT_EQ (result.costsPresent, 1);
@@ -141,7 +141,7 @@ TEST (MasterRenderSearch, ACurve3GlueByHandStaysWithinThePlansWetReduction)
     const double most = mixedReductionDb (plan.glueWetReductionDb, plan.glueMix);
 
     Renders renders;
-    const MasterResult result = master (source, 9, renders, true);
+    const EngineResult result = master (source, 9, renders, true);
     const Reading glue = result.costs[glueReductionMax];
     ASSERT_TRUE (glue.present());
     EXPECT_GT (glue.value, 0.0);

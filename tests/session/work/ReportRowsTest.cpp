@@ -1,7 +1,7 @@
 #include "core/engine/DeliveryStats.h"
 #include "core/messages/MessageIds.h"
 #include "core/session/MasterRun.h"
-#include "core/session/work/DeliveryRender.h"
+#include "core/session/work/DeliveryCrest.h"
 
 #include "WorkSources.h"
 

@@ -171,4 +171,22 @@ inline int countKind (const std::vector<SessionEvent>& events, EventKind kind)
         n += e.kind == kind ? 1 : 0;
     return n;
 }
+
+/** The status of the status slot that holds `id`, 0xFF when none does. */
+inline std::uint8_t slotStatus (const Session& s, std::uint32_t id)
+{
+    for (std::uint32_t i = 0; i < s.statusSlotCount; ++i)
+        if (s.statusSlots[i].id == id)
+            return s.statusSlots[i].status;
+    return 0xFF;
+}
+
+/** How many notes with message `id` the events hold. */
+inline int countNotes (const std::vector<SessionEvent>& events, std::uint16_t id)
+{
+    int n = 0;
+    for (const SessionEvent& e : events)
+        n += e.kind == EventKind::note && e.note.message.id == id ? 1 : 0;
+    return n;
+}
 } // namespace worksources

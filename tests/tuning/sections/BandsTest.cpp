@@ -1,7 +1,7 @@
 #include "core/tuning/FrozenDoc.h"
 #include "core/tuning/sections/BandsBinder.h"
 #include "core/tuning/sections/BuiltinDocuments.h"
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 #include "DocumentEdits.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 #include "DocumentEdits.h"
 
 #include <gtest/gtest.h>

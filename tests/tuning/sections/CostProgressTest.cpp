@@ -1,7 +1,7 @@
 #include "TuningTextEdits.h"
 
 #include "core/tuning/sections/CostTuning.h"
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 #include "core/tuning/sections/ProgressTuning.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/tuning/ConfigProblem.h"
 #include "core/tuning/ConfigTree.h"
-#include "core/tuning/Problem.h"
 #include "core/tuning/TomlReader.h"
 
 #include <gtest/gtest.h>

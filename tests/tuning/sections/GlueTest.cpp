@@ -2,7 +2,7 @@
 #include "TuningTextEdits.h"
 
 #include "core/tuning/sections/GlueTuning.h"
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "core/tuning/sections/CeilingApproach.h"
 #include "core/tuning/sections/LandingTuning.h"
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "core/tuning/sections/CompressorTuning.h"
 #include "core/tuning/sections/LimiterTuning.h"
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 
 #include <gtest/gtest.h>
 

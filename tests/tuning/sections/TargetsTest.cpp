@@ -1,6 +1,6 @@
 #include "core/tuning/FrozenDoc.h"
 #include "core/tuning/sections/BuiltinDocuments.h"
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 #include "core/tuning/sections/TargetRecord.h"
 #include "DocumentEdits.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/tuning/Binder.h"
-#include "core/tuning/Problem.h"
+#include "core/tuning/ConfigProblem.h"
 #include "core/tuning/sections/TuningBinder.h"
 #include "core/tuning/TomlReader.h"
 #include "DocumentEdits.h"

@@ -1,7 +1,7 @@
 #include "core/tuning/sections/BuiltinDocuments.h"
 #include "core/tuning/sections/EngineTuning.h"
-#include "core/tuning/sections/Loaded.h"
 #include "core/tuning/TomlReader.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/tuning/Binder.h"
+#include "core/tuning/ConfigProblem.h"
 #include "core/tuning/ConfigTree.h"
-#include "core/tuning/Problem.h"
 #include "core/tuning/sections/TargetRecord.h"
 #include "core/tuning/sections/TuningSections.h"
 

@@ -1,4 +1,4 @@
-#include "brimvale/shared/Files.h"
+#include "brimvale/shared/MasterFiles.h"
 
 #include "brimvale/shared/DescriptorStream.h"
 #include "brimvale/shared/Quantizer.h"

@@ -1,4 +1,4 @@
-#include "core/tuning/sections/Loaded.h"
+#include "core/tuning/sections/LoadedDocuments.h"
 
 #include "core/tuning/FrozenDoc.h"
 #include "core/tuning/sections/BandsBinder.h"

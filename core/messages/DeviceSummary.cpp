@@ -1,4 +1,4 @@
-#include "core/messages/ChainSummary.h"
+#include "core/messages/DeviceSummary.h"
 
 #include "core/messages/MessageTexts.h"
 

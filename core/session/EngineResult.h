@@ -15,7 +15,7 @@ namespace vantrel::session
     result block and cost readings copied whole when the master finishes, the readings rows made
     from them, and its damage grade with where its grading stands (the engine's own grade at
     first, the grader's once a delivery has graded it). */
-struct MasterResult
+struct EngineResult
 {
     SearchEndResults block;
     CostReadings costs;
@@ -30,7 +30,7 @@ struct MasterResult
 /** Clears the views of `result` that reach into its engine's memory: the compared sections and
     trace rows of the cost readings, and the delivery rows of the result block. The notes read
     them while the engine lives; the record outlives it, and its crest keeps its own rows. */
-inline void dropEngineViews (MasterResult& result) noexcept
+inline void dropEngineViews (EngineResult& result) noexcept
 {
     CostRun& costs = result.costs.run;
     costs.sections = nullptr;

@@ -1,21 +1,9 @@
-#include "mcp/ToolHelpers.h"
-
-#include <juce_core/juce_core.h>
+#include "mcp/ToolSchemas.h"
 
 namespace tamblet::mcp
 {
 namespace
 {
-bool isSeparator (char c, bool windowsForms)
-{
-    return c == '/' || (windowsForms && c == '\\');
-}
-
-bool isLetter (char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 Json schemaWithEnum (std::initializer_list<const char*> keys, std::string_view description)
 {
     auto values = Json::array();
@@ -23,35 +11,7 @@ Json schemaWithEnum (std::initializer_list<const char*> keys, std::string_view d
         values.push (key);
     return jsonObject ({ { "type", "string" }, { "enum", values }, { "description", description } });
 }
-
-/** Passes the call's cancellation on to the Measurer at every whole percent. */
-class CancelWatch final : public AnalysisObserver
-{
-public:
-    CancelWatch (Measurer& m, const CallContext& c) : measurer (m), context (c) {}
-
-    void progress (double) override
-    {
-        if (context.cancelled())
-            measurer.cancel();
-    }
-
-    bool wantsPartial() override { return false; }
-    void partial (LoudnessReport) override {}
-
-private:
-    Measurer& measurer;
-    const CallContext& context;
-};
 } // namespace
-
-ToolResult toolError (std::string text)
-{
-    ToolResult result;
-    result.text = std::move (text);
-    result.isError = true;
-    return result;
-}
 
 Json typedSchema (std::string_view type, std::string_view description)
 {
@@ -99,11 +59,6 @@ Json singleFileSchema()
                          { "properties", jsonObject ({ { "path", path } }) },
                          { "required", Json::array ({ "path" }) },
                          { "additionalProperties", false } });
-}
-
-Json problemJson (std::string_view file, std::string_view problem)
-{
-    return jsonObject ({ { "file", file }, { "problem", problem } });
 }
 
 Json problemSchema()
@@ -161,86 +116,5 @@ Json trackSchema()
           arraySchema (serviceSchema(),
                        "what each streaming service does with the track; empty when there is no integrated loudness") },
     });
-}
-
-Json toToolJson (const dorvel::JsonValue& value)
-{
-    using Type = dorvel::JsonValue::Type;
-    switch (value.type())
-    {
-        case Type::null: return Json (nullptr);
-        case Type::boolean: return Json (value.asBool());
-        case Type::integer: return Json (value.asInt64());
-        case Type::number: return Json (value.asDouble());
-        case Type::string: return Json (value.asString());
-        case Type::array:
-        {
-            std::vector<Json> items;
-            items.reserve (value.asArray().size());
-            for (const auto& item : value.asArray())
-                items.push_back (toToolJson (item));
-            return Json::array (std::move (items));
-        }
-        case Type::object:
-        {
-            JsonMembers members;
-            members.reserve (value.asObject().size());
-            for (const auto& [name, member] : value.asObject())
-                members.emplace_back (name, toToolJson (member));
-            return Json::object (std::move (members));
-        }
-    }
-    return Json (nullptr);
-}
-
-std::optional<std::string> absolutePath (std::string_view text, std::string_view home, bool windowsForms)
-{
-    if (text == "~")
-        return std::string (home);
-    if (text.size() >= 2 && text[0] == '~' && isSeparator (text[1], windowsForms))
-        return std::string (home) + std::string (text.substr (1));
-
-    if (! windowsForms)
-    {
-        if (text.empty() || text[0] != '/')
-            return std::nullopt;
-        return std::string (text);
-    }
-
-    if (text.size() < 3)
-        return std::nullopt;
-    const bool drive = isLetter (text[0]) && text[1] == ':' && isSeparator (text[2], true);
-    const bool network = isSeparator (text[0], true) && isSeparator (text[1], true);
-    if (drive || network)
-        return std::string (text);
-    return std::nullopt;
-}
-
-std::optional<std::string> toolPath (std::string_view text)
-{
-    // A function-local static is initialised once even when two threads ask first together.
-    static const std::string home =
-        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName().toStdString();
-    return absolutePath (text, home, false);
-}
-
-MeasureOutcome measureForCall (Measurer& measurer, const std::string& path, const CallContext& context, WaveTrace trace)
-{
-    if (context.cancelled())
-    {
-        MeasureOutcome outcome;
-        outcome.error = "cancelled";
-        outcome.failure = MeasureFailure::cancelled;
-        return outcome;
-    }
-    CancelWatch watch (measurer, context);
-    return measurer.measure (path, &watch, trace);
-}
-
-std::string trimmedEnd (std::string text)
-{
-    const auto end = text.find_last_not_of (" \t\r\n");
-    text.erase (end == std::string::npos ? 0 : end + 1);
-    return text;
 }
 } // namespace tamblet::mcp

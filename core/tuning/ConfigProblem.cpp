@@ -1,4 +1,4 @@
-#include "core/tuning/Problem.h"
+#include "core/tuning/ConfigProblem.h"
 
 namespace vantrel::session::config
 {

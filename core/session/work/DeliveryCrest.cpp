@@ -1,4 +1,4 @@
-#include "core/session/work/DeliveryRender.h"
+#include "core/session/work/DeliveryCrest.h"
 
 #include "core/analysis/steps/FloorReportMatches.h"
 #include "core/session/EngineHolder.h"
