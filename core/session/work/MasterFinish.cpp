@@ -121,7 +121,7 @@ void mixGlueTrace (MasterRun& run, LandingReport& report) noexcept
         }
     }
 }
-EngineResult masterResultOf (const MasterEngine& engine) noexcept
+EngineResult engineResultOf (const MasterEngine& engine) noexcept
 {
     EngineResult result;
     result.block = engine.results;
@@ -263,7 +263,7 @@ void Session::finishMaster (std::int32_t engineResult) noexcept
     MasterRecord& record = masters[masterCount - 1];
     MasterRun& run = runs[masterCount - 1];
 
-    record.result = masterResultOf (engine);
+    record.result = engineResultOf (engine);
     record.hasResult = 1;
     keepFinishedCrest (*this, crestResultOf (engine.results.delivery), true);
     engine.finalSettings (run.chain);
@@ -307,7 +307,7 @@ void Session::finishAsIsMaster() noexcept
     MasterRecord& record = masters[masterCount - 1];
     MasterRun& run = runs[masterCount - 1];
 
-    record.result = masterResultOf (engine);
+    record.result = engineResultOf (engine);
     record.result.readings = masterReadings (record.result.block, 0, record.result.checkPasses);
     record.hasResult = 1;
     keepFinishedCrest (*this, crestResultOf (engine.results.delivery), false);

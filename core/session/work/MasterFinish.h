@@ -33,7 +33,7 @@ void mixGlueTrace (MasterRun& run, LandingReport& report) noexcept;
 /** What a finished master's record keeps of its engine's result: the result block, the cost
     readings it published, the final peak check's renders and the engine's own grade. The
     readings rows are left for the finish to make. */
-EngineResult masterResultOf (const MasterEngine& engine) noexcept;
+EngineResult engineResultOf (const MasterEngine& engine) noexcept;
 
 /** The result notes of a finished master that went through a gain search, from its engine, its
     landing report and the result its record keeps: the level rule's too-hot note, its landing

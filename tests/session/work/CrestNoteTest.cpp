@@ -40,7 +40,7 @@ TEST (CrestNote, AFinishedMasterTellsASettledCrestBeforeItsDamage)
         engine->results.delivery.mark (c.status, c.reason);
         engine->results.delivery.sourceRate = 44100;
         engine->results.delivery.rateDiffers = c.rateDiffers;
-        const MasterResultNotes notes = masterResultNotes (*engine, LandingReport {}, masterResultOf (*engine));
+        const MasterResultNotes notes = masterResultNotes (*engine, LandingReport {}, engineResultOf (*engine));
         int crest = -1;
         int damage = -1;
         int crestNotes = 0;

@@ -39,7 +39,7 @@ TEST (MasterCurveNotes, TheLimiterAndCeilingNotesFollowTheLandingAndPrecedeThePe
     r.curve4.heldLowerByLu = 0.3;
     r.curve4.heldLower[Curve4Figures::keptLowered] = 1;
 
-    const MasterResultNotes notes = masterResultNotes (*engine, LandingReport {}, masterResultOf (*engine));
+    const MasterResultNotes notes = masterResultNotes (*engine, LandingReport {}, engineResultOf (*engine));
     const int limiter = indexOf (notes, messageId::masterCurve4Limiter);
     const int ceiling = indexOf (notes, messageId::masterCurve4Ceiling);
     const int peaks = indexOf (notes, messageId::masterPeaksAboveCeiling);
@@ -52,7 +52,7 @@ TEST (MasterCurveNotes, TheLimiterAndCeilingNotesFollowTheLandingAndPrecedeThePe
 
     // Without a curve result neither note is posted.
     r.curve.present = 0;
-    const MasterResultNotes plain = masterResultNotes (*engine, LandingReport {}, masterResultOf (*engine));
+    const MasterResultNotes plain = masterResultNotes (*engine, LandingReport {}, engineResultOf (*engine));
     EXPECT_EQ (indexOf (plain, messageId::masterCurve4Limiter), -1);
     EXPECT_EQ (indexOf (plain, messageId::masterCurve4Ceiling), -1);
     EXPECT_EQ (plain.count + 2, notes.count);
