@@ -8,6 +8,7 @@
 #include "core/measure/PcmSource.h"
 #include "core/session/CreateSession.h"
 #include "core/session/SessionReport.h"
+#include "core/tuning/RefusalCode.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -75,7 +76,7 @@ MixCheckResult runMixCheck (const brimvale::SourceAudio& audio, const std::atomi
     const std::vector<const float*> pointers = brimvale::channelPointers (audio);
     const SessionRequest load = brimvale::loadSourceRequest (audio, pointers, 1);
     const SessionResult answer = session.apply (load);
-    if (answer.code != 0)
+    if (answer.code != notRejected)
     {
         // The session says why (a sample that is not a number, a channel count it does not take,
         // a name that is no UTF-8), in the words a master of the same file gives.
@@ -92,7 +93,7 @@ MixCheckResult runMixCheck (const brimvale::SourceAudio& audio, const std::atomi
 
     double last = 0.0;
     std::string sessionFailure;
-    while (session.state != 3)
+    while (session.state != SessionState::analysed)
     {
         if (cancel.load())
         {
@@ -100,7 +101,7 @@ MixCheckResult runMixCheck (const brimvale::SourceAudio& audio, const std::atomi
             return result;
         }
         const RunResult run = session.run (16);
-        const double base = session.state == 1 ? 0.0 : 0.5;
+        const double base = session.state == SessionState::measuring ? 0.0 : 0.5;
         for (std::uint32_t i = 0; i < session.eventCount(); ++i)
         {
             const SessionEvent& event = session.events()[i];
@@ -115,7 +116,7 @@ MixCheckResult runMixCheck (const brimvale::SourceAudio& audio, const std::atomi
                 last = p;
             }
         }
-        if (run.idle != 0 && session.state != 3)
+        if (run.idle != 0 && session.state != SessionState::analysed)
         {
             if (! sessionFailure.empty())
             {

@@ -9,6 +9,7 @@
 #include "core/messages/MessageTexts.h"
 #include "core/session/FloatEnvironment.h"
 #include "core/session/Session.h"
+#include "core/tuning/RefusalCode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,6 @@ namespace vs = vantrel::session;
 namespace
 {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr std::uint8_t memoryRefusal = 30;
 
 /** How much memory a refused request needed against what this machine can give. */
 std::string memoryFigures (double neededBytes, double availableBytes)
@@ -288,7 +288,7 @@ std::string describeRefusal (const vs::SessionResult& answer, const vs::SessionR
     {
         std::string text = english ? vs::translateEnglish (*message) : vs::translateMessage (*message);
         // A refusal for memory says how much was asked of how much there is.
-        if (const std::string figures = answer.code == memoryRefusal ? memoryFigures (answer.memoryNeeded, availableBytes) : std::string();
+        if (const std::string figures = answer.code == vs::rejectedMemory ? memoryFigures (answer.memoryNeeded, availableBytes) : std::string();
             ! text.empty() && ! figures.empty())
         {
             const bool stop = text.back() == '.';

@@ -8,6 +8,7 @@
 #include "core/session/CreateSession.h"
 #include "core/session/Session.h"
 #include "core/session/work/SessionWork.h"
+#include "core/tuning/RefusalCode.h"
 
 #include <cmath>
 
@@ -18,9 +19,6 @@ namespace vs = vantrel::session;
 namespace
 {
 constexpr std::uint32_t stepsPerBatch = 16;
-constexpr std::uint8_t refusedClipping = 39;
-constexpr std::uint8_t refusedDamageSettled = 36;
-constexpr std::uint8_t refusedDamageQueued = 37;
 
 const SourceAudio& emptySource()
 {
@@ -65,7 +63,7 @@ bool MasterJob::open()
     const vs::SessionRequest load = view->loadRequest (nextRequestId++);
     const vs::SessionResult answer = vs::applyWithSharedAnalysis (*session, load.tag, load.load, analysis.get());
     readEvents();
-    if (answer.code != 0)
+    if (answer.code != vs::notRejected)
         return fail (describeRefusal (answer, load, false, static_cast<double> (session->limits.memoryLimitBytes)), FailReason::other);
     if (analysis != nullptr)
         recordObservations();
@@ -86,11 +84,11 @@ bool MasterJob::open()
 
 bool MasterJob::queueMaster()
 {
-    while (session->state == 1)
+    while (session->state == vs::SessionState::measuring)
     {
         if (cancelIfAsked())
             return false;
-        if (! runBatch() && session->state == 1)
+        if (! runBatch() && session->state == vs::SessionState::measuring)
             return fail (failureText.empty() ? vs::coreText (failKeys::sourceNotMeasured) : failureText, FailReason::other);
     }
 
@@ -107,12 +105,12 @@ bool MasterJob::queueMaster()
     masterRequest.master.tag = masterRequest.tag;
     masterRequest.master.clippedConsent = order.clippedConsent ? 1 : 0;
     const vs::SessionResult answer = session->apply (masterRequest);
-    if (answer.code == 0)
+    if (answer.code == vs::notRejected)
         masterId = static_cast<std::int32_t> (answer.id);
     readEvents();
-    if (answer.code != 0)
+    if (answer.code != vs::notRejected)
         return fail (describeRefusal (answer, masterRequest, false, static_cast<double> (session->limits.memoryLimitBytes)),
-                     answer.code == refusedClipping ? FailReason::clippedRefused : FailReason::other);
+                     answer.code == vs::rejectedClippedGain ? FailReason::clippedRefused : FailReason::other);
     return true;
 }
 
@@ -122,14 +120,14 @@ bool MasterJob::render()
     {
         if (cancelIfAsked())
             return false;
-        if (queuedRefusal != 0)
+        if (queuedRefusal != vs::notRejected)
         {
             // The master waited in the session's queue and was refused when its turn came.
             vs::SessionResult answer;
             answer.tag = masterRequest.tag;
             answer.code = queuedRefusal;
             return fail (describeRefusal (answer, masterRequest, false, static_cast<double> (session->limits.memoryLimitBytes)),
-                         queuedRefusal == refusedClipping ? FailReason::clippedRefused : FailReason::other);
+                         queuedRefusal == vs::rejectedClippedGain ? FailReason::clippedRefused : FailReason::other);
         }
         if (! runBatch() && ! masterFinished)
             return fail (currentFailureText(), FailReason::other);
@@ -183,7 +181,7 @@ bool MasterJob::deliver (bool checkCancel)
                 break;
             }
     readEvents();
-    if (answer.code != 0 && answer.code != refusedDamageSettled && answer.code != refusedDamageQueued)
+    if (answer.code != vs::notRejected && answer.code != vs::rejectedDamageSettled && answer.code != vs::rejectedDamageQueued)
     {
         log.addNow (describeRefusal (answer, request, true));
         delivered = true;
@@ -259,10 +257,10 @@ bool MasterJob::applyRequest (const vs::SessionRequest& request, FailReason refu
 {
     const vs::SessionResult answer = session->apply (request);
     readEvents();
-    if (answer.code == 0)
+    if (answer.code == vs::notRejected)
         return true;
     return fail (describeRefusal (answer, request, false),
-                 answer.code == refusedClipping ? refusedClippingReason : FailReason::other);
+                 answer.code == vs::rejectedClippedGain ? refusedClippingReason : FailReason::other);
 }
 
 void MasterJob::endSession()

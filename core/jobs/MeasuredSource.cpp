@@ -7,6 +7,7 @@
 #include "core/session/Session.h"
 #include "core/session/work/SessionWork.h"
 #include "core/session/work/SourceAnalysis.h"
+#include "core/tuning/RefusalCode.h"
 
 #include <algorithm>
 #include <chrono>
@@ -52,13 +53,13 @@ void MeasuredSource::measure (const std::atomic<bool>& cancel, const Progress& p
     if (progress)
         progress (0.0);
     SourceView view (*audio);
-    if (session.apply (view.loadRequest (1)).code != 0)
+    if (session.apply (view.loadRequest (1)).code != notRejected)
     {
         publish (nullptr);
         return;
     }
 
-    while (session.state != 3)
+    while (session.state != SessionState::analysed)
     {
         if (cancel.load())
         {
@@ -95,7 +96,7 @@ void MeasuredSource::measure (const std::atomic<bool>& cancel, const Progress& p
             if (progress)
                 progress (kept);
         }
-        if (result.floatRefused != 0 || ((result.idle != 0 || ! session.hasWork()) && session.state != 3))
+        if (result.floatRefused != 0 || ((result.idle != 0 || ! session.hasWork()) && session.state != SessionState::analysed))
         {
             publish (nullptr);
             return;

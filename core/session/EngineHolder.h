@@ -14,10 +14,4 @@ struct EngineHolder
     MasterEngine engine;
 };
 
-/** The engine's state against its number, for the session's delivery render, which still tests
-    the state byte by its number. */
-constexpr bool operator== (EngineState state, std::uint8_t number) noexcept
-{
-    return static_cast<std::uint8_t> (state) == number;
-}
 } // namespace vantrel::session

@@ -15,10 +15,4 @@ enum class SessionState : std::uint8_t
     analysisStopped = 4, ///< a cancel stopped the analysis; `stateBeforeStop` holds what it interrupted
 };
 
-/** The state against its number, for the jobs and the check command, which still test the state
-    byte by its number. */
-constexpr bool operator== (SessionState state, int number) noexcept
-{
-    return static_cast<int> (state) == number;
-}
 } // namespace vantrel::session

@@ -38,7 +38,7 @@ MadeMaster makeMaster (Source& source, const char* targetKey, bool asTheJobAsks 
 {
     MadeMaster made;
     auto s = std::make_unique<Session>();
-    EXPECT_EQ (s->apply (loadRequest (source)).code, 0);
+    EXPECT_EQ (s->apply (loadRequest (source)).code, notRejected);
     SessionRequest target;
     target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
     target.targetKey = targetKey;
@@ -47,15 +47,15 @@ MadeMaster makeMaster (Source& source, const char* targetKey, bool asTheJobAsks 
     if (asTheJobAsks)
         selection = TargetCatalogue::instance().jobRecords (targetKey, {}, counter);
     for (const SessionRequest& request : selection)
-        EXPECT_EQ (s->apply (request).code, 0) << targetKey;
+        EXPECT_EQ (s->apply (request).code, notRejected) << targetKey;
     runToEnd (*s);
-    EXPECT_EQ (s->state, 3);
+    EXPECT_EQ (s->state, SessionState::analysed);
 
     SessionRequest request;
     request.kind = static_cast<std::uint8_t> (RequestKind::master);
     const std::int64_t start = steadyNanoseconds();
     const SessionResult r = s->apply (request);
-    EXPECT_EQ (r.code, 0);
+    EXPECT_EQ (r.code, notRejected);
     for (int i = 0; i < 1000 && s->masterWaiting != 0; ++i)
         s->run (1);
     if (s->engineHolder == nullptr)
@@ -89,7 +89,7 @@ MadeMaster makeMaster (Source& source, const char* targetKey, bool asTheJobAsks 
     deliver.kind = static_cast<std::uint8_t> (RequestKind::deliver);
     deliver.masterId = r.id;
     const SessionResult d = s->apply (deliver);
-    EXPECT_EQ (d.code, 0);
+    EXPECT_EQ (d.code, notRejected);
     for (int call = 0; call < 200000 && s->hasWork(); ++call)
     {
         s->run (16);

@@ -48,7 +48,7 @@ struct MeasuredSession
         load.load.reservedRate = 48000;
         load.load.reservedFlag = 1;
         load.load.bitDepth = 24;
-        EXPECT_EQ (session.apply (load).code, 0);
+        EXPECT_EQ (session.apply (load).code, notRejected);
         for (int calls = 0; session.hasWork() && calls < 100000; ++calls)
             session.run (16);
     }
@@ -64,7 +64,7 @@ TEST (RefusalMessage, ASessionsRefusalsInWords)
     threshold.stage.stage = StageKind::glue;
     threshold.stage.withNumber (3, -70.25);
     SessionResult refused = s.apply (threshold);
-    ASSERT_EQ (refused.code, 14);
+    ASSERT_EQ (refused.code, rejectedOutOfDomain);
     EXPECT_EQ (english (rejectionMessage (refused, threshold)),
                "Threshold: " + minus + "70.25" + nbsp + "dBFS is outside the accepted range, " + minus + "40" + nbsp + "dBFS to 0"
                    + nbsp + "dBFS.");
@@ -73,7 +73,7 @@ TEST (RefusalMessage, ASessionsRefusalsInWords)
     ceiling.levels.dbtp = 0.5;
     ceiling.levels.setDbtp = 1;
     refused = s.apply (ceiling);
-    ASSERT_EQ (refused.code, 14);
+    ASSERT_EQ (refused.code, rejectedOutOfDomain);
     const auto message = rejectionMessage (refused, ceiling);
     ASSERT_TRUE (message.has_value());
     EXPECT_EQ (message->id, 180);
@@ -83,26 +83,26 @@ TEST (RefusalMessage, ASessionsRefusalsInWords)
     slope.stage.stage = StageKind::hpf;
     slope.stage.withInteger (2, 20);
     refused = s.apply (slope);
-    ASSERT_EQ (refused.code, 13);
+    ASSERT_EQ (refused.code, rejectedNotOneOf);
     EXPECT_EQ (english (rejectionMessage (refused, slope)), "HPF slope: this knob has no value 20.");
 
     SessionRequest nan = ofKind (RequestKind::setStage);
     nan.stage.stage = StageKind::tilt;
     nan.stage.withNumber (1, std::nan (""));
     refused = s.apply (nan);
-    ASSERT_EQ (refused.code, 12);
+    ASSERT_EQ (refused.code, rejectedNotFinite);
     EXPECT_EQ (rejectionMessage (refused, nan)->id, 112);
 
     SessionRequest unknown = ofKind (RequestKind::setTarget);
     unknown.targetKey = "nothing";
     refused = s.apply (unknown);
-    ASSERT_EQ (refused.code, 8);
+    ASSERT_EQ (refused.code, rejectedUnknownTarget);
     EXPECT_EQ (english (rejectionMessage (refused, unknown)), "There is no such target.");
 
     SessionRequest beyond;
     beyond.kind = 13;
     refused = s.apply (beyond);
-    ASSERT_EQ (refused.code, 31);
+    ASSERT_EQ (refused.code, rejectedContract);
     EXPECT_EQ (rejectionMessage (refused, beyond)->id, 131);
 }
 
@@ -113,7 +113,7 @@ TEST (RefusalMessage, ASettingsDocumentNamesTheStageItRefused)
     const std::string text = "defaults = \"2026-10\"\nmanual = false\n[target]\nname = \"spotify\"\n\n[hpf]\nslope = { hand = 20 }\n";
     document.settingsText = text;
     const SessionResult refused = m.session.apply (document);
-    ASSERT_EQ (refused.code, 13);
+    ASSERT_EQ (refused.code, rejectedNotOneOf);
     ASSERT_EQ (refused.problemStageLocated, 1);
     const RefusedRequest r = refusedRequest (refused, document);
     EXPECT_EQ (r.stage, std::optional<std::uint8_t> (0));
@@ -123,7 +123,7 @@ TEST (RefusalMessage, ASettingsDocumentNamesTheStageItRefused)
 TEST (RefusalMessage, TheAnswersDetailsAreRead)
 {
     SessionResult result;
-    result.code = 34;
+    result.code = rejectedDeliveryFormat;
     result.deliveryBits = 16;
     result.deliveryRate = 44100;
     const SessionRequest master = ofKind (RequestKind::master);
@@ -131,7 +131,7 @@ TEST (RefusalMessage, TheAnswersDetailsAreRead)
                "The target sets the delivery format: its master is written only as 16-bit PCM at 44,100" + nbsp + "Hz.");
 
     result = {};
-    result.code = 12;
+    result.code = rejectedNotFinite;
     result.detail = 1;
     SessionRequest dither = ofKind (RequestKind::setStage);
     dither.stage.stage = StageKind::dither;
@@ -140,11 +140,11 @@ TEST (RefusalMessage, TheAnswersDetailsAreRead)
     clear.clear.stage = StageKind::low;
     EXPECT_EQ (rejectionMessage (result, clear)->arguments[0].termId, rejectionDetailId (7, 1));
 
-    result.code = 27;
+    result.code = 27; // a number no refusal uses
     EXPECT_FALSE (rejectionMessage (result, master).has_value());
 
     result = {};
-    result.code = 13;
+    result.code = rejectedNotOneOf;
     result.detail = 2;
     result.value = 17.9;
     result.hasValue = 1;
@@ -166,11 +166,11 @@ TEST (RefusalMessage, TheCataloguesRequestsAreTakenByASession)
         std::uint64_t counter = 0;
         const auto requests = TargetCatalogue::instance().jobRecords (key, { -12.0, -1.5 }, counter);
         for (const SessionRequest& r : requests)
-            EXPECT_EQ (s.apply (r).code, 0) << key << " " << english (rejectionMessage (s.apply (r), r));
+            EXPECT_EQ (s.apply (r).code, notRejected) << key << " " << english (rejectionMessage (s.apply (r), r));
         std::uint64_t more = counter;
         for (const SessionRequest& r : planJobRecords (targetLevelsForPlan (key, -10.0), more))
-            EXPECT_EQ (s.apply (r).code, 0) << key;
+            EXPECT_EQ (s.apply (r).code, notRejected) << key;
         for (const SessionRequest& r : saturationShapeRecords (key, true, more))
-            EXPECT_EQ (s.apply (r).code, 0) << key;
+            EXPECT_EQ (s.apply (r).code, notRejected) << key;
     }
 }

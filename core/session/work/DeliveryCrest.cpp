@@ -17,7 +17,6 @@ constexpr std::uint8_t crestStopped = 3;
 constexpr std::uint8_t reasonCancelled = 2;
 constexpr std::uint8_t reasonRenderFailed = 5;
 constexpr std::uint8_t reasonNoMemory = 10;
-constexpr std::uint8_t engineMastered = 18;
 constexpr std::int64_t framesPerStep = 1024;
 constexpr std::uint64_t statisticsColumns = 10;
 constexpr std::uint64_t reportColumns = 5;
@@ -152,7 +151,7 @@ void Session::handOverEngine (std::uint32_t masterId, std::int32_t stepResult, b
     std::unique_ptr<EngineHolder> holder = std::move (engineHolder);
     const std::uint64_t bytes = masterEngineBytes;
     masterEngineBytes = 0;
-    if (holder == nullptr || stepResult != 1 || holder->engine.state != engineMastered || ! holder->engine.beginDelivery (kept))
+    if (holder == nullptr || stepResult != 1 || holder->engine.state != EngineState::mastered || ! holder->engine.beginDelivery (kept))
         return;
 
     // Only one render runs: an older one's master keeps its crest as stopped.
