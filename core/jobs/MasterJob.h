@@ -14,6 +14,7 @@
 #include "core/messages/HelpNote.h"
 #include "core/messages/MasterLog.h"
 #include "core/messages/ProgressTracker.h"
+#include "core/numeric/WorkerTeam.h"
 #include "core/session/SessionEvent.h"
 #include "core/session/SessionRequest.h"
 
@@ -92,6 +93,11 @@ public:
         the pool dropped before it ran. */
     void dropped();
 
+    /** The threads, the job's own worker included, that the job's session may work on at once,
+        started when the session opens; 1 (the default) keeps everything on the worker. Set
+        before `runAlone` or `run`. */
+    void setTeamMembers (std::int32_t members) noexcept { teamMembers = members; }
+
     bool run() override;
     bool grade() override;
     bool asIs() const override;
@@ -145,6 +151,9 @@ private:
     vantrel::session::MasterLog log;
     vantrel::session::ProgressTracker tracker;
     std::shared_ptr<const vantrel::session::SourceAnalysis> analysis;
+    // Declared before the session, which borrows it, so that it outlives the session.
+    vantrel::session::WorkerTeam team;
+    std::int32_t teamMembers = 1;
     std::unique_ptr<vantrel::session::Session> session;
     std::unique_ptr<SourceView> view;
     vantrel::session::SessionRequest masterRequest;

@@ -49,6 +49,8 @@ bool MasterJob::open()
     if (made.status != 0 || made.session == nullptr)
         return fail (vs::coreText (failKeys::sessionNotCreated), FailReason::other);
     session = std::move (made.session);
+    if (team.prepare (teamMembers) > 1)
+        session->team = &team;
     // The session sizes its work against what this machine can give beside the source it was
     // handed, so that a source too large for it is refused before its analysis, not after minutes
     // in swap.

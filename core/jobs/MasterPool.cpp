@@ -38,6 +38,12 @@ std::string cancelledText()
 }
 } // namespace
 
+int poolTeamMembers (int busy, int workers, unsigned hardwareThreads) noexcept
+{
+    const int sharing = std::clamp (busy, 1, std::max (1, workers));
+    return std::clamp (static_cast<int> (hardwareThreads) / sharing, 1, 64);
+}
+
 int poolWorkerCount (int requested, unsigned hardwareThreads) noexcept
 {
     if (requested > 0)
@@ -97,6 +103,7 @@ struct MasterPool::Impl
         bool isTask() const noexcept { return static_cast<bool> (task); }
         bool isFit() const noexcept { return ! isTask() && fitOrder != nullptr; }
         bool isMaster() const noexcept { return ! isTask() && ! isFit() && observer != nullptr; }
+        bool isMeasure() const noexcept { return ! isTask() && ! isFit() && ! isMaster() && measured != nullptr; }
     };
 
     /** The next step of a job that goes on after its first entry. `dropped`, when set, runs
@@ -133,13 +140,14 @@ struct MasterPool::Impl
     std::vector<std::thread> workers;
 
     void work();
-    void master (Waiting& entry);
+    /** Runs a master entry; a plain master works on `teamMembers` threads at once. */
+    void master (Waiting& entry, int teamMembers);
     void fit (Waiting& entry);
 
     /** Measures a source for its measure entry; the masters that wait in the queue for it hear
         how far it has come, since no job of theirs runs yet to tell it (with one worker, none
         can run before the measurement ends). */
-    void measure (MeasuredSource& measured, const std::atomic<bool>& cancel);
+    void measure (MeasuredSource& measured, const std::atomic<bool>& cancel, int teamMembers);
 
     /** Tells every master entry still queued for `measured` the measurement's share. */
     void tellQueued (const MeasuredSource& measured, double share);
@@ -242,6 +250,7 @@ void MasterPool::Impl::work()
         SearchStep step;
         bool isStep = false;
         CancelFlag flag;
+        int teamMembers = 1;
         {
             std::unique_lock lock (mutex);
             wake.wait (lock, [this] { return stopping || ! waiting.empty() || ! steps.empty(); });
@@ -252,6 +261,14 @@ void MasterPool::Impl::work()
                 entry = std::move (waiting.front());
                 waiting.pop_front();
                 flag = entry.cancel != nullptr ? entry.cancel : newFlag();
+                // The machine's threads are shared among what runs now and what will start
+                // beside it: a measurement counts the other measurements, a master everything
+                // that masters, since masters queued for their source's measurement do not work.
+                int busy = static_cast<int> (running.size()) + 1;
+                for (const Waiting& w : waiting)
+                    if (w.isMeasure() || (! entry.isMeasure() && (w.isMaster() || w.isFit())))
+                        ++busy;
+                teamMembers = poolTeamMembers (busy, static_cast<int> (workers.size()), std::thread::hardware_concurrency());
             }
             else
             {
@@ -279,9 +296,9 @@ void MasterPool::Impl::work()
         else if (entry.isFit())
             fit (entry);
         else if (entry.isMaster())
-            master (entry);
+            master (entry, teamMembers);
         else if (entry.measured != nullptr)
-            measure (*entry.measured, *flag);
+            measure (*entry.measured, *flag, teamMembers);
 
         {
             const std::lock_guard lock (mutex);
@@ -291,7 +308,7 @@ void MasterPool::Impl::work()
     }
 }
 
-void MasterPool::Impl::measure (MeasuredSource& measured, const std::atomic<bool>& cancel)
+void MasterPool::Impl::measure (MeasuredSource& measured, const std::atomic<bool>& cancel, int teamMembers)
 {
     double told = -1.0;
     measured.measure (cancel,
@@ -303,7 +320,8 @@ void MasterPool::Impl::measure (MeasuredSource& measured, const std::atomic<bool
                               return;
                           told = share;
                           tellQueued (measured, share);
-                      });
+                      },
+                      teamMembers);
 }
 
 void MasterPool::Impl::tellQueued (const MeasuredSource& measured, double share)
@@ -327,7 +345,7 @@ void MasterPool::Impl::tellQueued (const MeasuredSource& measured, double share)
         l.queued->tell (*l.observer, l.order, share);
 }
 
-void MasterPool::Impl::master (Waiting& entry)
+void MasterPool::Impl::master (Waiting& entry, int teamMembers)
 {
     if (entry.queued != nullptr)
         entry.queued->close();
@@ -364,6 +382,7 @@ void MasterPool::Impl::master (Waiting& entry)
     {
         job = std::make_unique<MasterJob> (entry.source, entry.order, entry.observer, flag, entry.measured,
                                            std::numeric_limits<double>::quiet_NaN(), std::chrono::steady_clock::now());
+        job->setTeamMembers (teamMembers);
         made = job->runAlone();
     }
     catch (const std::exception& e)

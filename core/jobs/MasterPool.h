@@ -54,4 +54,9 @@ private:
 /** The workers a pool asked for `requested` starts on a machine with `hardwareThreads`: the
     request when positive, else the hardware threads less one, at least 1. */
 int poolWorkerCount (int requested, unsigned hardwareThreads) noexcept;
+
+/** The threads one entry of a pool with `workers` workers may work on at once, its own worker
+    included, when `busy` entries (itself among them) share a machine of `hardwareThreads`: the
+    threads divided among as many of them as can run, from 1 to 64. */
+int poolTeamMembers (int busy, int workers, unsigned hardwareThreads) noexcept;
 } // namespace tamblet::brimvale

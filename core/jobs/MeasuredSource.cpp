@@ -2,6 +2,7 @@
 
 #include "core/jobs/MachineMemory.h"
 #include "core/jobs/MasterJob.h"
+#include "core/numeric/WorkerTeam.h"
 #include "core/session/CreateSession.h"
 #include "core/session/FloatEnvironment.h"
 #include "core/session/Session.h"
@@ -31,9 +32,11 @@ MeasuredSource::MeasuredSource (std::weak_ptr<const SourceAudio> s)
 {
 }
 
-void MeasuredSource::measure (const std::atomic<bool>& cancel, const Progress& progress)
+void MeasuredSource::measure (const std::atomic<bool>& cancel, const Progress& progress, std::int32_t teamMembers)
 {
     resetFloatEnvironment();
+    // Made before the session, which borrows it, so that it outlives the session.
+    WorkerTeam team;
     auto made = createSession();
     if (made.status != 0 || made.session == nullptr)
     {
@@ -41,6 +44,8 @@ void MeasuredSource::measure (const std::atomic<bool>& cancel, const Progress& p
         return;
     }
     Session& session = *made.session;
+    if (team.prepare (teamMembers) > 1)
+        session.team = &team;
 
     const auto audio = source.lock();
     if (audio == nullptr)

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,8 +29,8 @@ public:
     /** Measures and analyses the source in a session of its own, then publishes the analysis
         (none when the measurement failed or `cancel` was set). `progress` (may be empty) hears 0
         at the start, the share done as it grows (never falling) and 1 once the analysis is
-        published. */
-    void measure (const std::atomic<bool>& cancel, const Progress& progress);
+        published. The session works on `teamMembers` threads at once, this one included. */
+    void measure (const std::atomic<bool>& cancel, const Progress& progress, std::int32_t teamMembers = 1);
 
     /** Waits for the measurement, passing its progress on every 50 ms and once more at its end
         (also when it had ended before the wait): the shared analysis, or none when it failed or

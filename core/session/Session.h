@@ -35,6 +35,7 @@ struct ExcursionReport;
 struct MasterPlan;
 struct MasterRun;
 struct MeasureState;
+class WorkerTeam;
 struct ObservationStore;
 struct SessionReport;
 struct SourceAnalysis;
@@ -160,6 +161,10 @@ struct Session
     SessionReport report() const noexcept;
 
     SessionLimits limits;
+    /** Threads lent by the session's owner for the pieces of a step that can run at once (the
+        analysis pass's kinds, the damage grader's windows); null runs everything on the caller.
+        Every result is the same bits either way. */
+    WorkerTeam* team = nullptr;
     std::uint64_t generation = 0;
     SessionState state = SessionState::noSource;
 

@@ -42,6 +42,23 @@ TEST (MasterPool, WorkerCountFollowsTheRequestOrTheMachine)
     EXPECT_EQ (pool.workerCount(), 3);
 }
 
+TEST (MasterPool, AnEntrysTeamSharesTheMachineWithWhatRunsBesideIt)
+{
+    struct Case
+    {
+        int busy;
+        int workers;
+        unsigned hardware;
+        int expected;
+    };
+    // Alone on 16 threads an entry has them all; twelve masters on 15 workers share them; more
+    // entries than workers share them among the workers; no machine figure still leaves one.
+    const Case cases[] = { { 1, 15, 16, 16 }, { 2, 15, 16, 8 }, { 12, 15, 16, 1 }, { 40, 4, 16, 4 },
+                           { 0, 0, 8, 8 }, { 1, 3, 0, 1 }, { 1, 200, 512, 64 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (poolTeamMembers (c.busy, c.workers, c.hardware), c.expected) << c.busy << " " << c.workers << " " << c.hardware;
+}
+
 // A new source's measure entry takes an id of its own: the first master is 2, a second master of
 // the same source 3, and the same audio in another object is measured again (4) before its master (5).
 TEST (MasterPool, SourcesAreMeasuredOncePerObject)
