@@ -1,9 +1,12 @@
 // The benchmark's helper program, which bench/run drives:
 //   brimvale-bench pink [--seed N] <out.wav> <seconds> [rate]
 //       writes deterministic stereo 16-bit pink noise, its channels different, at -18 dBFS RMS
+//   brimvale-bench song [--seed N] <out.wav> <seconds> [rate]
+//       writes a deterministic stereo 16-bit song, drums, bass and chords, its peak at -1 dBFS
 //   brimvale-bench run [--repeat N] [--label L] [--kv] -- <command> <args...>
 //       runs a command N times and prints its median CPU and wall time and its largest peak memory
 #include "bench/PinkNoise.h"
+#include "bench/SongSynth.h"
 #include "bench/TimedRun.h"
 #include "bench/WavWriter.h"
 
@@ -26,6 +29,9 @@ constexpr const char* usageText =
     "usage:\n"
     "  brimvale-bench pink [--seed N] <out.wav> <seconds> [rate=44100]\n"
     "      writes stereo 16-bit pink noise, the same for the same seed, at -18 dBFS RMS\n"
+    "  brimvale-bench song [--seed N] <out.wav> <seconds> [rate=44100]\n"
+    "      writes a stereo 16-bit song at 120 bpm (drums, bass, chords; quiet and loud sections),\n"
+    "      the same for the same seed, its peak at -1 dBFS\n"
     "  brimvale-bench run [--repeat N] [--label L] [--kv] -- <command> <args...>\n"
     "      runs the command N times (default 3), its output to /dev/null, and prints the median\n"
     "      CPU seconds (user + system), the largest peak memory (MB) and the median wall seconds;\n"
@@ -71,9 +77,19 @@ std::optional<Number> parsed (std::string_view text)
     return value;
 }
 
-int writePink (const std::vector<std::string_view>& args)
+// What pink and song are asked to write: [--seed N] <out.wav> <seconds> [rate].
+struct Signal
 {
     std::uint64_t seed = 1;
+    std::string path;
+    std::uint32_t rate = 44100;
+    std::uint64_t frames = 0;
+};
+
+// Reads the arguments pink and song share into `signal`: nothing when they were good, else the
+// exit code.
+std::optional<int> readSignal (const std::vector<std::string_view>& args, Signal& signal)
+{
     std::vector<std::string_view> positional;
     for (std::size_t i = 0; i < args.size(); ++i)
     {
@@ -82,7 +98,7 @@ int writePink (const std::vector<std::string_view>& args)
             const auto s = parsed<std::uint64_t> (args[++i]);
             if (! s)
                 return fail ("--seed wants a whole number, not " + std::string (args[i]));
-            seed = *s;
+            signal.seed = *s;
         }
         else if (args[i].starts_with ("-") && args[i].size() > 1)
             return usage();
@@ -92,25 +108,35 @@ int writePink (const std::vector<std::string_view>& args)
     if (positional.size() < 2 || positional.size() > 3)
         return usage();
 
-    const std::string path (positional[0]);
+    signal.path = positional[0];
     const auto seconds = parsed<double> (positional[1]);
     if (! seconds || ! (*seconds > 0.0))
         return fail ("the length wants seconds above 0, not " + std::string (positional[1]));
     const auto rate = positional.size() == 3 ? parsed<std::uint32_t> (positional[2]) : std::optional<std::uint32_t> (44100);
     if (! rate || *rate < 8000 || *rate > 768000)
         return fail ("the rate wants a whole number of Hz from 8000 to 768000, not " + std::string (positional[2]));
+    signal.rate = *rate;
 
     const double exactFrames = *seconds * *rate;
     if (exactFrames > static_cast<double> (WavWriter::maxFrames (channels)))
         return fail ("a WAV file cannot hold " + std::string (positional[1]) + " seconds at " + std::to_string (*rate) + " Hz");
-    const auto frames = static_cast<std::uint64_t> (std::llround (std::max (1.0, exactFrames)));
+    signal.frames = static_cast<std::uint64_t> (std::llround (std::max (1.0, exactFrames)));
+    return std::nullopt;
+}
+
+int writePink (const std::vector<std::string_view>& args)
+{
+    Signal signal;
+    if (const auto exit = readSignal (args, signal))
+        return *exit;
+    const auto& [seed, path, rate, frames] = signal;
 
     // Seeds 2s and 2s + 1: the channels never share a stream, nor do two files' channels.
     PinkNoise left (2 * seed, gainOf (rmsDbfs));
     PinkNoise right (2 * seed + 1, gainOf (rmsDbfs));
     const double ceiling = gainOf (ceilingDbfs) * fullScale;
 
-    WavWriter writer (path, channels, *rate, frames);
+    WavWriter writer (path, channels, rate, frames);
     double squares = 0.0;
     long peak = 0;
     std::uint64_t held = 0;
@@ -133,11 +159,59 @@ int writePink (const std::vector<std::string_view>& args)
 
     const double rms = std::sqrt (squares / static_cast<double> (frames * channels)) / fullScale;
     std::printf ("%s: %.1f s at %u Hz, stereo 16-bit pink noise (seed %llu), RMS %.1f dBFS, peak %.1f dBFS",
-                 path.c_str(), static_cast<double> (frames) / *rate, *rate, static_cast<unsigned long long> (seed),
+                 path.c_str(), static_cast<double> (frames) / rate, rate, static_cast<unsigned long long> (seed),
                  dbOf (rms), dbOf (static_cast<double> (peak) / fullScale));
     if (held > 0)
         std::printf (", %llu samples held at %.0f dBFS", static_cast<unsigned long long> (held), ceilingDbfs);
     std::printf ("\n");
+    return 0;
+}
+
+int writeSong (const std::vector<std::string_view>& args)
+{
+    Signal signal;
+    if (const auto exit = readSignal (args, signal))
+        return *exit;
+    const auto& [seed, path, rate, frames] = signal;
+
+    // A first run finds the song's peak, so the second one, the same samples, puts it at the
+    // ceiling, where an unmastered mix's peaks sit.
+    double peak = 0.0;
+    {
+        SongSynth song (seed, rate);
+        for (std::uint64_t f = 0; f < frames; ++f)
+        {
+            double left, right;
+            song.next (left, right);
+            peak = std::max ({ peak, std::fabs (left), std::fabs (right) });
+        }
+    }
+    const double scale = peak > 0.0 ? gainOf (ceilingDbfs) * fullScale / peak : 0.0;
+
+    SongSynth song (seed, rate);
+    WavWriter writer (path, channels, rate, frames);
+    double squares = 0.0;
+    long written = 0;
+    for (std::uint64_t f = 0; f < frames; ++f)
+    {
+        double values[channels];
+        song.next (values[0], values[1]);
+        std::int16_t frame[channels];
+        for (int c = 0; c < channels; ++c)
+        {
+            frame[c] = static_cast<std::int16_t> (std::lround (values[c] * scale));
+            squares += static_cast<double> (frame[c]) * frame[c];
+            written = std::max (written, std::labs (static_cast<long> (frame[c])));
+        }
+        writer.writeFrame (frame);
+    }
+    if (const auto failure = writer.finish())
+        return fail ("cannot write " + path + ": " + *failure);
+
+    const double rms = std::sqrt (squares / static_cast<double> (frames * channels)) / fullScale;
+    std::printf ("%s: %.1f s at %u Hz, a stereo 16-bit song at 120 bpm (seed %llu), RMS %.1f dBFS, peak %.1f dBFS\n", path.c_str(),
+                 static_cast<double> (frames) / rate, rate, static_cast<unsigned long long> (seed), dbOf (rms),
+                 dbOf (static_cast<double> (written) / fullScale));
     return 0;
 }
 
@@ -208,6 +282,8 @@ int main (int argc, char* argv[])
     const std::vector<std::string_view> args (argv + 2, argv + argc);
     if (command == "pink")
         return writePink (args);
+    if (command == "song")
+        return writeSong (args);
     if (command == "run")
         return timeCommand (args);
     if (command == "--help" || command == "-h" || command == "help")

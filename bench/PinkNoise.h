@@ -16,11 +16,14 @@ public:
     /** The next sample. It is not bounded: the caller keeps it from full scale. */
     double next() noexcept;
 
+    /** A draw of the seeded white noise that next() filters, uniform on [-1, 1); it advances
+        the same stream. */
+    double white() noexcept;
+
     /** The filter's parallel sections: three low-passes and the direct path. */
     static constexpr int sections = 4;
 
 private:
-    double white() noexcept;
 
     std::uint64_t state;
     double gain = 1.0;
