@@ -4,6 +4,7 @@
 
 #include "core/analysis/plan/AnalysisPassState.h"
 #include "core/measure/EnvelopeIndex.h"
+#include "core/numeric/WorkerTeam.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -41,4 +42,43 @@ TEST (PassAllocation, FeedingAndFinishingTheAnalysersAllocateNothing)
     EXPECT_EQ (s.state, SessionState::analysed);
     for (const std::uint8_t kind : { 3, 5, 6, 8, 9, 10, 11 })
         EXPECT_GT (watched[kind], 0) << int (kind);
+}
+
+// With a team, the kinds after the current one are prepared in its prepare step and fed beside
+// it on the team's members: its feed steps, and the turns of the kinds fed ahead, allocate
+// nothing either.
+TEST (PassAllocation, ATeamFeedsTheKindsAheadWithoutAllocating)
+{
+    Source source = sine (2, 3.0, 220.0, -12.0);
+    WorkerTeam team;
+    ASSERT_EQ (team.prepare (4), 4);
+    Session s;
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
+    s.analysisPass->team = &team;
+
+    int watched[14] {};
+    int fedAhead = 0;
+    for (int calls = 0; s.hasWork() && calls < 1000000; ++calls)
+    {
+        const AnalysisPassState* pass = s.analysisPass.get();
+        const bool measured = s.measurement != nullptr && s.measurementPasses != 0 && s.envelope != nullptr && s.envelope->done != 0;
+        const bool fed = measured && s.excursionId == 0 && pass->orderIndex < analysisOrderEnd
+                         && (pass->phase == AnalysisPassState::feed || pass->phase == AnalysisPassState::finish);
+        const std::uint8_t kind = fed ? analysisOrder[pass->orderIndex] : 0;
+        if (! fed)
+        {
+            s.run (1);
+            continue;
+        }
+        if (pass->early[kind] == AnalysisPassState::fedAhead)
+            ++fedAhead;
+        CountAllocations guard;
+        s.run (1);
+        EXPECT_EQ (guard.count(), 0) << "kind " << int (kind);
+        ++watched[kind];
+    }
+    EXPECT_EQ (s.state, SessionState::analysed);
+    for (const std::uint8_t kind : { 3, 5, 6, 8, 9, 10, 11 })
+        EXPECT_GT (watched[kind], 0) << int (kind);
+    EXPECT_GT (fedAhead, 0);
 }
