@@ -494,9 +494,9 @@ double feedWeight (std::uint8_t kind) noexcept
 
 // Feeds the current kind, unless it was fed ahead, and the kinds riding with it from the first
 // frame not yet fed: one block alone, or with a team 8 blocks at once, each kind on a member,
-// the heaviest first so that a team smaller than the kinds starts on the longest. A team's call
-// costs about a third of a crest block's time to wake and settle its members, so 8 blocks a call
-// keep that small beside the slowest kind's work.
+// the heaviest first so that a team smaller than the kinds starts on the longest. Waking and
+// settling the members took about half a crest block's time on a busy machine, so 8 blocks a
+// call keep that small beside the slowest kind's work.
 void feedBlocks (Session& s, AnalysisPassState& pass, std::uint8_t kind) noexcept
 {
     std::uint8_t fed[std::extent_v<decltype (AnalysisPassState::early)>] {};
