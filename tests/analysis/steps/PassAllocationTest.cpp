@@ -15,13 +15,21 @@ using namespace vantrel::session;
 using namespace worksources;
 using allocationcounter::CountAllocations;
 
-TEST (PassAllocation, FeedingAndFinishingTheAnalysersAllocateNothing)
+namespace
 {
-    Source source = sine (2, 3.0, 220.0, -12.0);
-    Session s;
-    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
+/** The feed and finish steps of a run, by the kind the pass stood at, and how many of them were
+    the turns of kinds a team fed ahead. */
+struct WatchedSteps
+{
+    int byKind[14] {};
+    int fedAhead = 0;
+};
 
-    int watched[14] {};
+// Runs the session to its end, counting the allocations of every step that feeds or finishes a
+// kind: there must be none.
+WatchedSteps watchFeedingAndFinishing (Session& s)
+{
+    WatchedSteps watched;
     for (int calls = 0; s.hasWork() && calls < 1000000; ++calls)
     {
         const AnalysisPassState* pass = s.analysisPass.get();
@@ -34,14 +42,27 @@ TEST (PassAllocation, FeedingAndFinishingTheAnalysersAllocateNothing)
             s.run (1);
             continue;
         }
+        if (pass->early[kind] == AnalysisPassState::fedAhead)
+            ++watched.fedAhead;
         CountAllocations guard;
         s.run (1);
         EXPECT_EQ (guard.count(), 0) << "kind " << int (kind);
-        ++watched[kind];
+        ++watched.byKind[kind];
     }
+    return watched;
+}
+} // namespace
+
+TEST (PassAllocation, FeedingAndFinishingTheAnalysersAllocateNothing)
+{
+    Source source = sine (2, 3.0, 220.0, -12.0);
+    Session s;
+    ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
+
+    const WatchedSteps watched = watchFeedingAndFinishing (s);
     EXPECT_EQ (s.state, SessionState::analysed);
     for (const std::uint8_t kind : { 3, 5, 6, 8, 9, 10, 11 })
-        EXPECT_GT (watched[kind], 0) << int (kind);
+        EXPECT_GT (watched.byKind[kind], 0) << int (kind);
 }
 
 // With a team, the kinds after the current one are prepared in its prepare step and fed beside
@@ -56,29 +77,9 @@ TEST (PassAllocation, ATeamFeedsTheKindsAheadWithoutAllocating)
     ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
     s.analysisPass->team = &team;
 
-    int watched[14] {};
-    int fedAhead = 0;
-    for (int calls = 0; s.hasWork() && calls < 1000000; ++calls)
-    {
-        const AnalysisPassState* pass = s.analysisPass.get();
-        const bool measured = s.measurement != nullptr && s.measurementPasses != 0 && s.envelope != nullptr && s.envelope->done != 0;
-        const bool fed = measured && s.excursionId == 0 && pass->orderIndex < analysisOrderEnd
-                         && (pass->phase == AnalysisPassState::feed || pass->phase == AnalysisPassState::finish);
-        const std::uint8_t kind = fed ? analysisOrder[pass->orderIndex] : 0;
-        if (! fed)
-        {
-            s.run (1);
-            continue;
-        }
-        if (pass->early[kind] == AnalysisPassState::fedAhead)
-            ++fedAhead;
-        CountAllocations guard;
-        s.run (1);
-        EXPECT_EQ (guard.count(), 0) << "kind " << int (kind);
-        ++watched[kind];
-    }
+    const WatchedSteps watched = watchFeedingAndFinishing (s);
     EXPECT_EQ (s.state, SessionState::analysed);
     for (const std::uint8_t kind : { 3, 5, 6, 8, 9, 10, 11 })
-        EXPECT_GT (watched[kind], 0) << int (kind);
-    EXPECT_GT (fedAhead, 0);
+        EXPECT_GT (watched.byKind[kind], 0) << int (kind);
+    EXPECT_GT (watched.fedAhead, 0);
 }
