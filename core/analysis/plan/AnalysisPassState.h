@@ -10,6 +10,8 @@
 
 namespace vantrel::session
 {
+class WorkerTeam;
+
 /** The kinds of the analysis pass in the order it runs them; the position also picks the kind's
     name in its status note. */
 inline constexpr std::uint8_t analysisOrder[9] { 3, 13, 4, 5, 6, 9, 10, 8, 11 };
@@ -35,10 +37,20 @@ struct AnalysisPassState
         complete = 5
     };
 
+    /** How far a kind's analyser was fed ahead of its own turn, by a team working several kinds
+        on the same blocks. */
+    enum EarlyFeed : std::uint8_t
+    {
+        notAhead = 0, ///< prepared and fed in its own turn, as without a team
+        riding = 1,   ///< prepared in the current kind's prepare step and fed with its blocks
+        fedAhead = 2  ///< fed the whole source; its own turn only counts the blocks again
+    };
+
     std::unique_ptr<ObservationStore> stores[14]; ///< by kind; empty until the kind is prepared
     std::unique_ptr<double[]> pools[14];          ///< each store's value pool, sized by the plan
     std::uint64_t bookedBytes = 0;                ///< what the stores and pools take
-    std::uint64_t framesDone = 0;                 ///< frames fed to the current kind
+    std::uint64_t framesDone = 0;                 ///< frames of the current kind its feed steps have counted
+    std::uint64_t framesFed = 0;                  ///< frames its analysers have taken: with a team, up to 8 blocks ahead
     std::uint64_t steps = 0;                      ///< calls that worked on a kind
     std::uint32_t orderIndex = 0;                 ///< position in `analysisOrder`; 9 when through
     std::int32_t phase = prepare;
@@ -58,5 +70,11 @@ struct AnalysisPassState
     AnalyzerFinishState finishing;      ///< the stores by kind, the stereo sums and the declared depth
     AnalyzerRowState rowState;          ///< the row cursor and the crest blocks' programme sums
     double activityFloorPower = 0.0;    ///< the crest programme floor as a power
+
+    /** The session's worker team, lent: with more than one member a kind's feed steps also feed
+        the later kinds that fit the memory budget, each on its own member. Null or a team of one
+        works one kind at a time. */
+    WorkerTeam* team = nullptr;
+    std::uint8_t early[14] {};          ///< by kind, an `EarlyFeed`
 };
 } // namespace vantrel::session

@@ -15,6 +15,7 @@
 #include "core/measure/steps/ExcursionSteps.h"
 #include "core/messages/MessageIds.h"
 #include "core/numeric/PortableMath.h"
+#include "core/numeric/WorkerTeam.h"
 #include "core/session/BuildIdentity.h"
 #include "core/session/FloatEnvironment.h"
 #include "core/session/Session.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <new>
 #include <span>
+#include <type_traits>
 
 namespace vantrel::session
 {
@@ -36,6 +38,7 @@ using Phase = AnalysisPassState::Phase;
 constexpr std::uint8_t analysisPhase = 2;
 constexpr std::uint8_t donePhase = 7;
 constexpr std::uint64_t blockFrames = 1024;
+constexpr std::uint64_t blocksPerTeamCall = 8;
 constexpr std::uint32_t tempoPosition = 8;
 // Each prepared kind books its store and value pool, and a fixed share for its scratch records.
 constexpr std::uint64_t bookingBytes = 8192;
@@ -254,10 +257,12 @@ void finishAnalysisItem (Session& s, AnalysisPassState& pass, std::uint8_t kind)
     postNote (s, makeMessage2 (messageId::analyzerStatus, termArg (analyzerTerms[pass.orderIndex]), termArg (statusTerm (item))));
 
     s.analyzers->drop (kind);
+    pass.early[kind] = AnalysisPassState::notAhead;
     ++pass.orderIndex;
     pass.phase = Phase::prepare;
     pass.rowState.rowCursor = 0;
     pass.framesDone = 0;
+    pass.framesFed = 0;
 
     s.analysisSettled (static_cast<AnalysisKind> (kind));
     if (kind == tempo && pass.resumeIndex < analysisOrderEnd)
@@ -310,6 +315,82 @@ bool makeStore (Session& s, AnalysisPassState& pass, std::uint8_t kind, std::uin
     return true;
 }
 
+// What preparing `kinds` asks of the memory budget: their analysers, stores and value pools to
+// keep, each with its share for scratch records, and the larger of the analysers' and the
+// stores' memory as the work.
+RequestVerdict askFor (const AnalysisPlan& plan, std::span<const std::uint8_t> kinds) noexcept
+{
+    std::uint64_t kept = 0;
+    std::uint64_t memory = 0;
+    std::uint64_t values = 0;
+    for (const std::uint8_t k : kinds)
+    {
+        memory = saturatingAdd (memory, plan.entries[k].memoryBytes);
+        values = saturatingAdd (values, storeBooking (plan.entries[k].numbers) - bookingBytes);
+        kept = saturatingAdd (kept, saturatingAdd (storeBooking (plan.entries[k].numbers), plan.entries[k].memoryBytes + bookingBytes));
+    }
+    const std::uint64_t share = saturatingMul (bookingBytes, kinds.size());
+    RequestVerdict ask;
+    ask.extraMemory = kept;
+    ask.work = std::max (saturatingAdd (memory, share), saturatingAdd (values, share));
+    return ask;
+}
+
+bool teamed (const AnalysisPassState& pass) noexcept
+{
+    return pass.team != nullptr && pass.team->members() > 1;
+}
+
+// The budgets of the analysers prepared ahead of their turns: without a team the session would
+// not hold them yet, so a kind's own budget check leaves them out and answers as it would there.
+std::uint64_t heldAhead (const Session& s, const AnalysisPassState& pass) noexcept
+{
+    std::uint64_t bytes = 0;
+    for (std::size_t k = 0; k < std::size (pass.early); ++k)
+        if (pass.early[k] != AnalysisPassState::notAhead)
+            bytes = saturatingAdd (bytes, s.analyzers->budgets[k]);
+    return bytes;
+}
+
+// The order positions whose own turns are still to come after the current one: those after
+// it, or, while tempo runs ahead, those from where the pass will go back to; tempo's own place
+// is skipped once it has run.
+std::span<const std::uint8_t> turnsToCome (const AnalysisPassState& pass) noexcept
+{
+    const std::uint32_t first = pass.resumeIndex < analysisOrderEnd ? pass.resumeIndex : pass.orderIndex + 1;
+    const std::uint32_t end = pass.resumeIndex < analysisOrderEnd || pass.tempoEarly != 0 ? tempoPosition : analysisOrderEnd;
+    if (first >= end)
+        return {};
+    return std::span<const std::uint8_t> (analysisOrder + first, end - first);
+}
+
+// With a team, the current kind's prepare step also prepares every kind still to come that its
+// own turn would prepare and that the budget holds beside what the session holds and will book:
+// the stores of the kinds prepared ahead come with their turns. Nothing is posted or settled
+// for them. The low-end kinds are only ever prepared together in their turn, and a kind the
+// plan cannot run or the budget refuses is left to its turn.
+void prepareAhead (Session& s, AnalysisPassState& pass, std::uint8_t current, const AnalysisPlan& plan,
+                   const AnalysisFormat& format) noexcept
+{
+    if (! teamed (pass))
+        return;
+    std::uint64_t toBook = 0;
+    for (std::size_t k = 0; k < std::size (pass.early); ++k)
+        if (pass.early[k] != AnalysisPassState::notAhead && k != current)
+            toBook = saturatingAdd (toBook, storeBooking (plan.entries[k].numbers));
+    for (const std::uint8_t k : turnsToCome (pass))
+    {
+        if (k == current || isLowEnd (k) || pass.early[k] != AnalysisPassState::notAhead || plan.entries[k].canRun == 0)
+            continue;
+        RequestVerdict ask = askFor (plan, std::span<const std::uint8_t> (&k, 1));
+        ask.extraMemory = saturatingAdd (ask.extraMemory, toBook);
+        if (s.checkMemoryBudget (ask).status != requestAccepted || ! s.analyzers->prepare (k, format, plan, 1))
+            continue;
+        pass.early[k] = AnalysisPassState::riding;
+        toBook = saturatingAdd (toBook, storeBooking (plan.entries[k].numbers));
+    }
+}
+
 // Phase 0: the kind's plan, its memory and its analyser.
 void prepareStep (Session& s, AnalysisPassState& pass, std::uint8_t kind, const AnalysisSettings& settings) noexcept
 {
@@ -352,22 +433,8 @@ void prepareStep (Session& s, AnalysisPassState& pass, std::uint8_t kind, const 
         return;
     }
 
-    std::uint64_t kept = 0;
-    std::uint64_t work = 0;
-    std::uint64_t memory = 0;
-    std::uint64_t values = 0;
-    for (const std::uint8_t k : kinds)
-    {
-        memory = saturatingAdd (memory, plan.entries[k].memoryBytes);
-        values = saturatingAdd (values, storeBooking (plan.entries[k].numbers) - bookingBytes);
-        kept = saturatingAdd (kept, saturatingAdd (storeBooking (plan.entries[k].numbers), plan.entries[k].memoryBytes + bookingBytes));
-    }
-    const std::uint64_t share = saturatingMul (bookingBytes, kinds.size());
-    work = std::max (saturatingAdd (memory, share), saturatingAdd (values, share));
-
-    RequestVerdict ask;
-    ask.extraMemory = kept;
-    ask.work = work;
+    RequestVerdict ask = askFor (plan, kinds);
+    ask.freedMemory = heldAhead (s, pass);
     bool fits = s.checkMemoryBudget (ask).status == requestAccepted;
     // The stores of 13 and 4 first, then the kind's own.
     for (std::size_t i = 1; fits && i <= kinds.size(); ++i)
@@ -385,7 +452,8 @@ void prepareStep (Session& s, AnalysisPassState& pass, std::uint8_t kind, const 
         return;
     }
 
-    // The plan accepted these kinds for this source: a refusal now can only be a broken build.
+    // The plan accepted these kinds for this source: a refusal now can only be a broken build. A
+    // kind prepared ahead is ready already, and is not prepared again.
     for (std::size_t i = 1; i < kinds.size(); ++i)
         if (! s.analyzers->prepare (kinds[i], format, plan, 0))
             tuningTrap();
@@ -393,21 +461,21 @@ void prepareStep (Session& s, AnalysisPassState& pass, std::uint8_t kind, const 
         tuningTrap();
     pass.finishing.declaredBits = s.bitDepth;
     pass.framesDone = 0;
+    pass.framesFed = 0;
     pass.phase = Phase::feed;
+    prepareAhead (s, pass, kind, plan, format);
 }
 
-// Phase 1: the next block of at most 1024 frames.
-void feedStep (Session& s, AnalysisPassState& pass, std::uint8_t kind) noexcept
+// The frames from `from` to `to` to the analyser of `kind`, in blocks of at most 1024 frames, and
+// for the stereo kind to the whole-source stereo sums.
+void feedKind (Session& s, AnalysisPassState& pass, std::uint8_t kind, std::uint64_t from, std::uint64_t to) noexcept
 {
-    // The session's copy holds every channel whole; anything else is a broken load.
-    if (s.channels < 1 || s.channels > 2 || ! s.holdsWholeSource())
-        tuningTrap();
-    if (pass.framesDone < s.frames)
+    for (std::uint64_t first = from; first < to; first += blockFrames)
     {
-        const std::uint64_t count = std::min (s.frames - pass.framesDone, blockFrames);
+        const std::uint64_t count = std::min (to - first, blockFrames);
         const float* planes[2] {};
         for (std::uint32_t c = 0; c < s.channels; ++c)
-            planes[c] = s.samples.data() + static_cast<std::uint64_t> (c) * s.frames + pass.framesDone;
+            planes[c] = s.samples.data() + static_cast<std::uint64_t> (c) * s.frames + first;
         feedAnalyzers (*s.analyzers, kind, planes, static_cast<std::int32_t> (s.channels), static_cast<std::int32_t> (count));
         if (kind == stereo)
         {
@@ -415,10 +483,66 @@ void feedStep (Session& s, AnalysisPassState& pass, std::uint8_t kind) noexcept
             for (std::uint64_t i = 0; i < count; ++i)
                 pass.finishing.stereo.add (planes[0][i], right[i]);
         }
-        pass.framesDone += count;
+    }
+}
+
+// The progress weight of what one feed task works: kind 3 feeds the whole low end.
+double feedWeight (std::uint8_t kind) noexcept
+{
+    return kind == lowEnd ? analysisWeight (lowEnd) + analysisWeight (lowEnd150) + analysisWeight (infraLow) : analysisWeight (kind);
+}
+
+// Feeds the current kind, unless it was fed ahead, and the kinds riding with it from the first
+// frame not yet fed: one block alone, or with a team 8 blocks at once, each kind on a member,
+// the heaviest first so that a team smaller than the kinds starts on the longest. Waking and
+// settling the members took about half a crest block's time on a busy machine, so 8 blocks a
+// call keep that small beside the slowest kind's work.
+void feedBlocks (Session& s, AnalysisPassState& pass, std::uint8_t kind) noexcept
+{
+    std::uint8_t fed[std::extent_v<decltype (AnalysisPassState::early)>] {};
+    std::int32_t feeds = 0;
+    if (pass.early[kind] != AnalysisPassState::fedAhead)
+        fed[feeds++] = kind;
+    for (std::size_t k = 0; k < std::size (pass.early); ++k)
+        if (pass.early[k] == AnalysisPassState::riding)
+            fed[feeds++] = static_cast<std::uint8_t> (k);
+
+    const std::uint64_t from = pass.framesDone;
+    if (feeds > 1 && teamed (pass))
+    {
+        for (std::int32_t i = 1; i < feeds; ++i)
+            for (std::int32_t j = i; j > 0 && feedWeight (fed[j]) > feedWeight (fed[j - 1]); --j)
+                std::swap (fed[j], fed[j - 1]);
+        const std::uint64_t to = std::min (s.frames, from + blocksPerTeamCall * blockFrames);
+        pass.team->run (feeds, [&] (std::int32_t i) noexcept { feedKind (s, pass, fed[i], from, to); });
+        pass.framesFed = to;
+        return;
+    }
+    const std::uint64_t to = std::min (s.frames, from + blockFrames);
+    for (std::int32_t i = 0; i < feeds; ++i)
+        feedKind (s, pass, fed[i], from, to);
+    pass.framesFed = to;
+}
+
+// Phase 1: the next block of at most 1024 frames, fed now unless a team fed it with those before.
+void feedStep (Session& s, AnalysisPassState& pass, std::uint8_t kind) noexcept
+{
+    // The session's copy holds every channel whole; anything else is a broken load.
+    if (s.channels < 1 || s.channels > 2 || ! s.holdsWholeSource())
+        tuningTrap();
+    if (pass.framesDone < s.frames)
+    {
+        if (pass.framesFed <= pass.framesDone)
+            feedBlocks (s, pass, kind);
+        pass.framesDone += std::min (s.frames - pass.framesDone, blockFrames);
     }
     if (pass.framesDone >= s.frames)
+    {
         pass.phase = Phase::finish;
+        for (std::uint8_t& e : pass.early)
+            if (e == AnalysisPassState::riding)
+                e = AnalysisPassState::fedAhead;
+    }
 }
 
 // After the crest rows: the programme's mean square and the floor below which a block is idle.
