@@ -170,7 +170,9 @@ RefusalCode loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t so
         s.adoptedBytes = 0;
         WaveTraceMeter::clearState (*trace);
         s.envelope = std::move (trace);
-        // The pass's stores hold the old items' readings: the new items are set up below.
+        // The pass's stores hold the old items' readings: the new items are set up below. The
+        // pass works on the team the session holds as its analysis begins.
+        pass->team = s.team;
         s.analysisPass = std::move (pass);
         s.analyzers = std::move (analyzers);
         s.measurement = std::move (measurement);
