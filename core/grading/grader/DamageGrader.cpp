@@ -3,6 +3,7 @@
 #include "core/engine/LoudnessSteps.h"
 #include "core/measure/MeasureReason.h"
 #include "core/numeric/PortableMath.h"
+#include "core/numeric/WorkerTeam.h"
 
 #include <algorithm>
 #include <cmath>
@@ -390,14 +391,37 @@ bool DamageGrader::gradeWindows (float* const* master, float* const* reference, 
             test[static_cast<std::size_t> (c)] = master[c] + offset;
             ref[static_cast<std::size_t> (c)] = reference[c] + offset;
         }
-        for (std::int32_t s = 0; s < plan.slots; ++s)
-            if (windowOf[static_cast<std::size_t> (s)] >= 0
-                && ! models[static_cast<std::size_t> (s)].feed (ref.data(), test.data(), channels, chunk))
-                return false;
+        if (! feedOpenWindows (ref.data(), test.data(), chunk))
+            return false;
         offset += chunk;
     }
     framesDone += frames;
     return true;
+}
+
+bool DamageGrader::feedOpenWindows (const float* const* reference, const float* const* test, std::int64_t frames) noexcept
+{
+    std::array<std::int32_t, maxSlots> open {};
+    std::int32_t count = 0;
+    for (std::int32_t s = 0; s < plan.slots; ++s)
+        if (windowOf[static_cast<std::size_t> (s)] >= 0)
+            open[static_cast<std::size_t> (count++)] = s;
+
+    if (team == nullptr || team->members() < 2 || count < 2)
+    {
+        for (std::int32_t i = 0; i < count; ++i)
+            if (! models[static_cast<std::size_t> (open[static_cast<std::size_t> (i)])].feed (reference, test, channels, frames))
+                return false;
+        return true;
+    }
+
+    // Each model reads the same chunk and writes only itself, so the order of the feeds is free.
+    std::array<std::uint8_t, maxSlots> refused {};
+    team->run (count, [&] (std::int32_t i) noexcept {
+        const auto k = static_cast<std::size_t> (i);
+        refused[k] = models[static_cast<std::size_t> (open[k])].feed (reference, test, channels, frames) ? 0 : 1;
+    });
+    return std::none_of (refused.begin(), refused.end(), [] (std::uint8_t r) { return r != 0; });
 }
 
 void DamageGrader::finishWindow (std::int32_t slot) noexcept

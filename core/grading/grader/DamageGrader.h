@@ -16,6 +16,8 @@
 
 namespace vantrel::session
 {
+class WorkerTeam;
+
 /** Grades one master against a quieter reference rendering of the same source by the PEAQ ear
     model, in sliding windows, and reports the worst window's grade.
 
@@ -27,7 +29,8 @@ namespace vantrel::session
     of the aligned pair to an ear model of its own; the worst window's ODG gives the grade.
 
     `prepare` sizes everything from the damage plan; `step` runs the state machine and allocates
-    nothing. One thread at a time; the lent chain is used by nothing else meanwhile. */
+    nothing. One thread at a time; the lent chain is used by nothing else meanwhile. A lent team
+    of more than one member feeds the open windows' models at once, to the same bits. */
 struct DamageGrader
 {
     /** The states of a grading. */
@@ -83,12 +86,21 @@ struct DamageGrader
         model refused. */
     bool gradeWindows (float* const* master, float* const* reference, std::int64_t frames) noexcept;
 
+    /** Feeds `frames` frames of the aligned pair to the model of every open window: on the lent
+        team's members at once when it has more than one, else in slot order. False when a model
+        refused. */
+    bool feedOpenWindows (const float* const* reference, const float* const* test, std::int64_t frames) noexcept;
+
     /** Closes and finishes the window of `slot` and folds it into the counts and the worst. */
     void finishWindow (std::int32_t slot) noexcept;
 
     DamagePlan plan;
     ProcessingChain referenceChain;
     ProcessingChain* masterChain = nullptr;       ///< lent by the caller
+    /** Lent by the caller, prepared and used by nothing else while the grader steps: the open
+        windows' models are fed by its members at once. None, or a team of one, feeds them one
+        after the other on the caller. */
+    WorkerTeam* team = nullptr;
     RationalResampler resampler;                  ///< used when the plan resamples
     CoreLoudnessMeter masterMeter;
     CoreLoudnessMeter referenceMeter;
