@@ -275,8 +275,6 @@ bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
 
     const std::int64_t l = std::min (budget, largestStep);
     const std::array<float*, 2> sourceBlock = rows (0);
-    const std::array<float*, 2> masterBlock = rows (1);
-    const std::array<float*, 2> referenceBlock = rows (2);
     std::int64_t count = 0;
 
     if (rendered < frames48)
@@ -310,26 +308,42 @@ bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
     if (count <= 0)
         return true;
 
-    for (std::int32_t c = 0; c < channels; ++c)
-    {
-        const auto k = static_cast<std::size_t> (c);
-        std::copy_n (sourceBlock[k], count, masterBlock[k]);
-        std::copy_n (sourceBlock[k], count, referenceBlock[k]);
-        if (inputScaled != 0)
-            scale (referenceBlock[k], count, inputScale);
-    }
-
-    const auto frames = static_cast<int> (count);
-    if (! masterChain->process (masterBlock.data(), channels, frames) || ! referenceChain.process (referenceBlock.data(), channels, frames))
-        return false;
-
     const std::int64_t skip = std::max<std::int64_t> (0, latency - rendered);
-    rendered += count;
     const std::int64_t start = std::min (skip, count);
     const std::int64_t n = std::min (frames48 - framesDone, count - start);
+    const bool metering = state != grading;
+
+    if (team != nullptr && team->members() > 1)
+    {
+        // The two renders share only the source block they read: each goes through its chain,
+        // and in the first pass into its copy and its meter, on a member of its own.
+        std::array<std::uint8_t, 2> refused {};
+        team->run (2, [&] (std::int32_t signal) noexcept {
+            const bool ok = renderSignal (signal, count) && (! metering || n <= 0 || meterSignal (signal, start, n));
+            refused[static_cast<std::size_t> (signal)] = ok ? 0 : 1;
+        });
+        if (refused[0] != 0 || refused[1] != 0)
+            return false;
+    }
+    else
+    {
+        if (! renderSignal (0, count) || ! renderSignal (1, count))
+            return false;
+        if (metering && n > 0 && (! meterSignal (0, start, n) || ! meterSignal (1, start, n)))
+            return false;
+    }
+
+    rendered += count;
     if (n <= 0)
         return true;
+    if (metering)
+    {
+        framesDone += n;
+        return true;
+    }
 
+    const std::array<float*, 2> masterBlock = rows (1);
+    const std::array<float*, 2> referenceBlock = rows (2);
     std::array<float*, 2> master {};
     std::array<float*, 2> reference {};
     for (std::int32_t c = 0; c < channels; ++c)
@@ -338,25 +352,42 @@ bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
         master[k] = masterBlock[k] + start;
         reference[k] = referenceBlock[k] + start;
     }
+    return gradeWindows (master.data(), reference.data(), n);
+}
 
-    if (state == grading)
-        return gradeWindows (master.data(), reference.data(), n);
-
+bool DamageGrader::renderSignal (std::int32_t signal, std::int64_t count) noexcept
+{
+    const std::array<float*, 2> from = rows (0);
+    const std::array<float*, 2> block = rows (signal + 1);
     for (std::int32_t c = 0; c < channels; ++c)
     {
         const auto k = static_cast<std::size_t> (c);
-        if (keptMaster != nullptr && keptReference != nullptr)
-        {
-            std::copy_n (master[k], n, keptMaster.get() + c * frames48 + framesDone);
-            std::copy_n (reference[k], n, keptReference.get() + c * frames48 + framesDone);
-        }
-        scale (reference[k], n, postGain);
+        std::copy_n (from[k], count, block[k]);
+        if (signal == 1 && inputScaled != 0)
+            scale (block[k], count, inputScale);
     }
-    const auto metered = static_cast<std::int32_t> (n);
-    if (! masterMeter.process (master.data(), channels, metered) || ! referenceMeter.process (reference.data(), channels, metered))
-        return false;
-    framesDone += n;
-    return true;
+    ProcessingChain& chain = signal == 0 ? *masterChain : referenceChain;
+    return chain.process (block.data(), channels, static_cast<int> (count));
+}
+
+bool DamageGrader::meterSignal (std::int32_t signal, std::int64_t start, std::int64_t n) noexcept
+{
+    const std::array<float*, 2> block = rows (signal + 1);
+    float* kept = signal == 0 ? keptMaster.get() : keptReference.get();
+    const bool keeping = keptMaster != nullptr && keptReference != nullptr;
+    std::array<float*, 2> rendered {};
+    for (std::int32_t c = 0; c < channels; ++c)
+    {
+        const auto k = static_cast<std::size_t> (c);
+        rendered[k] = block[k] + start;
+        if (keeping)
+            std::copy_n (rendered[k], n, kept + c * plan.frames48 + framesDone);
+        // The meter takes the reference raised again; the kept copy is it before that.
+        if (signal == 1)
+            scale (rendered[k], n, postGain);
+    }
+    CoreLoudnessMeter& meter = signal == 0 ? masterMeter : referenceMeter;
+    return meter.process (rendered.data(), channels, static_cast<std::int32_t> (n));
 }
 
 bool DamageGrader::gradeWindows (float* const* master, float* const* reference, std::int64_t frames) noexcept

@@ -30,7 +30,8 @@ class WorkerTeam;
 
     `prepare` sizes everything from the damage plan; `step` runs the state machine and allocates
     nothing. One thread at a time; the lent chain is used by nothing else meanwhile. A lent team
-    of more than one member feeds the open windows' models at once, to the same bits. */
+    of more than one member renders the two signals at once and feeds the open windows' models
+    at once, to the same bits. */
 struct DamageGrader
 {
     /** The states of a grading. */
@@ -79,6 +80,16 @@ struct DamageGrader
     /** Renders the next block of both signals and meters it (rendering) or grades it (grading).
         False when a chain or a meter refused the block. */
     bool gradeBlocks (std::int64_t budget) noexcept;
+
+    /** Renders the `count` frames of the source block through the master's chain (`signal` 0)
+        or, lowered at its input, the reference's (1), in that signal's block. False when the
+        chain refused. */
+    bool renderSignal (std::int32_t signal, std::int64_t count) noexcept;
+
+    /** In the first pass, keeps the `n` rendered frames of a signal's block from `start` on when
+        the renders are kept, raises the reference again and meters them. False when the meter
+        refused. */
+    bool meterSignal (std::int32_t signal, std::int64_t start, std::int64_t n) noexcept;
 
     /** Grades `frames` frames of the master and the (not yet aligned) reference at the render's
         position: aligns the reference in place, finishes the window a slot held when the slot's

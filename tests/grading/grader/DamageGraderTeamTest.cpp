@@ -198,17 +198,17 @@ TEST_F (DamageGraderTeam, AnUngradedWindowAmongGradedOnesGradesToTheSameBits)
 }
 
 // A timing, run by hand with --gtest_also_run_disabled_tests: a 3.5-minute stereo master by the
-// built-in layout and tuning, rendered twice and kept, graded without a team and on four.
-TEST_F (DamageGraderTeam, DISABLED_TimesThreeAndAHalfMinutesOnTeamsOfOneAndFour)
+// built-in layout and tuning, kept and rendered twice, graded on teams of one, two and four.
+TEST_F (DamageGraderTeam, DISABLED_TimesThreeAndAHalfMinutesOnTeamsOfOneTwoAndFour)
 {
     const Channels source = musicAt (std::int64_t { 210 } * 48000, 2, -1.0);
     for (const bool keep : { true, false })
     {
-        double seconds[2] {};
-        std::unique_ptr<Grading> graded[2];
-        for (int t = 0; t < 2; ++t)
+        double seconds[3] {};
+        std::unique_ptr<Grading> graded[3];
+        for (int t = 0; t < 3; ++t)
         {
-            WorkerTeam* team = t == 0 ? &teams[0] : &teams[2];
+            WorkerTeam* team = &teams[t];
             graded[t] = std::make_unique<Grading> (source, 48000, ChainLayout {}, paramsWithGain (6.0), keep, damageTuning(), team);
             ASSERT_TRUE (graded[t]->prepared);
             const auto start = std::chrono::steady_clock::now();
@@ -216,7 +216,8 @@ TEST_F (DamageGraderTeam, DISABLED_TimesThreeAndAHalfMinutesOnTeamsOfOneAndFour)
             seconds[t] = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         }
         expectSameGrading (*graded[1]->grader, *graded[0]->grader);
-        std::printf ("renders %s: team of 1 %.3f s, team of 4 %.3f s (%.2fx)\n", keep ? "kept" : "made twice", seconds[0], seconds[1],
-                     seconds[0] / seconds[1]);
+        expectSameGrading (*graded[2]->grader, *graded[0]->grader);
+        std::printf ("renders %s: team of 1 %.3f s, of 2 %.3f s (%.2fx), of 4 %.3f s (%.2fx)\n", keep ? "kept" : "made twice",
+                     seconds[0], seconds[1], seconds[0] / seconds[1], seconds[2], seconds[0] / seconds[2]);
     }
 }
