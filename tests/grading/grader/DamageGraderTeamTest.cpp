@@ -205,19 +205,25 @@ TEST_F (DamageGraderTeam, DISABLED_TimesThreeAndAHalfMinutesOnTeamsOfOneTwoAndFo
     for (const bool keep : { true, false })
     {
         double seconds[3] {};
+        double firstPass[3] {};
         std::unique_ptr<Grading> graded[3];
         for (int t = 0; t < 3; ++t)
         {
             WorkerTeam* team = &teams[t];
             graded[t] = std::make_unique<Grading> (source, 48000, ChainLayout {}, paramsWithGain (6.0), keep, damageTuning(), team);
             ASSERT_TRUE (graded[t]->prepared);
+            DamageGrader& d = *graded[t]->grader;
             const auto start = std::chrono::steady_clock::now();
-            graded[t]->run();
-            seconds[t] = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            const auto since = [start] { return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(); };
+            while (! d.step (1024))
+                if (firstPass[t] == 0.0 && d.state == DamageGrader::grading)
+                    firstPass[t] = since();
+            seconds[t] = since();
         }
         expectSameGrading (*graded[1]->grader, *graded[0]->grader);
         expectSameGrading (*graded[2]->grader, *graded[0]->grader);
-        std::printf ("renders %s: team of 1 %.3f s, of 2 %.3f s (%.2fx), of 4 %.3f s (%.2fx)\n", keep ? "kept" : "made twice",
-                     seconds[0], seconds[1], seconds[0] / seconds[1], seconds[2], seconds[0] / seconds[2]);
+        for (int t = 0; t < 3; ++t)
+            std::printf ("renders %s, team of %d: %.3f s (first pass %.3f s, grading pass %.3f s), %.2fx\n", keep ? "kept" : "made twice",
+                         teams[t].members(), seconds[t], firstPass[t], seconds[t] - firstPass[t], seconds[0] / seconds[t]);
     }
 }
