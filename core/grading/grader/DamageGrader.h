@@ -105,6 +105,37 @@ struct DamageGrader
     /** Closes and finishes the window of `slot` and folds it into the counts and the worst. */
     void finishWindow (std::int32_t slot) noexcept;
 
+    /** Folds the finished grade of window `window` into the counts and the worst. Graded windows
+        have finite ODGs and a tie goes to the earlier window, so the order of the folds is free. */
+    void foldWindow (const WindowGrade& g, std::int64_t window) noexcept;
+
+    /** One run of windows graded at once with the others, when the renders are kept: the windows
+        `firstWindow` to `endWindow` − 1, walked from the first one's start to the last one's end,
+        a model per slot. */
+    struct Lane
+    {
+        std::int64_t firstWindow = 0;
+        std::int64_t endWindow = 0;
+        std::int64_t position = 0;                ///< the next frame to feed
+        std::int64_t end = 0;                     ///< the frame after the last one's end
+        std::array<std::int64_t, maxSlots> windowOf { -1, -1, -1, -1 };
+    };
+
+    /** Splits the windows into `lanes` runs and aligns nothing yet, for a grading pass of lanes. */
+    void startLanes() noexcept;
+
+    /** The grading pass on kept renders in lanes: aligns the kept reference by at most `budget`
+        frames while it is not aligned whole, then feeds every lane's open windows a chunk of at
+        most `budget` frames at once, finishing and opening windows on their hops. False when a
+        model refused. */
+    bool gradeLanes (std::int64_t budget) noexcept;
+
+    /** The model of a lane's slot: lane 0's are `models`, the others' `laneModels`. */
+    EarModel& laneModel (std::int32_t lane, std::int32_t slot) noexcept;
+
+    /** Closes and finishes the window a lane's slot holds and folds it. */
+    void finishLaneWindow (std::int32_t lane, std::int32_t slot) noexcept;
+
     DamagePlan plan;
     ProcessingChain referenceChain;
     ProcessingChain* masterChain = nullptr;       ///< lent by the caller
@@ -117,6 +148,14 @@ struct DamageGrader
     CoreLoudnessMeter referenceMeter;
     std::array<EarModel, maxSlots> models;
     std::array<std::int64_t, maxSlots> windowOf { -1, -1, -1, -1 }; ///< the window a slot holds, -1 when free
+    /** The models of lanes 1 on, `slots` each: booked when the plan has lanes, a team of that
+        many slots' worth is lent before the preparation and the renders are kept. */
+    std::unique_ptr<EarModel[]> laneModels;
+    std::array<Lane, damageMaxLanes> laneStates {};
+    std::int32_t lanes = 1;                       ///< lanes of the grading pass, 1 without lane models
+    std::int64_t alignedFrames = 0;               ///< of the kept reference, aligned before the lanes walk
+    std::int64_t laneFrames = 0;                  ///< frames the lanes walk in all
+    std::int64_t laneFramesDone = 0;
     std::unique_ptr<float[]> blockBuffers;        ///< source, master and reference: `blockCapacity` × `channels` each
     std::unique_ptr<float[]> keptMaster;          ///< `channels` × `frames48`, channel after channel, when kept
     std::unique_ptr<float[]> keptReference;       ///< the reference before its alignment, when kept

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -125,17 +126,22 @@ std::unique_ptr<Grading> gradeOn (const Case& c, WorkerTeam* team)
     return g;
 }
 
-/** Grades the case without a team and on teams of one, two and four, each against the first. */
-void expectTheSameOnEveryTeam (const Case& c, WorkerTeam (&teams)[3])
+/** Grades the case without a team and on teams of one, two and four, each against the first;
+    the lanes each team graded in, in team order. */
+std::array<std::int32_t, 3> expectTheSameOnEveryTeam (const Case& c, WorkerTeam (&teams)[3])
 {
     SCOPED_TRACE (c.name);
+    std::array<std::int32_t, 3> lanes {};
     const std::unique_ptr<Grading> alone = gradeOn (c, nullptr);
-    for (WorkerTeam& team : teams)
+    EXPECT_EQ (alone->grader->lanes, 1);
+    for (std::size_t t = 0; t < 3; ++t)
     {
-        SCOPED_TRACE (team.members());
-        const std::unique_ptr<Grading> together = gradeOn (c, &team);
+        SCOPED_TRACE (teams[t].members());
+        const std::unique_ptr<Grading> together = gradeOn (c, &teams[t]);
         expectSameGrading (*together->grader, *alone->grader);
+        lanes[t] = together->grader->lanes;
     }
+    return lanes;
 }
 
 struct DamageGraderTeam : ::testing::Test
@@ -160,11 +166,18 @@ TEST_F (DamageGraderTeam, ManyOverlappingWindowsGradeToTheSameBits)
     ASSERT_EQ (alone->plan.slots, 4);
     ASSERT_EQ (alone->grader->result().status, GradeResult::graded);
     EXPECT_EQ (alone->grader->graded + alone->grader->ungraded, 5u);
-    expectTheSameOnEveryTeam (kept, teams);
+    EXPECT_EQ (expectTheSameOnEveryTeam (kept, teams), (std::array<std::int32_t, 3> { 1, 1, 1 })) << "four slots fill a team of four";
+
+    // Windows of one hop, 0.5 s: six, in a lane each of those a team holds, split unevenly.
+    Case lanes { "one slot, kept, in lanes", musicAt (144000, 2, -1.0), 48000, limiterLayout(), 12.0, true, windowsOf (0.5, 0.5) };
+    const std::unique_ptr<Grading> lanesAlone = gradeOn (lanes, nullptr);
+    ASSERT_EQ (lanesAlone->plan.slots, 1);
+    EXPECT_EQ (lanesAlone->grader->graded + lanesAlone->grader->ungraded, 6u);
+    EXPECT_EQ (expectTheSameOnEveryTeam (lanes, teams), (std::array<std::int32_t, 3> { 1, 2, 4 }));
 
     Case twice { "two slots, resampled, rendered twice", musicAt (88200, 2, -1.0, 44100), 44100, ChainLayout {}, 6.0, false,
                  windowsOf (1.0, 0.5) };
-    expectTheSameOnEveryTeam (twice, teams);
+    EXPECT_EQ (expectTheSameOnEveryTeam (twice, teams), (std::array<std::int32_t, 3> { 1, 1, 1 })) << "lanes need kept renders";
 }
 
 TEST_F (DamageGraderTeam, OneWindowAndATooShortOneGradeToTheSameBits)
@@ -180,7 +193,7 @@ TEST_F (DamageGraderTeam, OneWindowAndATooShortOneGradeToTheSameBits)
     const std::unique_ptr<Grading> shortAlone = gradeOn (tooShort, nullptr);
     EXPECT_EQ (shortAlone->grader->result().ungradedWindows, 1u);
     EXPECT_EQ (shortAlone->grader->result().status, GradeResult::notGraded);
-    expectTheSameOnEveryTeam (tooShort, teams);
+    EXPECT_EQ (expectTheSameOnEveryTeam (tooShort, teams), (std::array<std::int32_t, 3> { 1, 1, 1 })) << "no more lanes than windows";
 }
 
 TEST_F (DamageGraderTeam, AnUngradedWindowAmongGradedOnesGradesToTheSameBits)
@@ -194,7 +207,7 @@ TEST_F (DamageGraderTeam, AnUngradedWindowAmongGradedOnesGradesToTheSameBits)
     EXPECT_EQ (r.ungradedWindows, 2u);
     EXPECT_EQ (r.gradedWindows, 3u);
     EXPECT_EQ (alone->grader->sawNonFinite, 1);
-    expectTheSameOnEveryTeam (c, teams);
+    EXPECT_EQ (expectTheSameOnEveryTeam (c, teams), (std::array<std::int32_t, 3> { 1, 1, 2 })) << "the NaN falls in lane 0's last window and lane 1's first";
 }
 
 // A timing, run by hand with --gtest_also_run_disabled_tests: a 3.5-minute stereo master by the

@@ -91,7 +91,8 @@ struct Grading
     DamagePlan plan;
     bool prepared = false;
 
-    /** Prepares the grading; a `team` is lent to the grader before its preparation. */
+    /** Prepares the grading; a `team` is lent to the grader before its preparation, and the
+        plan is made for its members. */
     Grading (Channels x, int rate, const ChainLayout& layout, const StageSettings& params, bool keep,
              const DamageTuning& tuning = damageTuning(), WorkerTeam* team = nullptr)
         : source (std::move (x))
@@ -100,7 +101,7 @@ struct Grading
         grader->team = team;
         const auto frames = static_cast<std::int64_t> (source[0].size());
         const auto channels = static_cast<std::int32_t> (source.size());
-        plan = damagePlan (tuning, rate, frames, channels, layout);
+        plan = damagePlan (tuning, rate, frames, channels, layout, team != nullptr ? team->members() : 1);
         const auto p = pointers (source);
         prepared = grader->prepare (plan, *chain, params, p.data(), frames, channels, keep);
     }
