@@ -38,7 +38,7 @@ bool addPart (std::uint64_t& sum, std::uint64_t x) noexcept
 } // namespace
 
 DamagePlan damagePlan (const DamageTuning& tuning, std::int32_t sampleRate, std::int64_t frames, std::int32_t channels,
-                       ChainLayout layout) noexcept
+                       ChainLayout layout, std::int32_t teamMembers) noexcept
 {
     DamagePlan plan;
     plan.windowSeconds = tuning.windowSeconds;
@@ -114,7 +114,9 @@ DamagePlan damagePlan (const DamageTuning& tuning, std::int32_t sampleRate, std:
     const std::uint64_t resamplerBytes =
         plan.resample != 0 ? (plan.ratio.totalTaps + perChannel * plan.ratio.tapsPerPhase * 2) * 8 : 0;
     const std::uint64_t oneModelBytes = (model.modelDoubles + fftEntryDoubles * model.fftEntries) * 8;
-    const std::uint64_t modelBytes = static_cast<std::uint64_t> (plan.slots) * oneModelBytes;
+    const std::int64_t windows = damageWindowCount (plan.frames48, plan.hopFrames, plan.slots);
+    plan.lanes = static_cast<std::int32_t> (std::clamp<std::int64_t> (std::min<std::int64_t> (teamMembers / plan.slots, windows), 1, damageMaxLanes));
+    const std::uint64_t modelBytes = static_cast<std::uint64_t> (plan.lanes) * static_cast<std::uint64_t> (plan.slots) * oneModelBytes;
     const std::uint64_t meterBytes = meterEntries * 16;
 
     std::uint64_t sum = 0;
@@ -132,9 +134,10 @@ DamagePlan damagePlan (const DamageTuning& tuning, std::int32_t sampleRate, std:
     return plan;
 }
 
-DamagePlan damagePlan (std::int32_t sampleRate, std::int64_t frames, std::int32_t channels, ChainLayout layout) noexcept
+DamagePlan damagePlan (std::int32_t sampleRate, std::int64_t frames, std::int32_t channels, ChainLayout layout,
+                       std::int32_t teamMembers) noexcept
 {
-    return damagePlan (damageTuning(), sampleRate, frames, channels, layout);
+    return damagePlan (damageTuning(), sampleRate, frames, channels, layout, teamMembers);
 }
 
 bool opensDamageWindow (std::int64_t window, std::int64_t frames48, std::int64_t hopFrames, std::int64_t slots) noexcept

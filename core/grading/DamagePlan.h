@@ -29,6 +29,9 @@ struct DamagePlan
     std::int64_t frames48 = 0;           ///< the source's length at 48000 Hz
     std::int64_t hopFrames = 0;          ///< frames between window starts at 48000 Hz
     std::int32_t slots = 0;              ///< windows open at once, one ear model each
+    /** Runs of windows graded at once, `slots` models each, when the renders are kept and a team
+        of at least `lanes` × `slots` members is lent; 1 for a team of one. */
+    std::int32_t lanes = 1;
     ChainLayout chainLayout;             ///< the master's layout without the dither
     std::uint64_t workBytes = 0;         ///< everything the grading holds besides the renders
     std::uint64_t largestPartBytes = 0;  ///< its largest single area
@@ -40,16 +43,22 @@ struct DamagePlan
     so the plan books it by this figure and the grader's record is checked against it. */
 inline constexpr std::uint64_t damageGraderRecordBytes = 65584;
 
+/** The most lanes a plan books. */
+inline constexpr std::int32_t damageMaxLanes = 4;
+
 /** Plans the grading of a source of `frames` frames of 1 or 2 channels at `sampleRate` with the
-    chain `layout` (its dither is left out: a grading compares undithered renders), by `tuning`.
-    Not valid, reason `unsupported`, when the tuning is not usable, the source's shape or rate is
-    not served, the chain cannot run at 48 kHz, a window is more than four hops or the memory
-    would pass 2^53 bytes. */
+    chain `layout` (its dither is left out: a grading compares undithered renders), by `tuning`,
+    for a worker team of `teamMembers`: a team of at least two slots' worth books the models of
+    as many lanes as it holds whole `slots` (at most `damageMaxLanes`, and no more than there are
+    windows). Not valid, reason `unsupported`, when the tuning is not usable, the source's shape
+    or rate is not served, the chain cannot run at 48 kHz, a window is more than four hops or the
+    memory would pass 2^53 bytes. */
 DamagePlan damagePlan (const DamageTuning& tuning, std::int32_t sampleRate, std::int64_t frames, std::int32_t channels,
-                       ChainLayout layout) noexcept;
+                       ChainLayout layout, std::int32_t teamMembers = 1) noexcept;
 
 /** The same by the built-in tuning (`damageTuning`). */
-DamagePlan damagePlan (std::int32_t sampleRate, std::int64_t frames, std::int32_t channels, ChainLayout layout) noexcept;
+DamagePlan damagePlan (std::int32_t sampleRate, std::int64_t frames, std::int32_t channels, ChainLayout layout,
+                       std::int32_t teamMembers = 1) noexcept;
 
 /** Whether a grading of `frames48` frames at 48 kHz, in windows of `slots` hops of `hopFrames`,
     opens window `window` (the one starting at `window` × `hopFrames`): window 0 always, a later

@@ -87,6 +87,37 @@ TEST (DamagePlan, ThreeMinutesStereoAtCdRate)
     EXPECT_EQ (p.largestPartBytes, std::max ({ chain, oneModel, std::uint64_t { (1804 + 1808) * 8 }, block, std::uint64_t { 5120 * 8 } }));
 }
 
+TEST (DamagePlan, ATeamOfSpareMembersBooksTheModelsOfItsLanes)
+{
+    const ChainLayout layout;
+    const DamagePlan alone = damagePlan (44100, threeMinutesAtCdRate, 2, layout);
+    ASSERT_EQ (alone.valid, 1);
+    EXPECT_EQ (alone.lanes, 1);
+    const std::uint64_t oneModel = (earModelFootprint (2, 480000).modelDoubles + 2 * 2816) * 8;
+    struct Case
+    {
+        std::int32_t members;
+        std::int32_t lanes;
+    };
+    // Two slots a lane; at most four lanes.
+    for (const Case c : { Case { 1, 1 }, Case { 2, 1 }, Case { 3, 1 }, Case { 4, 2 }, Case { 5, 2 }, Case { 8, 4 }, Case { 64, 4 } })
+    {
+        SCOPED_TRACE (c.members);
+        const DamagePlan p = damagePlan (44100, threeMinutesAtCdRate, 2, layout, c.members);
+        ASSERT_EQ (p.valid, 1);
+        EXPECT_EQ (p.lanes, c.lanes);
+        EXPECT_EQ (p.workBytes, alone.workBytes + static_cast<std::uint64_t> (c.lanes - 1) * 2 * oneModel);
+        EXPECT_EQ (p.largestPartBytes, alone.largestPartBytes);
+        EXPECT_EQ (p.keptRendersBytes, alone.keptRendersBytes);
+    }
+
+    // No more lanes than windows: a source shorter than a window has one.
+    const DamagePlan shortAlone = damagePlan (48000, 100000, 1, ChainLayout {});
+    const DamagePlan shortTeam = damagePlan (48000, 100000, 1, ChainLayout {}, 8);
+    EXPECT_EQ (shortTeam.lanes, 1);
+    EXPECT_EQ (shortTeam.workBytes, shortAlone.workBytes);
+}
+
 TEST (DamagePlan, SourceAtFortyEightKilohertzIsNotResampled)
 {
     const DamagePlan p = damagePlan (48000, 100000, 1, ChainLayout {});

@@ -3,6 +3,7 @@
 #include "core/engine/LoudnessSteps.h"
 #include "core/measure/MeasureReason.h"
 #include "core/numeric/PortableMath.h"
+#include "core/numeric/WorkerTeam.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +81,8 @@ bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chain
     masterLufs = referenceLufs = std::numeric_limits<double>::quiet_NaN();
     alignGain = 1.0;
     windowOf.fill (-1);
+    lanes = 1;
+    laneModels.reset();
 
     if (plan.valid == 0 || plan.slots < 1 || plan.slots > maxSlots || plan.hopFrames < 1 || plan.frames48 < 1)
         return false;
@@ -174,6 +177,22 @@ bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chain
         }
     }
 
+    // The kept renders let runs of windows be graded at once, each by models of its own; without
+    // them, or when the models cannot be had, the windows are graded in one run.
+    if (keptMaster != nullptr && plan.lanes > 1 && plan.lanes <= damageMaxLanes && team != nullptr
+        && team->members() >= plan.lanes * plan.slots)
+    {
+        const auto extra = static_cast<std::size_t> ((plan.lanes - 1) * plan.slots);
+        laneModels.reset (new (std::nothrow) EarModel[extra]);
+        bool ready = laneModels != nullptr;
+        for (std::size_t m = 0; ready && m < extra; ++m)
+            ready = laneModels[m].prepare (channels, windowFrames);
+        if (ready)
+            lanes = plan.lanes;
+        else
+            laneModels.reset();
+    }
+
     sourceUsed = rendered = framesDone = 0;
     which = 0;
     state = rendering;
@@ -240,6 +259,8 @@ bool DamageGrader::step (std::int64_t budget) noexcept
 
     alignGain = portableExp10 ((masterLufs - referenceLufs) / 20.0) * postGain;
     restartRenders();
+    if (lanes > 1)
+        startLanes();
     state = grading;
     return false;
 }
@@ -259,6 +280,8 @@ bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
 
     if (state == grading && keptMaster != nullptr && keptReference != nullptr)
     {
+        if (lanes > 1)
+            return gradeLanes (budget);
         const std::int64_t n = std::min ({ budget, largestStep, frames48 - framesDone });
         if (n <= 0)
             return true;
@@ -274,8 +297,6 @@ bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
 
     const std::int64_t l = std::min (budget, largestStep);
     const std::array<float*, 2> sourceBlock = rows (0);
-    const std::array<float*, 2> masterBlock = rows (1);
-    const std::array<float*, 2> referenceBlock = rows (2);
     std::int64_t count = 0;
 
     if (rendered < frames48)
@@ -309,26 +330,42 @@ bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
     if (count <= 0)
         return true;
 
-    for (std::int32_t c = 0; c < channels; ++c)
-    {
-        const auto k = static_cast<std::size_t> (c);
-        std::copy_n (sourceBlock[k], count, masterBlock[k]);
-        std::copy_n (sourceBlock[k], count, referenceBlock[k]);
-        if (inputScaled != 0)
-            scale (referenceBlock[k], count, inputScale);
-    }
-
-    const auto frames = static_cast<int> (count);
-    if (! masterChain->process (masterBlock.data(), channels, frames) || ! referenceChain.process (referenceBlock.data(), channels, frames))
-        return false;
-
     const std::int64_t skip = std::max<std::int64_t> (0, latency - rendered);
-    rendered += count;
     const std::int64_t start = std::min (skip, count);
     const std::int64_t n = std::min (frames48 - framesDone, count - start);
+    const bool metering = state != grading;
+
+    if (team != nullptr && team->members() > 1)
+    {
+        // The two renders share only the source block they read: each goes through its chain,
+        // and in the first pass into its copy and its meter, on a member of its own.
+        std::array<std::uint8_t, 2> refused {};
+        team->run (2, [&] (std::int32_t signal) noexcept {
+            const bool ok = renderSignal (signal, count) && (! metering || n <= 0 || meterSignal (signal, start, n));
+            refused[static_cast<std::size_t> (signal)] = ok ? 0 : 1;
+        });
+        if (refused[0] != 0 || refused[1] != 0)
+            return false;
+    }
+    else
+    {
+        if (! renderSignal (0, count) || ! renderSignal (1, count))
+            return false;
+        if (metering && n > 0 && (! meterSignal (0, start, n) || ! meterSignal (1, start, n)))
+            return false;
+    }
+
+    rendered += count;
     if (n <= 0)
         return true;
+    if (metering)
+    {
+        framesDone += n;
+        return true;
+    }
 
+    const std::array<float*, 2> masterBlock = rows (1);
+    const std::array<float*, 2> referenceBlock = rows (2);
     std::array<float*, 2> master {};
     std::array<float*, 2> reference {};
     for (std::int32_t c = 0; c < channels; ++c)
@@ -337,25 +374,42 @@ bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
         master[k] = masterBlock[k] + start;
         reference[k] = referenceBlock[k] + start;
     }
+    return gradeWindows (master.data(), reference.data(), n);
+}
 
-    if (state == grading)
-        return gradeWindows (master.data(), reference.data(), n);
-
+bool DamageGrader::renderSignal (std::int32_t signal, std::int64_t count) noexcept
+{
+    const std::array<float*, 2> from = rows (0);
+    const std::array<float*, 2> block = rows (signal + 1);
     for (std::int32_t c = 0; c < channels; ++c)
     {
         const auto k = static_cast<std::size_t> (c);
-        if (keptMaster != nullptr && keptReference != nullptr)
-        {
-            std::copy_n (master[k], n, keptMaster.get() + c * frames48 + framesDone);
-            std::copy_n (reference[k], n, keptReference.get() + c * frames48 + framesDone);
-        }
-        scale (reference[k], n, postGain);
+        std::copy_n (from[k], count, block[k]);
+        if (signal == 1 && inputScaled != 0)
+            scale (block[k], count, inputScale);
     }
-    const auto metered = static_cast<std::int32_t> (n);
-    if (! masterMeter.process (master.data(), channels, metered) || ! referenceMeter.process (reference.data(), channels, metered))
-        return false;
-    framesDone += n;
-    return true;
+    ProcessingChain& chain = signal == 0 ? *masterChain : referenceChain;
+    return chain.process (block.data(), channels, static_cast<int> (count));
+}
+
+bool DamageGrader::meterSignal (std::int32_t signal, std::int64_t start, std::int64_t n) noexcept
+{
+    const std::array<float*, 2> block = rows (signal + 1);
+    float* kept = signal == 0 ? keptMaster.get() : keptReference.get();
+    const bool keeping = keptMaster != nullptr && keptReference != nullptr;
+    std::array<float*, 2> rendered {};
+    for (std::int32_t c = 0; c < channels; ++c)
+    {
+        const auto k = static_cast<std::size_t> (c);
+        rendered[k] = block[k] + start;
+        if (keeping)
+            std::copy_n (rendered[k], n, kept + c * plan.frames48 + framesDone);
+        // The meter takes the reference raised again; the kept copy is it before that.
+        if (signal == 1)
+            scale (rendered[k], n, postGain);
+    }
+    CoreLoudnessMeter& meter = signal == 0 ? masterMeter : referenceMeter;
+    return meter.process (rendered.data(), channels, static_cast<std::int32_t> (n));
 }
 
 bool DamageGrader::gradeWindows (float* const* master, float* const* reference, std::int64_t frames) noexcept
@@ -390,14 +444,37 @@ bool DamageGrader::gradeWindows (float* const* master, float* const* reference, 
             test[static_cast<std::size_t> (c)] = master[c] + offset;
             ref[static_cast<std::size_t> (c)] = reference[c] + offset;
         }
-        for (std::int32_t s = 0; s < plan.slots; ++s)
-            if (windowOf[static_cast<std::size_t> (s)] >= 0
-                && ! models[static_cast<std::size_t> (s)].feed (ref.data(), test.data(), channels, chunk))
-                return false;
+        if (! feedOpenWindows (ref.data(), test.data(), chunk))
+            return false;
         offset += chunk;
     }
     framesDone += frames;
     return true;
+}
+
+bool DamageGrader::feedOpenWindows (const float* const* reference, const float* const* test, std::int64_t frames) noexcept
+{
+    std::array<std::int32_t, maxSlots> open {};
+    std::int32_t count = 0;
+    for (std::int32_t s = 0; s < plan.slots; ++s)
+        if (windowOf[static_cast<std::size_t> (s)] >= 0)
+            open[static_cast<std::size_t> (count++)] = s;
+
+    if (team == nullptr || team->members() < 2 || count < 2)
+    {
+        for (std::int32_t i = 0; i < count; ++i)
+            if (! models[static_cast<std::size_t> (open[static_cast<std::size_t> (i)])].feed (reference, test, channels, frames))
+                return false;
+        return true;
+    }
+
+    // Each model reads the same chunk and writes only itself, so the order of the feeds is free.
+    std::array<std::uint8_t, maxSlots> refused {};
+    team->run (count, [&] (std::int32_t i) noexcept {
+        const auto k = static_cast<std::size_t> (i);
+        refused[k] = models[static_cast<std::size_t> (open[k])].feed (reference, test, channels, frames) ? 0 : 1;
+    });
+    return std::none_of (refused.begin(), refused.end(), [] (std::uint8_t r) { return r != 0; });
 }
 
 void DamageGrader::finishWindow (std::int32_t slot) noexcept
@@ -416,7 +493,11 @@ void DamageGrader::finishWindow (std::int32_t slot) noexcept
     if (window < 0)
         return;
 
-    const WindowGrade& g = model.result;
+    foldWindow (model.result, window);
+}
+
+void DamageGrader::foldWindow (const WindowGrade& g, std::int64_t window) noexcept
+{
     if (g.status == std::uint32_t (WindowStatus::scored) || g.status == std::uint32_t (WindowStatus::identical))
     {
         ++graded;
@@ -437,6 +518,140 @@ void DamageGrader::finishWindow (std::int32_t slot) noexcept
         sawNotFinite = 1;
     else if (g.status == std::uint32_t (WindowStatus::overRange))
         sawOverRange = 1;
+}
+
+void DamageGrader::startLanes() noexcept
+{
+    const std::int64_t hop = plan.hopFrames;
+    const std::int64_t windows = damageWindowCount (plan.frames48, hop, plan.slots);
+    laneFrames = laneFramesDone = alignedFrames = 0;
+    for (std::int32_t j = 0; j < lanes; ++j)
+    {
+        Lane& lane = laneStates[static_cast<std::size_t> (j)];
+        lane.firstWindow = windows * j / lanes;
+        lane.endWindow = windows * (j + 1) / lanes;
+        lane.position = lane.firstWindow * hop;
+        // A window ends where its slot's next window would start, or with the render.
+        lane.end = std::min (plan.frames48, (lane.endWindow - 1 + plan.slots) * hop);
+        lane.windowOf.fill (-1);
+        laneFrames += lane.end - lane.position;
+    }
+}
+
+EarModel& DamageGrader::laneModel (std::int32_t lane, std::int32_t slot) noexcept
+{
+    if (lane == 0)
+        return models[static_cast<std::size_t> (slot)];
+    return laneModels[static_cast<std::size_t> ((lane - 1) * plan.slots + slot)];
+}
+
+void DamageGrader::finishLaneWindow (std::int32_t lane, std::int32_t slot) noexcept
+{
+    Lane& l = laneStates[static_cast<std::size_t> (lane)];
+    const auto k = static_cast<std::size_t> (slot);
+    EarModel& model = laneModel (lane, slot);
+    if (model.prepared != 0 && model.finished == 0)
+    {
+        model.close();
+        model.finish();
+    }
+    const std::int64_t window = l.windowOf[k];
+    l.windowOf[k] = -1;
+    if (window >= 0)
+        foldWindow (model.result, window);
+}
+
+bool DamageGrader::gradeLanes (std::int64_t budget) noexcept
+{
+    const std::int64_t frames48 = plan.frames48;
+    const std::int64_t l = std::min (budget, largestStep);
+
+    // The lanes overlap by up to a window, so the reference is aligned whole before they read it.
+    if (alignedFrames < frames48)
+    {
+        const std::int64_t n = std::min (l, frames48 - alignedFrames);
+        for (std::int32_t c = 0; c < channels; ++c)
+            scale (keptReference.get() + c * frames48 + alignedFrames, n, alignGain);
+        alignedFrames += n;
+    }
+    else
+    {
+        struct Feed
+        {
+            EarModel* model;
+            std::int64_t at;
+            std::int64_t frames;
+        };
+        std::array<Feed, std::size_t { damageMaxLanes } * maxSlots> feeds {};
+        std::int32_t count = 0;
+        const std::int64_t hop = plan.hopFrames;
+        for (std::int32_t j = 0; j < lanes; ++j)
+        {
+            Lane& lane = laneStates[static_cast<std::size_t> (j)];
+            const std::int64_t p = lane.position;
+            if (p >= lane.end)
+                continue;
+            const std::int64_t e = p / hop;
+            if (p % hop == 0)
+            {
+                const auto s = static_cast<std::int32_t> (e % plan.slots);
+                if (lane.windowOf[static_cast<std::size_t> (s)] >= 0)
+                    finishLaneWindow (j, s);
+                if (e < lane.endWindow)
+                {
+                    laneModel (j, s).reset();
+                    lane.windowOf[static_cast<std::size_t> (s)] = e;
+                }
+            }
+            // A chunk ends on the next hop, where a slot changes windows.
+            const std::int64_t chunk = std::min ({ l, (e + 1) * hop - p, lane.end - p });
+            for (std::int32_t s = 0; s < plan.slots; ++s)
+                if (lane.windowOf[static_cast<std::size_t> (s)] >= 0)
+                    feeds[static_cast<std::size_t> (count++)] = { &laneModel (j, s), p, chunk };
+            lane.position = p + chunk;
+            laneFramesDone += chunk;
+        }
+
+        // Each model reads its own chunk of the kept renders and writes only itself.
+        std::array<std::uint8_t, std::size_t { damageMaxLanes } * maxSlots> refused {};
+        const auto feed = [&] (std::int32_t i) noexcept {
+            const Feed& f = feeds[static_cast<std::size_t> (i)];
+            std::array<const float*, 2> test {};
+            std::array<const float*, 2> ref {};
+            for (std::int32_t c = 0; c < channels; ++c)
+            {
+                test[static_cast<std::size_t> (c)] = keptMaster.get() + c * frames48 + f.at;
+                ref[static_cast<std::size_t> (c)] = keptReference.get() + c * frames48 + f.at;
+            }
+            refused[static_cast<std::size_t> (i)] = f.model->feed (ref.data(), test.data(), channels, f.frames) ? 0 : 1;
+        };
+        if (team != nullptr && team->members() > 1)
+            team->run (count, [&feed] (std::int32_t i) noexcept { feed (i); });
+        else
+            for (std::int32_t i = 0; i < count; ++i)
+                feed (i);
+        if (std::any_of (refused.begin(), refused.end(), [] (std::uint8_t r) { return r != 0; }))
+            return false;
+
+        for (std::int32_t j = 0; j < lanes; ++j)
+        {
+            const Lane& lane = laneStates[static_cast<std::size_t> (j)];
+            if (lane.position >= lane.end)
+                for (std::int32_t s = 0; s < plan.slots; ++s)
+                    if (lane.windowOf[static_cast<std::size_t> (s)] >= 0)
+                        finishLaneWindow (j, s);
+        }
+    }
+
+    // The share done counts the alignment and the lanes' frames; it is whole only at the end.
+    if (alignedFrames >= frames48 && laneFramesDone >= laneFrames)
+    {
+        framesDone = frames48;
+        return true;
+    }
+    const double share = static_cast<double> (alignedFrames + laneFramesDone) / static_cast<double> (frames48 + laneFrames);
+    framesDone = std::min (frames48 - 1, static_cast<std::int64_t> (share * static_cast<double> (frames48)));
+    return true;
 }
 
 OptionalNumber DamageGrader::progress() const noexcept

@@ -16,6 +16,8 @@
 
 namespace vantrel::session
 {
+class WorkerTeam;
+
 /** Grades one master against a quieter reference rendering of the same source by the PEAQ ear
     model, in sliding windows, and reports the worst window's grade.
 
@@ -27,7 +29,9 @@ namespace vantrel::session
     of the aligned pair to an ear model of its own; the worst window's ODG gives the grade.
 
     `prepare` sizes everything from the damage plan; `step` runs the state machine and allocates
-    nothing. One thread at a time; the lent chain is used by nothing else meanwhile. */
+    nothing. One thread at a time; the lent chain is used by nothing else meanwhile. A lent team
+    of more than one member renders the two signals at once and feeds the open windows' models
+    at once, to the same bits. */
 struct DamageGrader
 {
     /** The states of a grading. */
@@ -77,23 +81,81 @@ struct DamageGrader
         False when a chain or a meter refused the block. */
     bool gradeBlocks (std::int64_t budget) noexcept;
 
+    /** Renders the `count` frames of the source block through the master's chain (`signal` 0)
+        or, lowered at its input, the reference's (1), in that signal's block. False when the
+        chain refused. */
+    bool renderSignal (std::int32_t signal, std::int64_t count) noexcept;
+
+    /** In the first pass, keeps the `n` rendered frames of a signal's block from `start` on when
+        the renders are kept, raises the reference again and meters them. False when the meter
+        refused. */
+    bool meterSignal (std::int32_t signal, std::int64_t start, std::int64_t n) noexcept;
+
     /** Grades `frames` frames of the master and the (not yet aligned) reference at the render's
         position: aligns the reference in place, finishes the window a slot held when the slot's
         next window starts, opens windows on their hops and feeds every open window. False when a
         model refused. */
     bool gradeWindows (float* const* master, float* const* reference, std::int64_t frames) noexcept;
 
+    /** Feeds `frames` frames of the aligned pair to the model of every open window: on the lent
+        team's members at once when it has more than one, else in slot order. False when a model
+        refused. */
+    bool feedOpenWindows (const float* const* reference, const float* const* test, std::int64_t frames) noexcept;
+
     /** Closes and finishes the window of `slot` and folds it into the counts and the worst. */
     void finishWindow (std::int32_t slot) noexcept;
+
+    /** Folds the finished grade of window `window` into the counts and the worst. Graded windows
+        have finite ODGs and a tie goes to the earlier window, so the order of the folds is free. */
+    void foldWindow (const WindowGrade& g, std::int64_t window) noexcept;
+
+    /** One run of windows graded at once with the others, when the renders are kept: the windows
+        `firstWindow` to `endWindow` − 1, walked from the first one's start to the last one's end,
+        a model per slot. */
+    struct Lane
+    {
+        std::int64_t firstWindow = 0;
+        std::int64_t endWindow = 0;
+        std::int64_t position = 0;                ///< the next frame to feed
+        std::int64_t end = 0;                     ///< the frame after the last one's end
+        std::array<std::int64_t, maxSlots> windowOf { -1, -1, -1, -1 };
+    };
+
+    /** Splits the windows into `lanes` runs and aligns nothing yet, for a grading pass of lanes. */
+    void startLanes() noexcept;
+
+    /** The grading pass on kept renders in lanes: aligns the kept reference by at most `budget`
+        frames while it is not aligned whole, then feeds every lane's open windows a chunk of at
+        most `budget` frames at once, finishing and opening windows on their hops. False when a
+        model refused. */
+    bool gradeLanes (std::int64_t budget) noexcept;
+
+    /** The model of a lane's slot: lane 0's are `models`, the others' `laneModels`. */
+    EarModel& laneModel (std::int32_t lane, std::int32_t slot) noexcept;
+
+    /** Closes and finishes the window a lane's slot holds and folds it. */
+    void finishLaneWindow (std::int32_t lane, std::int32_t slot) noexcept;
 
     DamagePlan plan;
     ProcessingChain referenceChain;
     ProcessingChain* masterChain = nullptr;       ///< lent by the caller
+    /** Lent by the caller, prepared and used by nothing else while the grader steps: the open
+        windows' models are fed by its members at once. None, or a team of one, feeds them one
+        after the other on the caller. */
+    WorkerTeam* team = nullptr;
     RationalResampler resampler;                  ///< used when the plan resamples
     CoreLoudnessMeter masterMeter;
     CoreLoudnessMeter referenceMeter;
     std::array<EarModel, maxSlots> models;
     std::array<std::int64_t, maxSlots> windowOf { -1, -1, -1, -1 }; ///< the window a slot holds, -1 when free
+    /** The models of lanes 1 on, `slots` each: booked when the plan has lanes, a team of that
+        many slots' worth is lent before the preparation and the renders are kept. */
+    std::unique_ptr<EarModel[]> laneModels;
+    std::array<Lane, damageMaxLanes> laneStates {};
+    std::int32_t lanes = 1;                       ///< lanes of the grading pass, 1 without lane models
+    std::int64_t alignedFrames = 0;               ///< of the kept reference, aligned before the lanes walk
+    std::int64_t laneFrames = 0;                  ///< frames the lanes walk in all
+    std::int64_t laneFramesDone = 0;
     std::unique_ptr<float[]> blockBuffers;        ///< source, master and reference: `blockCapacity` × `channels` each
     std::unique_ptr<float[]> keptMaster;          ///< `channels` × `frames48`, channel after channel, when kept
     std::unique_ptr<float[]> keptReference;       ///< the reference before its alignment, when kept

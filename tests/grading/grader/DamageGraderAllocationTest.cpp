@@ -25,16 +25,22 @@ TEST (DamageGraderAllocation, AWholeGradingStepsWithoutAllocating)
     {
         int rate;
         bool keep;
+        std::int32_t members;
     };
     // Rendered twice at 48 kHz, and kept at 44.1 kHz through the resampler; a second and a half
-    // with 1 s windows every 0.5 s, so that windows open, overlap and close.
+    // with 1 s windows every 0.5 s, so that windows open, overlap and close. Both again on a
+    // worker team of four, started before the grading.
     DamageTuning tuning = damageTuning();
     tuning.windowSeconds = 1.0;
     tuning.hopSeconds = 0.5;
-    for (const Case c : { Case { 48000, false }, Case { 44100, true } })
+    for (const Case c : { Case { 48000, false, 1 }, Case { 44100, true, 1 }, Case { 48000, false, 4 }, Case { 44100, true, 4 } })
     {
         SCOPED_TRACE (c.rate);
-        Grading g (musicAt (c.rate * 3 / 2, 2, -1.0, c.rate), c.rate, limiterLayout(), paramsWithGain (9.0), c.keep, tuning);
+        SCOPED_TRACE (c.members);
+        WorkerTeam team;
+        ASSERT_EQ (team.prepare (c.members), c.members);
+        Grading g (musicAt (c.rate * 3 / 2, 2, -1.0, c.rate), c.rate, limiterLayout(), paramsWithGain (9.0), c.keep, tuning,
+                   c.members > 1 ? &team : nullptr);
         ASSERT_TRUE (g.prepared);
         std::int64_t calls = 0;
         long allocations = 0;

@@ -3,7 +3,9 @@
 // Sources, chains and whole gradings for the grader's tests: the grader is prepared from a damage
 // plan and stepped with the session's budget of 1024 frames.
 #include "core/grading/grader/DamageGrader.h"
-#include "GradingSignals.h"
+#include "core/numeric/WorkerTeam.h"
+// From the repository root, so that the thread-sanitizer build finds it with the root alone.
+#include "tests/grading/support/GradingSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -89,14 +91,17 @@ struct Grading
     DamagePlan plan;
     bool prepared = false;
 
+    /** Prepares the grading; a `team` is lent to the grader before its preparation, and the
+        plan is made for its members. */
     Grading (Channels x, int rate, const ChainLayout& layout, const StageSettings& params, bool keep,
-             const DamageTuning& tuning = damageTuning())
+             const DamageTuning& tuning = damageTuning(), WorkerTeam* team = nullptr)
         : source (std::move (x))
     {
         chainStateDefaults (*chain);
+        grader->team = team;
         const auto frames = static_cast<std::int64_t> (source[0].size());
         const auto channels = static_cast<std::int32_t> (source.size());
-        plan = damagePlan (tuning, rate, frames, channels, layout);
+        plan = damagePlan (tuning, rate, frames, channels, layout, team != nullptr ? team->members() : 1);
         const auto p = pointers (source);
         prepared = grader->prepare (plan, *chain, params, p.data(), frames, channels, keep);
     }

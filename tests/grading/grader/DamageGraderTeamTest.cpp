@@ -1,0 +1,242 @@
+// A grader lent a worker team grades to the same bits as one without: every figure of the result,
+// the worst window's grade and the counts, on teams of one, two and four. The thread-sanitizer
+// build runs this file too, so its includes are written from the repository root.
+#include "core/grading/grader/DamageGrader.h"
+
+#include "core/numeric/WorkerTeam.h"
+#include "tests/grading/grader/support/GraderRuns.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+
+using namespace vantrel::session;
+using namespace graderruns;
+
+namespace
+{
+constexpr std::int64_t noFrame = -1;
+
+void expectSameBits (double a, double b, const std::string& what)
+{
+    EXPECT_EQ (std::memcmp (&a, &b, sizeof a), 0) << what << ": " << a << " against " << b;
+}
+
+void expectSameNumber (const OptionalNumber& a, const OptionalNumber& b, const std::string& what)
+{
+    EXPECT_EQ (a.present, b.present) << what;
+    expectSameBits (a.value, b.value, what);
+}
+
+void expectSameResult (const GradeResult& a, const GradeResult& b)
+{
+    EXPECT_EQ (a.status, b.status);
+    EXPECT_EQ (a.reason, b.reason);
+    EXPECT_EQ (a.windowStatus, b.windowStatus);
+    EXPECT_EQ (a.grade, b.grade);
+    expectSameNumber (a.worstOdg, b.worstOdg, "worstOdg");
+    expectSameNumber (a.distortionIndex, b.distortionIndex, "distortionIndex");
+    expectSameNumber (a.worstStartSeconds, b.worstStartSeconds, "worstStartSeconds");
+    EXPECT_EQ (a.gradedWindows, b.gradedWindows);
+    EXPECT_EQ (a.belowFloorWindows, b.belowFloorWindows);
+    EXPECT_EQ (a.ungradedWindows, b.ungradedWindows);
+    expectSameNumber (a.belowFloorShare, b.belowFloorShare, "belowFloorShare");
+    expectSameBits (a.windowSeconds, b.windowSeconds, "windowSeconds");
+    expectSameBits (a.hopSeconds, b.hopSeconds, "hopSeconds");
+    expectSameNumber (a.loudnessDifferenceLu, b.loudnessDifferenceLu, "loudnessDifferenceLu");
+}
+
+void expectSameWindow (const WindowGrade& a, const WindowGrade& b)
+{
+    EXPECT_EQ (a.status, b.status);
+    EXPECT_EQ (std::memcmp (a.movs, b.movs, sizeof a.movs), 0) << "the model output variables";
+    expectSameBits (a.distortionIndex, b.distortionIndex, "worst.distortionIndex");
+    expectSameBits (a.odgRaw, b.odgRaw, "worst.odgRaw");
+    expectSameBits (a.odg, b.odg, "worst.odg");
+    EXPECT_EQ (a.frames, b.frames);
+    EXPECT_EQ (a.firstFrame, b.firstFrame);
+    EXPECT_EQ (a.lastFrame, b.lastFrame);
+    EXPECT_EQ (a.nonFiniteSamples, b.nonFiniteSamples);
+    EXPECT_EQ (a.overRangeSamples, b.overRangeSamples);
+    EXPECT_EQ (std::memcmp (a.nmrDb, b.nmrDb, sizeof a.nmrDb), 0) << "nmrDb";
+    EXPECT_EQ (std::memcmp (a.differenceDb, b.differenceDb, sizeof a.differenceDb), 0) << "differenceDb";
+}
+
+void expectSameGrading (const DamageGrader& a, const DamageGrader& b)
+{
+    expectSameResult (a.result(), b.result());
+    expectSameWindow (a.worst, b.worst);
+    EXPECT_EQ (a.worstWindow, b.worstWindow);
+    EXPECT_EQ (a.graded, b.graded);
+    EXPECT_EQ (a.belowFloor, b.belowFloor);
+    EXPECT_EQ (a.ungraded, b.ungraded);
+    EXPECT_EQ (a.sawNonFinite, b.sawNonFinite);
+    EXPECT_EQ (a.sawNotFinite, b.sawNotFinite);
+    EXPECT_EQ (a.sawOverRange, b.sawOverRange);
+    EXPECT_EQ (a.state, b.state);
+    EXPECT_EQ (a.reason, b.reason);
+    expectSameBits (a.masterLufs, b.masterLufs, "masterLufs");
+    expectSameBits (a.referenceLufs, b.referenceLufs, "referenceLufs");
+    expectSameBits (a.alignGain, b.alignGain, "alignGain");
+}
+
+DamageTuning windowsOf (double windowSeconds, double hopSeconds)
+{
+    DamageTuning t = damageTuning();
+    t.windowSeconds = windowSeconds;
+    t.hopSeconds = hopSeconds;
+    return t;
+}
+
+/** A grading to repeat on every team. */
+struct Case
+{
+    const char* name;
+    Channels source;
+    int rate;
+    ChainLayout layout;
+    double driveDb;
+    bool keep;
+    DamageTuning tuning;
+    std::int64_t nanAt = noFrame;  ///< a kept master sample made NaN once the grading pass starts
+};
+
+std::unique_ptr<Grading> gradeOn (const Case& c, WorkerTeam* team)
+{
+    auto g = std::make_unique<Grading> (c.source, c.rate, c.layout, paramsWithGain (c.driveDb), c.keep, c.tuning, team);
+    EXPECT_TRUE (g->prepared);
+    if (! g->prepared)
+        return g;
+    if (c.nanAt != noFrame)
+    {
+        while (g->grader->state != DamageGrader::grading && ! g->grader->step (1024))
+        {
+        }
+        EXPECT_NE (g->grader->keptMaster, nullptr);
+        if (g->grader->keptMaster != nullptr)
+            g->grader->keptMaster[c.nanAt] = std::numeric_limits<float>::quiet_NaN();
+    }
+    g->run();
+    return g;
+}
+
+/** Grades the case without a team and on teams of one, two and four, each against the first;
+    the lanes each team graded in, in team order. */
+std::array<std::int32_t, 3> expectTheSameOnEveryTeam (const Case& c, WorkerTeam (&teams)[3])
+{
+    SCOPED_TRACE (c.name);
+    std::array<std::int32_t, 3> lanes {};
+    const std::unique_ptr<Grading> alone = gradeOn (c, nullptr);
+    EXPECT_EQ (alone->grader->lanes, 1);
+    for (std::size_t t = 0; t < 3; ++t)
+    {
+        SCOPED_TRACE (teams[t].members());
+        const std::unique_ptr<Grading> together = gradeOn (c, &teams[t]);
+        expectSameGrading (*together->grader, *alone->grader);
+        lanes[t] = together->grader->lanes;
+    }
+    return lanes;
+}
+
+struct DamageGraderTeam : ::testing::Test
+{
+    WorkerTeam teams[3];
+
+    void SetUp() override
+    {
+        ASSERT_EQ (teams[0].prepare (1), 1);
+        ASSERT_EQ (teams[1].prepare (2), 2);
+        ASSERT_EQ (teams[2].prepare (4), 4);
+    }
+};
+} // namespace
+
+TEST_F (DamageGraderTeam, ManyOverlappingWindowsGradeToTheSameBits)
+{
+    // Two seconds in windows of 1 s every 0.25 s: four open at once, five in all; kept at
+    // 48 kHz, and rendered twice through the resampler and the built-in layout at 44.1 kHz.
+    Case kept { "four slots, kept", musicAt (96000, 2, -1.0), 48000, limiterLayout(), 12.0, true, windowsOf (1.0, 0.25) };
+    const std::unique_ptr<Grading> alone = gradeOn (kept, nullptr);
+    ASSERT_EQ (alone->plan.slots, 4);
+    ASSERT_EQ (alone->grader->result().status, GradeResult::graded);
+    EXPECT_EQ (alone->grader->graded + alone->grader->ungraded, 5u);
+    EXPECT_EQ (expectTheSameOnEveryTeam (kept, teams), (std::array<std::int32_t, 3> { 1, 1, 1 })) << "four slots fill a team of four";
+
+    // Windows of one hop, 0.5 s: six, in a lane each of those a team holds, split unevenly.
+    Case lanes { "one slot, kept, in lanes", musicAt (144000, 2, -1.0), 48000, limiterLayout(), 12.0, true, windowsOf (0.5, 0.5) };
+    const std::unique_ptr<Grading> lanesAlone = gradeOn (lanes, nullptr);
+    ASSERT_EQ (lanesAlone->plan.slots, 1);
+    EXPECT_EQ (lanesAlone->grader->graded + lanesAlone->grader->ungraded, 6u);
+    EXPECT_EQ (expectTheSameOnEveryTeam (lanes, teams), (std::array<std::int32_t, 3> { 1, 2, 4 }));
+
+    Case twice { "two slots, resampled, rendered twice", musicAt (88200, 2, -1.0, 44100), 44100, ChainLayout {}, 6.0, false,
+                 windowsOf (1.0, 0.5) };
+    EXPECT_EQ (expectTheSameOnEveryTeam (twice, teams), (std::array<std::int32_t, 3> { 1, 1, 1 })) << "lanes need kept renders";
+}
+
+TEST_F (DamageGraderTeam, OneWindowAndATooShortOneGradeToTheSameBits)
+{
+    // Three seconds of mono take one window of the built-in ten; 0.45 s is too short for the
+    // modulation variables, so its only window is ungraded.
+    Case one { "one window", musicAt (144000, 1, -1.0), 48000, limiterLayout(), 9.0, false, damageTuning() };
+    const std::unique_ptr<Grading> oneAlone = gradeOn (one, nullptr);
+    EXPECT_EQ (oneAlone->grader->result().gradedWindows, 1u);
+    expectTheSameOnEveryTeam (one, teams);
+
+    Case tooShort { "too short", musicAt (21600, 2, -1.0), 48000, limiterLayout(), 12.0, true, damageTuning() };
+    const std::unique_ptr<Grading> shortAlone = gradeOn (tooShort, nullptr);
+    EXPECT_EQ (shortAlone->grader->result().ungradedWindows, 1u);
+    EXPECT_EQ (shortAlone->grader->result().status, GradeResult::notGraded);
+    EXPECT_EQ (expectTheSameOnEveryTeam (tooShort, teams), (std::array<std::int32_t, 3> { 1, 1, 1 })) << "no more lanes than windows";
+}
+
+TEST_F (DamageGraderTeam, AnUngradedWindowAmongGradedOnesGradesToTheSameBits)
+{
+    // A NaN at 1.46 s lies in the windows starting at 0.5 s and 1 s of those every 0.5 s: they
+    // are ungraded, the windows before and after are graded.
+    Case c { "a NaN in two windows", musicAt (144000, 2, -1.0), 48000, limiterLayout(), 12.0, true, windowsOf (1.0, 0.5), 70000 };
+    const std::unique_ptr<Grading> alone = gradeOn (c, nullptr);
+    const GradeResult r = alone->grader->result();
+    EXPECT_EQ (r.status, GradeResult::graded);
+    EXPECT_EQ (r.ungradedWindows, 2u);
+    EXPECT_EQ (r.gradedWindows, 3u);
+    EXPECT_EQ (alone->grader->sawNonFinite, 1);
+    EXPECT_EQ (expectTheSameOnEveryTeam (c, teams), (std::array<std::int32_t, 3> { 1, 1, 2 })) << "the NaN falls in lane 0's last window and lane 1's first";
+}
+
+// A timing, run by hand with --gtest_also_run_disabled_tests: a 3.5-minute stereo master by the
+// built-in layout and tuning, kept and rendered twice, graded on teams of one, two and four.
+TEST_F (DamageGraderTeam, DISABLED_TimesThreeAndAHalfMinutesOnTeamsOfOneTwoAndFour)
+{
+    const Channels source = musicAt (std::int64_t { 210 } * 48000, 2, -1.0);
+    for (const bool keep : { true, false })
+    {
+        double seconds[3] {};
+        double firstPass[3] {};
+        std::unique_ptr<Grading> graded[3];
+        for (int t = 0; t < 3; ++t)
+        {
+            WorkerTeam* team = &teams[t];
+            graded[t] = std::make_unique<Grading> (source, 48000, ChainLayout {}, paramsWithGain (6.0), keep, damageTuning(), team);
+            ASSERT_TRUE (graded[t]->prepared);
+            DamageGrader& d = *graded[t]->grader;
+            const auto start = std::chrono::steady_clock::now();
+            const auto since = [start] { return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(); };
+            while (! d.step (1024))
+                if (firstPass[t] == 0.0 && d.state == DamageGrader::grading)
+                    firstPass[t] = since();
+            seconds[t] = since();
+        }
+        expectSameGrading (*graded[1]->grader, *graded[0]->grader);
+        expectSameGrading (*graded[2]->grader, *graded[0]->grader);
+        for (int t = 0; t < 3; ++t)
+            std::printf ("renders %s, team of %d: %.3f s (first pass %.3f s, grading pass %.3f s), %.2fx\n", keep ? "kept" : "made twice",
+                         teams[t].members(), seconds[t], firstPass[t], seconds[t] - firstPass[t], seconds[0] / seconds[t]);
+    }
+}
