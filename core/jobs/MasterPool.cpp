@@ -140,7 +140,8 @@ struct MasterPool::Impl
     std::vector<std::thread> workers;
 
     void work();
-    /** Runs a master entry; a plain master works on `teamMembers` threads at once. */
+    /** Runs a master entry; a plain master, and each take of a damage search, works on
+        `teamMembers` threads at once. */
     void master (Waiting& entry, int teamMembers);
     void fit (Waiting& entry);
 
@@ -355,10 +356,12 @@ void MasterPool::Impl::master (Waiting& entry, int teamMembers)
     {
         // Every take of the search logs from the search's start, so its lines read as one job's.
         const auto start = std::chrono::steady_clock::now();
-        auto makeTake = [source = entry.source, order = entry.order, measured = entry.measured, flag,
-                         start] (double ceilingLufs, std::shared_ptr<MasterObserver> observer) -> std::unique_ptr<DamageTake>
+        auto makeTake = [source = entry.source, order = entry.order, measured = entry.measured, flag, start,
+                         teamMembers] (double ceilingLufs, std::shared_ptr<MasterObserver> observer) -> std::unique_ptr<DamageTake>
         {
-            return std::make_unique<MasterJob> (source, order, std::move (observer), flag, measured, ceilingLufs, start);
+            auto take = std::make_unique<MasterJob> (source, order, std::move (observer), flag, measured, ceilingLufs, start);
+            take->setTeamMembers (teamMembers);
+            return take;
         };
         auto search = std::make_shared<DamageRounds> (*limit, entry.observer, flag, std::move (makeTake));
         bool started = false;

@@ -5,6 +5,7 @@
 #include "core/analysis/plan/AnalyzerSet.h"
 #include "core/measure/EnvelopeIndex.h"
 #include "core/measure/MeasureSignal.h"
+#include "core/numeric/WorkerTeam.h"
 #include "core/session/AnalysisTables.h"
 #include "core/session/BuildIdentity.h"
 #include "core/session/EngineHolder.h"
@@ -129,6 +130,11 @@ void Session::appendEvent (SessionEvent event, const WorkStatus& status) noexcep
     event.unitsDone = status.unitsDone;
     event.unitsTotal = status.unitsTotal;
     list[eventsPosted++] = event;
+}
+
+std::int32_t Session::teamMembers() const noexcept
+{
+    return team != nullptr ? team->members() : 1;
 }
 
 double Session::memoryInUse() const noexcept

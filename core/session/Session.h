@@ -165,6 +165,9 @@ struct Session
         analysis pass's kinds, the damage grader's windows); null runs everything on the caller.
         Every result is the same bits either way. */
     WorkerTeam* team = nullptr;
+
+    /** The members of the lent team, the calling thread included: 1 without one. */
+    std::int32_t teamMembers() const noexcept;
     std::uint64_t generation = 0;
     SessionState state = SessionState::noSource;
 

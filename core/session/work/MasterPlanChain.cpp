@@ -456,7 +456,7 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
         .add (channelBytes).add (engineScratchBytes);
 
     plan.damage = damagePlan (static_cast<std::int32_t> (std::min<std::uint32_t> (wholeRate (s.sampleRate), 2147483647)), static_cast<std::int64_t> (s.frames),
-                              static_cast<std::int32_t> (channels), chain.layout);
+                              static_cast<std::int32_t> (channels), chain.layout, s.teamMembers());
     if (plan.damage.valid != 0)
     {
         memory.add (gradingBytes (plan.damage));

@@ -30,7 +30,7 @@ void addDamage (const Session& s, MasterPlan& plan, PlanBytes& memory, std::uint
 {
     // The grader gets a copy of the layout: its own chains never dither.
     plan.damage = damagePlan (static_cast<std::int32_t> (std::min<std::uint32_t> (wholeRate (s.sampleRate), 2147483647)), static_cast<std::int64_t> (s.frames),
-                              static_cast<std::int32_t> (s.channels), plan.chain.layout);
+                              static_cast<std::int32_t> (s.channels), plan.chain.layout, s.teamMembers());
     if (plan.damage.valid == 0)
         return;
     memory.add (gradingBytes (plan.damage));

@@ -113,6 +113,7 @@ void Session::stepDelivery() noexcept
     if (h.prepared == 0)
     {
         h.prepared = 1;
+        h.grader.team = team;
         const auto sourceFrames = static_cast<std::int64_t> (frames);
         h.source[0] = channels > 0 ? samples.data() : nullptr;
         h.source[1] = channels > 1 ? samples.data() + frames : nullptr;
