@@ -1,0 +1,55 @@
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace vantrel::session
+{
+/** The precomputed work of the radix-2 FFT for one power-of-two size: the bit-reversal swap
+    pairs and, for both directions, the twiddles of every span. Each span's twiddles come from
+    the same portable sine and cosine and the same running product as `fftRadix2` computes on
+    every call, so `transform` gives exactly `fftRadix2`'s bits while doing only the butterflies.
+
+    Plans are made once per size by `fftPlanFor`, shared by every thread and never changed or
+    freed. Their tables are process-wide: no session's memory plan books them (a 2048-point plan
+    takes about 70 KB, a 2^17-point one about 4.5 MB). */
+class FftPlan
+{
+public:
+    /** Makes the tables for `count` values, a power of two from 2 to 2^31; `valid` says whether
+        it could (the size fits and the memory was had). */
+    explicit FftPlan (std::size_t count) noexcept;
+
+    FftPlan (const FftPlan&) = delete;
+    FftPlan& operator= (const FftPlan&) = delete;
+
+    /** True when the tables were made. */
+    bool valid() const noexcept { return twiddles != nullptr; }
+
+    /** The number of complex values the plan transforms. */
+    std::size_t size() const noexcept { return count; }
+
+    /** Transforms `size()` values in place exactly as `fftRadix2 (values, size(), direction)`
+        does, to the bit: -1 forward, +1 inverse, unscaled; any other direction is handed to
+        `fftRadix2`. Null values, or a plan that is not valid, are left alone. Allocates nothing. */
+    void transform (std::complex<double>* values, int direction) const noexcept;
+
+private:
+    std::size_t count = 0;
+    std::size_t swapCount = 0;
+    std::unique_ptr<double[]> twiddles;       ///< forward then inverse: per span 2..N its span / 2 (re, im) pairs
+    std::unique_ptr<std::uint32_t[]> swaps;   ///< swapCount (i, r) pairs of the bit reversal, i < r
+};
+
+/** The process's plan for `count` values, made on the first request and kept for the process's
+    life; several threads may ask at once and all get the same plan. Null when `count` is not a
+    power of two from 2 to 2^31 or the plan's memory cannot be had (a later request tries again).
+    Call it while preparing: the first request for a size allocates. */
+const FftPlan* fftPlanFor (std::size_t count) noexcept;
+
+/** The plan for `count` values when `fftPlanFor` has made it, else null; never makes one and
+    never allocates, so a processing path may ask. */
+const FftPlan* fftPlanMade (std::size_t count) noexcept;
+} // namespace vantrel::session
