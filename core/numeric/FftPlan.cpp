@@ -209,4 +209,12 @@ const FftPlan* fftPlanMade (std::size_t count) noexcept
         return nullptr;
     return plans[orderOf (count)].load (std::memory_order_acquire);
 }
+
+void fftTransform (const FftPlan* plan, std::complex<double>* values, std::size_t count, int direction) noexcept
+{
+    if (plan != nullptr && plan->size() == count)
+        plan->transform (values, direction);
+    else
+        fftRadix2 (values, count, direction);
+}
 } // namespace vantrel::session

@@ -52,4 +52,8 @@ const FftPlan* fftPlanFor (std::size_t count) noexcept;
 /** The plan for `count` values when `fftPlanFor` has made it, else null; never makes one and
     never allocates, so a processing path may ask. */
 const FftPlan* fftPlanMade (std::size_t count) noexcept;
+
+/** Transforms `count` values by `plan` when it is one of that size, else by `fftRadix2`: the
+    same bits either way. */
+void fftTransform (const FftPlan* plan, std::complex<double>* values, std::size_t count, int direction) noexcept;
 } // namespace vantrel::session

@@ -147,3 +147,19 @@ TEST (FftPlan, ThreadsAskingAtOnceGetOnePlan)
     for (int t = 1; t < threadCount; ++t)
         EXPECT_EQ (got[t], got[0]) << t;
 }
+
+TEST (FftPlan, TransformingWithoutAFittingPlanIsThePlainTransform)
+{
+    Lcg random;
+    for (const FftPlan* plan : { static_cast<const FftPlan*> (nullptr), fftPlanFor (128), fftPlanFor (256) })
+    {
+        Values input (256);
+        for (auto& v : input)
+            v = { random.next(), random.next() };
+        Values plain = input;
+        Values planned = input;
+        fftRadix2 (plain.data(), 256, -1);
+        fftTransform (plan, planned.data(), 256, -1);
+        EXPECT_EQ (std::memcmp (plain.data(), planned.data(), 256 * sizeof (std::complex<double>)), 0);
+    }
+}
