@@ -90,6 +90,52 @@ void designBandSplit (MultibandSections& split, double oversampledRate, std::int
     }
 }
 
+namespace
+{
+// The most frames run through the filters before their band values are taken: one flush
+// interval, so that a run never crosses a clean-up of the states.
+constexpr std::int32_t runFrames = flushInterval;
+
+// Runs frames `first` .. `first + length` of the `Lanes` channels from `k` on through the twelve
+// sections, the states held in locals over the run, and writes the four band values of each
+// frame to `bands` [4 × (j × channels + channel)] for the run's frame j. Two channels side by
+// side give the processor two independent chains of sections to overlap.
+template <int Lanes>
+void filterRun (SvfSection* s, const float* work, std::int32_t k, std::int32_t channels, std::int32_t first,
+                std::int32_t length, float* bands) noexcept
+{
+    float u[Lanes][12], v[Lanes][12];
+    for (int l = 0; l < Lanes; ++l)
+        for (int i = 0; i < 12; ++i)
+        {
+            u[l][i] = s[i].ic1eq[k + l];
+            v[l][i] = s[i].ic2eq[k + l];
+        }
+    for (std::int32_t j = 0; j < length; ++j)
+    {
+        for (int l = 0; l < Lanes; ++l)
+        {
+            float x = work[static_cast<std::int64_t> (k + l) * workStride + first + j];
+            if (! std::isfinite (x))
+                x = 0.0f;
+            float* p = u[l];
+            float* q = v[l];
+            float* out = bands + 4 * (static_cast<std::int64_t> (j) * channels + k + l);
+            out[0] = svfStep (s[1], p[1], q[1], svfStep (s[0], p[0], q[0], x));
+            out[1] = svfStep (s[5], p[5], q[5], svfStep (s[4], p[4], q[4], svfStep (s[3], p[3], q[3], svfStep (s[2], p[2], q[2], x))));
+            out[2] = svfStep (s[9], p[9], q[9], svfStep (s[8], p[8], q[8], svfStep (s[7], p[7], q[7], svfStep (s[6], p[6], q[6], x))));
+            out[3] = svfStep (s[11], p[11], q[11], svfStep (s[10], p[10], q[10], x));
+        }
+    }
+    for (int l = 0; l < Lanes; ++l)
+        for (int i = 0; i < 12; ++i)
+        {
+            s[i].ic1eq[k + l] = u[l][i];
+            s[i].ic2eq[k + l] = v[l][i];
+        }
+}
+} // namespace
+
 std::int64_t multibandEnergy (MultibandSections& m, const float* work, std::int32_t frames, std::int32_t channels,
                               std::int64_t limit) noexcept
 {
@@ -99,36 +145,48 @@ std::int64_t multibandEnergy (MultibandSections& m, const float* work, std::int3
     const std::int32_t c = channels < 16 ? channels : 16;
     SvfSection* s = m.sections;
     std::int64_t counted = 0;
-    for (std::int32_t j = 0; j < n; ++j)
-    {
-        bool counts = false;
-        if (m.warmUp >= warmUpSamples)
-            counts = limit < 0 || counted < limit;
-        else
-            ++m.warmUp;
 
-        for (std::int32_t k = 0; k < c; ++k)
+    // Each channel's filters run over a stretch of frames that ends at the latest on the next
+    // clean-up of the states; then the band values are taken frame by frame, channel by channel,
+    // so every sum adds in the order of a sample-by-sample run, and the clean-up follows on the
+    // same frame. The band values of a stretch sit on the stack: 16 KB, nothing allocated.
+    float bands[4 * 16 * runFrames];
+    for (std::int32_t first = 0; first < n;)
+    {
+        const std::int32_t untilFlush = m.flushCountdown < flushInterval ? flushInterval - m.flushCountdown : 1;
+        std::int32_t length = n - first;
+        length = length < untilFlush ? length : untilFlush;
+        length = length < runFrames ? length : runFrames;
+
+        std::int32_t k = 0;
+        for (; k + 2 <= c; k += 2)
+            filterRun<2> (s, work, k, c, first, length, bands);
+        if (k < c)
+            filterRun<1> (s, work, k, c, first, length, bands);
+
+        for (std::int32_t j = 0; j < length; ++j)
         {
-            float x = work[static_cast<std::int64_t> (k) * workStride + j];
-            if (! std::isfinite (x))
-                x = 0.0f;
-            const float b1 = svfTick (s[1], k, svfTick (s[0], k, x));
-            const float b2 = svfTick (s[5], k, svfTick (s[4], k, svfTick (s[3], k, svfTick (s[2], k, x))));
-            const float b3 = svfTick (s[9], k, svfTick (s[8], k, svfTick (s[7], k, svfTick (s[6], k, x))));
-            const float b4 = svfTick (s[11], k, svfTick (s[10], k, x));
-            if (counts)
+            bool counts = false;
+            if (m.warmUp >= warmUpSamples)
+                counts = limit < 0 || counted < limit;
+            else
+                ++m.warmUp;
+            if (! counts)
+                continue;
+
+            for (std::int32_t k = 0; k < c; ++k)
             {
-                take (m, 0, b1);
-                take (m, 1, b2);
-                take (m, 2, b3);
-                take (m, 3, b4);
+                float x = work[static_cast<std::int64_t> (k) * workStride + first + j];
+                if (! std::isfinite (x))
+                    x = 0.0f;
+                const float* b = bands + 4 * (static_cast<std::int64_t> (j) * c + k);
+                take (m, 0, b[0]);
+                take (m, 1, b[1]);
+                take (m, 2, b[2]);
+                take (m, 3, b[3]);
                 take (m, 4, x);
                 ++m.sectionValues;
             }
-        }
-
-        if (counts)
-        {
             ++m.countedSamples;
             ++m.sectionSamples;
             ++counted;
@@ -138,12 +196,14 @@ std::int64_t multibandEnergy (MultibandSections& m, const float* work, std::int3
             }
         }
 
-        if (++m.flushCountdown >= flushInterval)
+        m.flushCountdown += length;
+        if (m.flushCountdown >= flushInterval)
         {
             m.flushCountdown = 0;
             for (auto& section : m.sections)
                 flushFilterStates (section);
         }
+        first += length;
     }
     return counted;
 }
