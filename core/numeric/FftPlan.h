@@ -3,7 +3,6 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 namespace vantrel::session
 {
@@ -12,35 +11,40 @@ namespace vantrel::session
     the same portable sine and cosine and the same running product as `fftRadix2` computes on
     every call, so `transform` gives exactly `fftRadix2`'s bits while doing only the butterflies.
 
-    Plans are made once per size by `fftPlanFor`, shared by every thread and never changed or
-    freed. Their tables are process-wide: no session's memory plan books them (a 2048-point plan
-    takes about 70 KB, a 2^17-point one about 4.5 MB). */
+    Plans are made only by `fftPlanFor`, once per size, shared by every thread and never changed
+    or freed. Their tables are process-wide, like the program's static data: no session's memory
+    plan books them and no record owns them, and they are taken from the C heap rather than by
+    operator new, so no record's set-up is seen to take them (a 2048-point plan takes about
+    70 KB, a 2^17-point one about 4.5 MB). */
 class FftPlan
 {
 public:
-    /** Makes the tables for `count` values, a power of two from 2 to 2^31; `valid` says whether
-        it could (the size fits and the memory was had). */
-    explicit FftPlan (std::size_t count) noexcept;
+    /** An empty plan, of size 0, which transforms nothing; the plans with tables are the ones
+        `fftPlanFor` gives. */
+    constexpr FftPlan() noexcept = default;
 
     FftPlan (const FftPlan&) = delete;
     FftPlan& operator= (const FftPlan&) = delete;
-
-    /** True when the tables were made. */
-    bool valid() const noexcept { return twiddles != nullptr; }
 
     /** The number of complex values the plan transforms. */
     std::size_t size() const noexcept { return count; }
 
     /** Transforms `size()` values in place exactly as `fftRadix2 (values, size(), direction)`
         does, to the bit: -1 forward, +1 inverse, unscaled; any other direction is handed to
-        `fftRadix2`. Null values, or a plan that is not valid, are left alone. Allocates nothing. */
+        `fftRadix2`. Null values are left alone. Allocates nothing. */
     void transform (std::complex<double>* values, int direction) const noexcept;
 
 private:
+    friend const FftPlan* fftPlanFor (std::size_t count) noexcept;
+
+    // Makes the tables for `n` values, a power of two from 2 to 2^31; false, leaving the plan
+    // empty, when the memory cannot be had.
+    bool make (std::size_t n) noexcept;
+
     std::size_t count = 0;
     std::size_t swapCount = 0;
-    std::unique_ptr<double[]> twiddles;       ///< forward then inverse: per span 2..N its span / 2 (re, im) pairs
-    std::unique_ptr<std::uint32_t[]> swaps;   ///< swapCount (i, r) pairs of the bit reversal, i < r
+    double* twiddles = nullptr;       ///< forward then inverse: per span 2..N its span / 2 (re, im) pairs
+    std::uint32_t* swaps = nullptr;   ///< swapCount (i, r) pairs of the bit reversal, i < r
 };
 
 /** The process's plan for `count` values, made on the first request and kept for the process's
