@@ -176,6 +176,7 @@ bool FftPlan::make (std::size_t n) noexcept
 
     count = n;
     swapCount = pairs;
+    spanCount = orderOf (n);
     swaps = s;
     twiddles = w;
     return true;
@@ -212,10 +213,7 @@ void FftPlan::transform (std::complex<double>* values, int direction) const noex
     // is odd.
     const double* table = twiddles + (direction < 0 ? 0 : 2 * (count - 1));
     std::size_t span = 2;
-    int spans = 0;
-    for (std::size_t s2 = 2; s2 <= count; s2 <<= 1)
-        ++spans;
-    if ((spans & 1) != 0)
+    if ((spanCount & 1) != 0)
     {
         oneSpan (a, count, 2, table);
         span = 4;

@@ -43,6 +43,7 @@ private:
 
     std::size_t count = 0;
     std::size_t swapCount = 0;
+    int spanCount = 0;                ///< the spans 2, 4, ..., count: log2 (count)
     double* twiddles = nullptr;       ///< forward then inverse: per span 2..N its span / 2 (re, im) pairs
     std::uint32_t* swaps = nullptr;   ///< swapCount (i, r) pairs of the bit reversal, i < r
 };
