@@ -69,14 +69,4 @@ void LinkwitzRileyCrossover::reset() noexcept
     clearStates (high1);
     clearStates (high2);
 }
-
-float LinkwitzRileyCrossover::lowSample (int channel, float x) noexcept
-{
-    return svfTick (low2, channel, svfTick (low1, channel, x));
-}
-
-float LinkwitzRileyCrossover::highSample (int channel, float x) noexcept
-{
-    return svfTick (high2, channel, svfTick (high1, channel, x));
-}
 } // namespace vantrel::session

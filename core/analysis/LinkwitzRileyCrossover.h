@@ -26,10 +26,11 @@ struct LinkwitzRileyCrossover
     /** Clears every state of the four sections; the design stays. */
     void reset() noexcept;
 
-    /** One sample of a channel through the low band (low1, then low2). */
-    float lowSample (int channel, float x) noexcept;
+    /** One sample of a channel through the low band (low1, then low2). Defined here, as the
+        sections' tick is, so that a caller's sample loop runs without calls. */
+    float lowSample (int channel, float x) noexcept { return svfTick (low2, channel, svfTick (low1, channel, x)); }
 
     /** One sample of a channel through the high band (high1, then high2). */
-    float highSample (int channel, float x) noexcept;
+    float highSample (int channel, float x) noexcept { return svfTick (high2, channel, svfTick (high1, channel, x)); }
 };
 } // namespace vantrel::session

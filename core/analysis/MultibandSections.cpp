@@ -90,6 +90,122 @@ void designBandSplit (MultibandSections& split, double oversampledRate, std::int
     }
 }
 
+namespace
+{
+// The most frames run through the filters before their band values are taken: one flush
+// interval, so that a run never crosses a clean-up of the states.
+constexpr std::int32_t runFrames = flushInterval;
+
+// Runs frames `first` .. `first + length` of channel `k` through the twelve sections, the states
+// held in locals over the run, and writes the four band values of each frame to
+// `bands` [4 × (j × channels + k)] for the run's frame j.
+void filterRun (SvfSection* s, const float* work, std::int32_t k, std::int32_t channels, std::int32_t first,
+                std::int32_t length, float* bands) noexcept
+{
+    float u[12], v[12];
+    for (int i = 0; i < 12; ++i)
+    {
+        u[i] = s[i].ic1eq[k];
+        v[i] = s[i].ic2eq[k];
+    }
+    const float* in = work + static_cast<std::int64_t> (k) * workStride + first;
+    for (std::int32_t j = 0; j < length; ++j)
+    {
+        float x = in[j];
+        if (! std::isfinite (x))
+            x = 0.0f;
+        float* out = bands + 4 * (static_cast<std::int64_t> (j) * channels + k);
+        out[0] = svfStep (s[1], u[1], v[1], svfStep (s[0], u[0], v[0], x));
+        out[1] = svfStep (s[5], u[5], v[5], svfStep (s[4], u[4], v[4], svfStep (s[3], u[3], v[3], svfStep (s[2], u[2], v[2], x))));
+        out[2] = svfStep (s[9], u[9], v[9], svfStep (s[8], u[8], v[8], svfStep (s[7], u[7], v[7], svfStep (s[6], u[6], v[6], x))));
+        out[3] = svfStep (s[11], u[11], v[11], svfStep (s[10], u[10], v[10], x));
+    }
+    for (int i = 0; i < 12; ++i)
+    {
+        s[i].ic1eq[k] = u[i];
+        s[i].ic2eq[k] = v[i];
+    }
+}
+
+// Two channels side by side, each lane of a pair one channel: every lane meets svfStep's
+// operations in its order (element-wise sums, products and roundings are those of single
+// values), with half the instructions.
+typedef double Pair __attribute__ ((vector_size (16)));
+typedef float FloatPair __attribute__ ((vector_size (8)));
+
+struct PairSection
+{
+    Pair a1, a2, a3, m0, m1, m2;
+    Pair ic1, ic2; ///< float values, held as doubles
+};
+
+inline Pair toFloat (Pair x) noexcept
+{
+    return __builtin_convertvector (__builtin_convertvector (x, FloatPair), Pair);
+}
+
+inline Pair pairStep (PairSection& s, Pair x) noexcept
+{
+    const Pair s1 = s.ic1;
+    const Pair s2 = s.ic2;
+    const Pair d = x - s2;
+    const Pair band = s.a1 * s1 + s.a2 * d;
+    const Pair low = (s.a2 * s1 + s2) + s.a3 * d;
+    s.ic1 = toFloat ((band + band) - s1);
+    s.ic2 = toFloat ((low + low) - s2);
+    return toFloat ((s.m0 * x + s.m1 * band) + s.m2 * low);
+}
+
+void filterPair (SvfSection* s, const float* work, std::int32_t k, std::int32_t channels, std::int32_t first,
+                 std::int32_t length, float* bands) noexcept
+{
+    PairSection p[12];
+    for (int i = 0; i < 12; ++i)
+    {
+        p[i].a1 = Pair { s[i].a1, s[i].a1 };
+        p[i].a2 = Pair { s[i].a2, s[i].a2 };
+        p[i].a3 = Pair { s[i].a3, s[i].a3 };
+        p[i].m0 = Pair { s[i].m0, s[i].m0 };
+        p[i].m1 = Pair { s[i].m1, s[i].m1 };
+        p[i].m2 = Pair { s[i].m2, s[i].m2 };
+        p[i].ic1 = Pair { s[i].ic1eq[k], s[i].ic1eq[k + 1] };
+        p[i].ic2 = Pair { s[i].ic2eq[k], s[i].ic2eq[k + 1] };
+    }
+    const float* in0 = work + static_cast<std::int64_t> (k) * workStride + first;
+    const float* in1 = in0 + workStride;
+    for (std::int32_t j = 0; j < length; ++j)
+    {
+        float x0 = in0[j];
+        float x1 = in1[j];
+        if (! std::isfinite (x0))
+            x0 = 0.0f;
+        if (! std::isfinite (x1))
+            x1 = 0.0f;
+        const Pair x { x0, x1 };
+        const Pair b1 = pairStep (p[1], pairStep (p[0], x));
+        const Pair b2 = pairStep (p[5], pairStep (p[4], pairStep (p[3], pairStep (p[2], x))));
+        const Pair b3 = pairStep (p[9], pairStep (p[8], pairStep (p[7], pairStep (p[6], x))));
+        const Pair b4 = pairStep (p[11], pairStep (p[10], x));
+        float* out = bands + 4 * (static_cast<std::int64_t> (j) * channels + k);
+        out[0] = static_cast<float> (b1[0]);
+        out[1] = static_cast<float> (b2[0]);
+        out[2] = static_cast<float> (b3[0]);
+        out[3] = static_cast<float> (b4[0]);
+        out[4] = static_cast<float> (b1[1]);
+        out[5] = static_cast<float> (b2[1]);
+        out[6] = static_cast<float> (b3[1]);
+        out[7] = static_cast<float> (b4[1]);
+    }
+    for (int i = 0; i < 12; ++i)
+    {
+        s[i].ic1eq[k] = static_cast<float> (p[i].ic1[0]);
+        s[i].ic1eq[k + 1] = static_cast<float> (p[i].ic1[1]);
+        s[i].ic2eq[k] = static_cast<float> (p[i].ic2[0]);
+        s[i].ic2eq[k + 1] = static_cast<float> (p[i].ic2[1]);
+    }
+}
+} // namespace
+
 std::int64_t multibandEnergy (MultibandSections& m, const float* work, std::int32_t frames, std::int32_t channels,
                               std::int64_t limit) noexcept
 {
@@ -99,36 +215,48 @@ std::int64_t multibandEnergy (MultibandSections& m, const float* work, std::int3
     const std::int32_t c = channels < 16 ? channels : 16;
     SvfSection* s = m.sections;
     std::int64_t counted = 0;
-    for (std::int32_t j = 0; j < n; ++j)
-    {
-        bool counts = false;
-        if (m.warmUp >= warmUpSamples)
-            counts = limit < 0 || counted < limit;
-        else
-            ++m.warmUp;
 
-        for (std::int32_t k = 0; k < c; ++k)
+    // Each channel's filters run over a stretch of frames that ends at the latest on the next
+    // clean-up of the states; then the band values are taken frame by frame, channel by channel,
+    // so every sum adds in the order of a sample-by-sample run, and the clean-up follows on the
+    // same frame. The band values of a stretch sit on the stack: 16 KB, nothing allocated.
+    float bands[4 * 16 * runFrames];
+    for (std::int32_t first = 0; first < n;)
+    {
+        const std::int32_t untilFlush = m.flushCountdown < flushInterval ? flushInterval - m.flushCountdown : 1;
+        std::int32_t length = n - first;
+        length = length < untilFlush ? length : untilFlush;
+        length = length < runFrames ? length : runFrames;
+
+        std::int32_t k = 0;
+        for (; k + 2 <= c; k += 2)
+            filterPair (s, work, k, c, first, length, bands);
+        if (k < c)
+            filterRun (s, work, k, c, first, length, bands);
+
+        for (std::int32_t j = 0; j < length; ++j)
         {
-            float x = work[static_cast<std::int64_t> (k) * workStride + j];
-            if (! std::isfinite (x))
-                x = 0.0f;
-            const float b1 = svfTick (s[1], k, svfTick (s[0], k, x));
-            const float b2 = svfTick (s[5], k, svfTick (s[4], k, svfTick (s[3], k, svfTick (s[2], k, x))));
-            const float b3 = svfTick (s[9], k, svfTick (s[8], k, svfTick (s[7], k, svfTick (s[6], k, x))));
-            const float b4 = svfTick (s[11], k, svfTick (s[10], k, x));
-            if (counts)
+            bool counts = false;
+            if (m.warmUp >= warmUpSamples)
+                counts = limit < 0 || counted < limit;
+            else
+                ++m.warmUp;
+            if (! counts)
+                continue;
+
+            for (std::int32_t k = 0; k < c; ++k)
             {
-                take (m, 0, b1);
-                take (m, 1, b2);
-                take (m, 2, b3);
-                take (m, 3, b4);
+                float x = work[static_cast<std::int64_t> (k) * workStride + first + j];
+                if (! std::isfinite (x))
+                    x = 0.0f;
+                const float* b = bands + 4 * (static_cast<std::int64_t> (j) * c + k);
+                take (m, 0, b[0]);
+                take (m, 1, b[1]);
+                take (m, 2, b[2]);
+                take (m, 3, b[3]);
                 take (m, 4, x);
                 ++m.sectionValues;
             }
-        }
-
-        if (counts)
-        {
             ++m.countedSamples;
             ++m.sectionSamples;
             ++counted;
@@ -138,12 +266,14 @@ std::int64_t multibandEnergy (MultibandSections& m, const float* work, std::int3
             }
         }
 
-        if (++m.flushCountdown >= flushInterval)
+        m.flushCountdown += length;
+        if (m.flushCountdown >= flushInterval)
         {
             m.flushCountdown = 0;
             for (auto& section : m.sections)
                 flushFilterStates (section);
         }
+        first += length;
     }
     return counted;
 }

@@ -1,6 +1,6 @@
 #include "core/analysis/SpectrumBuffers.h"
 
-#include "core/numeric/FftRadix2.h"
+#include "core/numeric/FftPlan.h"
 #include "core/numeric/PortableMath.h"
 #include "core/numeric/ZeroedArray.h"
 #include "core/tuning/FootprintPlanners.h"
@@ -46,6 +46,9 @@ bool SpectrumBuffers::prepare (double rate, std::int32_t channelCount) noexcept
     }
 
     makeWindow();
+    // Made here so that stepping finds it; a plan that cannot be had leaves the plain
+    // transform, which gives the same bits.
+    fftPlanFor (static_cast<std::size_t> (windowLength));
     prepared = 1;
     reset();
     return true;
@@ -123,6 +126,7 @@ bool SpectrumBuffers::step() noexcept
     windowEnd = pushed;
     const std::int64_t oldest = pushed % n;
     const double scale = static_cast<double> (n) * windowPower;
+    const FftPlan* plan = fftPlanMade (static_cast<std::size_t> (n));
     for (std::int32_t c = 0; c < channels; ++c)
     {
         double* out = power.get() + static_cast<std::int64_t> (bins) * c;
@@ -136,7 +140,7 @@ bool SpectrumBuffers::step() noexcept
         const float* ring = samples.get() + n * c;
         for (std::int64_t j = 0; j < n; ++j)
             work[j] = { static_cast<double> (ring[(oldest + j) % n]) * window[j], 0.0 };
-        fftRadix2 (work.get(), static_cast<std::size_t> (n), -1);
+        fftTransform (plan, work.get(), static_cast<std::size_t> (n), -1);
         for (std::int32_t j = 0; j < bins; ++j)
         {
             const double re = work[j].real();

@@ -11,7 +11,10 @@ namespace vantrel::session
     N frames, then every hop frames) each channel's window is weighted by a periodic Hann window
     and turned into a one-sided power spectrum. Absent and non-finite samples are holes; a window
     of a channel that holds a hole gives an all-zero spectrum and is marked not usable. Sized once
-    by `prepare`; pushing and stepping allocate nothing. One thread at a time. */
+    by `prepare`, which also has the process's shared FFT plan of the window's size made (booked
+    by no memory plan); pushing and stepping allocate nothing. The record keeps no pointer to the
+    plan, so that its size, which the analysers' memory plans count, stays as it was: stepping
+    looks the made plan up by its size. One thread at a time. */
 struct SpectrumBuffers
 {
     std::int32_t order = 17;          ///< set by the owner before `prepare`: N = 2^order

@@ -1,6 +1,6 @@
 #include "core/analysis/TempoAnalyzer.h"
 
-#include "core/numeric/FftRadix2.h"
+#include "core/numeric/FftPlan.h"
 #include "core/numeric/PortableMath.h"
 #include "core/numeric/ZeroedArray.h"
 
@@ -118,6 +118,8 @@ bool TempoAnalyzer::prepare (double rate, std::int32_t channelCount, std::uint64
     for (std::int64_t i = 0; i < windowSamples; ++i)
         window[i] = 0.5 - 0.5 * portableCos (static_cast<double> (i) * twoPi / 1023.0);
 
+    // A plan that cannot be had leaves the plain transform, which gives the same bits.
+    plan = fftPlanFor (windowSamples);
     prepared = 1;
     reset();
     return true;
@@ -190,7 +192,7 @@ void TempoAnalyzer::onsetFrame() noexcept
         return;
     for (std::int64_t i = 0; i < windowSamples; ++i)
         work[i] = { static_cast<double> (ring[(pushed + static_cast<std::uint64_t> (i)) % windowSamples]) * window[i], 0.0 };
-    fftRadix2 (work.get(), windowSamples, -1);
+    fftTransform (plan, work.get(), windowSamples, -1);
 
     double* current = magnitudes.get() + spectrumBins * (onsetFrames & 1);
     const double* previous = magnitudes.get() + spectrumBins * ((onsetFrames + 1) & 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/AnalysisPlanners.h"
+#include "core/numeric/FftPlan.h"
 
 #include <complex>
 #include <cstdint>
@@ -54,7 +55,8 @@ struct TempoReading
     (the spectral flux of 1024-point spectra every 512 samples), autocorrelates the curve over the
     lags of the tempo range, and repeats the search on overlapping segments to settle a headline
     tempo with a confidence, whether the tempo varies, and its range. Every buffer is sized by
-    `prepare` from the tempo footprint; feeding and finishing allocate nothing, and finishing
+    `prepare` from the tempo footprint, which also fetches the process's shared 1024-point FFT
+    plan (booked by no memory plan); feeding and finishing allocate nothing, and finishing
     goes in bounded steps (at most 4096 products, or one segment, a call). One thread at a time. */
 struct TempoAnalyzer
 {
@@ -118,6 +120,7 @@ struct TempoAnalyzer
     std::uint64_t pushed = 0;         ///< source frames taken
     std::int64_t onsetFrames = 0;     ///< onset values so far
     std::uint64_t nonFiniteSamples = 0; ///< mono samples that were NaN or infinite
+    const FftPlan* plan = nullptr;    ///< the shared 1024-point plan, null for the plain transform
 
     std::unique_ptr<float[]> ring;                 ///< the last 1024 mono samples
     std::unique_ptr<double[]> window;              ///< 1024 values of the symmetric Hann window

@@ -1,7 +1,7 @@
 #include "core/grading/EarModel.h"
 
 #include "core/grading/EarModelScratch.h"
-#include "core/numeric/FftRadix2.h"
+#include "core/numeric/FftPlan.h"
 #include "core/numeric/PortableMath.h"
 
 #include <algorithm>
@@ -288,7 +288,7 @@ double EarModel::harmonicStructure() noexcept
         z[2 * i] = i < 256 ? logRatio[i] : 0.0;
         z[2 * i + 1] = logRatio[i];
     }
-    fftRadix2 (correlationFft.get(), 512, -1);
+    fftTransform (correlationPlan, correlationFft.get(), 512, -1);
     for (int k = 0; k <= 256; ++k)
     {
         const int kk = (512 - k) & 511;
@@ -307,7 +307,7 @@ double EarModel::harmonicStructure() noexcept
         z[2 * kk] = xr;
         z[2 * kk + 1] = -xi;
     }
-    fftRadix2 (correlationFft.get(), 512, 1);
+    fftTransform (correlationPlan, correlationFft.get(), 512, 1);
 
     double* correlation = at (regions.correlation);
     double first = 0.0;
@@ -333,7 +333,7 @@ double EarModel::harmonicStructure() noexcept
         x[2 * l] = (correlation[l] - mean) * window[l];
         x[2 * l + 1] = 0.0;
     }
-    fftRadix2 (ehsFft.get(), 256, -1);
+    fftTransform (ehsPlan, ehsFft.get(), 256, -1);
 
     auto power = [x] (int f) noexcept { return x[2 * f] * x[2 * f] + x[2 * f + 1] * x[2 * f + 1]; };
     int f = 1;

@@ -2,7 +2,7 @@
 
 #include "core/grading/EarModelFootprint.h"
 #include "core/grading/EarModelScratch.h"
-#include "core/numeric/FftRadix2.h"
+#include "core/numeric/FftPlan.h"
 #include "core/numeric/PortableMath.h"
 
 #include <algorithm>
@@ -72,6 +72,10 @@ bool EarModel::prepare (std::int32_t channelCount, std::int64_t samples) noexcep
         ehsFft.reset (new (std::nothrow) std::complex<double>[256]());
     if (frameFft == nullptr || correlationFft == nullptr || ehsFft == nullptr)
         return false;
+    // A plan that cannot be had leaves the plain transform, which gives the same bits.
+    framePlan = fftPlanFor (2048);
+    correlationPlan = fftPlanFor (512);
+    ehsPlan = fftPlanFor (256);
 
     regions = r;
     channels = channelCount;
@@ -230,7 +234,7 @@ void EarModel::frameChannel (std::int32_t channel, std::int64_t position, bool p
             fft[2 * n] = window[n] * ring[(oldest + n) & 2047u];
             fft[2 * n + 1] = 0.0;
         }
-        fftRadix2 (frameFft.get(), 2048, -1);
+        fftTransform (framePlan, frameFft.get(), 2048, -1);
         double* power = spectra + s * bins;
         for (std::uint64_t k = 0; k < bins; ++k)
             power[k] = fft[2 * k] * fft[2 * k] + fft[2 * k + 1] * fft[2 * k + 1];

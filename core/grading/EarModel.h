@@ -2,6 +2,7 @@
 
 #include "core/grading/EarBands.h"
 #include "core/grading/WindowGrade.h"
+#include "core/numeric/FftPlan.h"
 
 #include <complex>
 #include <cstdint>
@@ -18,7 +19,8 @@ namespace vantrel::session
     model output variables and the grade. Samples are floats with full scale ±1.
 
     Everything lives in one array of doubles and three FFT buffers, sized by `prepare` (a later
-    `prepare` that fits reuses them); resetting, feeding, closing and finishing allocate nothing.
+    `prepare` that fits reuses them), which also fetches the process's shared FFT plans (booked
+    by no memory plan); resetting, feeding, closing and finishing allocate nothing.
     Every elementary function is the core's portable one, so a grade is the same bits on every
     machine. One thread at a time. */
 struct EarModel
@@ -191,6 +193,9 @@ struct EarModel
     std::unique_ptr<std::complex<double>[]> frameFft;           ///< 2048: a frame's spectrum
     std::unique_ptr<std::complex<double>[]> correlationFft;     ///< 512: the log ratio's autocorrelation
     std::unique_ptr<std::complex<double>[]> ehsFft;             ///< 256: the harmonic structure's spectrum
+    const FftPlan* framePlan = nullptr;                         ///< the shared 2048-point plan, null for the plain transform
+    const FftPlan* correlationPlan = nullptr;                   ///< the shared 512-point plan, likewise
+    const FftPlan* ehsPlan = nullptr;                           ///< the shared 256-point plan, likewise
     std::int32_t firstBin[earBandCount] {};
     std::int32_t lastBin[earBandCount] {};
     double lowerSlope = 0.0;                                    ///< aL = 10^(−0.675), 27 dB per Bark over 0.25 Bark

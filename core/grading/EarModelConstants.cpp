@@ -1,6 +1,6 @@
 #include "core/grading/EarModel.h"
 
-#include "core/numeric/FftRadix2.h"
+#include "core/numeric/FftPlan.h"
 #include "core/numeric/PortableMath.h"
 
 #include <algorithm>
@@ -63,7 +63,7 @@ void EarModel::computeConstants() noexcept
             fft[2 * n] = window[n] * portableSin (twoPi * 1019.5 * static_cast<double> (n + j) / 48000.0);
             fft[2 * n + 1] = 0.0;
         }
-        fftRadix2 (frameFft.get(), 2048, -1);
+        fftTransform (framePlan, frameFft.get(), 2048, -1);
         for (int k = 0; k <= 1024; ++k)
             largest = std::max (largest, std::sqrt (fft[2 * k] * fft[2 * k] + fft[2 * k + 1] * fft[2 * k + 1]));
     }

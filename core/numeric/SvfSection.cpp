@@ -12,21 +12,6 @@ void SvfSection::prepare (double rate, std::int32_t channelCount) noexcept
         ic1eq[c] = ic2eq[c] = 0.0f;
 }
 
-float svfTick (SvfSection& s, int channel, float input) noexcept
-{
-    if (channel < 0 || channel >= 16)
-        return input;
-    const double x = input;
-    const double s1 = s.ic1eq[channel];
-    const double s2 = s.ic2eq[channel];
-    const double d = x - s2;
-    const double band = s.a1 * s1 + s.a2 * d;
-    const double low = (s.a2 * s1 + s2) + s.a3 * d;
-    s.ic1eq[channel] = static_cast<float> ((band + band) - s1);
-    s.ic2eq[channel] = static_cast<float> ((low + low) - s2);
-    return static_cast<float> ((s.m0 * x + s.m1 * band) + s.m2 * low);
-}
-
 void flushFilterStates (SvfSection& s) noexcept
 {
     const int n = s.channels < 0 ? 0 : (s.channels > 16 ? 16 : s.channels);
