@@ -109,13 +109,7 @@ bool FftPlan::make (std::size_t n) noexcept
     std::size_t pairs = 0;
     for (std::size_t i = 1, r = 0; i < n; ++i)
     {
-        std::size_t bit = n >> 1;
-        while ((r & bit) != 0)
-        {
-            r ^= bit;
-            bit >>= 1;
-        }
-        r |= bit;
+        r = nextBitReversed (r, n);
         if (i < r)
             ++pairs;
     }
@@ -134,13 +128,7 @@ bool FftPlan::make (std::size_t n) noexcept
     std::size_t at = 0;
     for (std::size_t i = 1, r = 0; i < n; ++i)
     {
-        std::size_t bit = n >> 1;
-        while ((r & bit) != 0)
-        {
-            r ^= bit;
-            bit >>= 1;
-        }
-        r |= bit;
+        r = nextBitReversed (r, n);
         if (i < r)
         {
             s[at++] = static_cast<std::uint32_t> (i);

@@ -18,13 +18,7 @@ void fftRadix2 (std::complex<double>* values, std::size_t count, int direction) 
     std::size_t r = 0;
     for (std::size_t i = 1; i < count; ++i)
     {
-        std::size_t bit = count >> 1;
-        while ((r & bit) != 0)
-        {
-            r ^= bit;
-            bit >>= 1;
-        }
-        r |= bit;
+        r = nextBitReversed (r, count);
         if (i < r)
         {
             std::swap (a[2 * i], a[2 * r]);

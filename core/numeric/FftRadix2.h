@@ -12,4 +12,17 @@ namespace vantrel::session
     block, so every machine gives the same bits. Fewer than two values, or a count that is not a
     power of two, are left unchanged. Allocates nothing. */
 void fftRadix2 (std::complex<double>* values, std::size_t count, int direction) noexcept;
+
+/** The bit reversal of i + 1 over the bits below `count` (a power of two), given `r`, that of
+    i: the walk by which the transforms find the pairs of values they swap, from i = 0, r = 0. */
+inline std::size_t nextBitReversed (std::size_t r, std::size_t count) noexcept
+{
+    std::size_t bit = count >> 1;
+    while ((r & bit) != 0)
+    {
+        r ^= bit;
+        bit >>= 1;
+    }
+    return r | bit;
+}
 } // namespace vantrel::session

@@ -53,6 +53,7 @@ void WorkerTeam::runIndices (std::int32_t indices, void* task, Trampoline call) 
             call (task, i);
         return;
     }
+    std::int32_t seats = 0;
     {
         std::lock_guard<std::mutex> guard (lock);
         std::fegetenv (&environment);
@@ -61,16 +62,26 @@ void WorkerTeam::runIndices (std::int32_t indices, void* task, Trampoline call) 
         count = indices;
         next = 0;
         unfinished = indices;
-        helpersInside = static_cast<std::int32_t> (helpers.size());
+        // Only as many helpers as there are indices beside the caller's first are woken: the
+        // others would wake for nothing and crowd the lock.
+        seats = std::min (static_cast<std::int32_t> (helpers.size()), indices - 1);
+        openSeats = seats;
+        helpersInside = 0;
         ++generation;
     }
-    wake.notify_all();
+    if (seats == static_cast<std::int32_t> (helpers.size()))
+        wake.notify_all();
+    else
+        for (std::int32_t i = 0; i < seats; ++i)
+            wake.notify_one();
     work();
 
     // Every index is done once `unfinished` is 0, but a helper may still be about to look for
-    // the next one: the call's record stays until all of them have left it.
+    // the next one: the call's record stays until all of them have left it, and no helper joins
+    // it afterwards.
     std::unique_lock<std::mutex> guard (lock);
     settled.wait (guard, [this] { return unfinished == 0 && helpersInside == 0; });
+    openSeats = 0;
     currentTask = nullptr;
     currentCall = nullptr;
 }
@@ -103,10 +114,12 @@ void WorkerTeam::helperLoop (std::uint64_t seen) noexcept
     {
         {
             std::unique_lock<std::mutex> guard (lock);
-            wake.wait (guard, [this, seen] { return stopping || generation != seen; });
+            wake.wait (guard, [this, seen] { return stopping || (generation != seen && openSeats > 0); });
             if (stopping)
                 return;
             seen = generation;
+            --openSeats;
+            ++helpersInside;
             std::fesetenv (&environment);
         }
         work();

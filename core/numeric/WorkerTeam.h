@@ -3,8 +3,10 @@
 #include <cfenv>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace vantrel::session
@@ -43,7 +45,9 @@ public:
     template <typename Task>
     void run (std::int32_t count, Task&& task) noexcept
     {
-        runIndices (count, &task, [] (void* t, std::int32_t i) noexcept { (*static_cast<Task*> (t)) (i); });
+        using Held = std::remove_reference_t<Task>;
+        void* held = const_cast<void*> (static_cast<const void*> (std::addressof (task)));
+        runIndices (count, held, [] (void* t, std::int32_t i) noexcept { (*static_cast<Held*> (t)) (i); });
     }
 
 private:
@@ -66,7 +70,8 @@ private:
     std::int32_t count = 0;
     std::int32_t next = 0;            ///< the next index to hand out, under the lock
     std::int32_t unfinished = 0;      ///< indices handed out or waiting, under the lock
-    std::int32_t helpersInside = 0;   ///< helpers still working on the current call
+    std::int32_t openSeats = 0;       ///< helpers the current call still takes, under the lock
+    std::int32_t helpersInside = 0;   ///< helpers working on the current call, under the lock
     std::fenv_t environment {};       ///< the caller's floating-point environment for this call
 };
 } // namespace vantrel::session

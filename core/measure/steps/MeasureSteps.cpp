@@ -10,6 +10,7 @@
 #include "core/messages/MeasureReasonMessage.h"
 #include "core/messages/MessageIds.h"
 #include "core/numeric/PortableMath.h"
+#include "core/numeric/WorkerTeam.h"
 #include "core/session/BuildIdentity.h"
 #include "core/session/Session.h"
 #include "core/tuning/TuningTrap.h"
@@ -214,36 +215,50 @@ void feedBlock (Session& s, MeasureState& m, SessionEvent& e) noexcept
         channelData[c] = wholeChannels[c] + m.framesFed;
     }
 
-    if (CoreLoudnessMeter* meter = s.analyzers->loudness())
-        if (! meter->process (channelData, channels, static_cast<std::int32_t> (n)))
-            tuningTrap();
-
-    if (ClipRunAnalyzer* clips = s.analyzers->clipRuns())
+    // The loudness meter, the clip runs and the traces each read the block and nothing of the
+    // others': on a lent team each meters it on a member of its own.
+    const auto meterBlock = [&s, &m, n, channels, &wholeChannels, &channelData] (std::int32_t meterIndex) noexcept
     {
-        if (clips->ready == 0 || clips->finished != 0 || clips->channels < channels)
-            tuningTrap();
-        for (std::uint64_t i = 0; i < n; ++i)
+        if (meterIndex == 0)
         {
-            for (std::int32_t k = 0; k < clips->channels; ++k)
-                clips->process (k, k < channels ? channelData[k][i] : 0.0f, k < channels);
-            clips->endFrame();
+            if (CoreLoudnessMeter* meter = s.analyzers->loudness())
+                if (! meter->process (channelData, channels, static_cast<std::int32_t> (n)))
+                    tuningTrap();
         }
-    }
-
-    if (LoudnessTraces* traces = s.analyzers->traces())
-    {
-        if (traces->ready == 0 || traces->finished != 0 || traces->phase != 0 || traces->channels < channels)
-            tuningTrap();
-        const auto slice = static_cast<std::uint64_t> (std::max (traces->blockLength, 1));
-        for (std::uint64_t done = 0; done < n;)
+        else if (meterIndex == 1)
         {
-            const std::uint64_t part = std::min (slice, n - done);
-            if (! traces->process (wholeChannels, channels, static_cast<std::int64_t> (m.framesFed + done),
-                                   static_cast<std::int32_t> (part)))
+            if (ClipRunAnalyzer* clips = s.analyzers->clipRuns())
+            {
+                if (clips->ready == 0 || clips->finished != 0 || clips->channels < channels)
+                    tuningTrap();
+                for (std::uint64_t i = 0; i < n; ++i)
+                {
+                    for (std::int32_t k = 0; k < clips->channels; ++k)
+                        clips->process (k, k < channels ? channelData[k][i] : 0.0f, k < channels);
+                    clips->endFrame();
+                }
+            }
+        }
+        else if (LoudnessTraces* traces = s.analyzers->traces())
+        {
+            if (traces->ready == 0 || traces->finished != 0 || traces->phase != 0 || traces->channels < channels)
                 tuningTrap();
-            done += part;
+            const auto slice = static_cast<std::uint64_t> (std::max (traces->blockLength, 1));
+            for (std::uint64_t done = 0; done < n;)
+            {
+                const std::uint64_t part = std::min (slice, n - done);
+                if (! traces->process (wholeChannels, channels, static_cast<std::int64_t> (m.framesFed + done),
+                                       static_cast<std::int32_t> (part)))
+                    tuningTrap();
+                done += part;
+            }
         }
-    }
+    };
+    if (s.team != nullptr)
+        s.team->run (3, meterBlock);
+    else
+        for (std::int32_t meterIndex = 0; meterIndex < 3; ++meterIndex)
+            meterBlock (meterIndex);
 
     m.framesFed += n;
     const CoreLoudnessMeter* meter = s.analyzers->loudness();

@@ -1,6 +1,6 @@
-// A worker team feeds the kinds of the analysis pass at once, some of them ahead of their turns:
-// what the session reports, and when, must not depend on it. The helpers' threads are checked
-// under ThreadSanitizer too.
+// A worker team meters the measurement's blocks and feeds the kinds of the analysis pass at once,
+// some kinds ahead of their turns: what the session reports, and when, must not depend on it. The
+// helpers' threads are checked under ThreadSanitizer too.
 #include "PassSessions.h"
 
 #include "core/analysis/plan/AnalysisPlan.h"
@@ -152,12 +152,15 @@ PassRun runPass (Source& source, std::int32_t members, const Drive& drive)
     {
         EXPECT_EQ (team.prepare (members), members);
     }
+    // Lent before the load, as the job layer lends it: the measurement's meters work on it too,
+    // and the new source's pass takes it from the session.
     Session s;
+    if (members > 0)
+        s.team = &team;
     EXPECT_EQ (s.apply (loadRequest (source)).code, notRejected);
     if (s.analysisPass == nullptr)
         return run;
-    if (members > 0)
-        s.analysisPass->team = &team;
+    EXPECT_EQ (s.analysisPass->team, members > 0 ? &team : nullptr);
 
     bool limited = drive.memoryLimit == 0;
     for (int calls = 0; s.hasWork() && calls < 200000; ++calls)
