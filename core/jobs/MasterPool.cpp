@@ -134,6 +134,7 @@ struct MasterPool::Impl
     std::deque<SearchStep> steps;
     std::vector<SourceEntry> sources;
     std::vector<Flagged> running;
+    int measuring = 0;  ///< running entries that measure a source
     std::vector<Flagged> searches;
     std::int64_t lastId = 0;
     bool stopping = false;
@@ -263,12 +264,17 @@ void MasterPool::Impl::work()
                 waiting.pop_front();
                 flag = entry.cancel != nullptr ? entry.cancel : newFlag();
                 // The machine's threads are shared among what runs now and what will start
-                // beside it: a measurement counts the other measurements, a master everything
-                // that masters, since masters queued for their source's measurement do not work.
+                // beside it: a measurement counts what runs and the measurements queued, a master
+                // the masters and fits running and queued, since a measurement ends before the
+                // masters of its source start their work.
                 int busy = static_cast<int> (running.size()) + 1;
+                if (! entry.isMeasure())
+                    busy -= measuring;
                 for (const Waiting& w : waiting)
-                    if (w.isMeasure() || (! entry.isMeasure() && (w.isMaster() || w.isFit())))
+                    if (entry.isMeasure() ? w.isMeasure() : w.isMaster() || w.isFit())
                         ++busy;
+                if (entry.isMeasure())
+                    ++measuring;
                 teamMembers = poolTeamMembers (busy, static_cast<int> (workers.size()), std::thread::hardware_concurrency());
             }
             else
@@ -304,6 +310,8 @@ void MasterPool::Impl::work()
         {
             const std::lock_guard lock (mutex);
             std::erase_if (running, [id = entry.id] (const Flagged& f) { return f.id == id; });
+            if (! isStep && entry.isMeasure())
+                --measuring;
         }
         // The entry and the step are released here, outside the lock.
     }
