@@ -17,7 +17,7 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t broadcastStandardClass = 0; // a row whose class text is "specification"
+constexpr std::uint8_t broadcastStandardClass = 0; // the class of the broadcast standards' rows
 
 OptionalNumber optionalOf (const ReadingLookup& r) noexcept
 {
