@@ -2,6 +2,8 @@
 
 #include "core/numeric/FftRadix2.h"
 
+#include "UnitLcg.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,22 +19,11 @@ using namespace vantrel::session;
 namespace
 {
 using Values = std::vector<std::complex<double>>;
-
-// A small deterministic generator, so a failure repeats.
-struct Lcg
-{
-    std::uint64_t state = 0x2545f4914f6cdd1dull;
-    double next()
-    {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double> (state >> 11) * 0x1p-53 * 2.0 - 1.0;
-    }
-};
 } // namespace
 
 TEST (FftPlan, EverySizeGivesThePlainTransformsBits)
 {
-    Lcg random;
+    UnitLcg random { 0x2545f4914f6cdd1dull };
     for (std::size_t n = 2; n <= 8192; n *= 2)
     {
         const FftPlan* plan = fftPlanFor (n);
@@ -55,7 +46,7 @@ TEST (FftPlan, EverySizeGivesThePlainTransformsBits)
 
 TEST (FftPlan, AnotherDirectionIsThePlainTransforms)
 {
-    Lcg random;
+    UnitLcg random { 0x2545f4914f6cdd1dull };
     const FftPlan* plan = fftPlanFor (64);
     ASSERT_NE (plan, nullptr);
     for (int direction : { -2, 0, 3 })
@@ -150,7 +141,7 @@ TEST (FftPlan, ThreadsAskingAtOnceGetOnePlan)
 
 TEST (FftPlan, TransformingWithoutAFittingPlanIsThePlainTransform)
 {
-    Lcg random;
+    UnitLcg random { 0x2545f4914f6cdd1dull };
     for (const FftPlan* plan : { static_cast<const FftPlan*> (nullptr), fftPlanFor (128), fftPlanFor (256) })
     {
         Values input (256);

@@ -1,5 +1,7 @@
 #include "core/numeric/FftRadix2.h"
 
+#include "UnitLcg.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,17 +24,6 @@ double largestError (const Values& got, const Values& expected)
         worst = std::max (worst, std::abs (got[i] - expected[i]));
     return worst;
 }
-
-// A small deterministic generator, so a failure repeats.
-struct Lcg
-{
-    std::uint64_t state = 0x853c49e6748fea9bull;
-    double next()
-    {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double> (state >> 11) * 0x1p-53 * 2.0 - 1.0;
-    }
-};
 } // namespace
 
 TEST (FftRadix2, AnImpulseGivesAllOnes)
@@ -72,7 +63,7 @@ TEST (FftRadix2, ARisingPhasorFallsInBinOne)
 
 TEST (FftRadix2, ForwardThenInverseScalesByTheLength)
 {
-    Lcg random;
+    UnitLcg random { 0x853c49e6748fea9bull };
     for (std::size_t n : { 2u, 32u, 512u, 4096u })
     {
         Values input (n);
@@ -92,7 +83,7 @@ TEST (FftRadix2, ForwardThenInverseScalesByTheLength)
 // sine and cosine; the error is measured against the spectrum's largest magnitude.
 TEST (FftRadix2, RandomInputsAgreeWithADirectTransform)
 {
-    Lcg random;
+    UnitLcg random { 0x853c49e6748fea9bull };
     for (std::size_t n = 2; n <= 4096; n *= 2)
     {
         for (int direction : { -1, +1 })
