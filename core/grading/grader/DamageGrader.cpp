@@ -625,11 +625,8 @@ bool DamageGrader::gradeLanes (std::int64_t budget) noexcept
             }
             refused[static_cast<std::size_t> (i)] = f.model->feed (ref.data(), test.data(), channels, f.frames) ? 0 : 1;
         };
-        if (team != nullptr && team->members() > 1)
-            team->run (count, [&feed] (std::int32_t i) noexcept { feed (i); });
-        else
-            for (std::int32_t i = 0; i < count; ++i)
-                feed (i);
+        // Lanes are only ever set up with a lent team of as many members as their models.
+        team->run (count, feed);
         if (std::any_of (refused.begin(), refused.end(), [] (std::uint8_t r) { return r != 0; }))
             return false;
 
