@@ -75,7 +75,11 @@ MixCheckResult runMixCheck (const brimvale::SourceAudio& audio, const std::atomi
     // Loaded as a master job loads its source: the shortest channel bounds the frames.
     const std::vector<const float*> pointers = brimvale::channelPointers (audio);
     const SessionRequest load = brimvale::loadSourceRequest (audio, pointers, 1);
+    // The session outlives nothing of the caller's: it reads the samples where they lie, owning
+    // none of them.
+    session.lendingSource = std::shared_ptr<const void> (std::shared_ptr<const void> {}, &audio);
     const SessionResult answer = session.apply (load);
+    session.lendingSource.reset();
     if (answer.code != notRejected)
     {
         // The session says why (a sample that is not a number, a channel count it does not take,

@@ -173,14 +173,20 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
 
         // Nothing below may index or size past these, a source of frames must be there, and a kept
         // source is copied whole into each output channel.
-        if (channels < 1 || channels > 16 || outFrames < 0 || sourceFrames < 0 || (theJob.source == nullptr && sourceFrames > 0)
+        const bool byChannel = theJob.sourceChannels[0] != nullptr;
+        if (channels < 1 || channels > 16 || outFrames < 0 || sourceFrames < 0
+            || (theJob.source == nullptr && ! byChannel && sourceFrames > 0)
+            || (byChannel && (channels > 2 || (channels == 2 && theJob.sourceChannels[1] == nullptr)))
             || (p.asIsKind == 1 && outFrames < sourceFrames))
             return false;
-        const auto bindChannels = [this] {
+        const auto bindChannels = [this, byChannel] {
             for (std::int32_t i = 0; i < 16; ++i)
             {
                 const bool used = i < channels;
-                inputs[static_cast<std::size_t> (i)] = used && job->source != nullptr ? job->source + i * sourceFrames : nullptr;
+                if (byChannel)
+                    inputs[static_cast<std::size_t> (i)] = used ? job->sourceChannels[static_cast<std::size_t> (i)] : nullptr;
+                else
+                    inputs[static_cast<std::size_t> (i)] = used && job->source != nullptr ? job->source + i * sourceFrames : nullptr;
                 outputs[static_cast<std::size_t> (i)] = used ? output.get() + static_cast<std::int64_t> (i) * outFrames : nullptr;
             }
         };

@@ -45,6 +45,9 @@ namespace vantrel::session
 struct EngineJob
 {
     const float* source = nullptr;            ///< planar: channel i at source + i x sourceFrames
+    /** The source as its channels instead, when the first is set: channel i at sourceChannels[i]
+        (a source lent to the session lies where its owner keeps it). */
+    std::array<const float*, 2> sourceChannels {};
     std::int32_t channels = 0;
     std::uint32_t sourceRate = 0;             ///< Hz
     std::int64_t sourceFrames = 0;

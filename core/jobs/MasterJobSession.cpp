@@ -63,7 +63,11 @@ bool MasterJob::open()
 
     view = std::make_unique<SourceView> (source != nullptr ? *source : emptySource());
     const vs::SessionRequest load = view->loadRequest (nextRequestId++);
+    // The session reads the source where the pool keeps it: every master of a file shares one
+    // copy of its samples.
+    session->lendingSource = source;
     const vs::SessionResult answer = vs::applyWithSharedAnalysis (*session, load.tag, load.load, analysis.get());
+    session->lendingSource.reset();
     readEvents();
     if (answer.code != vs::notRejected)
         return fail (describeRefusal (answer, load, false, static_cast<double> (session->limits.memoryLimitBytes)), FailReason::other);

@@ -58,7 +58,10 @@ void MeasuredSource::measure (const std::atomic<bool>& cancel, const Progress& p
     if (progress)
         progress (0.0);
     SourceView view (*audio);
-    if (session.apply (view.loadRequest (1)).code != notRejected)
+    session.lendingSource = audio;
+    const bool loaded = session.apply (view.loadRequest (1)).code == notRejected;
+    session.lendingSource.reset();
+    if (! loaded)
     {
         publish (nullptr);
         return;

@@ -187,7 +187,12 @@ void EnvelopeIndex::endLeaf() noexcept
     }
 }
 
-void EnvelopeIndex::replayLeaf (std::uint64_t leaf, std::uint64_t from, std::uint64_t to, const float* planarSource,
+std::array<const float*, 2> EnvelopeIndex::planarChannels (const float* planarSource) const noexcept
+{
+    return { planarSource, channels == 2 && planarSource != nullptr ? planarSource + totalFrames : nullptr };
+}
+
+void EnvelopeIndex::replayLeaf (std::uint64_t leaf, std::uint64_t from, std::uint64_t to, std::array<const float*, 2> sourceChannels,
                                 EnvelopeSpan& span) const noexcept
 {
     // The leaf's frames before the span only bring the smoothers to where the build had them.
@@ -195,8 +200,8 @@ void EnvelopeIndex::replayLeaf (std::uint64_t leaf, std::uint64_t from, std::uin
     const EnvelopeLeafStart& begin = leafStarts[leaf];
     std::copy (std::begin (begin.low), std::end (begin.low), state.lowPass250);
     std::copy (std::begin (begin.high), std::end (begin.high), state.lowPass2500);
-    const float* left = planarSource;
-    const float* right = channels == 2 ? planarSource + totalFrames : nullptr;
+    const float* left = sourceChannels[0];
+    const float* right = channels == 2 ? sourceChannels[1] : nullptr;
     for (std::uint64_t k = leaf * leafFrames; k < to; ++k)
     {
         const bool inSpan = k >= from;
@@ -211,6 +216,11 @@ void EnvelopeIndex::replayLeaf (std::uint64_t leaf, std::uint64_t from, std::uin
 }
 
 EnvelopeSpan EnvelopeIndex::spanStats (std::uint64_t start, std::uint64_t end, const float* planarSource) const noexcept
+{
+    return spanStats (start, end, planarChannels (planarSource));
+}
+
+EnvelopeSpan EnvelopeIndex::spanStats (std::uint64_t start, std::uint64_t end, std::array<const float*, 2> sourceChannels) const noexcept
 {
     EnvelopeSpan span;
     end = std::min (end, framesDone);
@@ -227,12 +237,12 @@ EnvelopeSpan EnvelopeIndex::spanStats (std::uint64_t start, std::uint64_t end, c
 
     auto replay = [&] (std::uint64_t from, std::uint64_t to)
     {
-        if (planarSource == nullptr || leafStarts == nullptr)
+        if (sourceChannels[0] == nullptr || (channels == 2 && sourceChannels[1] == nullptr) || leafStarts == nullptr)
             return;
         for (std::uint64_t i = from / leaf; from < to; ++i)
         {
             const std::uint64_t stop = std::min (to, leafEnd (i));
-            replayLeaf (i, from, stop, planarSource, span);
+            replayLeaf (i, from, stop, sourceChannels, span);
             from = stop;
         }
     };
@@ -285,11 +295,19 @@ std::array<double, spanRowColumns> summariseSpan (const SignalStats& st, std::ui
 
 bool appendEnvelopeStep (EnvelopeIndex& index, const float* planarSource) noexcept
 {
-    if (planarSource == nullptr || index.nodes == nullptr)
+    if (planarSource == nullptr)
+        return false;
+    return appendEnvelopeStep (index, index.planarChannels (planarSource));
+}
+
+bool appendEnvelopeStep (EnvelopeIndex& index, std::array<const float*, 2> sourceChannels) noexcept
+{
+    const bool two = index.channels == 2;
+    if (sourceChannels[0] == nullptr || (two && sourceChannels[1] == nullptr) || index.nodes == nullptr)
         return false;
     const std::uint64_t at = index.framesDone;
     const std::uint64_t n = std::min (envelopeStepFrames, index.totalFrames - at);
-    const float* channelData[2] = { planarSource + at, index.channels == 2 ? planarSource + index.totalFrames + at : nullptr };
+    const float* channelData[2] = { sourceChannels[0] + at, two ? sourceChannels[1] + at : nullptr };
     return index.append (channelData, index.channels, n);
 }
 

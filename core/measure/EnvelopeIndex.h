@@ -86,6 +86,13 @@ struct EnvelopeIndex
         Without a source those frames are left out, so the counts fall short of the span. */
     EnvelopeSpan spanStats (std::uint64_t start, std::uint64_t end, const float* planarSource) const noexcept;
 
+    /** The same, the source given as its channels: the left, and the right for two channels
+        (each `totalFrames` long; a null left leaves the cut leaves out). */
+    EnvelopeSpan spanStats (std::uint64_t start, std::uint64_t end, std::array<const float*, 2> sourceChannels) const noexcept;
+
+    /** A planar source's channels: channel c from c x totalFrames, the right only for two. */
+    std::array<const float*, 2> planarChannels (const float* planarSource) const noexcept;
+
     std::unique_ptr<EnvelopeNode[]> nodes;
     std::unique_ptr<EnvelopeLeafStart[]> leafStarts;
     std::uint64_t leafCount = 0;
@@ -109,7 +116,7 @@ struct EnvelopeIndex
 
 private:
     void endLeaf() noexcept;
-    void replayLeaf (std::uint64_t leaf, std::uint64_t from, std::uint64_t to, const float* planarSource,
+    void replayLeaf (std::uint64_t leaf, std::uint64_t from, std::uint64_t to, std::array<const float*, 2> sourceChannels,
                      EnvelopeSpan& span) const noexcept;
 };
 
@@ -131,6 +138,9 @@ inline constexpr std::uint64_t envelopeStepFrames = 1024;
     planar source of the index's length (channel c from c x frames; the right channel is read
     only for two channels). False when the source is missing or the index refuses. */
 bool appendEnvelopeStep (EnvelopeIndex& index, const float* planarSource) noexcept;
+
+/** The same, the source given as its channels (the right read only for two channels). */
+bool appendEnvelopeStep (EnvelopeIndex& index, std::array<const float*, 2> sourceChannels) noexcept;
 
 /** Where a build step stands, for its progress event. */
 struct EnvelopeStepProgress

@@ -227,8 +227,8 @@ void lowEndRows (AnalysisTable& t, const AnalysisItem& item, bool sideShare, boo
 
 /** Kind 0: the level trace's statistics of min(length, points) spans spread over the request's
     span, four rows each (left, right, mid, side). The leaves the spans only cut are read again from
-    the source copy while the session holds it. */
-void levelRows (AnalysisTable& t, const EnvelopeIndex& trace, const float* source) noexcept
+    the source while the session holds it (`source`, its channels; none leaves them out). */
+void levelRows (AnalysisTable& t, const EnvelopeIndex& trace, std::array<const float*, 2> source) noexcept
 {
     const std::uint64_t start = t.request.start;
     const std::uint64_t length = t.request.end - start;
@@ -503,11 +503,11 @@ AnalysisTable sourceAnalysisTables (Session& s, const AnalysisTableRequest& requ
     {
         case AnalysisTableKind::sourceLevels:
         {
-            // The cut leaves are read again only from a source copy laid out as the trace was built.
+            // The cut leaves are read again only from a source laid out as the trace was built.
             const EnvelopeIndex& trace = *usableTrace (s, request);
-            const bool sameLayout = trace.totalFrames == s.frames && trace.channels == s.channels
-                                 && s.samples.size() / std::max<std::uint32_t> (s.channels, 1) >= s.frames && ! s.samples.empty();
-            levelRows (t, trace, sameLayout ? s.samples.data() : nullptr);
+            const bool sameLayout = trace.totalFrames == s.frames && trace.channels == s.channels && s.holdsSourceSamples()
+                                    && s.holdsWholeSource();
+            levelRows (t, trace, sameLayout ? s.sourceChannels() : std::array<const float*, 2> {});
             break;
         }
         case AnalysisTableKind::lowEndLevels:

@@ -7,7 +7,7 @@ namespace vantrel::session
     format the session refuses outright. */
 struct LoadCost
 {
-    double sourceBytes = 0.0;    ///< the source as 32-bit floats
+    double sourceBytes = 0.0;    ///< the source's copy as 32-bit floats (none for a lent source)
     double valueBytes = 0.0;
     double memoryBytes = 0.0;
     double workBytes = 0.0;

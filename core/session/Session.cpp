@@ -137,6 +137,17 @@ std::int32_t Session::teamMembers() const noexcept
     return team != nullptr ? team->members() : 1;
 }
 
+const float* Session::sourceChannel (std::uint32_t c) const noexcept
+{
+    if (c >= channels)
+        return nullptr;
+    if (sourceKeeper != nullptr)
+        return c < lentChannels.size() ? lentChannels[c] : nullptr;
+    if (samples.size() / channels < frames)
+        return nullptr;
+    return samples.data() + static_cast<std::uint64_t> (c) * frames;
+}
+
 double Session::memoryInUse() const noexcept
 {
     const double record = static_cast<double> (sizeof (Session) + sessionEventCapacity * sizeof (SessionEvent));

@@ -129,8 +129,21 @@ struct Session
         result count. */
     SessionEvent publishResult (std::uint32_t itemId, const AnalysisItem& item) noexcept;
 
-    /** True when the source copy holds every channel whole: channels × frames samples. */
-    bool holdsWholeSource() const noexcept { return channels == 0 || samples.size() / channels >= frames; }
+    /** True when the source is held whole: lent, or a copy of channels × frames samples. */
+    bool holdsWholeSource() const noexcept
+    {
+        return channels == 0 || sourceKeeper != nullptr || samples.size() / channels >= frames;
+    }
+
+    /** True when the session holds source samples, lent or copied. */
+    bool holdsSourceSamples() const noexcept { return sourceKeeper != nullptr || ! samples.empty(); }
+
+    /** Channel `c` of the source, `frames` samples: the lent channel, else the copy's; null for a
+        channel the session does not hold. */
+    const float* sourceChannel (std::uint32_t c) const noexcept;
+
+    /** The first two channels' `sourceChannel`s. */
+    std::array<const float*, 2> sourceChannels() const noexcept { return { sourceChannel (0), sourceChannel (1) }; }
 
     /** The source's waveform envelope index once its builder has storage, else the adopted
         analysis's copy, else null. */
@@ -171,8 +184,15 @@ struct Session
     std::uint64_t generation = 0;
     SessionState state = SessionState::noSource;
 
-    // The source copy: planar floats, channel c from c × frames.
+    // The source copy: planar floats, channel c from c × frames. Empty while the source is lent.
     std::vector<float> samples;
+    /** The caller's channels, held in place of a copy while `sourceKeeper` keeps them alive: the
+        masters of one source then share its samples instead of each holding a copy. */
+    std::array<const float*, 2> lentChannels {};
+    std::shared_ptr<const void> sourceKeeper;
+    /** Set by the caller only around a `loadSource`: that load keeps the request's channels, alive
+        as long as this owner is, instead of copying them. */
+    std::shared_ptr<const void> lendingSource;
     std::uint32_t channels = 0;
     double sampleRate = 0.0;
     std::uint64_t frames = 0;
@@ -299,7 +319,8 @@ struct Session
     /** The class and loudness of the session target's row. */
     TargetClassAndLufs targetClassAndLufs() const noexcept;
 
-    /** What loading a source of this format would cost, beside what the session holds now. */
+    /** What loading a source of this format would cost, beside what the session holds now (a
+        source being lent costs no copy). */
     LoadCost loadCost (const AnalysisFormat& format) const noexcept;
 
     /** True when a master request would have to wait in the queue: a source is held and

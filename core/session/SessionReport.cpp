@@ -18,7 +18,7 @@ constexpr std::uint8_t kindText = 0;
 
 bool heldSamples (const Session& s) noexcept
 {
-    return s.channels != 0 && ! s.samples.empty() && s.holdsWholeSource();
+    return s.channels != 0 && s.holdsSourceSamples() && s.holdsWholeSource();
 }
 
 template <typename... Hand>

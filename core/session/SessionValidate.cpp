@@ -72,8 +72,18 @@ constexpr double loadRecordBytes = static_cast<double> (sizeof (MeasureState) + 
 
 constexpr double sessionRecordBytes = static_cast<double> (sizeof (Session) + sessionEventCapacity * sizeof (SessionEvent));
 
-LoadCost costOfPlan (const AnalysisPlan& plan, double inUse) noexcept
+// What a load costs beside `inUse`; a lent source (`lent`) is read where its caller holds it, so
+// neither the copy nor the moment of copying counts.
+LoadCost costOfPlan (const AnalysisPlan& planned, double inUse, bool lent) noexcept
 {
+    AnalysisPlan plan = planned;
+    if (lent)
+    {
+        plan.loadPeak -= 2.0 * plan.sourceBytes;
+        plan.analysisPeak -= plan.sourceBytes;
+        plan.largestBlock = std::max ({ plan.valueBytes, plan.memoryBytes, plan.scratchBytes });
+        plan.sourceBytes = 0.0;
+    }
     LoadCost cost;
     cost.sourceBytes = plan.sourceBytes;
     cost.valueBytes = plan.valueBytes;
@@ -161,12 +171,12 @@ LoadCost Session::loadCost (const AnalysisFormat& format) const noexcept
 {
     if (format.sampleRate < 8000 || (format.channels != 1 && format.channels != 2) || format.frames == 0)
         return {};
-    return costOfPlan (analysisPlan (format, analysisSettings (format)), memoryInUse());
+    return costOfPlan (analysisPlan (format, analysisSettings (format)), memoryInUse(), lendingSource != nullptr);
 }
 
 bool Session::mustQueueMaster (const SessionRequest& request) const noexcept
 {
-    if (samples.empty() || state == SessionState::noSource || loudnessMissing())
+    if (! holdsSourceSamples() || state == SessionState::noSource || loudnessMissing())
         return false;
     const std::uint8_t p = phase();
     if (p == 6)
@@ -221,7 +231,7 @@ RequestVerdict Session::validate (const SessionRequest& request) const noexcept
                 return refusedVerdict (plan.status);
 
             const double inUse = memoryInUse();
-            const LoadCost cost = costOfPlan (plan, inUse);
+            const LoadCost cost = costOfPlan (plan, inUse, lendingSource != nullptr);
             if (load.nameLength > 0x3FFFFFFFFFFFFull
                 || static_cast<double> (load.nameLength) * 8.0 + cost.peakMemory >= 9007199254740992.0)
                 return refusedVerdict (rejectedTooLong);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,28 @@ TEST (SessionValidate, LoadCostsThePlannedPeakAndNameAndMeetsTheMemoryLimit)
     EXPECT_EQ (s.loadCost ({ 3, 441000, 44100 }).peakMemory, 0.0);
     EXPECT_EQ (s.loadCost ({ 2, 0, 44100 }).peakMemory, 0.0);
     EXPECT_EQ (s.loadCost ({ 2, 441000, 7999 }).peakMemory, 0.0);
+}
+
+// A source being lent is read where its caller holds it: its load asks for no copy, so a limit
+// that refuses the copying load lets the lent one in.
+TEST (SessionValidate, ALentLoadCostsNoCopyOfTheSource)
+{
+    Session s;
+    const SessionRequest request = loadRequest (2, 44100, 441000);
+    const RequestVerdict copying = s.validate (request);
+    const LoadCost copyCost = s.loadCost ({ 2, 441000, 44100 });
+    s.lendingSource = std::make_shared<int> (0);
+    const RequestVerdict lending = s.validate (request);
+    const LoadCost lentCost = s.loadCost ({ 2, 441000, 44100 });
+    ASSERT_EQ (copying.status, requestAccepted);
+    ASSERT_EQ (lending.status, requestAccepted);
+    EXPECT_EQ (lentCost.sourceBytes, 0.0);
+    EXPECT_EQ (lentCost.fixedEstimate, copyCost.fixedEstimate - copyCost.sourceBytes);
+    EXPECT_LE (static_cast<double> (lending.extraMemory), static_cast<double> (copying.extraMemory) - copyCost.sourceBytes);
+
+    s.limits.memoryLimitBytes = static_cast<std::uint64_t> (s.memoryInUse()) + lending.extraMemory;
+    EXPECT_EQ (s.checkMemoryBudget (lending).status, requestAccepted);
+    EXPECT_EQ (s.checkMemoryBudget (copying).status, refusedStatus (rejectedMemory));
 }
 
 TEST (SessionValidate, LevelsAreCheckedInOrder)

@@ -475,7 +475,7 @@ void feedKind (Session& s, AnalysisPassState& pass, std::uint8_t kind, std::uint
         const std::uint64_t count = std::min (to - first, blockFrames);
         const float* planes[2] {};
         for (std::uint32_t c = 0; c < s.channels; ++c)
-            planes[c] = s.samples.data() + static_cast<std::uint64_t> (c) * s.frames + first;
+            planes[c] = s.sourceChannel (c) + first;
         feedAnalyzers (*s.analyzers, kind, planes, static_cast<std::int32_t> (s.channels), static_cast<std::int32_t> (count));
         if (kind == stereo)
         {

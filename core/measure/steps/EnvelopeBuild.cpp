@@ -70,7 +70,7 @@ void buildEnvelopeIndex (Session& s) noexcept
     }
     else
     {
-        if (! s.holdsWholeSource() || ! appendEnvelopeStep (index, s.samples.data()))
+        if (! s.holdsWholeSource() || ! appendEnvelopeStep (index, s.sourceChannels()))
             tuningTrap();
         item.frames = index.framesDone;
         if (index.complete())

@@ -142,7 +142,7 @@ void excursionsFor (Session& s)
     resetItem (s, delta.present ? continueFnv (s.analysisBaseHash, threshold) : s.analysisBaseHash);
     AnalysisItem& item = s.item (AnalysisKind::excursions);
 
-    if (s.samples.empty())
+    if (! s.holdsSourceSamples())
     {
         item.reason = 3;
         return;
@@ -246,10 +246,10 @@ void runExcursions (Session& s)
         {
             const std::int64_t n = std::min<std::int64_t> (excursionChunkFrames, frames - a.framesDone);
             std::array<const float*, 16> pointers {};
-            const bool fits = s.channels <= 16 && s.samples.size() >= s.channels * s.frames;
+            const bool fits = s.channels <= 16 && s.holdsSourceSamples() && s.holdsWholeSource();
             if (fits)
                 for (std::uint32_t c = 0; c < s.channels; ++c)
-                    pointers[c] = s.samples.data() + c * s.frames + static_cast<std::uint64_t> (a.framesDone);
+                    pointers[c] = s.sourceChannel (c) + static_cast<std::uint64_t> (a.framesDone);
             if (! fits || ! feedExcursions (a, pointers.data(), static_cast<int> (s.channels), n))
             {
                 failExcursions (s, 3, 1, 0.0);

@@ -211,7 +211,7 @@ void feedBlock (Session& s, MeasureState& m, SessionEvent& e) noexcept
     const float* channelData[16] {};
     for (std::int32_t c = 0; c < channels; ++c)
     {
-        wholeChannels[c] = s.samples.data() + static_cast<std::uint64_t> (c) * s.frames;
+        wholeChannels[c] = s.sourceChannel (static_cast<std::uint32_t> (c));
         channelData[c] = wholeChannels[c] + m.framesFed;
     }
 

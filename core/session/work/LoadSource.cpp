@@ -126,6 +126,8 @@ RefusalCode loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t so
     // be held leaves the session as it was.
     std::vector<std::uint8_t> name;
     std::vector<float> copy;
+    // A lent source is held where the caller keeps it; only a source of our own is copied.
+    const bool lent = s.lendingSource != nullptr && p.channels <= s.lentChannels.size();
     std::unique_ptr<AnalyzerSet> analyzers;
     std::unique_ptr<AnalysisPassState> pass;
     std::unique_ptr<MeasureState> measurement;
@@ -135,9 +137,10 @@ RefusalCode loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t so
     {
         if (p.nameLength != 0)
             name.assign (p.name, p.name + p.nameLength);
+        if (! same && ! lent)
+            copy.resize (samples);
         if (! same)
         {
-            copy.resize (samples);
             analyzers = std::make_unique<AnalyzerSet>();
             pass = std::make_unique<AnalysisPassState>();
             measurement = std::make_unique<MeasureState>();
@@ -147,7 +150,7 @@ RefusalCode loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t so
     catch (const std::bad_alloc&)
     {
         bytesNeeded = s.memoryInUse() + static_cast<double> (p.nameLength)
-                      + (same ? 0.0 : static_cast<double> (samples) * sizeof (float));
+                      + (same || lent ? 0.0 : static_cast<double> (samples) * sizeof (float));
         return rejectedMemory;
     }
 
@@ -191,11 +194,22 @@ RefusalCode loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t so
     s.chainReady = same && rememberedReady != 0 ? 1 : 0;
     clearStageSettings (s.settings.stages);
 
-    if (! same)
+    if (lent)
+    {
+        // The same samples, lent now, replace a copy of them as well.
+        std::vector<float>().swap (s.samples);
+        s.lentChannels = {};
+        for (std::uint32_t c = 0; c < p.channels; ++c)
+            s.lentChannels[c] = p.channelData[c];
+        s.sourceKeeper = s.lendingSource;
+    }
+    else if (! same)
     {
         for (std::uint32_t c = 0; c < p.channels; ++c)
             std::memcpy (copy.data() + static_cast<std::uint64_t> (c) * p.frames, p.channelData[c], p.frames * sizeof (float));
         s.samples = std::move (copy);
+        s.lentChannels = {};
+        s.sourceKeeper.reset();
     }
     s.sourceName = std::move (name);
 

@@ -167,7 +167,7 @@ SourceSeries sourceSeriesOf (const AnalysisItem& loudness) noexcept
 RequestVerdict Session::checkMaster (const MasterPayload& request, const SessionSettings& masterSettings,
                                      std::uint8_t fromQueue) const noexcept
 {
-    if (samples.empty())
+    if (! holdsSourceSamples())
         return refusedVerdict (rejectedNoAudio);
     if (const RefusalCode c = landingCheck (request, masterSettings); c != notRejected)
         return refusedVerdict (c);
@@ -255,7 +255,8 @@ void Session::startMasterRun (const MasterPlan& plan) noexcept
         return;
     }
     EngineJob& job = engineHolder->job;
-    job.source = samples.data();
+    job.source = samples.empty() ? nullptr : samples.data();
+    job.sourceChannels = sourceChannels();
     job.channels = static_cast<std::int32_t> (channels);
     job.sourceRate = static_cast<std::uint32_t> (sampleRate);
     job.sourceFrames = static_cast<std::int64_t> (frames);

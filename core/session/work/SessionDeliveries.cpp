@@ -115,8 +115,7 @@ void Session::stepDelivery() noexcept
         h.prepared = 1;
         h.grader.team = team;
         const auto sourceFrames = static_cast<std::int64_t> (frames);
-        h.source[0] = channels > 0 ? samples.data() : nullptr;
-        h.source[1] = channels > 1 ? samples.data() + frames : nullptr;
+        h.source = sourceChannels();
         const bool failed = ! holdsWholeSource() || channels == 0 || channels > 2
                             || ! h.grader.prepare (h.damage, h.chain, h.referenceStages, h.source.data(), sourceFrames,
                                                    static_cast<std::int32_t> (channels), h.keepsOutputCopy != 0);

@@ -78,7 +78,7 @@ std::uint64_t SourceAnalysis::footprint() const noexcept
 std::unique_ptr<SourceAnalysis> takeSourceAnalysis (const Session& s) noexcept
 {
     const EnvelopeIndex* trace = ownTrace (s);
-    if (s.adoptedAnalysis != nullptr || s.channels == 0 || s.samples.empty() || ! s.holdsWholeSource()
+    if (s.adoptedAnalysis != nullptr || s.channels == 0 || ! s.holdsSourceSamples() || ! s.holdsWholeSource()
         || s.analysisId != 0 || s.state != SessionState::analysed || ! s.sourceAnalysisDone || s.analysisPass == nullptr
         || s.analysisPass->finished == 0 || (trace != nullptr && ! trace->complete()))
         return nullptr;

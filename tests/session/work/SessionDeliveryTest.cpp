@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 using namespace worksources;
@@ -579,4 +580,79 @@ TEST (SessionDelivery, TheDeliveryRenderJudgesItsStatisticsByTheCrestAnalysis)
             EXPECT_EQ (notes[0], messageId::masterCrestDelivered);
         }
     }
+}
+
+// A source lent by its caller is read where the caller keeps it: the session holds no copy and
+// keeps the caller's samples alive, and its analysis, master and grade are those of a copy.
+TEST (SessionDelivery, ALentSourceMastersAndGradesAsACopyDoesWithoutHoldingOne)
+{
+    struct Made
+    {
+        std::unique_ptr<Session> session;
+        std::vector<float> pcm;
+        GradeResult grade;
+        double inUseAnalysed = 0.0;
+    };
+    const auto make = [] (bool lend) {
+        Made m;
+        m.session = std::make_unique<Session>();
+        Session& s = *m.session;
+        auto source = std::make_shared<Source> (musicLike (12.0));
+        const SessionRequest load = loadRequest (*source);
+        if (lend)
+            s.lendingSource = source;
+        EXPECT_EQ (s.apply (load).code, notRejected);
+        s.lendingSource.reset();
+        if (lend)
+        {
+            EXPECT_TRUE (s.samples.empty());
+            EXPECT_EQ (s.sourceChannel (0), source->channels[0].data());
+            EXPECT_EQ (s.sourceChannel (1), source->channels[1].data());
+            // The caller lets go; the session keeps what it reads.
+            const std::weak_ptr<Source> caller = source;
+            source.reset();
+            EXPECT_FALSE (caller.expired());
+        }
+        SessionRequest t = idRequest (RequestKind::setTarget);
+        t.targetKey = "spotify";
+        EXPECT_EQ (s.apply (t).code, notRejected);
+        runToEnd (s);
+        EXPECT_EQ (s.state, SessionState::analysed);
+        m.inUseAnalysed = s.memoryInUse();
+
+        const SessionResult r = s.apply (idRequest (RequestKind::master));
+        EXPECT_EQ (r.code, notRejected);
+        EXPECT_FALSE (masterEvents (s, r.id).empty());
+        EXPECT_NE (s.deliveredPcm, nullptr);
+        if (s.deliveredPcm != nullptr)
+            m.pcm.assign (s.deliveredPcm.get(), s.deliveredPcm.get() + s.deliveredChannels * s.deliveredFrames);
+        EXPECT_EQ (s.apply (idRequest (RequestKind::deliver, r.id)).code, notRejected);
+        runDeliveries (s);
+        m.grade = s.masters[0].result.grade;
+        return m;
+    };
+
+    const Made copied = make (false);
+    const Made lent = make (true);
+    EXPECT_EQ (copied.session->sourceKey, lent.session->sourceKey);
+    EXPECT_EQ (copied.session->analysisKey, lent.session->analysisKey);
+    const double copyBytes = 2.0 * 12.0 * 48000.0 * sizeof (float);
+    EXPECT_EQ (copied.inUseAnalysed - lent.inUseAnalysed, copyBytes);
+    ASSERT_FALSE (copied.pcm.empty());
+    ASSERT_EQ (copied.pcm.size(), lent.pcm.size());
+    EXPECT_EQ (std::memcmp (copied.pcm.data(), lent.pcm.data(), copied.pcm.size() * sizeof (float)), 0);
+    ASSERT_EQ (copied.grade.status, GradeResult::graded);
+    EXPECT_EQ (lent.grade.status, copied.grade.status);
+    EXPECT_EQ (lent.grade.grade, copied.grade.grade);
+    EXPECT_EQ (lent.grade.gradedWindows, copied.grade.gradedWindows);
+    ASSERT_TRUE (lent.grade.worstOdg.present);
+    EXPECT_EQ (lent.grade.worstOdg.value, copied.grade.worstOdg.value);
+
+    // Loaded again as a copy, the same source keeps being read where it was lent.
+    Session& s = *lent.session;
+    const float* before = s.sourceChannel (0);
+    Source again = musicLike (12.0);
+    ASSERT_EQ (s.apply (loadRequest (again)).code, notRejected);
+    EXPECT_TRUE (s.samples.empty());
+    EXPECT_EQ (s.sourceChannel (0), before);
 }
