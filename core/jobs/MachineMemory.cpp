@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,6 +14,23 @@ namespace
 {
 // A session's own default: no limit known.
 const std::uint64_t unknown = vantrel::session::SessionLimits {}.memoryLimitBytes;
+
+// The pieces a planar block is copied out in: small beside a master, large beside a page.
+constexpr std::uint64_t takeFrames = std::uint64_t { 1 } << 20;
+
+/** Gives the whole pages within `bytes` from `from` back to the system: what they held is read
+    no more, and their memory is the system's again while the block stays allocated. */
+void releasePages (const float* from, std::uint64_t bytes) noexcept
+{
+    static const auto page = static_cast<std::uintptr_t> (::sysconf (_SC_PAGESIZE));
+    if (page == 0 || page > (std::uintptr_t { 1 } << 30))
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t> (from);
+    const std::uintptr_t first = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + bytes) / page * page;
+    if (end > first)
+        ::madvise (reinterpret_cast<void*> (first), end - first, MADV_DONTNEED);
+}
 
 std::uint64_t limitOf (int resource) noexcept
 {
@@ -56,5 +74,29 @@ std::uint64_t sampleBytes (const std::vector<std::vector<float>>& channels) noex
     for (const std::vector<float>& channel : channels)
         bytes += static_cast<std::uint64_t> (channel.size()) * sizeof (float);
     return bytes;
+}
+std::vector<std::vector<float>> takePlanarChannels (std::unique_ptr<float[]>& planar, std::uint32_t channels,
+                                                    std::uint64_t frames)
+{
+    std::vector<std::vector<float>> out;
+    if (planar == nullptr || channels == 0)
+        return out;
+    out.resize (channels);
+    // Reserved, not filled: a vector's pages become resident only as the copy reaches them, and
+    // the copy allocates nothing more.
+    for (std::vector<float>& channel : out)
+        channel.reserve (frames);
+    for (std::uint32_t c = 0; c < channels; ++c)
+    {
+        const float* from = planar.get() + static_cast<std::uint64_t> (c) * frames;
+        for (std::uint64_t at = 0; at < frames; at += takeFrames)
+        {
+            const std::uint64_t n = std::min (takeFrames, frames - at);
+            out[c].insert (out[c].end(), from + at, from + at + n);
+            releasePages (from + at, n * sizeof (float));
+        }
+    }
+    planar.reset();
+    return out;
 }
 } // namespace tamblet::brimvale

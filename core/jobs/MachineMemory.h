@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tamblet::brimvale
@@ -17,4 +18,10 @@ std::uint64_t sessionMemoryLimit (std::uint64_t heldBytes) noexcept;
 
 /** The bytes of a source's samples held as floats: channels x frames x 4. */
 std::uint64_t sampleBytes (const std::vector<std::vector<float>>& channels) noexcept;
+
+/** Moves planar samples (channel c from c x `frames`) into one vector per channel and frees them.
+    The pages of what has been copied go back to the system piece by piece, so the samples are
+    never resident twice whole. Throws `std::bad_alloc` as a vector would, `planar` as it was. */
+std::vector<std::vector<float>> takePlanarChannels (std::unique_ptr<float[]>& planar, std::uint32_t channels,
+                                                    std::uint64_t frames);
 } // namespace tamblet::brimvale

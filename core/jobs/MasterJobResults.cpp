@@ -3,6 +3,7 @@
 #include "core/analysis/ObservationStore.h"
 #include "core/jobs/BuildInfo.h"
 #include "core/jobs/DamageFromOdg.h"
+#include "core/jobs/MachineMemory.h"
 #include "core/jobs/MasterNoteFacts.h"
 #include "core/messages/HelpNotes.h"
 #include "core/messages/MasterMessages.h"
@@ -150,10 +151,7 @@ MasterResult MasterJob::masterResult()
     out.ceilingDbtp = entry.dbtp;
 
     const std::uint64_t frames = pcmFrames;
-    out.channels.resize (pcm != nullptr ? pcmChannels : 0);
-    for (std::uint32_t c = 0; c < out.channels.size(); ++c)
-        out.channels[c].assign (pcm.get() + c * frames, pcm.get() + (c + 1) * frames);
-    pcm.reset();
+    out.channels = takePlanarChannels (pcm, pcmChannels, frames);
     pcmFrames = 0;
     pcmChannels = 0;
     out.sampleRate = static_cast<double> (pcmRate);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -33,4 +36,38 @@ TEST (MachineMemory, IsThePhysicalMemoryOrTheProcessLimitLessWhatIsHeld)
     EXPECT_EQ (besideAll, 0u);
 
     EXPECT_EQ (sampleBytes ({ std::vector<float> (10), std::vector<float> (10) }), 80u);
+}
+
+// A master's planar samples become one vector per channel without being resident twice: the
+// pages already copied go back to the system as the copy goes on.
+TEST (MachineMemory, PlanarSamplesAreTakenIntoChannelsWithoutBeingResidentTwice)
+{
+    const auto peakBytes = [] {
+        rusage usage {};
+        ::getrusage (RUSAGE_SELF, &usage);
+        return static_cast<double> (usage.ru_maxrss) * 1024.0;
+    };
+    constexpr std::uint64_t frames = 24 * 1024 * 1024 + 12345;
+    std::unique_ptr<float[]> planar (new float[2 * frames]);
+    for (std::uint64_t i = 0; i < 2 * frames; ++i)
+        planar[i] = static_cast<float> (i % 1000003) * (i < frames ? 1.0f : -1.0f);
+    const double before = peakBytes();
+
+    const std::vector<std::vector<float>> channels = takePlanarChannels (planar, 2, frames);
+    const double grown = peakBytes() - before;
+    EXPECT_EQ (planar, nullptr);
+    ASSERT_EQ (channels.size(), 2u);
+    ASSERT_EQ (channels[0].size(), frames);
+    ASSERT_EQ (channels[1].size(), frames);
+    for (std::uint64_t i = 0; i < frames; i += 4099)
+    {
+        ASSERT_EQ (channels[0][i], static_cast<float> (i % 1000003)) << i;
+        ASSERT_EQ (channels[1][i], -static_cast<float> ((frames + i) % 1000003)) << i;
+    }
+    EXPECT_EQ (channels[1].back(), -static_cast<float> ((2 * frames - 1) % 1000003));
+    // Held twice whole, the peak would have grown by the samples' size.
+    EXPECT_LT (grown, 0.25 * static_cast<double> (2 * frames * sizeof (float)));
+
+    std::unique_ptr<float[]> none;
+    EXPECT_TRUE (takePlanarChannels (none, 2, frames).empty());
 }
