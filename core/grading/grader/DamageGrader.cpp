@@ -48,6 +48,16 @@ void restartChain (ProcessingChain& chain) noexcept
         chain.rollPassTotals();
 }
 
+// A model still open is closed and finished; a finished one keeps the result it has.
+void finishModel (EarModel& model) noexcept
+{
+    if (model.prepared != 0 && model.finished == 0)
+    {
+        model.close();
+        model.finish();
+    }
+}
+
 void scale (float* x, std::int64_t n, double gain) noexcept
 {
     for (std::int64_t i = 0; i < n; ++i)
@@ -295,9 +305,38 @@ bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
         return gradeWindows (master.data(), reference.data(), n);
     }
 
+    std::int64_t start = 0;
+    std::int64_t n = 0;
+    if (! renderBlock (budget, framesDone, start, n))
+        return false;
+    if (n <= 0)
+        return true;
+    if (state != grading)
+    {
+        framesDone += n;
+        return true;
+    }
+
+    const std::array<float*, 2> masterBlock = rows (1);
+    const std::array<float*, 2> referenceBlock = rows (2);
+    std::array<float*, 2> master {};
+    std::array<float*, 2> reference {};
+    for (std::int32_t c = 0; c < channels; ++c)
+    {
+        const auto k = static_cast<std::size_t> (c);
+        master[k] = masterBlock[k] + start;
+        reference[k] = referenceBlock[k] + start;
+    }
+    return gradeWindows (master.data(), reference.data(), n);
+}
+
+bool DamageGrader::renderBlock (std::int64_t budget, std::int64_t delivered, std::int64_t& start, std::int64_t& n) noexcept
+{
+    const std::int64_t frames48 = plan.frames48;
     const std::int64_t l = std::min (budget, largestStep);
     const std::array<float*, 2> sourceBlock = rows (0);
     std::int64_t count = 0;
+    start = n = 0;
 
     if (rendered < frames48)
     {
@@ -331,8 +370,8 @@ bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
         return true;
 
     const std::int64_t skip = std::max<std::int64_t> (0, latency - rendered);
-    const std::int64_t start = std::min (skip, count);
-    const std::int64_t n = std::min (frames48 - framesDone, count - start);
+    start = std::min (skip, count);
+    n = std::min (frames48 - delivered, count - start);
     const bool metering = state != grading;
 
     if (team != nullptr && team->members() > 1)
@@ -356,25 +395,7 @@ bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
     }
 
     rendered += count;
-    if (n <= 0)
-        return true;
-    if (metering)
-    {
-        framesDone += n;
-        return true;
-    }
-
-    const std::array<float*, 2> masterBlock = rows (1);
-    const std::array<float*, 2> referenceBlock = rows (2);
-    std::array<float*, 2> master {};
-    std::array<float*, 2> reference {};
-    for (std::int32_t c = 0; c < channels; ++c)
-    {
-        const auto k = static_cast<std::size_t> (c);
-        master[k] = masterBlock[k] + start;
-        reference[k] = referenceBlock[k] + start;
-    }
-    return gradeWindows (master.data(), reference.data(), n);
+    return true;
 }
 
 bool DamageGrader::renderSignal (std::int32_t signal, std::int64_t count) noexcept
@@ -483,11 +504,7 @@ void DamageGrader::finishWindow (std::int32_t slot) noexcept
         return;
     const auto k = static_cast<std::size_t> (slot);
     EarModel& model = models[k];
-    if (model.prepared != 0 && model.finished == 0)
-    {
-        model.close();
-        model.finish();
-    }
+    finishModel (model);
     const std::int64_t window = windowOf[k];
     windowOf[k] = -1;
     if (window < 0)
@@ -550,11 +567,7 @@ void DamageGrader::finishLaneWindow (std::int32_t lane, std::int32_t slot) noexc
     Lane& l = laneStates[static_cast<std::size_t> (lane)];
     const auto k = static_cast<std::size_t> (slot);
     EarModel& model = laneModel (lane, slot);
-    if (model.prepared != 0 && model.finished == 0)
-    {
-        model.close();
-        model.finish();
-    }
+    finishModel (model);
     const std::int64_t window = l.windowOf[k];
     l.windowOf[k] = -1;
     if (window >= 0)
@@ -640,15 +653,21 @@ bool DamageGrader::gradeLanes (std::int64_t budget) noexcept
         }
     }
 
-    // The share done counts the alignment and the lanes' frames; it is whole only at the end.
-    if (alignedFrames >= frames48 && laneFramesDone >= laneFrames)
+    // The share done counts the alignment and the lanes' frames.
+    noteLaneProgress (alignedFrames);
+    return true;
+}
+
+void DamageGrader::noteLaneProgress (std::int64_t ready) noexcept
+{
+    const std::int64_t frames48 = plan.frames48;
+    if (ready >= frames48 && laneFramesDone >= laneFrames)
     {
         framesDone = frames48;
-        return true;
+        return;
     }
-    const double share = static_cast<double> (alignedFrames + laneFramesDone) / static_cast<double> (frames48 + laneFrames);
+    const double share = static_cast<double> (ready + laneFramesDone) / static_cast<double> (frames48 + laneFrames);
     framesDone = std::min (frames48 - 1, static_cast<std::int64_t> (share * static_cast<double> (frames48)));
-    return true;
 }
 
 OptionalNumber DamageGrader::progress() const noexcept

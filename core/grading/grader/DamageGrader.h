@@ -81,6 +81,13 @@ struct DamageGrader
         False when a chain or a meter refused the block. */
     bool gradeBlocks (std::int64_t budget) noexcept;
 
+    /** Renders the next block of the source, of at most `budget` (and 1024) source frames, through
+        both chains, and in the first pass meters it; `delivered` frames of this pass came out of
+        the chains' latency before it. The block's new frames at 48 kHz are the signals' blocks
+        from `start` on, `n` of them (none while the latency is still filling). False when a chain
+        or a meter refused the block. */
+    bool renderBlock (std::int64_t budget, std::int64_t delivered, std::int64_t& start, std::int64_t& n) noexcept;
+
     /** Renders the `count` frames of the source block through the master's chain (`signal` 0)
         or, lowered at its input, the reference's (1), in that signal's block. False when the
         chain refused. */
@@ -190,6 +197,9 @@ private:
     std::array<float*, 2> rows (std::int32_t set) noexcept;
     // Both chains and the resampler from the start, for the second pass over the source.
     void restartRenders() noexcept;
+    // The share of a grading pass of lanes done, from the `ready` frames of the renders (aligned
+    // or rendered) and those the lanes walked: whole only once all of both are.
+    void noteLaneProgress (std::int64_t ready) noexcept;
 };
 
 static_assert (sizeof (DamageGrader) <= damageGraderRecordBytes, "the damage plan's work books the grader's record at this figure");
