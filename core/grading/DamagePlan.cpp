@@ -129,6 +129,13 @@ DamagePlan damagePlan (const DamageTuning& tuning, std::int32_t sampleRate, std:
     plan.largestPartBytes = std::max ({ chainBytes, oneModelBytes, meterEntries * 8, blockBytes, plan.ratio.totalTaps * 8 });
     plan.keptRendersBytes = perChannel * static_cast<std::uint64_t> (plan.frames48) * 8 + 8192;
     plan.oneRenderBytes = perChannel * static_cast<std::uint64_t> (plan.frames48) * 4;
+    if (plan.lanes > 1)
+    {
+        // The last of the batch's windows ends slots − 1 hops after the last one starts.
+        const std::int64_t windowsAtOnce = std::int64_t { plan.lanes } * plan.slots;
+        plan.batchFrames = std::min (plan.frames48, (windowsAtOnce + plan.slots - 1) * plan.hopFrames);
+        plan.batchRendersBytes = perChannel * static_cast<std::uint64_t> (plan.batchFrames) * 8 + 8192;
+    }
     plan.valid = 1;
     plan.reason = 0;
     return plan;

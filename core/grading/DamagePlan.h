@@ -29,14 +29,20 @@ struct DamagePlan
     std::int64_t frames48 = 0;           ///< the source's length at 48000 Hz
     std::int64_t hopFrames = 0;          ///< frames between window starts at 48000 Hz
     std::int32_t slots = 0;              ///< windows open at once, one ear model each
-    /** Runs of windows graded at once, `slots` models each, when the renders are kept and a team
-        of at least `lanes` × `slots` members is lent; 1 for a team of one. */
+    /** Runs of windows graded at once, `slots` models each, when the renders are kept (or held in
+        batches) and a team of at least `lanes` × `slots` members is lent; 1 for a team of one. */
     std::int32_t lanes = 1;
     ChainLayout chainLayout;             ///< the master's layout without the dither
     std::uint64_t workBytes = 0;         ///< everything the grading holds besides the renders
     std::uint64_t largestPartBytes = 0;  ///< its largest single area
     std::uint64_t keptRendersBytes = 0;  ///< both renders kept as floats, with their headers
     std::uint64_t oneRenderBytes = 0;    ///< one render of the source at 48000 Hz
+    /** The frames of each render a grading in batches holds at once instead of the whole renders:
+        one window for every model of the lanes, min(`frames48`, (`lanes` × `slots` + `slots` − 1)
+        × `hopFrames`); 0 when `lanes` is 1. */
+    std::int64_t batchFrames = 0;
+    /** Both batches as floats, with their headers; 0 when `lanes` is 1. */
+    std::uint64_t batchRendersBytes = 0;
 };
 
 /** What a plan's work bytes hold for the grader's own record. The grader is built above the plan,
@@ -50,7 +56,9 @@ inline constexpr std::int32_t damageMaxLanes = 4;
     chain `layout` (its dither is left out: a grading compares undithered renders), by `tuning`,
     for a worker team of `teamMembers`: a team of at least two slots' worth books the models of
     as many lanes as it holds whole `slots` (at most `damageMaxLanes`, and no more than there are
-    windows). Not valid, reason `unsupported`, when the tuning is not usable, the source's shape
+    windows), and the batches of both renders such lanes hold when the renders are not kept whole.
+    The batches are not in `workBytes`: like the kept renders, they are the caller's to book. Not
+    valid, reason `unsupported`, when the tuning is not usable, the source's shape
     or rate is not served, the chain cannot run at 48 kHz, a window is more than four hops or the
     memory would pass 2^53 bytes. */
 DamagePlan damagePlan (const DamageTuning& tuning, std::int32_t sampleRate, std::int64_t frames, std::int32_t channels,

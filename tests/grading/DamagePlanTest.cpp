@@ -98,9 +98,12 @@ TEST (DamagePlan, ATeamOfSpareMembersBooksTheModelsOfItsLanes)
     {
         std::int32_t members;
         std::int32_t lanes;
+        std::int64_t batchFrames;
     };
-    // Two slots a lane; at most four lanes.
-    for (const Case c : { Case { 1, 1 }, Case { 2, 1 }, Case { 3, 1 }, Case { 4, 2 }, Case { 5, 2 }, Case { 8, 4 }, Case { 64, 4 } })
+    // Two slots a lane; at most four lanes. A batch holds a window for each of the lanes' models:
+    // lanes × 2 + 1 hops of 240000 frames.
+    for (const Case c : { Case { 1, 1, 0 }, Case { 2, 1, 0 }, Case { 3, 1, 0 }, Case { 4, 2, 1200000 }, Case { 5, 2, 1200000 },
+                          Case { 8, 4, 2160000 }, Case { 64, 4, 2160000 } })
     {
         SCOPED_TRACE (c.members);
         const DamagePlan p = damagePlan (44100, threeMinutesAtCdRate, 2, layout, c.members);
@@ -109,6 +112,8 @@ TEST (DamagePlan, ATeamOfSpareMembersBooksTheModelsOfItsLanes)
         EXPECT_EQ (p.workBytes, alone.workBytes + static_cast<std::uint64_t> (c.lanes - 1) * 2 * oneModel);
         EXPECT_EQ (p.largestPartBytes, alone.largestPartBytes);
         EXPECT_EQ (p.keptRendersBytes, alone.keptRendersBytes);
+        EXPECT_EQ (p.batchFrames, c.batchFrames);
+        EXPECT_EQ (p.batchRendersBytes, c.lanes > 1 ? 2 * static_cast<std::uint64_t> (c.batchFrames) * 8 + 8192 : 0u);
     }
 
     // No more lanes than windows: a source shorter than a window has one.
@@ -116,6 +121,14 @@ TEST (DamagePlan, ATeamOfSpareMembersBooksTheModelsOfItsLanes)
     const DamagePlan shortTeam = damagePlan (48000, 100000, 1, ChainLayout {}, 8);
     EXPECT_EQ (shortTeam.lanes, 1);
     EXPECT_EQ (shortTeam.workBytes, shortAlone.workBytes);
+    EXPECT_EQ (shortTeam.batchFrames, 0);
+    EXPECT_EQ (shortTeam.batchRendersBytes, 0u);
+
+    // Twenty seconds open three windows, a lane each on a team of eight: the batch is the source.
+    const DamagePlan threeWindows = damagePlan (48000, 960000, 1, ChainLayout {}, 8);
+    EXPECT_EQ (threeWindows.lanes, 3);
+    EXPECT_EQ (threeWindows.batchFrames, 960000);
+    EXPECT_EQ (threeWindows.batchRendersBytes, 960000u * 8 + 8192);
 }
 
 TEST (DamagePlan, SourceAtFortyEightKilohertzIsNotResampled)

@@ -48,10 +48,32 @@ void restartChain (ProcessingChain& chain) noexcept
         chain.rollPassTotals();
 }
 
+// A model still open is closed and finished; a finished one keeps the result it has.
+void finishModel (EarModel& model) noexcept
+{
+    if (model.prepared != 0 && model.finished == 0)
+    {
+        model.close();
+        model.finish();
+    }
+}
+
 void scale (float* x, std::int64_t n, double gain) noexcept
 {
     for (std::int64_t i = 0; i < n; ++i)
         x[i] = static_cast<float> (static_cast<double> (x[i]) * gain);
+}
+
+// The frames the grading's windows span together, each from its start to where its slot's next
+// window starts or to the end of the render.
+std::int64_t windowFramesInAll (std::int64_t frames48, std::int64_t hop, std::int64_t slots, std::int64_t windows) noexcept
+{
+    // The windows that end before the render does span `slots` hops; at most one more ends with it.
+    const std::int64_t whole = std::clamp<std::int64_t> (frames48 / hop - slots + 1, 0, windows);
+    std::int64_t sum = whole * slots * hop;
+    for (std::int64_t e = whole; e < windows; ++e)
+        sum += std::min (frames48, (e + slots) * hop) - e * hop;
+    return sum;
 }
 } // namespace
 
@@ -83,6 +105,9 @@ bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chain
     windowOf.fill (-1);
     lanes = 1;
     laneModels.reset();
+    batchMaster.reset();
+    batchReference.reset();
+    batchFrames = 0;
 
     if (plan.valid == 0 || plan.slots < 1 || plan.slots > maxSlots || plan.hopFrames < 1 || plan.frames48 < 1)
         return false;
@@ -177,10 +202,25 @@ bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chain
         }
     }
 
-    // The kept renders let runs of windows be graded at once, each by models of its own; without
-    // them, or when the models cannot be had, the windows are graded in one run.
-    if (keptMaster != nullptr && plan.lanes > 1 && plan.lanes <= damageMaxLanes && team != nullptr
-        && team->members() >= plan.lanes * plan.slots)
+    // The kept renders, or batches of them rendered again, let runs of windows be graded at once,
+    // each by models of its own; without them, or when the models cannot be had, the windows are
+    // graded in one run.
+    const bool laneTeam = plan.lanes > 1 && plan.lanes <= damageMaxLanes && team != nullptr
+                          && team->members() >= plan.lanes * plan.slots;
+    // A batch shorter than a window could never deal one.
+    if (batchRenders && keptMaster == nullptr && laneTeam && plan.batchFrames >= windowFrames
+        && plan.batchFrames <= plan.frames48)
+    {
+        const auto batchFloats = static_cast<std::size_t> (std::int64_t { channels } * plan.batchFrames);
+        batchMaster.reset (new (std::nothrow) float[batchFloats]);
+        batchReference.reset (new (std::nothrow) float[batchFloats]);
+        if (batchMaster == nullptr || batchReference == nullptr)
+        {
+            batchMaster.reset();
+            batchReference.reset();
+        }
+    }
+    if ((keptMaster != nullptr || batchMaster != nullptr) && laneTeam)
     {
         const auto extra = static_cast<std::size_t> ((plan.lanes - 1) * plan.slots);
         laneModels.reset (new (std::nothrow) EarModel[extra]);
@@ -190,8 +230,13 @@ bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chain
         if (ready)
             lanes = plan.lanes;
         else
+        {
             laneModels.reset();
+            batchMaster.reset();
+            batchReference.reset();
+        }
     }
+    batchFrames = batchMaster != nullptr ? plan.batchFrames : 0;
 
     sourceUsed = rendered = framesDone = 0;
     which = 0;
@@ -259,7 +304,9 @@ bool DamageGrader::step (std::int64_t budget) noexcept
 
     alignGain = portableExp10 ((masterLufs - referenceLufs) / 20.0) * postGain;
     restartRenders();
-    if (lanes > 1)
+    if (batchMaster != nullptr)
+        startBatches();
+    else if (lanes > 1)
         startLanes();
     state = grading;
     return false;
@@ -278,6 +325,8 @@ bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
 {
     const std::int64_t frames48 = plan.frames48;
 
+    if (state == grading && batchMaster != nullptr)
+        return gradeBatches (budget);
     if (state == grading && keptMaster != nullptr && keptReference != nullptr)
     {
         if (lanes > 1)
@@ -295,9 +344,38 @@ bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
         return gradeWindows (master.data(), reference.data(), n);
     }
 
+    std::int64_t start = 0;
+    std::int64_t n = 0;
+    if (! renderBlock (budget, framesDone, start, n))
+        return false;
+    if (n <= 0)
+        return true;
+    if (state != grading)
+    {
+        framesDone += n;
+        return true;
+    }
+
+    const std::array<float*, 2> masterBlock = rows (1);
+    const std::array<float*, 2> referenceBlock = rows (2);
+    std::array<float*, 2> master {};
+    std::array<float*, 2> reference {};
+    for (std::int32_t c = 0; c < channels; ++c)
+    {
+        const auto k = static_cast<std::size_t> (c);
+        master[k] = masterBlock[k] + start;
+        reference[k] = referenceBlock[k] + start;
+    }
+    return gradeWindows (master.data(), reference.data(), n);
+}
+
+bool DamageGrader::renderBlock (std::int64_t budget, std::int64_t delivered, std::int64_t& start, std::int64_t& n) noexcept
+{
+    const std::int64_t frames48 = plan.frames48;
     const std::int64_t l = std::min (budget, largestStep);
     const std::array<float*, 2> sourceBlock = rows (0);
     std::int64_t count = 0;
+    start = n = 0;
 
     if (rendered < frames48)
     {
@@ -331,8 +409,8 @@ bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
         return true;
 
     const std::int64_t skip = std::max<std::int64_t> (0, latency - rendered);
-    const std::int64_t start = std::min (skip, count);
-    const std::int64_t n = std::min (frames48 - framesDone, count - start);
+    start = std::min (skip, count);
+    n = std::min (frames48 - delivered, count - start);
     const bool metering = state != grading;
 
     if (team != nullptr && team->members() > 1)
@@ -356,25 +434,7 @@ bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
     }
 
     rendered += count;
-    if (n <= 0)
-        return true;
-    if (metering)
-    {
-        framesDone += n;
-        return true;
-    }
-
-    const std::array<float*, 2> masterBlock = rows (1);
-    const std::array<float*, 2> referenceBlock = rows (2);
-    std::array<float*, 2> master {};
-    std::array<float*, 2> reference {};
-    for (std::int32_t c = 0; c < channels; ++c)
-    {
-        const auto k = static_cast<std::size_t> (c);
-        master[k] = masterBlock[k] + start;
-        reference[k] = referenceBlock[k] + start;
-    }
-    return gradeWindows (master.data(), reference.data(), n);
+    return true;
 }
 
 bool DamageGrader::renderSignal (std::int32_t signal, std::int64_t count) noexcept
@@ -483,11 +543,7 @@ void DamageGrader::finishWindow (std::int32_t slot) noexcept
         return;
     const auto k = static_cast<std::size_t> (slot);
     EarModel& model = models[k];
-    if (model.prepared != 0 && model.finished == 0)
-    {
-        model.close();
-        model.finish();
-    }
+    finishModel (model);
     const std::int64_t window = windowOf[k];
     windowOf[k] = -1;
     if (window < 0)
@@ -550,11 +606,7 @@ void DamageGrader::finishLaneWindow (std::int32_t lane, std::int32_t slot) noexc
     Lane& l = laneStates[static_cast<std::size_t> (lane)];
     const auto k = static_cast<std::size_t> (slot);
     EarModel& model = laneModel (lane, slot);
-    if (model.prepared != 0 && model.finished == 0)
-    {
-        model.close();
-        model.finish();
-    }
+    finishModel (model);
     const std::int64_t window = l.windowOf[k];
     l.windowOf[k] = -1;
     if (window >= 0)
@@ -640,15 +692,169 @@ bool DamageGrader::gradeLanes (std::int64_t budget) noexcept
         }
     }
 
-    // The share done counts the alignment and the lanes' frames; it is whole only at the end.
-    if (alignedFrames >= frames48 && laneFramesDone >= laneFrames)
+    // The share done counts the alignment and the lanes' frames.
+    noteLaneProgress (alignedFrames);
+    return true;
+}
+
+void DamageGrader::startBatches() noexcept
+{
+    windowCount = damageWindowCount (plan.frames48, plan.hopFrames, plan.slots);
+    batchStart = batchHeld = waitingAt = waitingFrames = 0;
+    nextWindow = 0;
+    dealt = 0;
+    for (BatchWindow& w : batchWindows)
+        w = BatchWindow {};
+    laneFrames = windowFramesInAll (plan.frames48, plan.hopFrames, plan.slots, windowCount);
+    laneFramesDone = 0;
+}
+
+bool DamageGrader::gradeBatches (std::int64_t budget) noexcept
+{
+    const bool full = batchHeld >= batchFrames;
+    if (dealt > 0)
+    {
+        if (! feedBatch (std::min (budget, largestStep)))
+            return false;
+    }
+    else if (waitingFrames > 0 && ! full)
+    {
+        takeIntoBatch();
+    }
+    else if (batchStart + batchHeld < plan.frames48 && ! full)
+    {
+        std::int64_t start = 0;
+        std::int64_t n = 0;
+        if (! renderBlock (budget, batchStart + batchHeld, start, n))
+            return false;
+        waitingAt = start;
+        waitingFrames = n;
+        takeIntoBatch();
+    }
+    else if (nextWindow < windowCount && nextWindow * plan.hopFrames > batchStart)
+    {
+        slideBatch();
+    }
+    else
+    {
+        dealBatch();
+    }
+
+    // The share done counts the frames rendered into the batches and those the windows were fed.
+    noteLaneProgress (batchStart + batchHeld + waitingFrames);
+    return true;
+}
+
+bool DamageGrader::feedBatch (std::int64_t most) noexcept
+{
+    constexpr auto models = std::size_t { damageMaxLanes } * maxSlots;
+    std::array<std::int32_t, models> open {};
+    std::array<std::int64_t, models> chunks {};
+    std::int32_t count = 0;
+    for (std::int32_t m = 0; m < lanes * plan.slots; ++m)
+    {
+        const BatchWindow& w = batchWindows[static_cast<std::size_t> (m)];
+        if (w.window < 0)
+            continue;
+        chunks[static_cast<std::size_t> (count)] = std::min (most, w.end - w.position);
+        open[static_cast<std::size_t> (count++)] = m;
+    }
+
+    // Each model reads its own chunk of the batch and writes only itself.
+    std::array<std::uint8_t, models> refused {};
+    team->run (count, [&] (std::int32_t k) noexcept {
+        const auto i = static_cast<std::size_t> (k);
+        const std::int32_t m = open[i];
+        const std::int64_t at = batchWindows[static_cast<std::size_t> (m)].position - batchStart;
+        std::array<const float*, 2> test {};
+        std::array<const float*, 2> ref {};
+        for (std::int32_t c = 0; c < channels; ++c)
+        {
+            test[static_cast<std::size_t> (c)] = batchMaster.get() + c * batchFrames + at;
+            ref[static_cast<std::size_t> (c)] = batchReference.get() + c * batchFrames + at;
+        }
+        refused[i] = laneModel (m / plan.slots, m % plan.slots).feed (ref.data(), test.data(), channels, chunks[i]) ? 0 : 1;
+    });
+    if (std::any_of (refused.begin(), refused.end(), [] (std::uint8_t r) { return r != 0; }))
+        return false;
+
+    for (std::int32_t k = 0; k < count; ++k)
+    {
+        const std::int32_t m = open[static_cast<std::size_t> (k)];
+        BatchWindow& w = batchWindows[static_cast<std::size_t> (m)];
+        w.position += chunks[static_cast<std::size_t> (k)];
+        laneFramesDone += chunks[static_cast<std::size_t> (k)];
+        if (w.position < w.end)
+            continue;
+        EarModel& model = laneModel (m / plan.slots, m % plan.slots);
+        finishModel (model);
+        foldWindow (model.result, w.window);
+        w.window = -1;
+        --dealt;
+    }
+    return true;
+}
+
+void DamageGrader::slideBatch() noexcept
+{
+    // The windows still to deal start at the next one, so the frames before it are done with.
+    const std::int64_t from = std::min (nextWindow * plan.hopFrames - batchStart, batchHeld);
+    for (std::int32_t c = 0; c < channels; ++c)
+    {
+        float* master = batchMaster.get() + c * batchFrames;
+        float* reference = batchReference.get() + c * batchFrames;
+        std::copy (master + from, master + batchHeld, master);
+        std::copy (reference + from, reference + batchHeld, reference);
+    }
+    batchStart += from;
+    batchHeld -= from;
+}
+
+void DamageGrader::dealBatch() noexcept
+{
+    // A full batch holds a window for every model, and one at the render's end those left.
+    const std::int64_t hop = plan.hopFrames;
+    for (std::int32_t m = 0; m < lanes * plan.slots && nextWindow < windowCount; ++m)
+    {
+        const std::int64_t end = std::min (plan.frames48, (nextWindow + plan.slots) * hop);
+        if (end > batchStart + batchHeld)
+            break;
+        laneModel (m / plan.slots, m % plan.slots).reset();
+        batchWindows[static_cast<std::size_t> (m)] = { nextWindow, nextWindow * hop, end };
+        ++nextWindow;
+        ++dealt;
+    }
+}
+
+void DamageGrader::takeIntoBatch() noexcept
+{
+    const std::int64_t n = std::min (waitingFrames, batchFrames - batchHeld);
+    if (n <= 0)
+        return;
+    const std::array<float*, 2> master = rows (1);
+    const std::array<float*, 2> reference = rows (2);
+    for (std::int32_t c = 0; c < channels; ++c)
+    {
+        const auto k = static_cast<std::size_t> (c);
+        scale (reference[k] + waitingAt, n, alignGain);
+        std::copy_n (master[k] + waitingAt, n, batchMaster.get() + c * batchFrames + batchHeld);
+        std::copy_n (reference[k] + waitingAt, n, batchReference.get() + c * batchFrames + batchHeld);
+    }
+    batchHeld += n;
+    waitingAt += n;
+    waitingFrames -= n;
+}
+
+void DamageGrader::noteLaneProgress (std::int64_t ready) noexcept
+{
+    const std::int64_t frames48 = plan.frames48;
+    if (ready >= frames48 && laneFramesDone >= laneFrames)
     {
         framesDone = frames48;
-        return true;
+        return;
     }
-    const double share = static_cast<double> (alignedFrames + laneFramesDone) / static_cast<double> (frames48 + laneFrames);
+    const double share = static_cast<double> (ready + laneFramesDone) / static_cast<double> (frames48 + laneFrames);
     framesDone = std::min (frames48 - 1, static_cast<std::int64_t> (share * static_cast<double> (frames48)));
-    return true;
 }
 
 OptionalNumber DamageGrader::progress() const noexcept

@@ -31,7 +31,8 @@ class WorkerTeam;
     `prepare` sizes everything from the damage plan; `step` runs the state machine and allocates
     nothing. One thread at a time; the lent chain is used by nothing else meanwhile. A lent team
     of more than one member renders the two signals at once and feeds the open windows' models
-    at once, to the same bits. */
+    at once, to the same bits. A team of the plan's lanes grades runs of windows at once, from the
+    kept renders or, with `batchRenders`, from bounded batches of them rendered again. */
 struct DamageGrader
 {
     /** The states of a grading. */
@@ -56,10 +57,12 @@ struct DamageGrader
         (the master's with `params`, the reference's with its lowered input and neutral glue), the
         meters, the plan's ear models, the resampler and the block buffers, and with `keepRenders`
         the two whole renders, so that the second pass reads them instead of rendering again (the
-        renders are rendered twice when they cannot be had). False, done with `unsupported`, for
-        a plan that is not valid, a source that does not have the plan's length, a missing
-        channel, a part that cannot be prepared or chains of different latencies. The source must
-        outlive the grading. */
+        renders are rendered twice when they cannot be had). Without them, `batchRenders`, a plan
+        of lanes and a lent team of their models' worth book the lanes' models and two batches of
+        `plan.batchFrames` frames instead; else the windows are graded in one run. False, done
+        with `unsupported`, for a plan that is not valid, a source that does not have the plan's
+        length, a missing channel, a part that cannot be prepared or chains of different
+        latencies. The source must outlive the grading. */
     bool prepare (const DamagePlan& damagePlan, ProcessingChain& chainForMaster, const StageSettings& params,
                   const float* const* sourceChannels, std::int64_t frames, std::int32_t channelCount,
                   bool keepRenders) noexcept;
@@ -80,6 +83,13 @@ struct DamageGrader
     /** Renders the next block of both signals and meters it (rendering) or grades it (grading).
         False when a chain or a meter refused the block. */
     bool gradeBlocks (std::int64_t budget) noexcept;
+
+    /** Renders the next block of the source, of at most `budget` (and 1024) source frames, through
+        both chains, and in the first pass meters it; `delivered` frames of this pass came out of
+        the chains' latency before it. The block's new frames at 48 kHz are the signals' blocks
+        from `start` on, `n` of them (none while the latency is still filling). False when a chain
+        or a meter refused the block. */
+    bool renderBlock (std::int64_t budget, std::int64_t delivered, std::int64_t& start, std::int64_t& n) noexcept;
 
     /** Renders the `count` frames of the source block through the master's chain (`signal` 0)
         or, lowered at its input, the reference's (1), in that signal's block. False when the
@@ -130,6 +140,25 @@ struct DamageGrader
         model refused. */
     bool gradeLanes (std::int64_t budget) noexcept;
 
+    /** A window dealt from a batch to one of the lanes' models, fed from its start to its end. */
+    struct BatchWindow
+    {
+        std::int64_t window = -1;   ///< -1 while the model holds none
+        std::int64_t position = 0;  ///< the next frame to feed
+        std::int64_t end = 0;       ///< where the slot's next window starts, or the render's end
+    };
+
+    /** Sets the grading pass in batches going: an empty batch at the render's start and every
+        window still to deal. */
+    void startBatches() noexcept;
+
+    /** The grading pass in batches, one deed a call: feeds every dealt window a chunk of at most
+        `budget` (and 1024) frames at once, finishing those at their end; else renders a block on
+        into the batch, aligning the reference as it lands; else, with the batch full or the render
+        done, moves the frames the next window needs to the batch's front or deals the windows
+        wholly in the batch to the models. False when a chain or a model refused. */
+    bool gradeBatches (std::int64_t budget) noexcept;
+
     /** The model of a lane's slot: lane 0's are `models`, the others' `laneModels`. */
     EarModel& laneModel (std::int32_t lane, std::int32_t slot) noexcept;
 
@@ -143,19 +172,35 @@ struct DamageGrader
         windows' models are fed by its members at once. None, or a team of one, feeds them one
         after the other on the caller. */
     WorkerTeam* team = nullptr;
+    /** Set before the preparation, like `team`: renders not kept whole are graded in lanes all the
+        same, from batches of both renders that hold one window for each of the lanes' models.
+        Left false, such renders are graded in one run. */
+    bool batchRenders = false;
     RationalResampler resampler;                  ///< used when the plan resamples
     CoreLoudnessMeter masterMeter;
     CoreLoudnessMeter referenceMeter;
     std::array<EarModel, maxSlots> models;
     std::array<std::int64_t, maxSlots> windowOf { -1, -1, -1, -1 }; ///< the window a slot holds, -1 when free
     /** The models of lanes 1 on, `slots` each: booked when the plan has lanes, a team of that
-        many slots' worth is lent before the preparation and the renders are kept. */
+        many slots' worth is lent before the preparation and the renders are kept or batched. */
     std::unique_ptr<EarModel[]> laneModels;
     std::array<Lane, damageMaxLanes> laneStates {};
     std::int32_t lanes = 1;                       ///< lanes of the grading pass, 1 without lane models
     std::int64_t alignedFrames = 0;               ///< of the kept reference, aligned before the lanes walk
-    std::int64_t laneFrames = 0;                  ///< frames the lanes walk in all
+    std::int64_t laneFrames = 0;                  ///< frames the lanes walk in all; in batches, those the windows span
     std::int64_t laneFramesDone = 0;
+    std::unique_ptr<float[]> batchMaster;         ///< `channels` × `batchFrames`, channel after channel, in batches
+    std::unique_ptr<float[]> batchReference;      ///< the reference of the same frames, aligned
+    std::int64_t batchFrames = 0;                 ///< frames of each batch; 0 unless graded in batches
+    std::int64_t batchStart = 0;                  ///< the render's frame at the batch's front
+    std::int64_t batchHeld = 0;                   ///< frames the batch holds from its front
+    std::int64_t waitingAt = 0;                   ///< in the signals' blocks: the first rendered frame the batch has not taken
+    std::int64_t waitingFrames = 0;               ///< rendered frames a full batch left in the blocks
+    std::int64_t nextWindow = 0;                  ///< the first window not dealt yet
+    std::int64_t windowCount = 0;                 ///< of the grading
+    std::int32_t dealt = 0;                       ///< models still feeding a window of the batch
+    /** The window each of the lanes' models holds, model lane × `slots` + slot. */
+    std::array<BatchWindow, std::size_t { damageMaxLanes } * maxSlots> batchWindows {};
     std::unique_ptr<float[]> blockBuffers;        ///< source, master and reference: `blockCapacity` × `channels` each
     std::unique_ptr<float[]> keptMaster;          ///< `channels` × `frames48`, channel after channel, when kept
     std::unique_ptr<float[]> keptReference;       ///< the reference before its alignment, when kept
@@ -190,6 +235,19 @@ private:
     std::array<float*, 2> rows (std::int32_t set) noexcept;
     // Both chains and the resampler from the start, for the second pass over the source.
     void restartRenders() noexcept;
+    // Feeds every window dealt from the batch at most `most` frames on the team's members at once,
+    // and finishes and folds those that reach their end. False when a model refused.
+    bool feedBatch (std::int64_t most) noexcept;
+    // Moves what the batch can take of the rendered frames waiting in the signals' blocks into it,
+    // the reference aligned.
+    void takeIntoBatch() noexcept;
+    // Moves the frames from the next window to deal on to the batch's front.
+    void slideBatch() noexcept;
+    // Deals the windows wholly in the batch, from the next one on, to the lanes' models in turn.
+    void dealBatch() noexcept;
+    // The share of a grading pass of lanes done, from the `ready` frames of the renders (aligned
+    // or rendered) and those the lanes walked: whole only once all of both are.
+    void noteLaneProgress (std::int64_t ready) noexcept;
 };
 
 static_assert (sizeof (DamageGrader) <= damageGraderRecordBytes, "the damage plan's work books the grader's record at this figure");

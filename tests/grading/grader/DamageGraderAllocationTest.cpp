@@ -56,3 +56,60 @@ TEST (DamageGraderAllocation, AWholeGradingStepsWithoutAllocating)
         EXPECT_EQ (r.gradedWindows + r.ungradedWindows, 2u);
     }
 }
+
+TEST (DamageGraderAllocation, RendersInBatchesHoldTheBatchesInsteadOfTheWholeRenders)
+{
+    // Four seconds in windows of 1 s every 0.5 s: seven, in two lanes of two slots on a team of
+    // four, so a batch holds four windows, five hops, and the grading slides it along the render.
+    DamageTuning tuning = damageTuning();
+    tuning.windowSeconds = 1.0;
+    tuning.hopSeconds = 0.5;
+    for (const int rate : { 48000, 44100 })
+    {
+        SCOPED_TRACE (rate);
+        WorkerTeam team;
+        ASSERT_EQ (team.prepare (4), 4);
+        const Channels source = musicAt (std::int64_t { rate } * 4, 2, -1.0, rate);
+        const auto prepare = [&] (bool keep, bool batch, std::uint64_t& bytes) {
+            Channels copy = source;
+            CountAllocations guard;
+            auto g = std::make_unique<Grading> (std::move (copy), rate, limiterLayout(), paramsWithGain (9.0), keep, tuning, &team,
+                                                batch);
+            bytes = guard.bytes();
+            return g;
+        };
+        std::uint64_t keptBytes = 0;
+        std::uint64_t batchBytes = 0;
+        const std::unique_ptr<Grading> kept = prepare (true, false, keptBytes);
+        const std::unique_ptr<Grading> batched = prepare (false, true, batchBytes);
+        ASSERT_TRUE (kept->prepared);
+        ASSERT_TRUE (batched->prepared);
+
+        const DamagePlan& plan = batched->plan;
+        ASSERT_EQ (plan.lanes, 2);
+        EXPECT_EQ (plan.batchFrames, 5 * plan.hopFrames);
+        EXPECT_LT (plan.batchFrames, plan.frames48);
+        const DamageGrader& d = *batched->grader;
+        EXPECT_EQ (d.lanes, 2);
+        EXPECT_EQ (d.keptMaster, nullptr);
+        EXPECT_EQ (d.keptReference, nullptr);
+        EXPECT_EQ (d.batchFrames, plan.batchFrames);
+        EXPECT_EQ (kept->grader->batchMaster, nullptr) << "kept renders need no batch";
+        // Both prepare the same but for the renders they hold: two of two channels of floats,
+        // whole or a batch long.
+        EXPECT_EQ (keptBytes - batchBytes, static_cast<std::uint64_t> (plan.frames48 - plan.batchFrames) * 16);
+
+        std::int64_t calls = 0;
+        long allocations = 0;
+        {
+            CountAllocations guard;
+            calls = batched->run();
+            allocations = guard.count();
+        }
+        EXPECT_EQ (allocations, 0);
+        EXPECT_GT (calls, 3);
+        const GradeResult r = d.result();
+        EXPECT_EQ (r.status, GradeResult::graded);
+        EXPECT_EQ (r.gradedWindows + r.ungradedWindows, 7u);
+    }
+}

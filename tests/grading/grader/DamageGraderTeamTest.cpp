@@ -1,6 +1,7 @@
 // A grader lent a worker team grades to the same bits as one without: every figure of the result,
-// the worst window's grade and the counts, on teams of one, two and four. The thread-sanitizer
-// build runs this file too, so its includes are written from the repository root.
+// the worst window's grade and the counts, on teams of one, two and four, and with its renders in
+// batches on teams of one, two and four lanes. The thread-sanitizer build runs this file too, so
+// its includes are written from the repository root.
 #include "core/grading/grader/DamageGrader.h"
 
 #include "core/numeric/WorkerTeam.h"
@@ -105,14 +106,57 @@ struct Case
     bool keep;
     DamageTuning tuning;
     std::int64_t nanAt = noFrame;  ///< a kept master sample made NaN once the grading pass starts
+    bool batch = false;            ///< the renders, not kept, are graded in batches on a team of lanes
 };
+
+constexpr bool inBatches = true;
+
+/** Steps a grading in batches to its end: it holds no whole render, and the share of its grading
+    pass rises to whole only at its end. */
+void runInBatches (Grading& g)
+{
+    DamageGrader& d = *g.grader;
+    if (d.lanes > 1)
+    {
+        EXPECT_EQ (d.keptMaster, nullptr);
+        EXPECT_EQ (d.keptReference, nullptr);
+        EXPECT_NE (d.batchMaster, nullptr);
+        EXPECT_EQ (d.batchFrames, g.plan.batchFrames);
+        EXPECT_LE (d.batchFrames, g.plan.frames48);
+    }
+    else
+    {
+        EXPECT_EQ (d.batchMaster, nullptr) << "batches are for lanes";
+        EXPECT_EQ (d.batchFrames, 0);
+    }
+    double last = -1.0;
+    std::int64_t calls = 0;
+    bool finished = false;
+    while (! finished && ++calls < 100000000)
+    {
+        finished = d.step (1024);
+        if (d.state != DamageGrader::grading)
+            continue;
+        const OptionalNumber p = d.progress();
+        ASSERT_TRUE (p.present);
+        EXPECT_GE (p.value, last);
+        EXPECT_LT (p.value, 1.0);
+        last = p.value;
+    }
+    EXPECT_TRUE (finished);
+}
 
 std::unique_ptr<Grading> gradeOn (const Case& c, WorkerTeam* team)
 {
-    auto g = std::make_unique<Grading> (c.source, c.rate, c.layout, paramsWithGain (c.driveDb), c.keep, c.tuning, team);
+    auto g = std::make_unique<Grading> (c.source, c.rate, c.layout, paramsWithGain (c.driveDb), c.keep, c.tuning, team, c.batch);
     EXPECT_TRUE (g->prepared);
     if (! g->prepared)
         return g;
+    if (c.batch)
+    {
+        runInBatches (*g);
+        return g;
+    }
     if (c.nanAt != noFrame)
     {
         while (g->grader->state != DamageGrader::grading && ! g->grader->step (1024))
@@ -208,6 +252,55 @@ TEST_F (DamageGraderTeam, AnUngradedWindowAmongGradedOnesGradesToTheSameBits)
     EXPECT_EQ (r.gradedWindows, 3u);
     EXPECT_EQ (alone->grader->sawNonFinite, 1);
     EXPECT_EQ (expectTheSameOnEveryTeam (c, teams), (std::array<std::int32_t, 3> { 1, 1, 2 })) << "the NaN falls in lane 0's last window and lane 1's first";
+}
+
+TEST_F (DamageGraderTeam, RendersInBatchesGradeToTheSameBits)
+{
+    // 4.75 s in windows of 1 s every 0.5 s: nine, two slots each. Teams of one, two and four
+    // lanes' worth grade them in one run, in batches of four windows and in batches of eight;
+    // the last batch holds one window, shorter than the others.
+    WorkerTeam laneWorths[3];
+    ASSERT_EQ (laneWorths[0].prepare (2), 2);
+    ASSERT_EQ (laneWorths[1].prepare (4), 4);
+    ASSERT_EQ (laneWorths[2].prepare (8), 8);
+    Case two { "two slots, in batches", musicAt (228000, 2, -1.0), 48000, limiterLayout(), 12.0, false, windowsOf (1.0, 0.5),
+               noFrame, inBatches };
+    const std::unique_ptr<Grading> twoAlone = gradeOn (two, nullptr);
+    EXPECT_EQ (twoAlone->grader->result().gradedWindows, 9u);
+    EXPECT_EQ (expectTheSameOnEveryTeam (two, laneWorths), (std::array<std::int32_t, 3> { 1, 2, 4 }));
+
+    // 3.5 s at 44.1 kHz in windows of one hop of 1 s: four, the last too short to grade. Blocks
+    // of up to 1115 frames at 48 kHz fill a batch and leave frames waiting for the next one.
+    Case one { "one slot, resampled, in batches", musicAt (154350, 2, -1.0, 44100), 44100, ChainLayout {}, 6.0, false,
+               windowsOf (1.0, 1.0), noFrame, inBatches };
+    EXPECT_EQ (expectTheSameOnEveryTeam (one, teams), (std::array<std::int32_t, 3> { 1, 2, 4 }));
+}
+
+TEST_F (DamageGraderTeam, AnUngradedWindowAndALoneWindowInBatchesGradeToTheSameBits)
+{
+    // A sample of 10 at 2.08 s sends the reference beyond 8 in the windows starting at 1.5 s and
+    // 2 s of those every 0.5 s: a batch of four windows grades the first as its last and carries
+    // the sample over to the next batch for the second.
+    WorkerTeam laneWorths[3];
+    ASSERT_EQ (laneWorths[0].prepare (2), 2);
+    ASSERT_EQ (laneWorths[1].prepare (4), 4);
+    ASSERT_EQ (laneWorths[2].prepare (8), 8);
+    Channels spiked = musicAt (144000, 2, -1.0);
+    spiked[0][100000] = 10.0f;
+    Case spike { "a sample beyond 8 in two windows", spiked, 48000, limiterLayout(), 12.0, false, windowsOf (1.0, 0.5), noFrame,
+                 inBatches };
+    const std::unique_ptr<Grading> alone = gradeOn (spike, nullptr);
+    const GradeResult r = alone->grader->result();
+    EXPECT_EQ (r.status, GradeResult::graded);
+    EXPECT_EQ (r.gradedWindows, 3u);
+    EXPECT_EQ (r.ungradedWindows, 2u);
+    EXPECT_EQ (alone->grader->sawOverRange, 1);
+    EXPECT_EQ (expectTheSameOnEveryTeam (spike, laneWorths), (std::array<std::int32_t, 3> { 1, 2, 4 }));
+
+    // Three seconds of mono in the built-in windows of ten: one window, which no team splits.
+    Case lone { "one window, batches asked for", musicAt (144000, 1, -1.0), 48000, limiterLayout(), 9.0, false, damageTuning(),
+                noFrame, inBatches };
+    EXPECT_EQ (expectTheSameOnEveryTeam (lone, laneWorths), (std::array<std::int32_t, 3> { 1, 1, 1 }));
 }
 
 // A timing, run by hand with --gtest_also_run_disabled_tests: a 3.5-minute stereo master by the

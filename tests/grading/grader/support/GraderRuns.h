@@ -92,13 +92,14 @@ struct Grading
     bool prepared = false;
 
     /** Prepares the grading; a `team` is lent to the grader before its preparation, and the
-        plan is made for its members. */
+        plan is made for its members; `batch` asks for the renders in batches. */
     Grading (Channels x, int rate, const ChainLayout& layout, const StageSettings& params, bool keep,
-             const DamageTuning& tuning = damageTuning(), WorkerTeam* team = nullptr)
+             const DamageTuning& tuning = damageTuning(), WorkerTeam* team = nullptr, bool batch = false)
         : source (std::move (x))
     {
         chainStateDefaults (*chain);
         grader->team = team;
+        grader->batchRenders = batch;
         const auto frames = static_cast<std::int64_t> (source[0].size());
         const auto channels = static_cast<std::int32_t> (source.size());
         plan = damagePlan (tuning, rate, frames, channels, layout, team != nullptr ? team->members() : 1);
