@@ -3,6 +3,7 @@
 #include "core/session/Session.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -75,6 +76,14 @@ std::uint64_t sampleBytes (const std::vector<std::vector<float>>& channels) noex
         bytes += static_cast<std::uint64_t> (channel.size()) * sizeof (float);
     return bytes;
 }
+std::uint64_t masterBytes (std::uint64_t sourceBytes, double sourceRate, double masterRate) noexcept
+{
+    if (! (masterRate > 0.0) || ! (sourceRate > 0.0) || masterRate == sourceRate)
+        return sourceBytes;
+    const double bytes = std::ceil (static_cast<double> (sourceBytes) * masterRate / sourceRate);
+    return bytes < 1.8e19 ? static_cast<std::uint64_t> (bytes) : unknown;
+}
+
 std::vector<std::vector<float>> takePlanarChannels (std::unique_ptr<float[]>& planar, std::uint32_t channels,
                                                     std::uint64_t frames)
 {

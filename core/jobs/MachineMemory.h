@@ -19,6 +19,11 @@ std::uint64_t sessionMemoryLimit (std::uint64_t heldBytes) noexcept;
 /** The bytes of a source's samples held as floats: channels x frames x 4. */
 std::uint64_t sampleBytes (const std::vector<std::vector<float>>& channels) noexcept;
 
+/** The bytes of one master of a source whose samples take `sourceBytes` as floats, made at
+    `masterRate` Hz from `sourceRate` Hz (a rate of 0 or below keeps the source's): the master
+    a job holds once it is made, and holds twice over while it moves into its result. */
+std::uint64_t masterBytes (std::uint64_t sourceBytes, double sourceRate, double masterRate) noexcept;
+
 /** Moves planar samples (channel c from c x `frames`) into one vector per channel and frees them.
     The pages of what has been copied go back to the system piece by piece, so the samples are
     never resident twice whole. Throws `std::bad_alloc` as a vector would, `planar` as it was. */

@@ -10,6 +10,7 @@
 #include "core/session/work/SessionWork.h"
 #include "core/tuning/RefusalCode.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace tamblet::brimvale
@@ -25,6 +26,39 @@ const SourceAudio& emptySource()
     static const SourceAudio none;
     return none;
 }
+
+// Whole renders spare a grading its second render. The gradings of the process keep at most
+// this many bytes of them at once (a song's pair fits), the others holding batches of theirs: so
+// the masters of an hour-long mix, or many masters at once, hold no renders whole beside them.
+constexpr std::uint64_t wholeRendersAllowance = std::uint64_t { 256 } << 20;
+
+std::atomic<std::uint64_t>& wholeRendersLeft()
+{
+    static std::atomic<std::uint64_t> left { wholeRendersAllowance };
+    return left;
+}
+
+/** A share of the process's allowance for whole renders, taken whole or not at all, given back
+    when it goes. */
+class WholeRendersShare
+{
+public:
+    explicit WholeRendersShare (std::uint64_t wanted) noexcept
+    {
+        std::atomic<std::uint64_t>& left = wholeRendersLeft();
+        std::uint64_t now = left.load();
+        while (wanted != 0 && now >= wanted && ! left.compare_exchange_weak (now, now - wanted))
+        {
+        }
+        if (wanted != 0 && now >= wanted)
+            bytes = wanted;
+    }
+    ~WholeRendersShare() { wholeRendersLeft().fetch_add (bytes); }
+    WholeRendersShare (const WholeRendersShare&) = delete;
+    WholeRendersShare& operator= (const WholeRendersShare&) = delete;
+
+    std::uint64_t bytes = 0;
+};
 
 vs::SessionRequest idRequest (vs::RequestKind kind, std::uint64_t tag, std::uint32_t id)
 {
@@ -52,9 +86,12 @@ bool MasterJob::open()
     if (team.prepare (teamMembers) > 1)
         session->team = &team;
     // The session sizes its work against what this machine can give beside the source it was
-    // handed, so that a source too large for it is refused before its analysis, not after minutes
-    // in swap.
-    session->limits.memoryLimitBytes = sessionMemoryLimit (source != nullptr ? sampleBytes (source->channels) : 0);
+    // handed and the master the job will hold once it is made, so that a source too large for
+    // it is refused before its work, not after minutes in swap or in a failed allocation.
+    const std::uint64_t sourceBytes = source != nullptr ? sampleBytes (source->channels) : 0;
+    const double masterRate = static_cast<double> (targetEntry().sampleRate);
+    session->limits.memoryLimitBytes =
+        sessionMemoryLimit (sourceBytes + masterBytes (sourceBytes, source != nullptr ? source->sampleRate : 0.0, masterRate));
 
     if (measured != nullptr)
         analysis = measured->wait (*cancel, [this] (double fraction) { tracker.measured (fraction); });
@@ -176,6 +213,9 @@ bool MasterJob::settle()
 
 bool MasterJob::deliver (bool checkCancel)
 {
+    const vs::MasterRun* run = session->masterRun (session->masterIndex (static_cast<std::uint32_t> (masterId)));
+    const WholeRendersShare share (run != nullptr ? run->grading.outputCopyBytes : 0);
+    session->wholeRendersAllowance = share.bytes;
     const vs::SessionRequest request = idRequest (vs::RequestKind::deliver, nextRequestId++, static_cast<std::uint32_t> (masterId));
     const vs::SessionResult answer = session->apply (request);
     deliveryId = static_cast<std::int32_t> (answer.id);

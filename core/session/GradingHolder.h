@@ -24,6 +24,7 @@ struct GradingHolder
     std::uint8_t prepared = 0;
     std::uint8_t prepareFailed = 0;
     std::uint8_t keepsOutputCopy = 0;
+    std::uint8_t batchesRenders = 0;       ///< the renders are held in batches instead of whole
     std::uint32_t steps = 0;
 };
 

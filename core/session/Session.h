@@ -485,6 +485,11 @@ struct Session
     std::uint32_t activeDeliveryId = 0;     ///< 0 when no delivery grades
     std::uint64_t activeDeliveryBytes = 0;  ///< the memory granted to the active delivery
     WorkStatus deliveryStatus;              ///< the active delivery's
+    /** The most bytes of whole renders a grading may keep, set by the owner before a delivery
+        starts: whole renders spare the grading a second render, but beside the masters of a long
+        source, or of many at once, they would cost more memory than they spare time. Past it a
+        grading holds batches of its renders. */
+    std::uint64_t wholeRendersAllowance = (std::uint64_t { 1 } << 53) - 1;
 
     /** Queues the grading of master `masterId` (checked by `validate`): a new row, the master's
         grading state queued, and a `deliveryFinished` event with state 0. Returns the new id. */

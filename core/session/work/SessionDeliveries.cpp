@@ -63,22 +63,27 @@ bool Session::startDelivery() noexcept
         return false;
     }
 
-    // The grading's memory goes through the budget first: with the output copy when it fits
-    // beside everything else, without it otherwise.
+    // The grading's memory goes through the budget first: with its renders whole when the owner
+    // allows them and they fit beside everything else, else with batches of them, else with
+    // neither (the renders made twice, the windows in one run).
     const DamagePlan& damage = run->grading.damage;
     const std::uint64_t base = gradingBytes (damage);
+    const std::uint64_t wholeBytes = run->grading.outputCopyBytes;
+    const auto fits = [this, base] (std::uint64_t copy) {
+        RequestVerdict verdict;
+        verdict.extraMemory = base + copy;
+        return checkMemoryBudget (verdict).status == requestAccepted;
+    };
     std::uint64_t granted = 0;
-    const std::uint64_t copyBytes = run->grading.outputCopyBytes;
-    if (copyBytes != 0)
+    bool batches = false;
+    if (wholeBytes != 0 && wholeBytes <= wholeRendersAllowance && fits (wholeBytes))
+        granted = wholeBytes;
+    else if (damage.batchRendersBytes != 0 && damage.batchRendersBytes < wholeBytes && fits (damage.batchRendersBytes))
     {
-        RequestVerdict withCopy;
-        withCopy.extraMemory = base + copyBytes;
-        if (checkMemoryBudget (withCopy).status == requestAccepted)
-            granted = copyBytes;
+        granted = damage.batchRendersBytes;
+        batches = true;
     }
-    RequestVerdict verdict;
-    verdict.extraMemory = base + granted;
-    if (checkMemoryBudget (verdict).status != requestAccepted)
+    if (! fits (granted))
     {
         finishDelivery (0, reasonNoMemory, true);
         return false;
@@ -92,7 +97,8 @@ bool Session::startDelivery() noexcept
         return false;
     }
     gradingHolder->masterId = row.masterId;
-    gradingHolder->keepsOutputCopy = granted != 0 ? 1 : 0;
+    gradingHolder->keepsOutputCopy = granted != 0 && ! batches ? 1 : 0;
+    gradingHolder->batchesRenders = granted != 0 && batches ? 1 : 0;
     gradingHolder->damage = damage;
     gradingHolder->referenceStages = run->grading.referenceStages;
 
@@ -114,6 +120,7 @@ void Session::stepDelivery() noexcept
     {
         h.prepared = 1;
         h.grader.team = team;
+        h.grader.batchRenders = h.batchesRenders != 0;
         const auto sourceFrames = static_cast<std::int64_t> (frames);
         h.source = sourceChannels();
         const bool failed = ! holdsWholeSource() || channels == 0 || channels > 2
