@@ -1,6 +1,7 @@
 #include "core/jobs/DamageRounds.h"
 
 #include "core/jobs/FailReason.h"
+#include "core/jobs/MasterJob.h"
 #include "core/messages/CoreTexts.h"
 #include "core/messages/MessageTexts.h"
 
@@ -213,7 +214,7 @@ void DamageRounds::step()
         takes.clear();
         first.reset();
         if (! ended.exchange (true))
-            observer->failed (error.what(), FailReason::other);
+            observer->failed (failureText (error), FailReason::other);
     }
 }
 

@@ -16,6 +16,10 @@ namespace
 // A session's own default: no limit known.
 const std::uint64_t unknown = vantrel::session::SessionLimits {}.memoryLimitBytes;
 
+// What the allocator may keep mapped of memory already freed, and the thread arenas still to come,
+// beside what the process maps when a session is sized.
+constexpr std::uint64_t allocatorSlack = std::uint64_t { 64 } << 20;
+
 // The pieces a planar block is copied out in: small beside a master, large beside a page.
 constexpr std::uint64_t takeFrames = std::uint64_t { 1 } << 20;
 
@@ -41,6 +45,24 @@ std::uint64_t limitOf (int resource) noexcept
     return static_cast<std::uint64_t> (r.rlim_cur);
 }
 
+/** What the process maps now, in bytes: its whole address space and its data (the data and stack
+    segments), as /proc/self/statm counts them. False when that cannot be read. */
+bool mappedBytes (std::uint64_t& mapped, std::uint64_t& data) noexcept
+{
+    std::FILE* file = std::fopen ("/proc/self/statm", "r");
+    if (file == nullptr)
+        return false;
+    unsigned long long size = 0, resident = 0, shared = 0, text = 0, library = 0, dataPages = 0;
+    const bool read = std::fscanf (file, "%llu %llu %llu %llu %llu %llu", &size, &resident, &shared, &text, &library, &dataPages) == 6;
+    std::fclose (file);
+    const long page = ::sysconf (_SC_PAGE_SIZE);
+    if (! read || page <= 0)
+        return false;
+    mapped = static_cast<std::uint64_t> (size) * static_cast<std::uint64_t> (page);
+    data = static_cast<std::uint64_t> (dataPages) * static_cast<std::uint64_t> (page);
+    return true;
+}
+
 /** The control group's memory limit (cgroup v2's memory.max), or unknown. */
 std::uint64_t groupLimit() noexcept
 {
@@ -63,10 +85,22 @@ std::uint64_t machineMemoryBytes() noexcept
     return std::min (most, unknown);
 }
 
-std::uint64_t sessionMemoryLimit (std::uint64_t heldBytes) noexcept
+std::uint64_t sessionMemoryLimit (std::uint64_t heldBytes, std::uint64_t laterBytes) noexcept
 {
-    const std::uint64_t most = machineMemoryBytes();
-    return most > heldBytes ? most - heldBytes : 0;
+    const auto less = [] (std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; };
+    std::uint64_t room = less (less (machineMemoryBytes(), heldBytes), laterBytes);
+    // A process limit counts all the process maps, not only what it holds for the session, and
+    // the allocator keeps some of what was freed mapped.
+    std::uint64_t mapped = 0;
+    std::uint64_t data = 0;
+    if (mappedBytes (mapped, data))
+    {
+        if (const std::uint64_t limit = limitOf (RLIMIT_AS); limit != unknown)
+            room = std::min (room, less (less (limit, mapped + allocatorSlack), laterBytes));
+        if (const std::uint64_t limit = limitOf (RLIMIT_DATA); limit != unknown)
+            room = std::min (room, less (less (limit, data + allocatorSlack), laterBytes));
+    }
+    return room;
 }
 
 std::uint64_t sampleBytes (const std::vector<std::vector<float>>& channels) noexcept

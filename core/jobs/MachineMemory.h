@@ -13,8 +13,11 @@ namespace tamblet::brimvale
 std::uint64_t machineMemoryBytes() noexcept;
 
 /** The memory a session of this process may take beside `heldBytes` the process already holds
-    for it (the caller's copy of the source): `machineMemoryBytes` less that, never below 0. */
-std::uint64_t sessionMemoryLimit (std::uint64_t heldBytes) noexcept;
+    for it (the caller's copy of the source) and `laterBytes` it will hold beside the session's
+    work (the master a job keeps once it is made): `machineMemoryBytes` less both, never below 0.
+    Under an address-space or data limit the room is also what the limit leaves beside everything
+    the process maps now (its code, threads and the held bytes among it), less `laterBytes`. */
+std::uint64_t sessionMemoryLimit (std::uint64_t heldBytes, std::uint64_t laterBytes = 0) noexcept;
 
 /** The bytes of a source's samples held as floats: channels x frames x 4. */
 std::uint64_t sampleBytes (const std::vector<std::vector<float>>& channels) noexcept;

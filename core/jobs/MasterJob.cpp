@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <new>
 
 namespace tamblet::brimvale
 {
@@ -281,6 +282,17 @@ void MasterJob::stop (int choice, std::vector<std::string> lines)
 }
 
 //==============================================================================
+std::string failureText (const std::exception& error)
+{
+    if (dynamic_cast<const std::bad_alloc*> (&error) == nullptr)
+        return error.what();
+    vs::SessionResult answer;
+    answer.code = vs::rejectedMemory;
+    vs::SessionRequest request;
+    request.kind = static_cast<std::uint8_t> (vs::RequestKind::master);
+    return describeRefusal (answer, request, false);
+}
+
 std::string describeRefusal (const vs::SessionResult& answer, const vs::SessionRequest& request, bool english,
                              double availableBytes)
 {

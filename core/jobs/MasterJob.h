@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -195,6 +196,11 @@ MasterProgress waitingProgress (const MasterOrder& order, double measuredShare);
     it needed and, when given, `availableBytes`, the memory the session had. */
 std::string describeRefusal (const vantrel::session::SessionResult& answer, const vantrel::session::SessionRequest& request,
                              bool english, double availableBytes = std::numeric_limits<double>::quiet_NaN());
+
+/** The words of a failure thrown part-way through a job: memory that ran out is told as the
+    session's memory refusal (without figures, which nothing planned), anything else by its own
+    `what`. */
+std::string failureText (const std::exception& error);
 
 /** The loudness range of a master's channels at `sampleRate`, LU; NaN without channels or when the
     measurement gives none. */

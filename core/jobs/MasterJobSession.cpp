@@ -91,7 +91,7 @@ bool MasterJob::open()
     const std::uint64_t sourceBytes = source != nullptr ? sampleBytes (source->channels) : 0;
     const double masterRate = static_cast<double> (targetEntry().sampleRate);
     session->limits.memoryLimitBytes =
-        sessionMemoryLimit (sourceBytes + masterBytes (sourceBytes, source != nullptr ? source->sampleRate : 0.0, masterRate));
+        sessionMemoryLimit (sourceBytes, masterBytes (sourceBytes, source != nullptr ? source->sampleRate : 0.0, masterRate));
 
     if (measured != nullptr)
         analysis = measured->wait (*cancel, [this] (double fraction) { tracker.measured (fraction); });

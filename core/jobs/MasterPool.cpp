@@ -379,7 +379,7 @@ void MasterPool::Impl::master (Waiting& entry, int teamMembers)
         }
         catch (const std::exception& e)
         {
-            entry.observer->failed (e.what(), FailReason::other);
+            entry.observer->failed (failureText (e), FailReason::other);
             return;
         }
         if (started)
@@ -398,7 +398,7 @@ void MasterPool::Impl::master (Waiting& entry, int teamMembers)
     }
     catch (const std::exception& e)
     {
-        entry.observer->failed (e.what(), FailReason::other);
+        entry.observer->failed (failureText (e), FailReason::other);
         return;
     }
     if (! made || ! entry.order.gradeDamage)
@@ -433,7 +433,7 @@ void MasterPool::Impl::fit (Waiting& entry)
     catch (const std::exception& e)
     {
         endSearch (id);
-        entry.observer->failed (e.what(), FailReason::other);
+        entry.observer->failed (failureText (e), FailReason::other);
         return;
     }
     // The fit's end comes from whichever worker finishes its first round last.

@@ -53,10 +53,10 @@ void MeasuredSource::measure (const std::atomic<bool>& cancel, const Progress& p
         publish (nullptr);
         return;
     }
-    // Beside the source, room for a master of it at its own rate: a source whose masters could
-    // not be held is refused here, before minutes of measuring.
+    // Beside the source, room for a master of it at its own rate, rendered and then moved into its
+    // result: a source that could not be mastered is refused here, before minutes of measuring.
     const std::uint64_t sourceBytes = sampleBytes (audio->channels);
-    session.limits.memoryLimitBytes = sessionMemoryLimit (sourceBytes + masterBytes (sourceBytes, audio->sampleRate, 0.0));
+    session.limits.memoryLimitBytes = sessionMemoryLimit (sourceBytes, 2 * masterBytes (sourceBytes, audio->sampleRate, 0.0));
     // Whoever waits hears of the measurement from its start, not only from its first batch.
     if (progress)
         progress (0.0);

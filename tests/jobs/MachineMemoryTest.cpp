@@ -28,11 +28,14 @@ TEST (MachineMemory, IsThePhysicalMemoryOrTheProcessLimitLessWhatIsHeld)
     const bool lowered = ::setrlimit (RLIMIT_AS, &limited) == 0;
     const std::uint64_t underLimit = machineMemoryBytes();
     const std::uint64_t beside = sessionMemoryLimit (gigabyte);
+    const std::uint64_t besideLater = sessionMemoryLimit (gigabyte, gigabyte);
     const std::uint64_t besideAll = sessionMemoryLimit (underLimit + 1);
     ::setrlimit (RLIMIT_AS, &before);
     ASSERT_TRUE (lowered);
     EXPECT_EQ (underLimit, std::min<std::uint64_t> (free, limited.rlim_cur));
     EXPECT_EQ (beside, underLimit - gigabyte);
+    // What a job will hold later comes off the room as well.
+    EXPECT_EQ (besideLater, underLimit - 2 * gigabyte);
     EXPECT_EQ (besideAll, 0u);
 
     EXPECT_EQ (sampleBytes ({ std::vector<float> (10), std::vector<float> (10) }), 80u);

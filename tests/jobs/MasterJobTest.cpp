@@ -19,6 +19,8 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -418,6 +420,14 @@ TEST (MasterJob, AnUnknownKeyFailsBeforeAnySessionIsMade)
     ASSERT_EQ (run.recorder->failures.size(), 1u);
     EXPECT_EQ (run.recorder->failures[0].first, "No target is named xyz");
     EXPECT_EQ (run.recorder->failures[0].second, FailReason::other);
+}
+
+// Memory that runs out part-way is told in the words of the memory refusal, not as the name of
+// the exception; any other failure keeps its own words.
+TEST (MasterJob, AFailureThatRanOutOfMemorySaysSo)
+{
+    EXPECT_EQ (failureText (std::bad_alloc()), "The command exceeds the memory ceiling.");
+    EXPECT_EQ (failureText (std::runtime_error ("the disk went away")), "the disk went away");
 }
 
 TEST (MasterJob, AClippingSourceNeedsConsent)
