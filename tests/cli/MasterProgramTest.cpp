@@ -327,3 +327,81 @@ TEST (MasterProgram, ASourceTooLargeForTheMemoryIsRefusedWithTheFigures)
     EXPECT_NE (report.find (" GB available).\n"), std::string::npos) << report;
     EXPECT_FALSE (std::filesystem::exists (folder.file ("long (Spotify).wav")));
 }
+
+namespace
+{
+/** A 16-bit stereo WAV at 44.1 kHz of `minutes` of noise tilted like music (white noise through
+    two one-pole low-passes, the channels apart), at about -20 dBFS RMS, from a fixed seed. */
+std::string writeLongNoise (const testsignals::TempFolder& folder, const std::string& name, double minutes)
+{
+    const auto frames = static_cast<std::uint32_t> (minutes * 60.0 * 44100.0);
+    const std::string path = folder.file (name);
+    std::ofstream out (path, std::ios::binary);
+    testsignals::writeWavHeader (out, 44100, 2, 1, 16, frames * 4u);
+    std::uint32_t state = 12345u;
+    const auto white = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double> (state >> 8) / 8388608.0 - 1.0;
+    };
+    double low[2] {}, lower[2] {};
+    std::vector<std::int16_t> block;
+    block.reserve (2 * 4096);
+    for (std::uint32_t i = 0; i < frames; ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            const double x = white();
+            low[c] += 0.3 * (x - low[c]);
+            lower[c] += 0.02 * (x - lower[c]);
+            const double y = 0.25 * x + 0.6 * low[c] + 2.0 * lower[c];
+            block.push_back (static_cast<std::int16_t> (std::lround (std::clamp (y * 0.12, -1.0, 1.0) * 32767.0)));
+        }
+        if (block.size() == block.capacity() || i + 1 == frames)
+        {
+            out.write (reinterpret_cast<const char*> (block.data()), static_cast<std::streamsize> (block.size() * 2));
+            block.clear();
+        }
+    }
+    return path;
+}
+} // namespace
+
+// An hour-long mix is mastered on an ordinary machine because a master holds its source once,
+// its renders in batches and its result without a second copy: here eight minutes are mastered
+// with the process's data limited to under four times the source's samples, which the sessions'
+// copies of the source would not fit, and the master comes out whole.
+TEST (MasterProgram, ALongMasterIsMadeUnderADataLimitTheCopiesWouldExceed)
+{
+    testsignals::TempFolder folder;
+    constexpr double minutes = 8.0;
+    const std::string noise = writeLongNoise (folder, "long.wav", minutes);
+    const double sampleMb = minutes * 60.0 * 44100.0 * 2.0 * 4.0 / 1048576.0;
+    // 3.6 times the samples and 64 MiB: a master needs about 3.8 times them here, where a master
+    // that copied its source for each session and kept whole renders needed 4.7. Each thread's
+    // stack (2 MiB under the shell's limit below) is data too, so the limit grows with the
+    // threads a master starts.
+    const auto threads = static_cast<double> (std::max (1u, std::thread::hardware_concurrency()));
+    const auto limitKb = static_cast<long> ((64.0 + 3.6 * sampleMb + 2.0 * threads) * 1024.0);
+    const std::string home = "HOME='" + folder.path.string() + "' XDG_CONFIG_HOME='" + folder.path.string() + "' XDG_DATA_HOME='"
+                             + folder.path.string() + "' ";
+    const std::string command = "ulimit -s 2048; ulimit -d " + std::to_string (limitKb) + "; " + home + "'" BRIMVALE_CLI_PROGRAM
+                                "' master --workers 1 --target spotify --out '" + folder.path.string() + "' '" + noise + "' > '"
+                                + folder.file ("long.stdout") + "' 2> '" + folder.file ("long.stderr") + "'";
+    const int status = std::system (command.c_str());
+    const std::string report = contents (folder.file ("long.stdout"));
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status << "\n" << report << contents (folder.file ("long.stderr"));
+    const std::string master = folder.file ("long (Spotify).wav");
+    ASSERT_TRUE (std::filesystem::exists (master)) << report;
+    // Every frame is there, as 24-bit stereo: the data chunk's size says how many.
+    std::string bytes (4096, '\0');
+    std::ifstream in (master, std::ios::binary);
+    in.read (bytes.data(), static_cast<std::streamsize> (bytes.size()));
+    bytes.resize (static_cast<std::size_t> (in.gcount()));
+    const std::size_t data = bytes.find ("data", 12);
+    ASSERT_NE (data, std::string::npos);
+    ASSERT_LE (data + 8, bytes.size());
+    std::uint32_t dataBytes = 0;
+    for (int k = 3; k >= 0; --k)
+        dataBytes = dataBytes << 8 | static_cast<unsigned char> (bytes[data + 4 + static_cast<std::size_t> (k)]);
+    EXPECT_EQ (dataBytes / 6, static_cast<std::uint32_t> (minutes * 60.0 * 44100.0)) << report;
+}
