@@ -191,12 +191,21 @@ std::array<std::int32_t, 3> expectTheSameOnEveryTeam (const Case& c, WorkerTeam 
 struct DamageGraderTeam : ::testing::Test
 {
     WorkerTeam teams[3];
+    /** Teams of one, two and four lanes' worth of two slots. */
+    WorkerTeam laneWorths[3];
 
     void SetUp() override
     {
         ASSERT_EQ (teams[0].prepare (1), 1);
         ASSERT_EQ (teams[1].prepare (2), 2);
         ASSERT_EQ (teams[2].prepare (4), 4);
+    }
+
+    void prepareLaneWorths()
+    {
+        ASSERT_EQ (laneWorths[0].prepare (2), 2);
+        ASSERT_EQ (laneWorths[1].prepare (4), 4);
+        ASSERT_EQ (laneWorths[2].prepare (8), 8);
     }
 };
 } // namespace
@@ -259,10 +268,8 @@ TEST_F (DamageGraderTeam, RendersInBatchesGradeToTheSameBits)
     // 4.75 s in windows of 1 s every 0.5 s: nine, two slots each. Teams of one, two and four
     // lanes' worth grade them in one run, in batches of four windows and in batches of eight;
     // the last batch holds one window, shorter than the others.
-    WorkerTeam laneWorths[3];
-    ASSERT_EQ (laneWorths[0].prepare (2), 2);
-    ASSERT_EQ (laneWorths[1].prepare (4), 4);
-    ASSERT_EQ (laneWorths[2].prepare (8), 8);
+    prepareLaneWorths();
+    ASSERT_FALSE (HasFatalFailure());
     Case two { "two slots, in batches", musicAt (228000, 2, -1.0), 48000, limiterLayout(), 12.0, false, windowsOf (1.0, 0.5),
                noFrame, inBatches };
     const std::unique_ptr<Grading> twoAlone = gradeOn (two, nullptr);
@@ -281,10 +288,8 @@ TEST_F (DamageGraderTeam, AnUngradedWindowAndALoneWindowInBatchesGradeToTheSameB
     // A sample of 10 at 2.08 s sends the reference beyond 8 in the windows starting at 1.5 s and
     // 2 s of those every 0.5 s: a batch of four windows grades the first as its last and carries
     // the sample over to the next batch for the second.
-    WorkerTeam laneWorths[3];
-    ASSERT_EQ (laneWorths[0].prepare (2), 2);
-    ASSERT_EQ (laneWorths[1].prepare (4), 4);
-    ASSERT_EQ (laneWorths[2].prepare (8), 8);
+    prepareLaneWorths();
+    ASSERT_FALSE (HasFatalFailure());
     Channels spiked = musicAt (144000, 2, -1.0);
     spiked[0][100000] = 10.0f;
     Case spike { "a sample beyond 8 in two windows", spiked, 48000, limiterLayout(), 12.0, false, windowsOf (1.0, 0.5), noFrame,
