@@ -1,5 +1,6 @@
 #include "core/messages/MessageIds.h"
 #include "core/numeric/ResamplerPlan.h"
+#include "core/numeric/WorkerTeam.h"
 #include "core/session/EngineHolder.h"
 #include "core/session/GradingHolder.h"
 #include "core/session/MasterRun.h"
@@ -655,4 +656,59 @@ TEST (SessionDelivery, ALentSourceMastersAndGradesAsACopyDoesWithoutHoldingOne)
     ASSERT_EQ (s.apply (loadRequest (again)).code, notRejected);
     EXPECT_TRUE (s.samples.empty());
     EXPECT_EQ (s.sourceChannel (0), before);
+}
+
+// A grading keeps its renders whole within its owner's allowance; past it, with a team of lanes,
+// it holds batches of them and renders them again; the grade is the same bits either way. Two
+// masters of one session, the same master twice, are graded one way each.
+TEST (SessionDelivery, AGradingPastItsAllowanceHoldsBatchesOfItsRendersAndGradesTheSame)
+{
+    WorkerTeam team;
+    ASSERT_EQ (team.prepare (4), 4);
+    auto s = analysedFor ("spotify", 30.0);
+    // A team of two lanes' worth, lent before the masters are planned.
+    s->team = &team;
+    const std::uint32_t first = finishedMaster (*s);
+    const std::uint32_t second = finishedMaster (*s);
+
+    struct Graded
+    {
+        bool whole = false;
+        bool batches = false;
+        std::int64_t batchFrames = 0;
+    };
+    const auto gradeWithin = [&s] (std::uint32_t master, std::uint64_t allowance) {
+        Graded g;
+        s->wholeRendersAllowance = allowance;
+        EXPECT_EQ (s->apply (idRequest (RequestKind::deliver, master)).code, notRejected);
+        for (int step = 0; step < 200000 && (s->gradingHolder == nullptr || s->gradingHolder->prepared == 0); ++step)
+            s->run (1);
+        if (s->gradingHolder != nullptr)
+        {
+            const DamageGrader& grader = s->gradingHolder->grader;
+            g.whole = grader.keptMaster != nullptr;
+            g.batches = grader.batchMaster != nullptr;
+            g.batchFrames = grader.batchFrames;
+        }
+        runDeliveries (*s);
+        return g;
+    };
+    const Graded whole = gradeWithin (first, std::uint64_t { 1 } << 40);
+    const Graded batched = gradeWithin (second, 0);
+    EXPECT_TRUE (whole.whole);
+    EXPECT_FALSE (whole.batches);
+    EXPECT_FALSE (batched.whole);
+    EXPECT_TRUE (batched.batches);
+    EXPECT_GT (batched.batchFrames, 0);
+    EXPECT_LT (batched.batchFrames, s->masterRun (1)->grading.damage.frames48);
+
+    const GradeResult& a = s->masters[0].result.grade;
+    const GradeResult& b = s->masters[1].result.grade;
+    ASSERT_EQ (a.status, GradeResult::graded);
+    EXPECT_EQ (b.status, a.status);
+    EXPECT_EQ (b.grade, a.grade);
+    EXPECT_EQ (b.gradedWindows, a.gradedWindows);
+    ASSERT_TRUE (b.worstOdg.present);
+    EXPECT_EQ (std::memcmp (&b.worstOdg.value, &a.worstOdg.value, sizeof (double)), 0);
+    EXPECT_EQ (b.worstStartSeconds.value, a.worstStartSeconds.value);
 }
