@@ -369,7 +369,8 @@ std::string writeLongNoise (const testsignals::TempFolder& folder, const std::st
 // An hour-long mix is mastered on an ordinary machine because a master holds its source once,
 // its renders in batches and its result without a second copy: here eight minutes are mastered
 // with the process's data limited to under four times the source's samples, which the sessions'
-// copies of the source would not fit, and the master comes out whole.
+// copies of the source would not fit, and the master comes out whole; with too little, the file
+// is refused at once.
 TEST (MasterProgram, ALongMasterIsMadeUnderADataLimitTheCopiesWouldExceed)
 {
     testsignals::TempFolder folder;
@@ -404,4 +405,18 @@ TEST (MasterProgram, ALongMasterIsMadeUnderADataLimitTheCopiesWouldExceed)
     for (int k = 3; k >= 0; --k)
         dataBytes = dataBytes << 8 | static_cast<unsigned char> (bytes[data + 4 + static_cast<std::size_t> (k)]);
     EXPECT_EQ (dataBytes / 6, static_cast<std::uint32_t> (minutes * 60.0 * 44100.0)) << report;
+
+    // With room for less than the source, the master and its move into the result, the same file
+    // is refused with the figures before it is measured, not after minutes of work.
+    std::filesystem::remove (master);
+    const auto tightKb = static_cast<long> ((64.0 + 2.6 * sampleMb + 2.0 * threads) * 1024.0);
+    std::string tight = command;
+    tight.replace (tight.find ("ulimit -d " + std::to_string (limitKb)), 10 + std::to_string (limitKb).size(),
+                   "ulimit -d " + std::to_string (tightKb));
+    const int refused = std::system (tight.c_str());
+    const std::string refusal = contents (folder.file ("long.stdout"));
+    EXPECT_TRUE (WIFEXITED (refused) && WEXITSTATUS (refused) == 1) << refused << "\n" << refusal;
+    EXPECT_NE (refusal.find ("  Failed      The command exceeds the memory ceiling ("), std::string::npos) << refusal;
+    EXPECT_NE (refusal.find (" GB needed, "), std::string::npos) << refusal;
+    EXPECT_FALSE (std::filesystem::exists (master));
 }
