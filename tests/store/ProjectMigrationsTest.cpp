@@ -7,10 +7,16 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace tamblet::brimvale;
@@ -243,4 +249,49 @@ TEST (ProjectMigrations, AStepThatFailsPartWayLeavesTheOldVersion)
     EXPECT_EQ (integerOf (db.get(), "SELECT count(*) FROM sqlite_schema WHERE name IN ('master_device_takes', 'hidden_traces', 'notes')"), 0);
     EXPECT_EQ (integerOf (db.get(), "SELECT count(*) FROM pragma_table_info('masters') WHERE name = 'collapsed'"), 1);
     EXPECT_EQ (integerOf (db.get(), "SELECT count(*) FROM masters"), 1);
+}
+
+// A program killed part-way through a migration leaves a file that opens, whole, at its old
+// version: SQLite's journal rolls the run back on the next opening.
+TEST (ProjectMigrations, AKillMidMigrationLeavesTheOldVersion)
+{
+    testsignals::TempFolder folder;
+    const std::string path = folder.file ("v5.db");
+    makeFixture (path, 5, "INSERT INTO masters (number, target_key, target_name, file_name) VALUES (1, 'cd', 'CD', '#1 a.wav');");
+    // A step that writes for long enough to be killed while it does.
+    MigrationScripts slow = projectMigrations;
+    slow[9] = "CREATE TABLE slow (x INTEGER); WITH RECURSIVE c (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2000000000) "
+              "INSERT INTO slow SELECT i FROM c;";
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        try
+        {
+            const Connection db = openDatabase (path);
+            ProjectStore::migrate (db.get(), 0, slow);
+        }
+        catch (...)
+        {
+        }
+        ::_exit (0);
+    }
+    // The rollback journal is there from the run's first write until its end.
+    const std::string journal = path + "-journal";
+    for (int wait = 0; wait < 2000 && ! std::filesystem::exists (journal); ++wait)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_TRUE (std::filesystem::exists (journal)) << "the migration never began writing";
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    ::kill (child, SIGKILL);
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGKILL) << status;
+
+    const Connection db = openDatabase (path);
+    EXPECT_EQ (integerOf (db.get(), "PRAGMA user_version"), 5);
+    EXPECT_EQ (integerOf (db.get(), "SELECT count(*) FROM sqlite_schema WHERE name IN ('slow', 'master_device_takes', 'notes')"), 0);
+    EXPECT_EQ (integerOf (db.get(), "SELECT count(*) FROM masters"), 1);
+    const auto check = prepareStatement (db.get(), "PRAGMA integrity_check");
+    ASSERT_TRUE (stepRow (*check));
+    EXPECT_EQ (columnText (*check, 0), "ok");
 }
