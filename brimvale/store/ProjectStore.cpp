@@ -3,7 +3,12 @@
 #include "brimvale/store/Sqlite.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 namespace tamblet::brimvale
@@ -46,5 +51,344 @@ void ProjectStore::migrate (sqlite3* connection, std::int64_t folderCreatedMs, c
     sqlite::execScript (connection, "PRAGMA user_version = " + std::to_string (projectSchemaVersion));
     sqlite::execScript (connection, "COMMIT");
     transaction.committed();
+}
+namespace
+{
+constexpr std::array<const char*, 6> traceNames { "shortTerm", "momentary", "glue", "saturation", "limiter", "cutPeaks" };
+
+std::int64_t millisecondsOf (std::filesystem::file_time_type time)
+{
+    const auto system = std::chrono::file_clock::to_sys (time);
+    return std::chrono::duration_cast<std::chrono::milliseconds> (system.time_since_epoch()).count();
+}
+
+std::string pathOf (const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
+
+const char* placeText (LanePlace place)
+{
+    switch (place)
+    {
+        case LanePlace::inBlocks: return "inBlocks";
+        case LanePlace::lane: return "lane";
+        case LanePlace::off: break;
+    }
+    return "off";
+}
+
+LanePlace placeOf (const std::string& text)
+{
+    if (text == "inBlocks")
+        return LanePlace::inBlocks;
+    if (text == "lane")
+        return LanePlace::lane;
+    return LanePlace::off;
+}
+
+/** The single value of row 1 that `sql` selects, or absent without a row. */
+std::optional<std::int64_t> projectInteger (sqlite3* connection, std::string_view sql)
+{
+    const auto statement = sqlite::prepareStatement (connection, sql);
+    if (! sqlite::stepRow (*statement))
+        return std::nullopt;
+    return sqlite::columnInteger (*statement, 0);
+}
+
+void runWithFlag (sqlite3* connection, std::string_view sql, bool flag)
+{
+    const auto statement = sqlite::prepareStatement (connection, sql);
+    sqlite::bindBoolean (*statement, 1, flag);
+    sqlite::stepDone (*statement);
+}
+
+void run (sqlite3* connection, std::string_view sql)
+{
+    const auto statement = sqlite::prepareStatement (connection, sql);
+    sqlite::stepDone (*statement);
+}
+
+/** The view's rows, without a transaction of their own (clearing the project runs them in its). */
+void writeView (sqlite3* connection, const ProjectStore::View& flags)
+{
+    const auto update = sqlite::prepareStatement (
+        connection, "UPDATE project SET original_hidden = ?1, original_wave = ?2, match_loudness = ?3, gr_place = ?4, "
+                    "delta_place = ?5, lanes_on_original = ?6, chosen_master = ?7, gr_scale_db = ?8, least_height = ?9, "
+                    "fixed_height = ?10, drawer_open = ?11, on_switch = ?12, pre_roll_seconds = ?13 WHERE id = 1");
+    sqlite::bindBoolean (*update, 1, flags.originalHidden);
+    sqlite::bindBoolean (*update, 2, flags.originalWave);
+    sqlite::bindBoolean (*update, 3, ! flags.unmatched);
+    sqlite::bindText (*update, 4, placeText (flags.grPlace));
+    sqlite::bindText (*update, 5, placeText (flags.deltaPlace));
+    sqlite::bindText (*update, 6, flags.lanesOnOriginal == 1 ? "lastMaster" : "empty");
+    // Every number is kept within its column's CHECK, so a view from any caller can be stored.
+    sqlite::bindInteger (*update, 7, std::max (flags.chosenMaster, 0));
+    sqlite::bindInteger (*update, 8, std::max (flags.grScaleDb, 0));
+    sqlite::bindInteger (*update, 9, std::clamp (flags.leastHeight, 60, 600));
+    sqlite::bindBoolean (*update, 10, flags.fixedHeight);
+    sqlite::bindBoolean (*update, 11, flags.drawerOpen);
+    sqlite::bindText (*update, 12, flags.onSwitch == 1 ? "cue" : "follow");
+    sqlite::bindInteger (*update, 13, std::clamp (flags.preRollSeconds, 0, 15));
+    sqlite::stepDone (*update);
+
+    run (connection, "DELETE FROM hidden_traces");
+    const auto hide = sqlite::prepareStatement (connection, "INSERT INTO hidden_traces (trace) VALUES (?1)");
+    for (std::size_t trace = 0; trace < traceNames.size(); ++trace)
+        if (! flags.traces[trace])
+        {
+            sqlite::bindText (*hide, 1, traceNames[trace]);
+            sqlite::stepDone (*hide);
+        }
+}
+} // namespace
+
+FileStamp fileStamp (const juce::File& file)
+{
+    std::error_code failed;
+    const std::filesystem::path path (pathOf (file));
+    if (! std::filesystem::is_regular_file (path, failed))
+        return {};
+    const auto size = std::filesystem::file_size (path, failed);
+    if (failed)
+        return {};
+    const auto written = std::filesystem::last_write_time (path, failed);
+    if (failed)
+        return {};
+    return { static_cast<std::int64_t> (size), millisecondsOf (written) };
+}
+
+std::int64_t folderCreatedMs (const juce::File& folder)
+{
+    // Linux keeps no birth time that JUCE reads: the status change time stands for it, as it does
+    // for JUCE's own creation time, here to the millisecond.
+    struct stat status {};
+    if (::stat (pathOf (folder).c_str(), &status) != 0)
+        return 0;
+    return static_cast<std::int64_t> (status.st_ctim.tv_sec) * 1000 + status.st_ctim.tv_nsec / 1000000;
+}
+
+ProjectStore::ProjectStore (sqlite::Connection opened) noexcept : connection (std::move (opened)) {}
+
+std::unique_ptr<ProjectStore> ProjectStore::open (const juce::File& folder, const juce::File& source, juce::String& error)
+{
+    const std::int64_t createdMs = folderCreatedMs (folder);
+    try
+    {
+        std::unique_ptr<ProjectStore> store (new ProjectStore (sqlite::openDatabase (pathOf (folder.getChildFile ("project.db")))));
+        sqlite3* db = store->connection.get();
+        sqlite::execScript (db, "PRAGMA journal_mode = WAL");
+        sqlite::execScript (db, "PRAGMA synchronous = NORMAL");
+        migrate (db, createdMs);
+        sqlite::execScript (db, "PRAGMA foreign_keys = ON");
+        const auto opened = sqlite::prepareStatement (
+            db, "INSERT INTO project (id, source, created_ms, opened_ms) VALUES (1, ?1, ?2, ?2) "
+                "ON CONFLICT (id) DO UPDATE SET source = ?1, opened_ms = ?2");
+        sqlite::bindText (*opened, 1, pathOf (source));
+        sqlite::bindInteger (*opened, 2, juce::Time::currentTimeMillis());
+        sqlite::stepDone (*opened);
+        return store;
+    }
+    catch (const sqlite::StoreError& failure)
+    {
+        error = juce::String::fromUTF8 (failure.what());
+        return nullptr;
+    }
+}
+
+bool ProjectStore::character()
+{
+    return guarded (false, [&] { return projectInteger (connection.get(), "SELECT warm FROM project WHERE id = 1").value_or (0) != 0; });
+}
+
+void ProjectStore::putCharacter (bool warm)
+{
+    guarded ([&] { runWithFlag (connection.get(), "UPDATE project SET warm = ?1 WHERE id = 1", warm); });
+}
+
+bool ProjectStore::clippedConsent()
+{
+    return guarded (false, [&] {
+        return projectInteger (connection.get(), "SELECT clipped_consent FROM project WHERE id = 1").value_or (0) != 0;
+    });
+}
+
+void ProjectStore::putClippedConsent (bool consent)
+{
+    guarded ([&] { runWithFlag (connection.get(), "UPDATE project SET clipped_consent = ?1 WHERE id = 1", consent); });
+}
+
+std::optional<ProjectStore::Own> ProjectStore::own()
+{
+    return guarded (std::optional<Own>(), [&]() -> std::optional<Own> {
+        const auto statement = sqlite::prepareStatement (connection.get(), "SELECT own_lufs, own_dbtp FROM project WHERE id = 1");
+        if (! sqlite::stepRow (*statement) || sqlite::columnAbsent (*statement, 0) || sqlite::columnAbsent (*statement, 1))
+            return std::nullopt;
+        return Own { sqlite::columnNumber (*statement, 0), sqlite::columnNumber (*statement, 1) };
+    });
+}
+
+void ProjectStore::putOwn (const Own& target)
+{
+    guarded ([&] {
+        const auto statement = sqlite::prepareStatement (connection.get(), "UPDATE project SET own_lufs = ?1, own_dbtp = ?2 WHERE id = 1");
+        sqlite::bindNumber (*statement, 1, target.lufs);
+        sqlite::bindNumber (*statement, 2, target.dbtp);
+        sqlite::stepDone (*statement);
+    });
+}
+
+ProjectStore::Place ProjectStore::place()
+{
+    return guarded (Place(), [&] {
+        const auto statement = sqlite::prepareStatement (
+            connection.get(), "SELECT active_master, cue_seconds, view_from, view_to FROM project WHERE id = 1");
+        Place where;
+        if (sqlite::stepRow (*statement))
+        {
+            where.activeMaster = static_cast<std::int32_t> (sqlite::columnInteger (*statement, 0));
+            where.cueSeconds = sqlite::columnNumber (*statement, 1);
+            where.viewFrom = sqlite::columnNumber (*statement, 2);
+            where.viewTo = sqlite::columnNumber (*statement, 3);
+        }
+        return where;
+    });
+}
+
+void ProjectStore::putPlace (const Place& where)
+{
+    guarded ([&] {
+        const auto statement = sqlite::prepareStatement (
+            connection.get(), "UPDATE project SET active_master = ?1, cue_seconds = ?2, view_from = ?3, view_to = ?4 WHERE id = 1");
+        sqlite::bindInteger (*statement, 1, where.activeMaster);
+        sqlite::bindNumber (*statement, 2, where.cueSeconds);
+        sqlite::bindNumber (*statement, 3, where.viewFrom);
+        sqlite::bindNumber (*statement, 4, where.viewTo);
+        sqlite::stepDone (*statement);
+    });
+}
+
+ProjectStore::View ProjectStore::view()
+{
+    return guarded (View(), [&] {
+        View flags;
+        const auto row = sqlite::prepareStatement (
+            connection.get(), "SELECT original_hidden, original_wave, match_loudness, gr_place, delta_place, lanes_on_original, "
+                              "chosen_master, gr_scale_db, least_height, fixed_height, drawer_open, on_switch, pre_roll_seconds "
+                              "FROM project WHERE id = 1");
+        if (sqlite::stepRow (*row))
+        {
+            const auto number = [&] (int column) { return static_cast<std::int32_t> (sqlite::columnInteger (*row, column)); };
+            flags.originalHidden = number (0) != 0;
+            flags.originalWave = number (1) != 0;
+            flags.unmatched = number (2) == 0;
+            flags.grPlace = placeOf (sqlite::columnText (*row, 3));
+            flags.deltaPlace = placeOf (sqlite::columnText (*row, 4));
+            flags.lanesOnOriginal = sqlite::columnText (*row, 5) == "lastMaster" ? 1 : 0;
+            flags.chosenMaster = number (6);
+            flags.grScaleDb = number (7);
+            flags.leastHeight = number (8);
+            flags.fixedHeight = number (9) != 0;
+            flags.drawerOpen = number (10) != 0;
+            flags.onSwitch = sqlite::columnText (*row, 11) == "cue" ? 1 : 0;
+            flags.preRollSeconds = number (12);
+        }
+        const auto hidden = sqlite::prepareStatement (connection.get(), "SELECT trace FROM hidden_traces");
+        while (sqlite::stepRow (*hidden))
+        {
+            const std::string trace = sqlite::columnText (*hidden, 0);
+            for (std::size_t index = 0; index < traceNames.size(); ++index)
+                if (trace == traceNames[index])
+                    flags.traces[index] = false;
+        }
+        return flags;
+    });
+}
+
+void ProjectStore::putView (const View& flags)
+{
+    guarded ([&] {
+        sqlite::Transaction transaction (connection.get());
+        sqlite::execScript (connection.get(), "BEGIN IMMEDIATE");
+        writeView (connection.get(), flags);
+        sqlite::execScript (connection.get(), "COMMIT");
+        transaction.committed();
+    });
+}
+
+std::optional<std::vector<std::string>> ProjectStore::wishes()
+{
+    using Keys = std::optional<std::vector<std::string>>;
+    return guarded (Keys(), [&]() -> Keys {
+        if (projectInteger (connection.get(), "SELECT wishes_kept FROM project WHERE id = 1").value_or (0) == 0)
+            return std::nullopt;
+        const auto statement = sqlite::prepareStatement (connection.get(), "SELECT target_key FROM wishes ORDER BY position");
+        std::vector<std::string> keys;
+        while (sqlite::stepRow (*statement))
+            keys.push_back (sqlite::columnText (*statement, 0));
+        return keys;
+    });
+}
+
+void ProjectStore::putWishes (const std::vector<std::string>& keys)
+{
+    guarded ([&] {
+        sqlite::Transaction transaction (connection.get());
+        sqlite::execScript (connection.get(), "BEGIN IMMEDIATE");
+        run (connection.get(), "DELETE FROM wishes");
+        const auto insert = sqlite::prepareStatement (connection.get(), "INSERT INTO wishes (position, target_key) VALUES (?1, ?2)");
+        for (std::size_t position = 0; position < keys.size(); ++position)
+        {
+            sqlite::bindInteger (*insert, 1, static_cast<std::int64_t> (position));
+            sqlite::bindText (*insert, 2, keys[position]);
+            sqlite::stepDone (*insert);
+        }
+        run (connection.get(), "UPDATE project SET wishes_kept = 1 WHERE id = 1");
+        sqlite::execScript (connection.get(), "COMMIT");
+        transaction.committed();
+    });
+}
+
+void ProjectStore::forgetAll()
+{
+    guarded ([&] {
+        sqlite3* db = connection.get();
+        sqlite::Transaction transaction (db);
+        sqlite::execScript (db, "BEGIN IMMEDIATE");
+        run (db, "DELETE FROM masters");
+        run (db, "DELETE FROM measures WHERE master <> 0");
+        run (db, "DELETE FROM wishes");
+        run (db, "UPDATE project SET active_master = 0, cue_seconds = 0, view_from = 0, view_to = 1, wishes_kept = 0, warm = 0, "
+                 "own_lufs = NULL, own_dbtp = NULL WHERE id = 1");
+        writeView (db, View());
+        sqlite::execScript (db, "COMMIT");
+        transaction.committed();
+    });
+}
+
+std::optional<ProjectHeader> readProjectHeader (const juce::File& folder)
+{
+    try
+    {
+        // Read only: the list of projects must never leave a file behind or change one that a
+        // newer Brimvale wrote.
+        const auto db = sqlite::openDatabaseForReading (pathOf (folder.getChildFile ("project.db")));
+        const std::int64_t version = projectInteger (db.get(), "PRAGMA user_version").value_or (0);
+        const bool stamped = version >= 4;
+        const auto statement = sqlite::prepareStatement (
+            db.get(), stamped ? "SELECT source, created_ms, opened_ms FROM project WHERE id = 1" : "SELECT source FROM project WHERE id = 1");
+        if (! sqlite::stepRow (*statement))
+            return std::nullopt;
+        ProjectHeader header;
+        header.source = juce::String::fromUTF8 (sqlite::columnText (*statement, 0).c_str());
+        const std::int64_t folderMs = stamped ? 0 : folderCreatedMs (folder);
+        header.created = juce::Time (stamped ? sqlite::columnInteger (*statement, 1) : folderMs);
+        header.opened = juce::Time (stamped ? sqlite::columnInteger (*statement, 2) : folderMs);
+        return header;
+    }
+    catch (const sqlite::StoreError&)
+    {
+        return std::nullopt;
+    }
 }
 } // namespace tamblet::brimvale

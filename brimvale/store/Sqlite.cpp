@@ -17,15 +17,28 @@ std::string sqliteMessage (sqlite3* connection)
     return message != nullptr ? message : "";
 }
 
-Connection openDatabase (const std::string& path)
+namespace
+{
+Connection openWith (const std::string& path, int flags)
 {
     sqlite3* opened = nullptr;
-    const int code = sqlite3_open_v2 (path.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const int code = sqlite3_open_v2 (path.c_str(), &opened, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     Connection connection (opened);
     if (code != SQLITE_OK)
         throw StoreError ("cannot open " + path + ": " + sqliteMessage (opened));
     sqlite3_extended_result_codes (opened, 1);
     return connection;
+}
+} // namespace
+
+Connection openDatabase (const std::string& path)
+{
+    return openWith (path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+Connection openDatabaseForReading (const std::string& path)
+{
+    return openWith (path, SQLITE_OPEN_READONLY);
 }
 
 Statement::~Statement()

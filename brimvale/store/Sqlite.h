@@ -35,6 +35,10 @@ std::string sqliteMessage (sqlite3* connection);
     with extended result codes. Throws "cannot open <path>: <SQLite's message>". */
 Connection openDatabase (const std::string& path);
 
+/** Opens an existing database file at a UTF-8 path for reading only, in serialized mode, with
+    extended result codes: a missing file is not created. Throws as `openDatabase` does. */
+Connection openDatabaseForReading (const std::string& path);
+
 /** One prepared statement on a connection it does not own, finalised when it goes, on every path. */
 class Statement
 {
