@@ -1,0 +1,113 @@
+#pragma once
+
+#include "brimvale/store/ProjectStore.h"
+#include "brimvale/store/Sqlite.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace storetest
+{
+/** HOME and the XDG folders point into a temporary folder for the whole run, set before any test
+    (and so before JUCE first works out the user's Music folder), removed at the end. */
+struct TestHome
+{
+    TestHome()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brimvale-store-home-XXXXXX").string();
+        if (::mkdtemp (pattern.data()) != nullptr)
+            root = pattern;
+        ::setenv ("HOME", root.c_str(), 1);
+        for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
+            ::setenv (name, (root / ("xdg-" + std::string (name))).c_str(), 1);
+    }
+    ~TestHome()
+    {
+        std::error_code ignored;
+        if (! root.empty())
+            std::filesystem::remove_all (root, ignored);
+    }
+
+    std::filesystem::path root;
+};
+
+inline TestHome testHome;
+
+/** A project folder inside the projects root of the temporary home, with its source file and an
+    open store; the folder goes when the project does. */
+struct Project
+{
+    Project()
+    {
+        static int counter = 0;
+        folderPath = testHome.root / "Music" / "Pellory" / "Brimvale" / ("Song " + std::to_string (::getpid()) + "-" + std::to_string (counter++));
+        std::filesystem::create_directories (folderPath);
+        folder = juce::File (folderPath.string());
+        source = folder.getChildFile ("Song.wav");
+        write (source, "source bytes");
+        juce::String error;
+        store = tamblet::brimvale::ProjectStore::open (folder, source, error);
+        EXPECT_NE (store, nullptr) << error;
+    }
+    ~Project()
+    {
+        store.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all (folderPath, ignored);
+    }
+    Project (const Project&) = delete;
+    Project& operator= (const Project&) = delete;
+
+    std::string database() const { return (folderPath / "project.db").string(); }
+
+    /** A second connection to the project's file, as another program would have. */
+    tamblet::brimvale::sqlite::Connection second() const { return tamblet::brimvale::sqlite::openDatabase (database()); }
+
+    static void write (const juce::File& file, const std::string& bytes)
+    {
+        std::ofstream out (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+
+    std::filesystem::path folderPath;
+    juce::File folder;
+    juce::File source;
+    std::unique_ptr<tamblet::brimvale::ProjectStore> store;
+};
+
+/** The single integer `query` gives on the connection. */
+inline std::int64_t integerOf (sqlite3* db, const std::string& query)
+{
+    using namespace tamblet::brimvale::sqlite;
+    const auto statement = prepareStatement (db, query);
+    EXPECT_TRUE (stepRow (*statement)) << query;
+    return columnInteger (*statement, 0);
+}
+
+inline bool sqliteProgram()
+{
+    return std::system ("sqlite3 -version > /dev/null 2>&1") == 0;
+}
+
+/** What the sqlite3 program prints for `command` on the file, read-only. */
+inline std::string sqliteSays (const std::string& path, const std::string& command)
+{
+    const std::string line = "sqlite3 -readonly '" + path + "' \"" + command + "\" 2>&1";
+    std::string out;
+    if (std::FILE* pipe = ::popen (line.c_str(), "r"))
+    {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread (buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append (buffer, n);
+        ::pclose (pipe);
+    }
+    return out;
+}
+} // namespace storetest
