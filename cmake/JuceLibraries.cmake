@@ -7,8 +7,12 @@ pkg_check_modules(AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisfile v
 
 # The fuzzing build compiles only the modules the readers need, with the sanitizers; line tables
 # are enough for its stacks and cost far less to build than full debug information.
-if(BRIMVALE_FUZZ_BUILD OR BRIMVALE_TSAN_BUILD)
+if(BRIMVALE_FUZZ_BUILD)
     set(brimvale_juce_modules juce::juce_core juce::juce_audio_basics juce::juce_audio_formats)
+elseif(BRIMVALE_TSAN_BUILD)
+    # The project store's recent list reads the settings file (juce_data_structures).
+    set(brimvale_juce_modules juce::juce_core juce::juce_events juce::juce_data_structures
+        juce::juce_audio_basics juce::juce_audio_formats)
 else()
     set(brimvale_juce_modules juce::juce_core juce::juce_events juce::juce_data_structures
         juce::juce_audio_basics juce::juce_audio_formats)

@@ -1,6 +1,7 @@
 #include "brimvale/store/ProjectStore.h"
 #include "brimvale/store/Sqlite.h"
 
+#include "StoreTestSupport.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -21,35 +22,10 @@
 
 using namespace tamblet::brimvale;
 using namespace tamblet::brimvale::sqlite;
+using namespace storetest;
 
 namespace
 {
-bool sqliteProgram()
-{
-    return std::system ("sqlite3 -version > /dev/null 2>&1") == 0;
-}
-
-/** What the sqlite3 program prints for `command` on the file, read-only. */
-std::string sqliteSays (const std::string& path, const std::string& command)
-{
-    const std::string line = "sqlite3 -readonly '" + path + "' \"" + command + "\" 2>&1";
-    std::string out;
-    if (std::FILE* pipe = ::popen (line.c_str(), "r"))
-    {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread (buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append (buffer, n);
-        ::pclose (pipe);
-    }
-    return out;
-}
-
-std::string bytesOf (const std::string& path)
-{
-    std::ifstream in (path, std::ios::binary);
-    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
-}
-
 std::int64_t integerOf (sqlite3* db, const std::string& query)
 {
     const auto statement = prepareStatement (db, query);

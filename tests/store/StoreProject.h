@@ -3,9 +3,10 @@
 #include "brimvale/store/ProjectStore.h"
 #include "brimvale/store/Sqlite.h"
 
+#include "StoreTestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -89,25 +90,5 @@ inline std::int64_t integerOf (sqlite3* db, const std::string& query)
     const auto statement = prepareStatement (db, query);
     EXPECT_TRUE (stepRow (*statement)) << query;
     return columnInteger (*statement, 0);
-}
-
-inline bool sqliteProgram()
-{
-    return std::system ("sqlite3 -version > /dev/null 2>&1") == 0;
-}
-
-/** What the sqlite3 program prints for `command` on the file, read-only. */
-inline std::string sqliteSays (const std::string& path, const std::string& command)
-{
-    const std::string line = "sqlite3 -readonly '" + path + "' \"" + command + "\" 2>&1";
-    std::string out;
-    if (std::FILE* pipe = ::popen (line.c_str(), "r"))
-    {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread (buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append (buffer, n);
-        ::pclose (pipe);
-    }
-    return out;
 }
 } // namespace storetest
