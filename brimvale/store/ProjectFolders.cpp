@@ -133,9 +133,14 @@ juce::File masterFileName (const juce::File& folder, std::int32_t number, const 
 
 std::vector<MasterFileEntry> listMasterFiles (const juce::File& folder)
 {
+    constexpr const char* pattern = "#* *.wav";
     std::vector<MasterFileEntry> entries;
-    for (const juce::File& file : folder.findChildFiles (juce::File::findFiles, false, "#* *.wav", juce::File::FollowSymlinks::yes))
+    for (const juce::File& file : folder.findChildFiles (juce::File::findFiles, false, pattern, juce::File::FollowSymlinks::yes))
     {
+        // JUCE matches without regard to case on every platform; names here follow the platform's
+        // rule, as masterFileName writes them.
+        if (! file.getFileName().matchesWildcard (pattern, ! juce::File::areFileNamesCaseSensitive()))
+            continue;
         const juce::String stem = file.getFileNameWithoutExtension();
         const std::int32_t number = masterNumberOf (stem.fromFirstOccurrenceOf ("#", false, false).upToFirstOccurrenceOf (" ", false, false));
         if (number <= 0)
