@@ -1,9 +1,9 @@
 #include "brimvale/store/ProjectFolders.h"
 
 #include "brimvale/shared/ChangeHook.h"
+#include "brimvale/store/ProjectStore.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -28,12 +28,6 @@ std::optional<std::filesystem::file_time_type> lastWriteTime (const juce::File& 
     if (error)
         return std::nullopt;
     return time;
-}
-
-bool sameMillisecond (std::filesystem::file_time_type a, std::filesystem::file_time_type b)
-{
-    using std::chrono::milliseconds;
-    return std::chrono::floor<milliseconds> (a) == std::chrono::floor<milliseconds> (b);
 }
 
 /** The master number a file's name gives after its "#": leading digits, a minus sign allowed;
@@ -102,17 +96,15 @@ bool copyIntoProject (const juce::File& folder, const juce::File& source)
     if (target == source)
         return true;
 
-    // Read before copying: a source that changes while it is copied leaves a copy that the next
-    // call sees as stale.
+    // Read before copying, the exact time first: a source that changes meanwhile leaves a copy
+    // with an older time, which the next call sees as stale.
     const auto sourceTime = lastWriteTime (source);
-    if (! source.existsAsFile() || ! sourceTime)
+    const FileStamp sourceStamp = fileStamp (source);
+    if (! sourceTime || sourceStamp.size < 0)
         return false;
-    if (target.existsAsFile() && target.getSize() == source.getSize())
-    {
-        // A re-exported mix often keeps its size: only the time tells the copy is old.
-        if (const auto targetTime = lastWriteTime (target); targetTime && sameMillisecond (*targetTime, *sourceTime))
-            return true;
-    }
+    // A re-exported mix often keeps its size: its time tells the copy is old.
+    if (fileStamp (target) == sourceStamp)
+        return true;
 
     const juce::File part = folder.getChildFile ("." + source.getFileName() + ".part");
     std::error_code error;
