@@ -1,5 +1,6 @@
 #include "brimvale/store/ProjectStore.h"
 
+#include "brimvale/store/ProjectFolders.h"
 #include "brimvale/store/Sqlite.h"
 #include "core/jobs/MasterTexts.h"
 #include "core/measure/CoreTargets.h"
@@ -584,5 +585,22 @@ std::optional<Measured> readMeasured (sqlite3* connection, std::int32_t number, 
     }
     measured.verdicts = verdictsFor (services(), report);
     return measured;
+}
+
+std::optional<Measured> readStoredSource (const juce::File& folder, const juce::File& source)
+{
+    // Only a project folder's own file is opened, and read-only: the question comes from outside
+    // any store, and must never create a database or change one that a newer Brimvale wrote.
+    if (! isProjectFolder (folder))
+        return std::nullopt;
+    try
+    {
+        const auto db = sqlite::openDatabaseForReading (pathOf (folder.getChildFile ("project.db")));
+        return readMeasured (db.get(), 0, source);
+    }
+    catch (const sqlite::StoreError&)
+    {
+        return std::nullopt;
+    }
 }
 } // namespace tamblet::brimvale

@@ -2,6 +2,7 @@
 #include "brimvale/store/Sqlite.h"
 
 #include "StoreProject.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -613,4 +614,41 @@ TEST (ProjectStoreMasters, AChangedFileIsNotServed)
     Project::write (master.file, "RIFF rewritten while measured");
     project.store->putMeasured (1, master.file, fullMeasured(), before);
     EXPECT_FALSE (readMeasured (project.second().get(), 1, master.file).has_value());
+}
+
+// The source's stored measurement is read without a store, while one is open and after it closed,
+// and only from a project folder and while the source is unchanged; nothing is written.
+TEST (ProjectStoreMasters, TheStoredSourceIsReadOnlyFromAProjectFolderWhileUnchanged)
+{
+    Project project;
+    project.store->putMeasured (0, project.source, fullMeasured(), fileStamp (project.source));
+    const auto open = readStoredSource (project.folder, project.source);
+    ASSERT_TRUE (open.has_value());
+    EXPECT_EQ (open->report.integratedLufs, -14.25);
+    EXPECT_EQ (open->path, project.source.getFullPathName().toStdString());
+
+    // Read-only: the database keeps its bytes (SQLite may keep its WAL side files beside it).
+    project.store.reset();
+    const std::string bytesBefore = storetest::bytesOf (project.database());
+    const auto closed = readStoredSource (project.folder, project.source);
+    ASSERT_TRUE (closed.has_value());
+    EXPECT_EQ (closed->report.clipRuns, 7);
+    EXPECT_EQ (storetest::bytesOf (project.database()), bytesBefore);
+
+    // The same file outside the projects root is not a project's: it is not opened at all.
+    testsignals::TempFolder elsewhere;
+    std::filesystem::copy_file (project.database(), elsewhere.path / "project.db");
+    const auto outsideBefore = testsignals::namesIn (elsewhere.path);
+    EXPECT_FALSE (readStoredSource (juce::File (elsewhere.path.string()), project.source).has_value());
+    EXPECT_EQ (testsignals::namesIn (elsewhere.path), outsideBefore);
+
+    // A folder in the root without project.db gets none.
+    const juce::File empty = project.folder.getSiblingFile (project.folder.getFileName() + " empty");
+    ASSERT_TRUE (empty.createDirectory());
+    EXPECT_FALSE (readStoredSource (empty, project.source).has_value());
+    EXPECT_FALSE (empty.getChildFile ("project.db").exists());
+    empty.deleteRecursively();
+
+    setWriteTime (project.source, writeTimeOf (project.source) + std::chrono::milliseconds (1));
+    EXPECT_FALSE (readStoredSource (project.folder, project.source).has_value());
 }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "brimvale/store/ProjectFolders.h"
 #include "brimvale/store/ProjectStore.h"
 #include "brimvale/store/Sqlite.h"
 
 #include "StoreTestSupport.h"
+#include "TempUser.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,39 +17,15 @@
 
 namespace storetest
 {
-/** HOME and the XDG folders point into a temporary folder for the whole run, set before any test
-    (and so before JUCE first works out the user's Music folder), removed at the end. */
-struct TestHome
-{
-    TestHome()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brimvale-store-home-XXXXXX").string();
-        if (::mkdtemp (pattern.data()) != nullptr)
-            root = pattern;
-        ::setenv ("HOME", root.c_str(), 1);
-        for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
-            ::setenv (name, (root / ("xdg-" + std::string (name))).c_str(), 1);
-    }
-    ~TestHome()
-    {
-        std::error_code ignored;
-        if (! root.empty())
-            std::filesystem::remove_all (root, ignored);
-    }
-
-    std::filesystem::path root;
-};
-
-inline TestHome testHome;
-
-/** A project folder inside the projects root of the temporary home, with its source file and an
-    open store; the folder goes when the project does. */
+/** A project folder inside the projects root (in the run's temporary user folder), with its
+    source file and an open store; the folder goes when the project does. */
 struct Project
 {
     Project()
     {
         static int counter = 0;
-        folderPath = testHome.root / "Music" / "Pellory" / "Brimvale" / ("Song " + std::to_string (::getpid()) + "-" + std::to_string (counter++));
+        folderPath = std::filesystem::path (tamblet::brimvale::projectsRoot().getFullPathName().toStdString())
+                     / ("Song " + std::to_string (::getpid()) + "-" + std::to_string (counter++));
         std::filesystem::create_directories (folderPath);
         folder = juce::File (folderPath.string());
         source = folder.getChildFile ("Song.wav");
