@@ -43,10 +43,10 @@ public:
     Phrasebook (const Phrasebook&) = delete;
     Phrasebook& operator= (const Phrasebook&) = delete;
 
-    /** Adds a word table's text (UTF-8, `length` bytes, which must stay alive while the process
-        runs): its keys replace the same keys of the tables loaded before. A table already loaded
-        from this address is not loaded again; blocks of languages the catalogue does not speak
-        are ignored. */
+    /** Adds a word table's text (UTF-8, `length` bytes; the texts are copied): its keys replace
+        the same keys of the tables loaded before, blocks of languages the catalogue does not
+        speak are ignored. The address names the table: a table already loaded from it is not
+        loaded again, so the compiled-in tables are the ones to hand over. */
     void load (const void* table, std::size_t length);
 
     /** The key's text in the current language; English's when that language has none; the key

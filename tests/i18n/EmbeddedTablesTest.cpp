@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <fstream>
 #include <iterator>
@@ -73,7 +74,7 @@ TEST (EmbeddedTables, TheShellTableIsItsFileByteForByte)
     EXPECT_EQ (tamblet::i18n::shellWords[tamblet::i18n::shellWordsSize], 0);
 }
 
-TEST (EmbeddedTables, TheShellTableHasCrlfLinesAHeaderAndItsKeysInOrder)
+TEST (EmbeddedTables, TheShellTableHasCrlfLinesAHeaderAndEveryKeyInOrder)
 {
     const std::string table = shellTable();
     ASSERT_EQ (table.substr (0, 2), "# ");
@@ -100,7 +101,15 @@ TEST (EmbeddedTables, TheShellTableHasCrlfLinesAHeaderAndItsKeysInOrder)
         ASSERT_LT (next, shellKeys.size()) << key << " is not a shell key, or is out of order";
         ++next;
     }
-    EXPECT_EQ (tamblet::i18n::parseWordTable (table).count ("en"), 1u);
+    // English has every key.
+    const auto parsed = tamblet::i18n::parseWordTable (table);
+    ASSERT_EQ (parsed.count ("en"), 1u);
+    std::vector<std::string> english;
+    for (const auto& [key, text] : parsed.at ("en"))
+        english.push_back (key);
+    std::vector<std::string> expected = shellKeys;
+    std::sort (expected.begin(), expected.end());
+    EXPECT_EQ (english, expected);
 }
 
 TEST (EmbeddedTables, TheShellTableGivesTheQuotedEnglishTexts)
