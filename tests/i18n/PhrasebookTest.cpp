@@ -184,9 +184,10 @@ TEST (Phrasebook, AChangeInstallsJucesTextsBeforeTellingTheListeners)
     // A backslash before "n", or at the end, cannot be carried.
     EXPECT_EQ (juce::translate ("Cut"), "Cut");
     EXPECT_EQ (juce::translate ("Copy"), "Copy");
-    // An empty text, and a key German lacks, leave JUCE's word; the English fallback is the same.
+    // An empty text leaves JUCE's word; a key this table does not give keeps the shell's text.
     EXPECT_EQ (juce::translate ("Undo"), "Undo");
-    EXPECT_EQ (juce::translate ("Audio device type:"), "Audio device type:");
+    EXPECT_EQ (juce::translate ("Audio device type:"), book.wordsIn (1, "juceDeviceType"));
+    EXPECT_NE (book.wordsIn (1, "juceDeviceType"), "Audio device type:");
 
     book.setLanguage (0);
     EXPECT_EQ (juce::translate ("Cancel"), "Cancel");
