@@ -1,6 +1,6 @@
 #include "brimvale/store/ProjectFolders.h"
 
-#include "tests/support/TempUser.h"
+#include "StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,26 +15,10 @@
 
 using namespace tamblet::brimvale;
 namespace fs = std::filesystem;
+using namespace storetest;
 
 namespace
 {
-fs::path rootPath()
-{
-    return tempuser::userFolder() / "Music" / "Pellory" / "Brimvale";
-}
-
-juce::File fileAt (const fs::path& path)
-{
-    return juce::File (juce::String::fromUTF8 (path.string().c_str()));
-}
-
-void write (const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories (path.parent_path());
-    std::ofstream out (path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 std::string read (const fs::path& path)
 {
     std::ifstream in (path, std::ios::binary);

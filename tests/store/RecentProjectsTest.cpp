@@ -2,7 +2,7 @@
 #include "brimvale/store/ProjectStore.h"
 #include "brimvale/store/RecentProjects.h"
 
-#include "tests/support/TempUser.h"
+#include "StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -15,26 +15,10 @@
 
 using namespace tamblet::brimvale;
 namespace fs = std::filesystem;
+using namespace storetest;
 
 namespace
 {
-fs::path rootPath()
-{
-    return tempuser::userFolder() / "Music" / "Pellory" / "Brimvale";
-}
-
-juce::File fileAt (const fs::path& path)
-{
-    return juce::File (juce::String::fromUTF8 (path.string().c_str()));
-}
-
-void write (const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories (path.parent_path());
-    std::ofstream out (path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 /** Runs one statement on the file with the sqlite3 library directly, its texts bound in order. */
 void runOn (const fs::path& db, const std::string& sql, const std::vector<std::optional<std::string>>& texts)
 {

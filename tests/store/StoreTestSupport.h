@@ -1,7 +1,12 @@
 #pragma once
 
+#include "tests/support/TempUser.h"
+
+#include <juce_core/juce_core.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -33,5 +38,23 @@ inline std::string bytesOf (const std::string& path)
 {
     std::ifstream in (path, std::ios::binary);
     return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+/** The projects root inside the run's temporary user folder. */
+inline std::filesystem::path rootPath()
+{
+    return tempuser::userFolder() / "Music" / "Pellory" / "Brimvale";
+}
+
+inline juce::File fileAt (const std::filesystem::path& path)
+{
+    return juce::File (juce::String::fromUTF8 (path.string().c_str()));
+}
+
+/** Writes the bytes as the file's whole content, making its folders first. */
+inline void write (const std::filesystem::path& path, const std::string& bytes)
+{
+    std::filesystem::create_directories (path.parent_path());
+    std::ofstream out (path, std::ios::binary | std::ios::trunc);
+    out << bytes;
 }
 } // namespace storetest
