@@ -1,0 +1,118 @@
+#include "TestUser.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace tamblet::dorvel::testing
+{
+namespace
+{
+/** Made during static initialisation, before main and before JUCE fixes any folder. */
+struct RunHome
+{
+    RunHome()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brimvale-app-XXXXXX").string();
+        if (::mkdtemp (pattern.data()) == nullptr)
+            std::abort();
+        root = pattern;
+        std::filesystem::create_directories (root / "home");
+        ::setenv ("HOME", (root / "home").c_str(), 1);
+        for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
+        {
+            const auto folder = root / std::string (name).substr (4);
+            std::filesystem::create_directories (folder);
+            ::setenv (name, folder.c_str(), 1);
+        }
+    }
+
+    ~RunHome()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (root, ignored);
+    }
+
+    std::filesystem::path root;
+};
+
+RunHome& runHome()
+{
+    static RunHome home;
+    return home;
+}
+
+/** JUCE's timers and change messages want a message manager; the settings file uses both. */
+class MessageManagerEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { juce::MessageManager::getInstance(); }
+
+    void TearDown() override
+    {
+        juce::DeletedAtShutdown::deleteAll();
+        juce::MessageManager::deleteInstance();
+    }
+};
+
+[[maybe_unused]] const bool prepared = [] {
+    runHome();
+    ::testing::AddGlobalTestEnvironment (new MessageManagerEnvironment);
+    return true;
+}();
+
+int testCount = 0;
+} // namespace
+
+const std::filesystem::path& testHome() { return runHome().root; }
+
+std::filesystem::path defaultConfigHome() { return runHome().root / "CONFIG_HOME"; }
+
+ConfigHome::ConfigHome() : ConfigHome (std::nullopt)
+{
+    ::setenv ("XDG_CONFIG_HOME", scratch.c_str(), 1);
+}
+
+ConfigHome::ConfigHome (const std::optional<std::string>& value)
+{
+    scratch = testHome() / ("test-" + std::to_string (++testCount));
+    std::filesystem::remove_all (scratch);
+    std::filesystem::create_directories (scratch);
+    if (value.has_value())
+        ::setenv ("XDG_CONFIG_HOME", value->c_str(), 1);
+    else
+        ::unsetenv ("XDG_CONFIG_HOME");
+}
+
+ConfigHome::~ConfigHome()
+{
+    ::setenv ("XDG_CONFIG_HOME", defaultConfigHome().c_str(), 1);
+}
+
+bool havePython()
+{
+    juce::ChildProcess python;
+    return python.start (juce::StringArray { "python3", "-c", "pass" }) && python.waitForProcessToFinish (60000)
+           && python.getExitCode() == 0;
+}
+
+std::string pythonPropertyValue (const std::filesystem::path& path, const std::string& key)
+{
+    const char* script = "import sys, xml.etree.ElementTree as T\n"
+                         "try:\n"
+                         "    root = T.parse(sys.argv[1]).getroot()\n"
+                         "except Exception:\n"
+                         "    print('unreadable', end=''); sys.exit(0)\n"
+                         "if root.tag != 'PROPERTIES':\n"
+                         "    print('unreadable', end=''); sys.exit(0)\n"
+                         "found = [v.get('val') for v in root.findall('VALUE') if v.get('name') == sys.argv[2]]\n"
+                         "print(found[-1] if found else 'missing', end='')\n";
+    juce::ChildProcess python;
+    if (! python.start (juce::StringArray { "python3", "-c", script, path.string(), key }))
+        return "no python";
+    return python.readAllProcessOutput().toStdString();
+}
+} // namespace tamblet::dorvel::testing
