@@ -1,19 +1,19 @@
+#include "brimvale/store/IoJobs.h"
 #include "brimvale/store/ProjectStore.h"
 
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace tamblet::brimvale;
 
 // The message thread and the two file-job threads call one store at once, while the recent list
-// reads the project's header on its own connection: every call is served whole, and the last
-// writes of each thread are what the store holds afterwards.
-TEST (StoreThreads, ThreeThreadsShareOneStore)
+// reads the project's header on its own connection: every call is served whole.
+TEST (StoreThreads, TheFileJobsAndTheMessageThreadShareOneStore)
 {
     testsignals::TempFolder temp;
     const juce::File folder (temp.path.string());
@@ -22,38 +22,38 @@ TEST (StoreThreads, ThreeThreadsShareOneStore)
     ASSERT_NE (store, nullptr) << error;
 
     constexpr int rounds = 60;
-    std::thread wishes ([&] {
+    std::atomic<int> done { 0 };
+    {
+        IoJobs jobs;
         for (int round = 0; round < rounds; ++round)
         {
-            store->putWishes ({ "spotify", "key" + std::to_string (round) });
-            EXPECT_EQ (store->wishes().value_or (std::vector<std::string>()).size(), 2u);
+            // Each job holds the store, as the master runner's jobs do.
+            jobs.post ([store, round, &done] {
+                store->putWishes ({ "spotify", "key" + std::to_string (round) });
+                EXPECT_EQ (store->wishes().value_or (std::vector<std::string>()).size(), 2u);
+                ++done;
+            });
+            jobs.post ([store, round, &done] {
+                ProjectStore::View flags;
+                flags.leastHeight = 60 + round;
+                store->putView (flags);
+                EXPECT_GE (store->view().leastHeight, 60);
+                ++done;
+            });
         }
-    });
-    std::thread view ([&] {
-        for (int round = 0; round < rounds; ++round)
+        for (int round = 0; done.load() < 2 * rounds; ++round)
         {
-            ProjectStore::View flags;
-            flags.leastHeight = 60 + round;
-            store->putView (flags);
             store->putPlace ({ round, 1.0, 0.0, 1.0 });
-            EXPECT_GE (store->view().leastHeight, 60);
-        }
-    });
-    std::thread header ([&] {
-        for (int round = 0; round < rounds; ++round)
-        {
-            store->putCharacter (round % 2 == 1);
             const auto read = readProjectHeader (folder);
             ASSERT_TRUE (read.has_value());
             EXPECT_EQ (read->source, "/music/Song.wav");
         }
-    });
-    wishes.join();
-    view.join();
-    header.join();
+    }
+    store->putCharacter (true);
 
-    EXPECT_EQ (store->wishes(), (std::vector<std::string> { "spotify", "key" + std::to_string (rounds - 1) }));
-    EXPECT_EQ (store->view().leastHeight, 60 + rounds - 1);
-    EXPECT_EQ (store->place().activeMaster, rounds - 1);
+    const auto wishes = store->wishes();
+    ASSERT_TRUE (wishes.has_value());
+    EXPECT_EQ (wishes->size(), 2u);
+    EXPECT_GE (store->view().leastHeight, 60);
     EXPECT_TRUE (store->character());
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <functional>
+
+namespace tamblet::brimvale
+{
+/** The master runner's file work, run away from the message thread on two threads of their own:
+    at most two jobs at a time, started in the order they were posted. A job reports its own
+    results (by posting back to the message thread); nothing here catches or reports them. Its
+    operations are called on the message thread. */
+class IoJobs
+{
+public:
+    IoJobs();
+
+    /** Drops the jobs not yet started and waits for a running one to end, however long it takes:
+        a job may be inside the database or hold the project store's lock, and must never be cut
+        off there. */
+    ~IoJobs();
+
+    IoJobs (const IoJobs&) = delete;
+    IoJobs& operator= (const IoJobs&) = delete;
+
+    /** Queues the job and returns at once. */
+    void post (std::function<void()> job);
+
+    /** Drops the jobs not yet started and waits up to `timeOutMs` for a running one; true when
+        none is left in time. A negative time-out counts as 0. A running job goes on either way, and
+        new jobs may be posted afterwards. */
+    bool stop (std::int32_t timeOutMs);
+
+private:
+    juce::ThreadPool pool;
+};
+} // namespace tamblet::brimvale
