@@ -111,7 +111,7 @@ std::string pythonPropertyValue (const std::filesystem::path& path, const std::s
                          "found = [v.get('val') for v in root.findall('VALUE') if v.get('name') == sys.argv[2]]\n"
                          "print(found[-1] if found else 'missing', end='')\n";
     juce::ChildProcess python;
-    if (! python.start (juce::StringArray { "python3", "-c", script, path.string(), key }))
+    if (! python.start (juce::StringArray { "python3", "-c", script, path.string(), key }, juce::ChildProcess::wantStdOut))
         return "no python";
     return python.readAllProcessOutput().toStdString();
 }
