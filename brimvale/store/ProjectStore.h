@@ -145,9 +145,10 @@ public:
     void putLook (const Desk::Master& master);
     /** Forgets the master, with its measurement, notes and drafts. */
     void forget (std::int32_t number);
-    /** Stores the measurement of master `number`'s file (0: the source), `stamp` being the file's
-        stamp as it was read before measuring, so that a file changed meanwhile is not served. */
-    void putMeasured (std::int32_t number, const juce::File& file, const Measured& measured, const FileStamp& stamp);
+    /** Stores the measurement of master `number`'s file (0: the source) with the file's stamp as
+        it was before measuring (`fileStamp`, taken by the caller), so that a file changed while it
+        was measured is not served. */
+    void putMeasured (std::int32_t number, const Measured& measured, const FileStamp& stamp);
 
     /** The notes, by id. */
     std::vector<Notes::Note> notes();

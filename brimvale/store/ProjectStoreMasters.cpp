@@ -84,7 +84,7 @@ bool flagOf (const sqlite::Statement& statement, int column)
     of the folder (a separator, "..", an absolute path) or onto another master's file is refused. */
 bool isMasterFileName (const std::string& name, std::int64_t number)
 {
-    const std::string prefix = "#" + std::to_string (number) + " ";
+    const std::string prefix = std::string ("#").append (std::to_string (number)).append (" ");
     constexpr std::string_view extension = ".wav";
     if (name.size() < prefix.size() + extension.size() || ! name.starts_with (prefix) || ! name.ends_with (extension))
         return false;
@@ -463,7 +463,7 @@ void ProjectStore::forget (std::int32_t number)
     guarded ([&] { dropMaster (connection.get(), number); });
 }
 
-void ProjectStore::putMeasured (std::int32_t number, const juce::File&, const Measured& measured, const FileStamp& stamp)
+void ProjectStore::putMeasured (std::int32_t number, const Measured& measured, const FileStamp& stamp)
 {
     guarded ([&] {
         sqlite3* db = connection.get();

@@ -1,6 +1,6 @@
 #include "brimvale/store/ProjectFolders.h"
 
-#include "TempUser.h"
+#include "tests/support/TempUser.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace
 {
 fs::path rootPath()
 {
-    return storetest::userFolder() / "Music" / "Pellory" / "Brimvale";
+    return tempuser::userFolder() / "Music" / "Pellory" / "Brimvale";
 }
 
 juce::File fileAt (const fs::path& path)
@@ -69,7 +69,7 @@ struct Folders : ::testing::Test
         return folder;
     }
 
-    const fs::path outside = storetest::userFolder() / "mixes";
+    const fs::path outside = tempuser::userFolder() / "mixes";
 };
 } // namespace
 
@@ -127,10 +127,10 @@ TEST_F (Folders, TheSameNameInTwoFoldersMapsToTwoProjects)
 
 TEST_F (Folders, ProjectFolderForMakesTheFolderWithItsParents)
 {
-    fs::remove_all (storetest::userFolder() / "Music");
+    fs::remove_all (tempuser::userFolder() / "Music");
     const juce::File source ("/music/a/Song.wav");
     const juce::File folder = projectFolderForSource (source);
-    EXPECT_FALSE (fs::exists (storetest::userFolder() / "Music"));
+    EXPECT_FALSE (fs::exists (tempuser::userFolder() / "Music"));
     EXPECT_EQ (projectFolderFor (source), folder);
     EXPECT_TRUE (fs::is_directory (rootPath() / "Song 01f9f1"));
     EXPECT_EQ (projectFolderFor (source), folder);

@@ -369,7 +369,7 @@ TEST (ProjectStoreMasters, AFailedPutLeavesTheStoredMasterAsItWas)
 
     // Number 0 is the source's: no master is stored under it and forgetting it keeps the
     // source's measurement.
-    project.store->putMeasured (0, project.source, fullMeasured(), fileStamp (project.source));
+    project.store->putMeasured (0, fullMeasured(), fileStamp (project.source));
     Desk::Master zero = first;
     zero.number = 0;
     zero.file = project.folder.getChildFile ("#0 Song.wav");
@@ -410,8 +410,8 @@ TEST (ProjectStoreMasters, AVanishedMasterIsDroppedWithItsRowsNotesAndDrafts)
     project.store->put (one);
     project.store->put (two);
     for (const auto& master : { one, two })
-        project.store->putMeasured (master.number, master.file, fullMeasured(), fileStamp (master.file));
-    project.store->putMeasured (0, project.source, fullMeasured(), fileStamp (project.source));
+        project.store->putMeasured (master.number, fullMeasured(), fileStamp (master.file));
+    project.store->putMeasured (0, fullMeasured(), fileStamp (project.source));
     project.store->putNote ({ 10, 2, "about two", 100, 0 });
     project.store->putNote ({ 11, 1, "about one", 100, 0 });
     project.store->putNote ({ 12, std::nullopt, "about the project", 100, 0 });
@@ -507,7 +507,7 @@ TEST (ProjectStoreMasters, AMeasurementComesBackWithItsVerdicts)
     const Desk::Master master = fullMaster (project, 1);
     project.store->put (master);
     const Measured measured = fullMeasured();
-    project.store->putMeasured (1, master.file, measured, fileStamp (master.file));
+    project.store->putMeasured (1, measured, fileStamp (master.file));
 
     const auto masters = project.store->masters (project.folder);
     ASSERT_EQ (masters.size(), 1u);
@@ -553,7 +553,7 @@ TEST (ProjectStoreMasters, AMeasurementComesBackWithItsVerdicts)
     quiet.report.plrDb = notANumber;
     quiet.report.sampleRate = notANumber;
     quiet.report.waveColumns->front().peak = std::numeric_limits<float>::quiet_NaN();
-    project.store->putMeasured (1, master.file, quiet, fileStamp (master.file));
+    project.store->putMeasured (1, quiet, fileStamp (master.file));
     EXPECT_EQ (integerOf (db.get(), "SELECT integrated_lufs IS NULL AND plr_db IS NULL AND sample_rate = 0 FROM measures WHERE master = 1"), 1);
     const auto again = readMeasured (db.get(), 1, master.file);
     ASSERT_TRUE (again.has_value());
@@ -592,7 +592,7 @@ TEST (ProjectStoreMasters, AChangedFileIsNotServed)
         Project project;
         const Desk::Master master = fullMaster (project, 1);
         project.store->put (master);
-        project.store->putMeasured (1, master.file, fullMeasured(), fileStamp (master.file));
+        project.store->putMeasured (1, fullMeasured(), fileStamp (master.file));
         const auto db = project.second();
         ASSERT_TRUE (readMeasured (db.get(), 1, master.file).has_value());
         c.change (master.file);
@@ -612,7 +612,7 @@ TEST (ProjectStoreMasters, AChangedFileIsNotServed)
     project.store->put (master);
     const FileStamp before = fileStamp (master.file);
     Project::write (master.file, "RIFF rewritten while measured");
-    project.store->putMeasured (1, master.file, fullMeasured(), before);
+    project.store->putMeasured (1, fullMeasured(), before);
     EXPECT_FALSE (readMeasured (project.second().get(), 1, master.file).has_value());
 }
 
@@ -621,7 +621,7 @@ TEST (ProjectStoreMasters, AChangedFileIsNotServed)
 TEST (ProjectStoreMasters, TheStoredSourceIsReadOnlyFromAProjectFolderWhileUnchanged)
 {
     Project project;
-    project.store->putMeasured (0, project.source, fullMeasured(), fileStamp (project.source));
+    project.store->putMeasured (0, fullMeasured(), fileStamp (project.source));
     const auto open = readStoredSource (project.folder, project.source);
     ASSERT_TRUE (open.has_value());
     EXPECT_EQ (open->report.integratedLufs, -14.25);

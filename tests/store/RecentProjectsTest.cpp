@@ -2,7 +2,7 @@
 #include "brimvale/store/ProjectStore.h"
 #include "brimvale/store/RecentProjects.h"
 
-#include "TempUser.h"
+#include "tests/support/TempUser.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -20,7 +20,7 @@ namespace
 {
 fs::path rootPath()
 {
-    return storetest::userFolder() / "Music" / "Pellory" / "Brimvale";
+    return tempuser::userFolder() / "Music" / "Pellory" / "Brimvale";
 }
 
 juce::File fileAt (const fs::path& path)
@@ -90,7 +90,7 @@ struct Recent : ::testing::Test
         return names;
     }
 
-    const fs::path mixes = storetest::userFolder() / "mixes";
+    const fs::path mixes = tempuser::userFolder() / "mixes";
 };
 
 RecentProject row (const std::string& name, std::int32_t masters, std::int64_t opened, const std::string& folder)
@@ -115,7 +115,7 @@ std::vector<std::string> order (std::vector<RecentProject> rows, const RecentSor
 /** A settings file of its own in the temporary user folder, never saved by itself. */
 struct Settings
 {
-    Settings() : file (fileAt (storetest::userFolder() / "settings.xml"), options()) {}
+    Settings() : file (fileAt (tempuser::userFolder() / "settings.xml"), options()) {}
 
     static juce::PropertiesFile::Options options()
     {
@@ -131,9 +131,9 @@ struct Settings
 TEST_F (Recent, NoRootOrAnEmptyRootListsNothing)
 {
     EXPECT_TRUE (listProjects (12).empty());
-    fs::remove_all (storetest::userFolder() / "Music");
+    fs::remove_all (tempuser::userFolder() / "Music");
     EXPECT_TRUE (listProjects (12).empty());
-    EXPECT_FALSE (fs::exists (storetest::userFolder() / "Music"));
+    EXPECT_FALSE (fs::exists (tempuser::userFolder() / "Music"));
 }
 
 TEST_F (Recent, AProjectIsListedWithItsFactsAndItsCopyAsTheFileToOpen)

@@ -5,7 +5,7 @@
 #include "brimvale/store/Sqlite.h"
 
 #include "StoreTestSupport.h"
-#include "TempUser.h"
+#include "tests/support/TempUser.h"
 
 #include <gtest/gtest.h>
 

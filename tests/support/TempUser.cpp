@@ -1,16 +1,16 @@
-#include "TempUser.h"
+#include "tests/support/TempUser.h"
 
 #include <cstdlib>
 #include <string>
 #include <system_error>
 #include <unistd.h>
 
-namespace storetest
+namespace tempuser
 {
 const std::filesystem::path& userFolder()
 {
     static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brimvale-store-user-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "brimvale-user-XXXXXX").string();
         // Without a folder of its own the run could only reach the real user's: it stops here.
         if (::mkdtemp (pattern.data()) == nullptr)
             std::abort();
@@ -19,6 +19,7 @@ const std::filesystem::path& userFolder()
         ::setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
         ::setenv ("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
         ::setenv ("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+        ::setenv ("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
         ::setenv ("XDG_MUSIC_DIR", (home / "Music").c_str(), 1);
         return home;
     }();
@@ -38,4 +39,4 @@ struct Early
     }
 } early;
 } // namespace
-} // namespace storetest
+} // namespace tempuser
