@@ -33,7 +33,7 @@ void writeSettings (const ConfigHome& home, std::initializer_list<std::pair<cons
 
 TEST (SettingsFile, LivesInTheUsersConfigFolder)
 {
-    const auto home = testHome() / "home";
+    const auto home = testHome();
     struct Case { const char* what; std::optional<std::string> configHome; std::filesystem::path expected; };
     for (const Case& c : { Case { "an absolute XDG_CONFIG_HOME", (testHome() / "xdg").string(), testHome() / "xdg" },
                            Case { "no XDG_CONFIG_HOME", std::nullopt, home / ".config" },
@@ -60,7 +60,7 @@ TEST (SettingsFile, IsWrittenAsXmlInItsFolder)
     }
     ASSERT_TRUE (std::filesystem::is_regular_file (path));
     // JUCE's own place on Linux would be a folder of the maker's name in the home folder.
-    EXPECT_FALSE (std::filesystem::exists (testHome() / "home" / "Pellory"));
+    EXPECT_FALSE (std::filesystem::exists (testHome() / "Pellory"));
     if (! havePython())
         GTEST_SKIP() << "python3 is not available";
     EXPECT_EQ (pythonPropertyValue (path, "scroll"), "pages");

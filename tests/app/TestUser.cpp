@@ -1,50 +1,17 @@
 #include "TestUser.h"
 
+#include "tests/support/TempUser.h"
+
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace tamblet::dorvel::testing
 {
 namespace
 {
-/** Made during static initialisation, before main and before JUCE fixes any folder. */
-struct RunHome
-{
-    RunHome()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brimvale-app-XXXXXX").string();
-        if (::mkdtemp (pattern.data()) == nullptr)
-            std::abort();
-        root = pattern;
-        std::filesystem::create_directories (root / "home");
-        ::setenv ("HOME", (root / "home").c_str(), 1);
-        for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
-        {
-            const auto folder = root / std::string (name).substr (4);
-            std::filesystem::create_directories (folder);
-            ::setenv (name, folder.c_str(), 1);
-        }
-    }
-
-    ~RunHome()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all (root, ignored);
-    }
-
-    std::filesystem::path root;
-};
-
-RunHome& runHome()
-{
-    static RunHome home;
-    return home;
-}
-
 /** JUCE's timers and change messages want a message manager; the settings file uses both. */
 class MessageManagerEnvironment : public ::testing::Environment
 {
@@ -58,18 +25,14 @@ public:
     }
 };
 
-[[maybe_unused]] const bool prepared = [] {
-    runHome();
-    ::testing::AddGlobalTestEnvironment (new MessageManagerEnvironment);
-    return true;
-}();
+[[maybe_unused]] ::testing::Environment* const messages = ::testing::AddGlobalTestEnvironment (new MessageManagerEnvironment);
 
 int testCount = 0;
 } // namespace
 
-const std::filesystem::path& testHome() { return runHome().root; }
+const std::filesystem::path& testHome() { return tempuser::userFolder(); }
 
-std::filesystem::path defaultConfigHome() { return runHome().root / "CONFIG_HOME"; }
+std::filesystem::path defaultConfigHome() { return tempuser::userFolder() / ".config"; }
 
 ConfigHome::ConfigHome() : ConfigHome (std::nullopt)
 {

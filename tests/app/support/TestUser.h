@@ -8,8 +8,9 @@
 
 namespace tamblet::dorvel::testing
 {
-/** The test run's own user folder. HOME and the XDG folders point into it from before main, so
-    nothing a test does (JUCE's special locations included) reaches the real user's files. */
+/** The test run's own user folder, HOME itself: HOME and the XDG folders point into it from
+    before main, so nothing a test does (JUCE's special locations included) reaches the real
+    user's files. */
 const std::filesystem::path& testHome();
 
 /** The configuration folder XDG_CONFIG_HOME names while no test changes it. */
