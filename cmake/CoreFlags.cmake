@@ -9,6 +9,12 @@ target_compile_options(brimvale_core_flags INTERFACE
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     target_compile_options(brimvale_core_flags INTERFACE -msse2 -mfpmath=sse)
 endif()
+# JUCE's listener list parks its loop's iterator where a listener removed during the call can
+# reach it, and takes it out again before returning; GCC 12 reports that as a dangling pointer at
+# every call of a listener list.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+    target_compile_options(brimvale_core_flags INTERFACE -Wno-dangling-pointer)
+endif()
 
 # Gives the target of this folder its own headers and no others: every .h of the folder and of
 # its plain sub-folders, leaving out those of a sub-folder that cmake/layers.txt lists as a folder

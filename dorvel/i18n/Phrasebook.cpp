@@ -183,12 +183,7 @@ void Phrasebook::setLanguage (int language)
     if (old == language)
         return;
     installJuceTexts();
-    // JUCE's listener list keeps its loop's iterator where a listener removed meanwhile can
-    // reach it and takes it out before returning; GCC 12 takes that for a dangling pointer.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
     listeners.call ([] (Listener& listener) { listener.languageChanged(); });
-#pragma GCC diagnostic pop
 }
 
 int Phrasebook::language() const noexcept
