@@ -68,3 +68,21 @@ target_compile_definitions(brimvale_juce_graphics
     PUBLIC
         JUCE_MODULE_AVAILABLE_juce_graphics=1
         JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
+
+# The GUI module is a library of its own too, for the desktop program's screens and their tests
+# only. JUCE reaches X11 through symbols it loads at run time, so only the headers are needed to
+# build; the tests draw into images under a virtual X server (Xvfb).
+add_library(brimvale_juce_gui STATIC
+    /usr/share/juce/modules/juce_gui_basics/juce_gui_basics.cpp)
+target_link_libraries(brimvale_juce_gui
+    PUBLIC
+        brimvale_juce_graphics
+        ${CMAKE_DL_LIBS})
+target_compile_definitions(brimvale_juce_gui
+    PUBLIC
+        JUCE_MODULE_AVAILABLE_juce_gui_basics=1
+        JUCE_USE_XRANDR=1
+        JUCE_USE_XINERAMA=1
+        JUCE_USE_XSHM=1
+        JUCE_USE_XRENDER=1
+        JUCE_USE_XCURSOR=1)

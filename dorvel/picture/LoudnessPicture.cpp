@@ -1,4 +1,5 @@
 #include "dorvel/picture/LoudnessPicture.h"
+#include "dorvel/view/Theme.h"
 
 #include "core/messages/NumberFormat.h"
 #include "dorvel/view/MinusSigns.h"
@@ -15,9 +16,6 @@ using vantrel::session::formatReading;
 
 namespace
 {
-constexpr juce::uint32 backgroundColour = 0xff090613;
-constexpr juce::uint32 mutedColour = 0xff9aa7b5;
-constexpr juce::uint32 strongColour = 0xffe7edf5;
 constexpr std::array<juce::uint32, 3> toneColours { 0xff7be29a, 0xfff5c57a, 0xff9ec1ef };
 
 void drawLeft (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, bool ellipsis)
@@ -79,7 +77,7 @@ LoudnessPicture::LoudnessPicture (const Measured& m, const StreamingService* s, 
 
 void LoudnessPicture::paint (juce::Graphics& g, juce::Rectangle<float> area) const
 {
-    g.setColour (juce::Colour (backgroundColour));
+    g.setColour (backgroundColour);
     g.fillRect (area);
 
     auto inner = juce::Rectangle<float> (area.getX() + 20.0f, area.getY() + 20.0f,
@@ -100,12 +98,12 @@ void LoudnessPicture::paintSummary (juce::Graphics& g, juce::Rectangle<float> t,
 
     const float p = std::min (t.getWidth(), textWidthIn (small, productName) + 2.0f);
     g.setFont (small);
-    g.setColour (juce::Colour (mutedColour));
+    g.setColour (mutedColour);
     g.drawText (productName, juce::Rectangle<float> (t.getRight() - p, t.getY(), p, t.getHeight()),
                 juce::Justification::centredRight, false);
 
     g.setFont (uiFont (20.0f, 1));
-    g.setColour (juce::Colour (strongColour));
+    g.setColour (textColour);
     drawLeft (g, fileNameOf (measured->path),
               juce::Rectangle<float> (t.getX(), t.getY(), std::max (t.getWidth() - p - 22.0f, 0.0f), t.getHeight()), true);
 
@@ -146,13 +144,13 @@ void LoudnessPicture::paintSummary (juce::Graphics& g, juce::Rectangle<float> t,
         if (x + a + b + c > r.getX() + width)
             break;
         g.setFont (small);
-        g.setColour (juce::Colour (mutedColour));
+        g.setColour (mutedColour);
         drawLeft (g, label, { x, r.getY(), a + 1.0f, r.getHeight() }, false);
         g.setFont (value);
-        g.setColour (juce::Colour (strongColour));
+        g.setColour (textColour);
         drawLeft (g, number, { x + a, r.getY(), b + 1.0f, r.getHeight() }, false);
         g.setFont (small);
-        g.setColour (juce::Colour (mutedColour));
+        g.setColour (mutedColour);
         drawLeft (g, unit, { x + a + b, r.getY(), c + 1.0f, r.getHeight() }, false);
         x += a + b + c + 22.0f;
     }

@@ -1,4 +1,5 @@
 #include "dorvel/view/CursorLayer.h"
+#include "dorvel/view/Theme.h"
 
 namespace tamblet::dorvel
 {
@@ -11,7 +12,7 @@ void CursorLayer::draw (juce::Graphics& g, const PlotFrame& frame)
         return;
     const auto& a = frame.plotArea;
     const float x = timeX (frame, frame.position);
-    g.setColour (juce::Colour (0xff9778ffu));
+    g.setColour (accentColour);
     g.fillRect (x - 0.75f, a.getY(), 1.5f, a.getHeight() + 0.4f * frame.rulerArea.getHeight());
     juce::Path head;
     head.addTriangle (x - 5.0f, a.getY(), x + 5.0f, a.getY(), x, a.getY() + 6.0f);

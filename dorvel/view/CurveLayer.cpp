@@ -1,4 +1,5 @@
 #include "dorvel/view/CurveLayer.h"
+#include "dorvel/view/Theme.h"
 
 #include "core/messages/NumberFormat.h"
 #include "dorvel/view/MinusSigns.h"
@@ -17,15 +18,11 @@ namespace
 constexpr std::size_t firstShortTerm = 29;
 constexpr std::size_t firstMomentary = 3;
 
-const juce::Colour shortTermColour { 0xff7be29au };
-const juce::Colour momentaryColour { 0x8096b4ebu };
-const juce::Colour boxColour { 0xff0c081au };
-
 bool usable (float lufs) noexcept { return lufs > -70.0f; }
 
 void drawLabelBox (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour text, const juce::String& words)
 {
-    g.setColour (boxColour.withAlpha (0.75f));
+    g.setColour (surfaceColour.withAlpha (0.75f));
     g.fillRoundedRectangle (box, 3.0f);
     g.setColour (text);
     g.drawText (words, box, juce::Justification::centred, false);
@@ -37,14 +34,14 @@ void drawTarget (juce::Graphics& g, const PlotFrame& frame, const juce::Font& fo
     const double target = frame.service->row.lufs;
     const float line = loudnessY (frame, target);
     const float dashes[] = { 4.0f, 4.0f };
-    g.setColour (juce::Colour (0x6bffffffu));
+    g.setColour (targetLineColour);
     g.drawDashedLine (juce::Line<float> (a.getX(), line, a.getRight(), line), dashes, 2, 1.0f);
 
     const auto text = juce::String::fromUTF8 (frame.service->name.c_str())
                       + withMinusSigns ("  " + formatFixed (target, 0) + " LUFS");
     const float width = textWidthIn (font, text) + 12.0f;
     drawLabelBox (g, { a.getRight() - width - 58.0f, line - 17.0f, width, 15.0f },
-                  juce::Colour (0xffe7edf5u).withAlpha (0.8f), text);
+                  textColour.withAlpha (0.8f), text);
 }
 
 void drawMaximum (juce::Graphics& g, const PlotFrame& frame, const juce::Font& font)
@@ -141,7 +138,7 @@ float CurveLayer::placeLabel (juce::Graphics& g, juce::Rectangle<float>& legend,
     const auto entry = legend.removeFromLeft (width);
     g.setColour (colour);
     g.fillRect (entry.getX(), entry.getCentreY() - swatchHeight / 2.0f, 16.0f, swatchHeight);
-    g.setColour (juce::Colour (0xff9aa7b5u));
+    g.setColour (mutedColour);
     g.drawText (word, juce::Rectangle<float> (entry.getX() + 21.0f, entry.getY(), std::max (width - 21.0f, 0.0f),
                                               entry.getHeight()),
                 juce::Justification::centredLeft, false);
@@ -161,7 +158,7 @@ void CurveLayer::draw (juce::Graphics& g, const PlotFrame& frame)
     g.reduceClipRegion (frame.plotArea.toNearestInt());
     if (frame.service != nullptr)
     {
-        g.setColour (juce::Colour (0x29f0aa32u));
+        g.setColour (curveFillColour);
         g.fillPath (curvePath (frame, report.shortTerm, firstShortTerm, frame.service->row.lufs));
     }
     if (frame.showMomentary)

@@ -1,4 +1,5 @@
 #include "dorvel/view/GridLayer.h"
+#include "dorvel/view/Theme.h"
 
 #include "core/messages/NumberFormat.h"
 #include "dorvel/view/MinusSigns.h"
@@ -16,7 +17,7 @@ namespace
 void drawLoudnessGrid (juce::Graphics& g, const PlotFrame& frame)
 {
     const auto& a = frame.plotArea;
-    const auto colour = juce::Colour (0xff7be29au).withAlpha (0.55f);
+    const auto colour = shortTermColour.withAlpha (0.55f);
     for (const double lufs : { -10.0, -20.0, -30.0 })
     {
         const float y = loudnessY (frame, lufs);
@@ -33,7 +34,7 @@ void drawDecibelGrid (juce::Graphics& g, const PlotFrame& frame)
     const auto& a = frame.plotArea;
     const bool whole = frame.waveScale == 0;
     const float base = waveBase (frame);
-    const auto lineColour = juce::Colour (0x2effffffu);
+    const auto lineColour = gridLineColour;
     g.setColour (lineColour.withMultipliedAlpha (0.6f));
     g.fillRect (a.getX(), base - 0.5f, a.getWidth(), 1.0f);
 
@@ -56,7 +57,7 @@ void drawDecibelGrid (juce::Graphics& g, const PlotFrame& frame)
             continue;
         lastLabel = line;
         const float ly = frame.inRow ? line + 1.0f : line - 13.0f;
-        g.setColour (juce::Colour (0x80ffffffu));
+        g.setColour (gridLabelColour);
         g.drawText (withMinusSigns (formatFixed (db, 0) + " dB"),
                     juce::Rectangle<float> (a.getX() + frame.labelInset, ly, 60.0f, 13.0f),
                     juce::Justification::bottomLeft, false);

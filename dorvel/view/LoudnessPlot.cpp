@@ -1,4 +1,5 @@
 #include "dorvel/view/LoudnessPlot.h"
+#include "dorvel/view/Theme.h"
 
 #include "dorvel/view/CursorLayer.h"
 #include "dorvel/view/CurveLayer.h"
@@ -72,9 +73,9 @@ void LoudnessPlot::paint (juce::Graphics& g, juce::Rectangle<float> area, const 
     if (kind != 1)
     {
         const auto& panel = areas.panel;
-        g.setColour (juce::Colour (0xff0c081au));
+        g.setColour (surfaceColour);
         g.fillRoundedRectangle (panel, 8.0f);
-        g.setColour (juce::Colour (0xff25174cu).withAlpha (0.7f));
+        g.setColour (borderColour.withAlpha (0.7f));
         g.drawRoundedRectangle (panel.getX() + 0.5f, panel.getY() + 0.5f, std::max (panel.getWidth() - 1.0f, 0.0f),
                                 std::max (panel.getHeight() - 1.0f, 0.0f), 8.0f, 1.0f);
     }
@@ -152,7 +153,7 @@ void LoudnessPlot::paintRows (juce::Graphics& g, const PlotFrame& frame, std::in
                 layer->draw (g, rowFrame);
     }
 
-    g.setColour (juce::Colour (0xff25174cu));
+    g.setColour (borderColour);
     g.fillRect (frame.plotArea.getX(), rects[0].getBottom(), frame.plotArea.getWidth(),
                 rects[1].getY() - rects[0].getBottom());
     for (auto& layer : layers)
@@ -166,9 +167,9 @@ void LoudnessPlot::paintRows (juce::Graphics& g, const PlotFrame& frame, std::in
     for (int r = 0; r < 2; ++r)
     {
         const juce::Rectangle<float> badge (rects[r].getX() + 3.0f, rects[r].getCentreY() - 6.5f, 12.0f, 13.0f);
-        g.setColour (juce::Colour (0xcc0c081au));
+        g.setColour (tipFillColour);
         g.fillRoundedRectangle (badge, 2.0f);
-        g.setColour (juce::Colour (0x80ffffffu));
+        g.setColour (gridLabelColour);
         g.drawText (juce::String::charToString (static_cast<juce::juce_wchar> (letters[r])), badge,
                     juce::Justification::centred, false);
     }

@@ -1,4 +1,5 @@
 #include "dorvel/view/PeakLayer.h"
+#include "dorvel/view/Theme.h"
 
 #include "core/messages/NumberFormat.h"
 #include "dorvel/view/MinusSigns.h"
@@ -18,7 +19,7 @@ void PeakLayer::draw (juce::Graphics& g, const PlotFrame& frame)
     const auto& a = frame.plotArea;
     const double ceiling = frame.service->row.tp;
     const auto threshold = static_cast<float> (std::pow (10.0, ceiling / 20.0));
-    const auto markColour = juce::Colour (0xb3ff3030u);
+    const auto markColour = peakFillColour;
 
     if (frame.columns != nullptr)
     {
@@ -43,16 +44,16 @@ void PeakLayer::draw (juce::Graphics& g, const PlotFrame& frame)
 
     const float line = waveBase (frame) - waveHeight (frame, threshold);
     const float dashes[] = { 5.0f, 4.0f };
-    g.setColour (juce::Colour (0xccff3030u));
+    g.setColour (peakMarkColour);
     g.drawDashedLine (juce::Line<float> (a.getX(), line, a.getRight(), line), dashes, 2, 1.0f);
 
     const auto font = uiFont (11.0f, 0);
     const auto text = withMinusSigns ("TP " + formatFixed (ceiling, 1));
     const juce::Rectangle<float> box (a.getX() + 4.0f, line + 3.0f, textWidthIn (font, text) + 10.0f, 15.0f);
     g.setFont (font);
-    g.setColour (juce::Colour (0xff0c081au).withAlpha (0.75f));
+    g.setColour (surfaceColour.withAlpha (0.75f));
     g.fillRoundedRectangle (box, 3.0f);
-    g.setColour (juce::Colour (0xccff3030u).withAlpha (0.95f));
+    g.setColour (peakMarkColour.withAlpha (0.95f));
     g.drawText (text, box, juce::Justification::centred, false);
 }
 } // namespace tamblet::dorvel

@@ -1,4 +1,5 @@
 #include "dorvel/view/RulerLayer.h"
+#include "dorvel/view/Theme.h"
 
 #include "core/messages/NumberFormat.h"
 #include "dorvel/view/NiceTimeStep.h"
@@ -16,7 +17,7 @@ void RulerLayer::draw (juce::Graphics& g, const PlotFrame& frame)
     if (frame.report == nullptr || ! (frame.report->seconds > 0.0))
         return;
     const auto& strip = frame.rulerArea;
-    const auto accent = juce::Colour (0xff9778ffu);
+    const auto accent = accentColour;
     g.setColour (accent.withAlpha (0.45f));
     g.fillRect (strip.getX(), strip.getY(), strip.getWidth(), 1.0f);
 
@@ -31,7 +32,7 @@ void RulerLayer::draw (juce::Graphics& g, const PlotFrame& frame)
         const float x = timeX (frame, t);
         g.setColour (accent);
         g.fillRect (x - 0.5f, strip.getY(), 1.0f, 5.0f);
-        g.setColour (juce::Colour (0xff9aa7b5u));
+        g.setColour (mutedColour);
         g.drawText (formatDuration (t),
                     juce::Rectangle<float> (x - 30.0f, strip.getY() + 5.0f, 60.0f, strip.getHeight() - 5.0f),
                     juce::Justification::centred, false);

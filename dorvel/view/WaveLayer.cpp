@@ -1,4 +1,5 @@
 #include "dorvel/view/WaveLayer.h"
+#include "dorvel/view/Theme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@ std::vector<Pass> passesOf (std::int32_t method)
 
 juce::Colour columnColour (const PlotFrame& frame, std::size_t i, float playX)
 {
-    auto colour = frame.colourMode == 1 ? juce::Colour (0xff8f9cffu) : juce::Colour ((*frame.colours)[i]);
+    auto colour = frame.colourMode == 1 ? waveOneColour : juce::Colour ((*frame.colours)[i]);
     const float left = frame.plotArea.getX() + static_cast<float> (i) * frame.columnWidth;
     if (frame.tintPlayed && left < playX)
         colour = colour.interpolatedWith (juce::Colours::white, 0.38f);
