@@ -20,6 +20,19 @@ void runPendingMessages()
     }
 }
 
+// The menus open inside a parent component here: the virtual X server has no window manager for a
+// menu window of its own.
+struct Host
+{
+    Host()
+    {
+        parent.setBounds (0, 0, 400, 300);
+        parent.setVisible (true);
+    }
+    juce::PopupMenu::Options options() { return juce::PopupMenu::Options().withParentComponent (&parent); }
+    juce::Component parent;
+};
+
 juce::PopupMenu twoItems()
 {
     juce::PopupMenu menu;
@@ -32,8 +45,10 @@ juce::PopupMenu twoItems()
 // A menu shown with an empty callback shows and closes without anyone being told.
 TEST (Popups, AnEmptyCallbackShowsTheMenuAndIgnoresTheResult)
 {
-    tamblet::popups::show (twoItems(), {}, {});
+    Host host;
+    tamblet::popups::show (twoItems(), host.options(), {});
     runPendingMessages();
+    EXPECT_EQ (host.parent.getNumChildComponents(), 1);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     runPendingMessages();
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
@@ -42,8 +57,9 @@ TEST (Popups, AnEmptyCallbackShowsTheMenuAndIgnoresTheResult)
 // A dismissed menu reports 0 to its callback.
 TEST (Popups, ADismissedMenuReportsZero)
 {
+    Host host;
     std::optional<int> chosen;
-    tamblet::popups::show (twoItems(), {}, [&chosen] (int id) { chosen = id; });
+    tamblet::popups::show (twoItems(), host.options(), [&chosen] (int id) { chosen = id; });
     runPendingMessages();
     EXPECT_FALSE (chosen.has_value());
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
