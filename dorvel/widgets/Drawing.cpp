@@ -9,8 +9,10 @@ namespace
 {
 juce::uint8 brightenedChannel (juce::uint8 channel, float amount)
 {
+    // The amounts are short decimals that a float holds only nearly: the small allowance keeps a
+    // channel that the law lifts to a whole number from dropping one below it.
     const double lifted = 255.0 - (255.0 - channel) / (1.0 + std::max (amount, 0.0f));
-    return static_cast<juce::uint8> (std::clamp (std::floor (lifted), 0.0, 255.0));
+    return static_cast<juce::uint8> (std::clamp (std::floor (lifted + 1.0e-4), 0.0, 255.0));
 }
 } // namespace
 

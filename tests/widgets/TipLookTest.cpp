@@ -54,11 +54,11 @@ TEST (TipLook, WrapsAndStaysInside)
     EXPECT_LE (wrapped.getWidth(), 320 + 18);
     EXPECT_GT (wrapped.getHeight(), single.getHeight() + 10);
 
-    const juce::Rectangle<int> small (50, 40, 200, 60);
-    const auto kept = look.getTooltipBounds (longTip, { 240, 95 }, small);
+    const juce::Rectangle<int> small (50, 40, 200, 30);
+    const auto kept = look.getTooltipBounds (longTip, { 240, 65 }, small);
     EXPECT_TRUE (small.contains (kept)) << kept.toString();
     EXPECT_EQ (kept.getWidth(), 200);
-    EXPECT_EQ (kept.getHeight(), 60);
+    EXPECT_EQ (kept.getHeight(), 30);
 }
 
 // The plate is the tip fill with a rounded corner of 5, outlined 1 px in the border colour.
