@@ -1,0 +1,78 @@
+#include "dorvel/widgets/Popups.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace juce
+{
+// JUCE's own step of its message loop on Linux: the tests run the messages a menu posts without
+// a modal loop.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+void runPendingMessages()
+{
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
+// The menus open inside a parent component here: the virtual X server has no window manager for a
+// menu window of its own.
+struct Host
+{
+    Host()
+    {
+        parent.setBounds (0, 0, 400, 300);
+        parent.setVisible (true);
+    }
+    juce::PopupMenu::Options options() { return juce::PopupMenu::Options().withParentComponent (&parent); }
+    juce::Component parent;
+};
+
+juce::PopupMenu twoItems()
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "One");
+    menu.addItem (2, "Two");
+    return menu;
+}
+} // namespace
+
+// A menu shown with an empty callback shows and closes without anyone being told.
+TEST (Popups, AnEmptyCallbackShowsTheMenuAndIgnoresTheResult)
+{
+    Host host;
+    tamblet::popups::show (twoItems(), host.options(), {});
+    runPendingMessages();
+    EXPECT_EQ (host.parent.getNumChildComponents(), 1);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    runPendingMessages();
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+}
+
+// A dismissed menu reports 0 to its callback.
+TEST (Popups, ADismissedMenuReportsZero)
+{
+    Host host;
+    std::optional<int> chosen;
+    tamblet::popups::show (twoItems(), host.options(), [&chosen] (int id) { chosen = id; });
+    runPendingMessages();
+    EXPECT_FALSE (chosen.has_value());
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    runPendingMessages();
+    ASSERT_TRUE (chosen.has_value());
+    EXPECT_EQ (*chosen, 0);
+}
+
+TEST (Popups, InParentLeavesTheOptionsAsTheyAre)
+{
+    const auto options = juce::PopupMenu::Options().withMinimumWidth (123).withMaximumNumColumns (2);
+    const auto same = tamblet::popups::inParent (options);
+    EXPECT_EQ (same.getMinimumWidth(), 123);
+    EXPECT_EQ (same.getMaximumNumColumns(), 2);
+    EXPECT_EQ (same.getParentComponent(), nullptr);
+}
