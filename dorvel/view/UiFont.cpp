@@ -1,10 +1,123 @@
 #include "dorvel/view/UiFont.h"
 
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string_view>
+
 namespace tamblet::dorvel
 {
+std::atomic<float> uiTracking { 0.0f };
+
+namespace
+{
+/** The typefaces `uiFont` draws in, set once at start-up and read from any thread. */
+struct UiTypefaces
+{
+    std::mutex lock;
+    juce::Typeface::Ptr regular;
+    juce::Typeface::Ptr bold;
+};
+
+UiTypefaces& uiTypefaces()
+{
+    static UiTypefaces faces;
+    return faces;
+}
+
+/** Lets the typefaces go when JUCE shuts down, with its own typefaces, rather than after JUCE's
+    leak checks have run at the process's end. */
+struct UiTypefacesRelease final : juce::DeletedAtShutdown
+{
+    ~UiTypefacesRelease() override
+    {
+        auto& faces = uiTypefaces();
+        const std::scoped_lock guard (faces.lock);
+        faces.regular = nullptr;
+        faces.bold = nullptr;
+    }
+};
+
+std::uint32_t bigEndian16 (const unsigned char* p) { return (std::uint32_t (p[0]) << 8) | p[1]; }
+
+std::uint32_t bigEndian32 (const unsigned char* p)
+{
+    return (bigEndian16 (p) << 16) | bigEndian16 (p + 2);
+}
+
+/** Whether a 'cmap' table of `length` bytes at `table` holds a Unicode encoding record, the one
+    JUCE selects; without it JUCE falls back to the face's first character map, which may not
+    exist. */
+bool hasUnicodeMap (const unsigned char* table, std::size_t length)
+{
+    if (length < 4)
+        return false;
+    const std::size_t records = bigEndian16 (table + 2);
+    if (4 + records * 8 > length)
+        return false;
+    for (std::size_t i = 0; i < records; ++i)
+    {
+        const auto* record = table + 4 + i * 8;
+        const auto platform = bigEndian16 (record);
+        const auto encoding = bigEndian16 (record + 2);
+        const auto offset = bigEndian32 (record + 4);
+        if ((platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10))) && offset < length)
+            return true;
+    }
+    return false;
+}
+
+/** Whether the bytes are a font file whose table directory lies inside them, every table too,
+    with the tables a face is opened and measured from. */
+bool isWholeFontFile (const unsigned char* data, std::size_t size)
+{
+    if (data == nullptr || size < 12)
+        return false;
+    const std::string_view version (reinterpret_cast<const char*> (data), 4);
+    if (version != "OTTO" && version != "true" && version != std::string_view ("\0\1\0\0", 4))
+        return false;
+    const std::size_t tables = bigEndian16 (data + 4);
+    if (tables == 0 || 12 + tables * 16 > size)
+        return false;
+
+    constexpr std::array<std::string_view, 5> needed { "cmap", "head", "hhea", "maxp", "name" };
+    std::array<bool, needed.size()> found {};
+    for (std::size_t i = 0; i < tables; ++i)
+    {
+        const auto* record = data + 12 + i * 16;
+        const std::string_view tag (reinterpret_cast<const char*> (record), 4);
+        const std::uint64_t offset = bigEndian32 (record + 8);
+        const std::uint64_t length = bigEndian32 (record + 12);
+        if (offset + length > size)
+            return false;
+        for (std::size_t n = 0; n < needed.size(); ++n)
+            if (tag == needed[n])
+                found[n] = tag != "cmap" || hasUnicodeMap (data + offset, std::size_t (length));
+    }
+    for (const bool present : found)
+        if (! present)
+            return false;
+    return true;
+}
+} // namespace
+
 juce::Font uiFont (float height, int style)
 {
-    return juce::Font (height, style == 1 ? juce::Font::bold : juce::Font::plain);
+    const int flags = style & (juce::Font::bold | juce::Font::italic);
+    juce::Typeface::Ptr face;
+    if ((flags & juce::Font::italic) == 0)
+    {
+        auto& faces = uiTypefaces();
+        const std::scoped_lock guard (faces.lock);
+        face = (flags & juce::Font::bold) != 0 && faces.bold != nullptr ? faces.bold : faces.regular;
+    }
+
+    // A font made from the typeface itself, not from its name: on Linux JUCE 7 finds names only
+    // among the installed fonts, and the program's own typefaces are not installed.
+    juce::Font font = face != nullptr ? juce::Font (face) : juce::Font (height, flags);
+    font.setHeight (height);
+    font.setExtraKerningFactor (uiTracking.load());
+    return font;
 }
 
 float textWidthIn (const juce::Font& font, const juce::String& text)
@@ -13,5 +126,31 @@ float textWidthIn (const juce::Font& font, const juce::String& text)
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (font, text, 0.0f, 0.0f);
     return glyphs.getBoundingBox (0, -1, true).getRight();
+}
+
+juce::Typeface::Ptr typefaceFromFontFile (const void* data, std::size_t size)
+{
+    if (! isWholeFontFile (static_cast<const unsigned char*> (data), size))
+        return nullptr;
+    auto face = juce::Typeface::createSystemTypefaceFor (data, size);
+    if (face == nullptr || face->getName().isEmpty())
+        return nullptr;
+    return face;
+}
+
+bool useUiTypefaces (juce::Typeface::Ptr regular, juce::Typeface::Ptr bold)
+{
+    if (regular == nullptr)
+        return false;
+    {
+        auto& faces = uiTypefaces();
+        const std::scoped_lock guard (faces.lock);
+        faces.regular = std::move (regular);
+        faces.bold = std::move (bold);
+    }
+    static const auto* release = new UiTypefacesRelease();
+    (void) release;
+    uiTracking.store (0.015f);
+    return true;
 }
 } // namespace tamblet::dorvel

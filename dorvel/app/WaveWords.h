@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace tamblet::dorvel
+{
+/** The words of a wave view method (`WaveView::method`) in the current language: "peaks",
+    "envelope", "peaks + RMS", "envelope + RMS" for 0 to 3; empty for any other value. */
+juce::String waveMethodWords (int method);
+
+/** The words of a wave view scale (`WaveView::scale`) in the current language: "whole wave",
+    "half", then "dB from −12", "−24", "−48", "−60" for 2 to 5; empty for any other value. */
+juce::String scaleWords (int scale);
+} // namespace tamblet::dorvel
