@@ -1,6 +1,7 @@
 #include "brimvale/screens/DeskMenuLook.h"
 
 #include "dorvel/view/UiFont.h"
+#include "dorvel/widgets/PillText.h"
 
 #include <array>
 
@@ -8,7 +9,7 @@ namespace tamblet::brimvale
 {
 juce::Font DeskMenuLook::getPopupMenuFont()
 {
-    return dorvel::uiFont (14.5f, 0);
+    return dorvel::pillFont();
 }
 
 void DeskMenuLook::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
