@@ -20,8 +20,7 @@ void runPendingMessages()
     }
 }
 
-// The menus open inside a parent component here: the virtual X server has no window manager for a
-// menu window of its own.
+// Most menus here open inside a parent component, where the test can count them.
 struct Host
 {
     Host()
@@ -66,6 +65,20 @@ TEST (Popups, ADismissedMenuReportsZero)
     runPendingMessages();
     ASSERT_TRUE (chosen.has_value());
     EXPECT_EQ (*chosen, 0);
+}
+
+// A menu without a parent opens in a window of its own on the desktop, as it does in the program.
+TEST (Popups, AMenuOpensInAWindowOfItsOwn)
+{
+    std::optional<int> chosen;
+    const int windows = juce::Desktop::getInstance().getNumComponents();
+    tamblet::popups::show (twoItems(), juce::PopupMenu::Options(), [&chosen] (int id) { chosen = id; });
+    runPendingMessages();
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windows + 1);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    runPendingMessages();
+    EXPECT_EQ (chosen, 0);
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windows);
 }
 
 TEST (Popups, InParentLeavesTheOptionsAsTheyAre)
