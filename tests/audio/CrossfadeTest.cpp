@@ -160,10 +160,12 @@ TEST (Crossfade, SwitchKeepingThePositionStartsTheNewDeckWhereTheOldOneIs)
     rig.crossfade.select (1, true, true);
     const auto at = rig.decks[0].transport().getNextReadPosition();
     rig.render (480);
-    // The transport reports where its reader is, which its resampler's few samples of lookahead
-    // keep ahead of what is heard; a fresh start fills that lookahead again.
-    EXPECT_NEAR (static_cast<double> (rig.decks[1].transport().getNextReadPosition()),
-                 static_cast<double> (at + 480), 8.0);
+    // Right after the move the read-ahead may not hold the new place yet: the deck then plays
+    // silence and stays there. Else it has played one block, and its transport reports where its
+    // reader is, which the resampler's few samples of lookahead keep ahead of what is heard.
+    const auto now = rig.decks[1].transport().getNextReadPosition();
+    EXPECT_GE (now, at);
+    EXPECT_LE (now, at + 480 + 8);
 }
 
 TEST (Deck, WaitReadyReturnsAtOnceWhenNotPlayingOrEmpty)
