@@ -69,6 +69,22 @@ target_compile_definitions(brimvale_juce_graphics
         JUCE_MODULE_AVAILABLE_juce_graphics=1
         JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
 
+# The audio devices module is a library of its own: only the shell's audio links it. On Linux it
+# plays through ALSA (libasound2-dev); with no sound card ALSA opens no device and nothing plays.
+pkg_check_modules(ALSA_LIBS REQUIRED IMPORTED_TARGET alsa)
+add_library(brimvale_juce_devices STATIC
+    /usr/share/juce/modules/juce_audio_devices/juce_audio_devices.cpp)
+target_link_libraries(brimvale_juce_devices
+    PUBLIC
+        brimvale_juce_audio
+        PkgConfig::ALSA_LIBS)
+target_compile_definitions(brimvale_juce_devices
+    PUBLIC
+        JUCE_MODULE_AVAILABLE_juce_audio_devices=1
+        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+        JUCE_ALSA=1
+        JUCE_JACK=0)
+
 # The GUI module is a library of its own too, for the desktop program's screens and their tests
 # only. JUCE reaches X11 through symbols it loads at run time, so only the headers are needed to
 # build; the tests draw into images under a virtual X server (Xvfb).
