@@ -18,5 +18,9 @@ public:
 
     /** A partial report, the observer's own copy. */
     virtual void partial (LoudnessReport report) = 0;
+
+    /** Asked before every block, also when the source's length is unknown: true ends the
+        measurement as cancelled. Lets an owner stop a run whose cancel came before it started. */
+    virtual bool stopRequested() { return false; }
 };
 } // namespace tamblet

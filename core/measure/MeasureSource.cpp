@@ -55,7 +55,7 @@ MeterRun runMeters (std::atomic<bool>& flag, AudioSource& source, AnalysisObserv
 
     for (;;)
     {
-        if (flag.load())
+        if (flag.load() || (observer != nullptr && observer->stopRequested()))
             return failed (MeterRun::cancelled, "cancelled");
 
         int filled = 0;

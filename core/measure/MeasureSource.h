@@ -26,7 +26,8 @@ struct MeterRun
 };
 
 /** Measures a source front to back in 100 ms blocks. The flag is cleared at the start and read
-    before every block; the observer takes part only when the source declares its length. The
+    before every block, with the observer's stop request; the observer's progress and partial
+    reports take part only when the source declares its length. The
     report holds wave columns only when the trace is drawn. */
 MeterRun measureSource (std::atomic<bool>& cancelFlag, AudioSource& source, AnalysisObserver* observer,
                         WaveTrace trace = WaveTrace::leftOut);
