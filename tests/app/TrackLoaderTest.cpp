@@ -2,7 +2,9 @@
 #include "core/measure/JuceSourceFactory.h"
 #include "dorvel/app/TrackLoader.h"
 
+#include "Services.h"
 #include "TestSignals.h"
+#include "tests/support/MessagePump.h"
 
 #include <juce_events/juce_events.h>
 
@@ -14,31 +16,13 @@
 #include <string>
 #include <vector>
 
-namespace juce
-{
-// JUCE's own step of its message loop on Linux: the tests deliver the loader's posts without a
-// modal loop.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 using namespace tamblet;
 using namespace tamblet::dorvel;
 
 namespace
 {
-const std::vector<StreamingService>& services()
-{
-    static const std::vector<StreamingService> rows = streamingServices();
-    return rows;
-}
-
-/** Delivers every message already queued. */
-void runPendingMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
+using apptest::services;
+using messagepump::runPendingMessages;
 
 /** Delivers messages until the condition holds; gives up after a couple of minutes so a broken
     loader fails the test instead of hanging it. */

@@ -1,6 +1,8 @@
 #include "core/measure/CoreTargets.h"
 #include "dorvel/app/TrackModel.h"
 
+#include "Services.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,11 +13,7 @@ using namespace tamblet::dorvel;
 
 namespace
 {
-const std::vector<StreamingService>& services()
-{
-    static const std::vector<StreamingService> rows = streamingServices();
-    return rows;
-}
+using apptest::services;
 
 /** A measured file of the given length with every service's verdict on -10 LUFS. */
 Measured measuredOf (double seconds)

@@ -1,24 +1,14 @@
 #include "dorvel/widgets/Popups.h"
 
+#include "tests/support/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
-namespace juce
-{
-// JUCE's own step of its message loop on Linux: the tests run the messages a menu posts without
-// a modal loop.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-void runPendingMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
+using messagepump::runPendingMessages;
 
 // Most menus here open inside a parent component, where the test can count them.
 struct Host
