@@ -29,6 +29,9 @@ public:
     /** Leaves the deck empty. */
     void unload();
 
+    /** Whether a file is loaded. */
+    bool loaded() const noexcept { return bufferedSource != nullptr; }
+
     /** Waits at most the given time until the next 8192 samples are read ahead; returns at once
         when the deck is empty or its device is not running. */
     void waitReady (int milliseconds);

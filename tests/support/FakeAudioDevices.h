@@ -18,6 +18,8 @@ namespace fakeaudio
 struct DeviceSpec
 {
     juce::String name;
+    /** The rate the device runs at before anyone opens it, as a real device reports its own. */
+    double rate = 48000.0;
     juce::Array<double> rates { 44100.0, 48000.0 };
     juce::Array<int> buffers { 256, 512, 1024 };
     juce::StringArray outputs { "Speakers 1", "Speakers 2" };
@@ -70,7 +72,7 @@ class FakeDevice final : public juce::AudioIODevice
 {
 public:
     FakeDevice (std::shared_ptr<Rig> rigIn, const juce::String& typeName, const DeviceSpec& spec)
-        : juce::AudioIODevice (spec.name, typeName), rig (std::move (rigIn)), device (spec)
+        : juce::AudioIODevice (spec.name, typeName), rig (std::move (rigIn)), device (spec), currentRate (spec.rate)
     {
     }
 
@@ -148,7 +150,7 @@ private:
     DeviceSpec device;
     juce::AudioIODeviceCallback* callback = nullptr;
     bool opened = false;
-    double currentRate = 0;
+    double currentRate;
     int currentBuffer = 0;
     juce::BigInteger active;
     juce::String lastError;
