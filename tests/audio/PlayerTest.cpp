@@ -189,10 +189,14 @@ TEST (Player, TogglePlayAtTheEndRewindsAndSkipsStayOnTheFile)
     auto& transport = p.player->currentDeck().transport();
     ASSERT_DOUBLE_EQ (transport.getLengthInSeconds(), 4.0);
 
+    int changes = 0;
+    p.player->onChange = [&] { ++changes; };
     p.player->seek (4.0 - 0.005);
     p.player->togglePlay();
     EXPECT_TRUE (transport.isPlaying());
     EXPECT_DOUBLE_EQ (transport.getCurrentPosition(), 0.0);
+    runPendingMessages();
+    EXPECT_EQ (changes, 1) << "the start reaches the owner";
 
     p.player->togglePlay();
     EXPECT_FALSE (transport.isPlaying());
@@ -273,6 +277,21 @@ TEST (Player, ASwitchWhileStoppedIsImmediate)
     EXPECT_DOUBLE_EQ (p.player->currentDeck().transport().getCurrentPosition(), 1.5);
     p.render (480);
     EXPECT_FALSE (p.player->currentDeck().transport().isPlaying());
+}
+
+TEST (Player, WithoutAnyDeviceItPlaysSilently)
+{
+    PlayerRig p (std::vector<fakeaudio::DeviceSpec> {});
+    ASSERT_EQ (fakeaudio::openDevice (p.devices()), nullptr);
+    ASSERT_EQ (p.player->load (p.wav ("source.wav", 44100.0, 2.0)), "");
+    p.player->togglePlay();
+    EXPECT_TRUE (p.player->currentDeck().transport().isPlaying());
+    Deck& old = p.player->currentDeck();
+    ASSERT_EQ (p.player->switchFile (p.wav ("master.wav", 44100.0, 2.0), -1.0, {}), "");
+    // No audio block ever ends the fade: the old deck still goes when the timer looks.
+    EXPECT_TRUE (deliverUntil ([&] { return ! old.loaded(); }));
+    p.player->unloadAll();
+    EXPECT_FALSE (p.player->currentDeck().loaded());
 }
 
 TEST (Player, AFileItCannotReadChangesNothing)
