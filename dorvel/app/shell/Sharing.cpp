@@ -62,7 +62,7 @@ Sharing::Sharing (const TrackModel& trackModel, juce::Component& contentComponen
     : model (trackModel),
       content (contentComponent),
       card (productCard),
-      fileSaver (dialog, [&host] { return &host; })
+      fileSaver (dialog, [hostComponent = &host] { return hostComponent; })
 {
 }
 
