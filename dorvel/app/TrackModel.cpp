@@ -39,6 +39,7 @@ void TrackModel::setPartial (Measured partial)
 {
     current = std::move (partial);
     isMeasuring = true;
+    reportArrived = stampNow();
     playSeconds = 0.0;
     listenerList.call ([] (Listener& l) { l.reportChanged(); });
 }
@@ -47,6 +48,7 @@ void TrackModel::setReport (Measured finished)
 {
     isMeasuring = false;
     current = std::move (finished);
+    reportArrived = stampNow();
     playSeconds = 0.0;
     listenerList.call ([] (Listener& l) { l.reportChanged(); });
 }
@@ -55,8 +57,14 @@ void TrackModel::clear()
 {
     isMeasuring = false;
     current.reset();
+    reportArrived = juce::Time();
     playSeconds = 0.0;
     listenerList.call ([] (Listener& l) { l.reportChanged(); });
+}
+
+juce::Time TrackModel::stampNow() const
+{
+    return clock ? clock() : juce::Time::getCurrentTime();
 }
 
 void TrackModel::setPosition (double seconds)

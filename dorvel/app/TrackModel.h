@@ -6,6 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,15 +58,16 @@ public:
         it is unchanged. */
     void setSource (std::string name);
 
-    /** Holds a partial report while the file is measured: measuring, position 0; tells
-        `reportChanged`. */
+    /** Holds a partial report while the file is measured: measuring, position 0, its arrival
+        stamped by `clock`; tells `reportChanged`. */
     void setPartial (Measured partial);
 
-    /** Holds the final report: not measuring, position 0; tells `reportChanged`. */
+    /** Holds the final report: not measuring, position 0, its arrival stamped by `clock`; tells
+        `reportChanged`. */
     void setReport (Measured finished);
 
-    /** Drops the report: not measuring, position 0; tells `reportChanged`, also when there was
-        none. */
+    /** Drops the report and its time: not measuring, position 0; tells `reportChanged`, also when
+        there was none. */
     void clear();
 
     /** Moves the play position, clamped to 0 .. the report's length (0 .. 0 without a report, and
@@ -87,6 +89,9 @@ public:
     const std::optional<Measured>& report() const noexcept { return current; }
     /** True while `report` is a partial report. */
     bool measuring() const noexcept { return isMeasuring; }
+    /** When the current report reached the model: for the final one, when its measurement
+        ended; for a partial one, when its latest part came. The zero time without a report. */
+    juce::Time reportTime() const noexcept { return reportArrived; }
     /** The play position in seconds. */
     double position() const noexcept { return playSeconds; }
     /** The key of the service the track is heard as; empty when the list was empty. */
@@ -100,10 +105,18 @@ public:
     /** The registered listeners: add and remove here. */
     juce::ListenerList<Listener>& listeners() noexcept { return listenerList; }
 
+    /** The clock that stamps a report's arrival: the current time unless the owner sets another
+        (the tests, which fix it). */
+    std::function<juce::Time()> clock { [] { return juce::Time::getCurrentTime(); } };
+
 private:
+    /** The clock's time, or the current time when the owner emptied it. */
+    juce::Time stampNow() const;
+
     const std::vector<StreamingService>* serviceRows;
     std::optional<Measured> current;
     bool isMeasuring = false;
+    juce::Time reportArrived;
     double playSeconds = 0.0;
     std::string chosenKey;
     int listenMode = 0;

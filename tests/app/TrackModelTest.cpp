@@ -145,6 +145,29 @@ TEST (TrackModel, ReportsResetThePosition)
     EXPECT_EQ (watched.counter.told, (Told { .report = 5, .position = 3 }));
 }
 
+// The report's time is when it reached the model, by the model's clock: each partial and the
+// final report take the clock's time then, later reads keep it, and clearing drops it.
+TEST (TrackModel, AReportKeepsTheTimeItArrived)
+{
+    TrackModel model (services());
+    const juce::Time first (2024, 4, 1, 12, 34, 56, 789, false), last (2024, 4, 1, 12, 35, 2, 5, false);
+    juce::Time now = first;
+    model.clock = [&now] { return now; };
+    EXPECT_EQ (model.reportTime(), juce::Time());
+
+    model.setPartial (partialOf (30.0));
+    EXPECT_EQ (model.reportTime(), first);
+    now = last;
+    model.setReport (measuredOf (60.0));
+    now = juce::Time (2030, 0, 1, 0, 0);
+    model.setPosition (5.0);
+    model.setListenAs (1);
+    EXPECT_EQ (model.reportTime(), last);
+
+    model.clear();
+    EXPECT_EQ (model.reportTime(), juce::Time());
+}
+
 TEST (TrackModel, TheChosenServiceReadingIsThatServicesVerdict)
 {
     Watched watched;
