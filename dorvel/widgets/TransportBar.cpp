@@ -15,8 +15,7 @@ namespace
 constexpr int buttonWidth = 26;
 constexpr int timeWidth = 92;
 constexpr float caretRoom = 18.0f;
-/** What the bar wants besides the file's texts and the switch: the buttons, the time, the gaps
-    and the open button. */
+/** The width the bar wants besides the file's texts and the switch. */
 constexpr int fixedWidth = 314;
 constexpr int widestHeader = 820;
 
