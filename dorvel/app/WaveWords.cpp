@@ -29,4 +29,10 @@ juce::String scaleWords (int scale)
         return {};
     return book.wordsWith ("scaleDbFrom", { juce::String (floors[std::size_t (scale - 2)]) });
 }
+
+std::array<juce::String, 3> curveWords()
+{
+    const auto& book = i18n::Phrasebook::instance();
+    return { book.words ("curveShortTerm"), book.words ("curveMomentary"), book.words ("curveMax") };
+}
 } // namespace tamblet::dorvel

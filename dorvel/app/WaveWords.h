@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+
 namespace tamblet::dorvel
 {
 /** The words of a wave view method (`WaveView::method`) in the current language: "peaks",
@@ -11,4 +13,9 @@ juce::String waveMethodWords (int method);
 /** The words of a wave view scale (`WaveView::scale`) in the current language: "whole wave",
     "half", then "dB from −12", "−24", "−48", "−60" for 2 to 5; empty for any other value. */
 juce::String scaleWords (int scale);
+
+/** The names of the loudness legend's curves in the current language, in order short-term,
+    momentary and the maximum ("short-term", "momentary", "max {0}"); the last keeps its
+    placeholder for the legend to fill. */
+std::array<juce::String, 3> curveWords();
 } // namespace tamblet::dorvel

@@ -46,3 +46,19 @@ TEST (WaveWords, TheWordsFollowTheLanguage)
     book.setLanguage (0);
     EXPECT_EQ (scaleWords (3).toStdString(), "dB from \u221224");
 }
+
+// The legend's three curve names, in the current language; the maximum keeps its placeholder.
+TEST (WaveWords, TheCurveNamesFollowTheLanguage)
+{
+    auto& book = Phrasebook::instance();
+    book.setLanguage (0);
+    const auto english = curveWords();
+    EXPECT_EQ (english[0].toStdString(), "short-term");
+    EXPECT_EQ (english[1].toStdString(), "momentary");
+    EXPECT_EQ (english[2].toStdString(), "max {0}");
+    book.setLanguage (1);
+    const auto german = curveWords();
+    EXPECT_EQ (german[0].toStdString(), "Kurzzeit");
+    EXPECT_EQ (german[2].toStdString(), "max. {0}");
+    book.setLanguage (0);
+}
