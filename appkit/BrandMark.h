@@ -71,6 +71,9 @@ public:
     /** The layout at `height` px, none when the lines cannot be fitted into it. */
     std::optional<Layout> layoutFor (int height) const;
 
+    /** The width at `height` px: the wider line + 2 (when the lines fit) and the logo's and the
+        product mark's squares with their gaps, rounded up; 36 (10 with the product mark hidden)
+        when the height leaves the logo no room. The logo inset is not counted. */
     int preferredWidth (int height) const override;
 
     void paint (juce::Graphics& g) override;

@@ -26,6 +26,7 @@ public:
     int registerCount() const noexcept { return static_cast<int> (registers.size()); }
     /** Register `slot` (0-based); `slot` must be below `registerCount`. */
     RegisterButton& registerAt (int slot) { return *registers.at (static_cast<std::size_t> (slot)); }
+    /** The arrows that call `onBack` and `onForward`. */
     detail::HistoryArrowButton& backArrow() noexcept { return back; }
     detail::HistoryArrowButton& forwardArrow() noexcept { return forward; }
 
@@ -36,6 +37,7 @@ public:
     std::function<void (int slot)> onSelect;
     /** Register `from` was dropped on register `to`. */
     std::function<void (int from, int to)> onMove;
+    /** The back or the forward arrow was clicked. */
     std::function<void()> onBack;
     std::function<void()> onForward;
     /** The right button was pressed on a register. */

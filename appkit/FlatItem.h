@@ -12,6 +12,7 @@ namespace vantrel::appkit::chrome
 class FlatItem final : public juce::TextButton
 {
 public:
+    /** An item in the theme's colours, typeface and tracking. */
     explicit FlatItem (const ChromeTheme& theme);
 
     /** The theme's typeface at `fontHeight`, else JUCE's default font of that height. */
@@ -25,8 +26,11 @@ public:
         "..." alone. */
     juce::String elided (const juce::String& text, float width) const;
 
+    /** The text's height in px. */
     float fontHeight = 12.0f;
+    /** Whether a text too wide for the item is shortened. */
     bool elide = false;
+    /** Drawn before the text at half its alpha; empty for none. */
     juce::String prefix;
 
 protected:

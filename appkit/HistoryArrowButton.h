@@ -10,6 +10,7 @@ namespace vantrel::appkit::chrome::detail
 class HistoryArrowButton final : public juce::TextButton
 {
 public:
+    /** The forward arrow when `forward`, else the back arrow. */
     HistoryArrowButton (bool forward, const ChromeTheme& theme);
 
     bool isForward() const noexcept { return forward; }

@@ -72,16 +72,23 @@ public:
     /** Places the arrows and the name item in the cell's height. */
     void presetSlotLayout();
 
+    /** The step arrows and the name item between them. */
     StepArrow& previousArrow() noexcept { return previous; }
     StepArrow& nextArrow() noexcept { return next; }
     FlatItem& nameItem() noexcept { return name; }
 
+    /** The name item was clicked; it is the anchor for a menu of presets. */
     std::function<void (juce::Component& anchor)> onNameClick;
+    /** An arrow was clicked: the entry one step before or after the current one. */
     std::function<void (PresetRef preset)> onStep;
 
+    /** The groups of the numbered slots, in their order. */
     std::vector<std::string> groups;
+    /** The numbered slots, each in one group. */
     std::vector<PresetSlot> slots;
+    /** The named presets. */
     std::vector<std::string> names;
+    /** The name the default entry is shown by. */
     std::string defaultName = "Default";
 
     void paint (juce::Graphics& g) override;
