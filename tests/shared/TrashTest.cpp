@@ -212,13 +212,14 @@ TEST (Trash, FailedMovesRemovesAndTrashesTellNoHookAndLeaveNoInfo)
 
     // A folder cannot go into the trash that lies inside it.
     const fs::path above = tempuser::userFolder() / ".local";
+    fs::create_directories (above / "share");
     EXPECT_FALSE (files::trash (juce::File (above.string())));
     EXPECT_TRUE (fs::is_directory (Place::trash() / "files"));
     EXPECT_TRUE (testsignals::namesIn (Place::trash() / "info").empty());
 
     // Nor a file of another file system: the trash there is not this one, and the info file goes.
     struct stat shm {}, trash {};
-    const bool otherFileSystem = ::stat ("/dev/shm", &shm) == 0 && ::stat (Place::trash().c_str(), &trash) == 0
+    const bool otherFileSystem = ::stat ("/dev/shm", &shm) == 0 && ::stat (tempuser::userFolder().c_str(), &trash) == 0
                               && shm.st_dev != trash.st_dev && ::access ("/dev/shm", W_OK) == 0;
     if (otherFileSystem)
     {
