@@ -1,5 +1,7 @@
 #include "brimvale/shared/ChangeHook.h"
 
+#include "brimvale/shared/Trash.h"
+
 #include <atomic>
 
 namespace tamblet::brimvale::files
@@ -50,7 +52,7 @@ bool remove (const juce::File& file)
 
 bool trash (const juce::File& file)
 {
-    if (! file.existsAsFile() || ! file.moveToTrash() || file.existsAsFile())
+    if (! putInTrash (file))
         return false;
     tellRemoved (file);
     return true;

@@ -32,7 +32,8 @@ bool move (const juce::File& source, const juce::File& destination);
     was no file or it could not be deleted. */
 bool remove (const juce::File& file);
 
-/** Moves a file to the system's trash; true on success, when the hook is told it was removed. */
+/** Moves a file or folder to the user's trash (`putInTrash`, Trash.h); true on success, when the
+    hook is told it was removed. */
 bool trash (const juce::File& file);
 
 /** Tells the hook that the file was written by someone else (the project store's database). */

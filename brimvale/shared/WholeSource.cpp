@@ -12,20 +12,6 @@ namespace tamblet::brimvale
 {
 namespace
 {
-// Its operations never change it, so one factory serves every thread.
-JuceSourceFactory& sourceFactory()
-{
-    static JuceSourceFactory factory;
-    return factory;
-}
-
-bool hasPcmDepth (std::string name)
-{
-    std::transform (name.begin(), name.end(), name.begin(), [] (unsigned char c) { return static_cast<char> (std::tolower (c)); });
-    return name.find ("wav") != std::string::npos || name.find ("aiff") != std::string::npos
-        || name.find ("flac") != std::string::npos;
-}
-
 WholeSource undecodable()
 {
     WholeSource failed;
@@ -34,9 +20,23 @@ WholeSource undecodable()
 }
 } // namespace
 
+SourceFactory& wholeSourceFactory()
+{
+    static JuceSourceFactory factory;
+    return factory;
+}
+
+bool keepsPcmDepth (std::string_view formatName)
+{
+    std::string name (formatName);
+    std::transform (name.begin(), name.end(), name.begin(), [] (unsigned char c) { return static_cast<char> (std::tolower (c)); });
+    return name.find ("wav") != std::string::npos || name.find ("aiff") != std::string::npos
+        || name.find ("flac") != std::string::npos;
+}
+
 WholeSource readWholeSource (const std::string& path)
 {
-    OpenedSource opened = sourceFactory().open (path);
+    OpenedSource opened = wholeSourceFactory().open (path);
     const auto* file = dynamic_cast<const FileSource*> (opened.source.get());
     if (file == nullptr)
         return {};
@@ -89,7 +89,7 @@ WholeSource readWholeSource (const std::string& path)
     whole.status = WholeSource::read;
     whole.sampleRate = format.sampleRate;
     whole.bits = file->bitsPerSample();
-    whole.pcmDepth = hasPcmDepth (file->formatName());
+    whole.pcmDepth = keepsPcmDepth (file->formatName());
     whole.damaged = opened.source->damaged();
     whole.promisedFrames = file->promisedFrames();
     return whole;

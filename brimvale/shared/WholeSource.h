@@ -1,7 +1,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+namespace tamblet
+{
+class SourceFactory;
+}
 
 namespace tamblet::brimvale
 {
@@ -34,6 +40,14 @@ struct WholeSource
 /** The largest number of frames a whole source may hold: a source's frame count is a signed
     32-bit number. */
 inline constexpr long long maxWholeFrames = 2147483647;
+
+/** The source factory that whole reads and probes open files through, with every format and
+    safeguard that measuring has; its operations never change it, so it serves every thread. */
+SourceFactory& wholeSourceFactory();
+
+/** True for the name of a format whose bits per sample are the file's own: one that holds
+    "wav", "aiff" or "flac", in any case. */
+bool keepsPcmDepth (std::string_view formatName);
 
 /** Reads a UTF-8 path (a relative one from the working folder) whole. A declared length above
     `maxWholeFrames`, a failed allocation or a failed read gives `cannotDecode` and no channels;

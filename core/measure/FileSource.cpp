@@ -10,7 +10,9 @@
 namespace tamblet
 {
 FileSource::FileSource (std::unique_ptr<juce::AudioFormatReader> r)
-    : reader (std::move (r)), damage (dynamic_cast<const DamageReporting*> (reader.get()))
+    : reader (std::move (r)),
+      damage (dynamic_cast<const DamageReporting*> (reader.get())),
+      kind (dynamic_cast<const SampleKindReporting*> (reader.get()))
 {
 }
 
@@ -50,6 +52,11 @@ std::int64_t FileSource::promisedFrames() const noexcept
 unsigned int FileSource::bitsPerSample() const noexcept
 {
     return reader->bitsPerSample;
+}
+
+bool FileSource::floatingPoint() const noexcept
+{
+    return kind != nullptr && kind->floatingSamples();
 }
 
 std::string FileSource::formatName() const

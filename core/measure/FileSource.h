@@ -2,6 +2,7 @@
 
 #include "core/measure/AudioSource.h"
 #include "core/measure/DamageReporting.h"
+#include "core/measure/SampleKindReporting.h"
 
 #include <memory>
 #include <string>
@@ -39,12 +40,17 @@ public:
         otherwise (0 when it reports none). */
     unsigned int bitsPerSample() const noexcept;
 
+    /** True when the file keeps its samples as floating-point numbers, as its reader tells;
+        false for readers that do not tell. */
+    bool floatingPoint() const noexcept;
+
     /** The name of the reader's format, such as "WAV file" or "FLAC file". */
     std::string formatName() const;
 
 private:
     std::unique_ptr<juce::AudioFormatReader> reader;
     const DamageReporting* damage = nullptr;
+    const SampleKindReporting* kind = nullptr;
     std::int64_t position = 0;
 };
 } // namespace tamblet

@@ -185,4 +185,9 @@ std::int64_t PcmFileReader::promisedFrames() const noexcept
 {
     return layout.declaredFrames;
 }
+
+bool PcmFileReader::floatingSamples() const noexcept
+{
+    return layout.floating;
+}
 } // namespace tamblet

@@ -2,6 +2,7 @@
 
 #include "core/measure/DamageReporting.h"
 #include "core/measure/PcmLayout.h"
+#include "core/measure/SampleKindReporting.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -11,7 +12,7 @@ namespace tamblet
 {
 /** Reads the frames a PcmLayout found, as 32-bit floats at full scale ±1: integer words of 1 to 8
     bytes whatever bits they keep at their top, and IEEE floats of 4 or 8 bytes. */
-class PcmFileReader final : public juce::AudioFormatReader, public DamageReporting
+class PcmFileReader final : public juce::AudioFormatReader, public DamageReporting, public SampleKindReporting
 {
 public:
     /** A reader of `layout`, which must be readable, over `in`, which it owns. `wave` selects
@@ -31,6 +32,9 @@ public:
 
     /** The frames the header declares; -1 when it leaves the length open. */
     std::int64_t promisedFrames() const noexcept override;
+
+    /** True when the file's words are IEEE floats. */
+    bool floatingSamples() const noexcept override;
 
 private:
     void decode (int* const* destChannels, int numDestChannels, int offset, int frames) const noexcept;

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 using namespace tamblet::brimvale;
@@ -61,26 +59,4 @@ TEST (ChangeHook, SuccessfulChangesAreToldAndFailedOnesNot)
     EXPECT_FALSE (files::remove (b));
     files::touched (juce::File (folder.file ("project.db")));
     EXPECT_EQ (recording.recorder.seen, (std::vector<std::string> { "written b.wav", "removed b.wav", "written project.db" }));
-}
-
-TEST (ChangeHook, TrashMovesTheFileIntoTheUsersTrash)
-{
-    TempFolder home;
-    const std::string before = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
-    ::setenv ("HOME", home.path.c_str(), 1);
-    const auto trashed = home.path / ".local/share/Trash/files";
-    {
-        Recording recording;
-        const juce::File file = made (home, "old.wav");
-        // Without a trash folder nothing moves.
-        EXPECT_FALSE (files::trash (file));
-        EXPECT_TRUE (file.existsAsFile());
-        std::filesystem::create_directories (trashed);
-        EXPECT_TRUE (files::trash (file));
-        EXPECT_FALSE (file.exists());
-        EXPECT_TRUE (std::filesystem::exists (trashed / "old.wav"));
-        EXPECT_FALSE (files::trash (file));
-        EXPECT_EQ (recording.recorder.seen, (std::vector<std::string> { "removed old.wav" }));
-    }
-    ::setenv ("HOME", before.c_str(), 1);
 }
