@@ -77,6 +77,8 @@ struct TempFolder
     TempFolder()
     {
         path = std::filesystem::temp_directory_path() / ("brimvale-test-" + std::to_string (::getpid()) + "-" + std::to_string (counter()++));
+        // A folder of this name was left by a killed run whose process had this process's id.
+        std::filesystem::remove_all (path);
         std::filesystem::create_directories (path);
     }
     ~TempFolder() { std::filesystem::remove_all (path); }
