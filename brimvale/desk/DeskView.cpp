@@ -93,7 +93,8 @@ void Desk::followCue (double position, int columns)
         start = std::round (start / column) * column;
     }
     start = std::clamp (start, 0.0, 1.0 - span);
-    if (start == viewStart)
+    // The snapping's rounding would otherwise move a centred view by a bit now and then.
+    if (std::abs (start - viewStart) < 1e-12)
         return;
     viewStart = start;
     viewEnd = std::min (start + span, 1.0);
