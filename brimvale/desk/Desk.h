@@ -10,10 +10,8 @@
 #include "core/jobs/MasterResult.h"
 #include "core/measure/Measurer.h"
 #include "core/messages/HelpNote.h"
-#include "dorvel/view/SampleSource.h"
 
 #include <juce_core/juce_core.h>
-#include <juce_graphics/juce_graphics.h>
 
 #include <array>
 #include <cstdint>
@@ -23,6 +21,12 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace tamblet::dorvel
+{
+// Only held here, never called: the desk does without the graphics library that the views carry.
+class SampleSource;
+} // namespace tamblet::dorvel
 
 namespace tamblet::brimvale
 {
@@ -185,7 +189,7 @@ public:
     /** A turn of the mouse wheel over a view: where it happened, its deltas and the keys held. */
     struct Wheel
     {
-        /** The pointer's x, in the same coordinates as the area. */
+        /** The pointer's x, in the same coordinates as the view's span across the screen. */
         float x = 0.0f;
         float deltaX = 0.0f;
         float deltaY = 0.0f;
@@ -308,12 +312,13 @@ public:
     /** Divides the span by the factor, keeping the track's point `anchor` at the fraction `at` of
         the view's width; a factor of 0 or less does nothing. */
     void zoomAbout (double factor, double anchor, double at);
-    /** Zooms about the point under the mouse in the area; never by a factor below 0.05. */
-    void zoomAt (float mouseX, double factor, juce::Rectangle<int> area);
+    /** Zooms about the point under the mouse, where `across` is the view's span across the
+        screen (a plot area's horizontal range); never by a factor below 0.05. */
+    void zoomAt (float mouseX, double factor, juce::Range<int> across);
     /** With Ctrl the vertical turn zooms about the pointer by e^(3 · delta), delta within
         ±0.5; otherwise, only while zoomed in, the horizontal turn (or with Shift the vertical one)
         pans by half a span per unit. True when the turn was used. */
-    bool wheelZoom (const Wheel& wheel, juce::Rectangle<int> area);
+    bool wheelZoom (const Wheel& wheel, juce::Range<int> across);
     /** Keeps the play position (a fraction of the track) in view while playing: smooth scroll
         centres it, snapped to the width of one of `columns` columns when there are any, and
         tells `viewMoved`; pages scroll turns a page only when the position leaves the view. */

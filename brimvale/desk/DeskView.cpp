@@ -11,12 +11,13 @@ namespace
 // rounding of the zoom arithmetic.
 constexpr double wholeSpan = 0.999999999;
 
-/** Where the pointer is across the area, 0..1; the middle for an area without width. */
-double fractionAcross (float x, juce::Rectangle<int> area) noexcept
+/** Where the pointer is across the view's span on the screen, 0..1; the middle for a span
+    without width. */
+double fractionAcross (float x, juce::Range<int> across) noexcept
 {
-    if (area.getWidth() <= 0)
+    if (across.getLength() <= 0)
         return 0.5;
-    return std::clamp ((static_cast<double> (x) - area.getX()) / area.getWidth(), 0.0, 1.0);
+    return std::clamp ((static_cast<double> (x) - across.getStart()) / across.getLength(), 0.0, 1.0);
 }
 } // namespace
 
@@ -46,16 +47,16 @@ void Desk::zoomAbout (double factor, double anchor, double at)
     setView (start, start + span);
 }
 
-void Desk::zoomAt (float mouseX, double factor, juce::Rectangle<int> area)
+void Desk::zoomAt (float mouseX, double factor, juce::Range<int> across)
 {
-    const double at = fractionAcross (mouseX, area);
+    const double at = fractionAcross (mouseX, across);
     const double anchor = viewStart + (viewEnd - viewStart) * at;
     zoomAbout (std::max (factor, 0.05), anchor, at);
 }
 
-bool Desk::wheelZoom (const Wheel& wheel, juce::Rectangle<int> area)
+bool Desk::wheelZoom (const Wheel& wheel, juce::Range<int> across)
 {
-    const double at = fractionAcross (wheel.x, area);
+    const double at = fractionAcross (wheel.x, across);
     const double span = viewEnd - viewStart;
     if (wheel.ctrl)
     {

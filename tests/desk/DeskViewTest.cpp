@@ -37,7 +37,8 @@ struct ViewedDesk
     }
 };
 
-const juce::Rectangle<int> area { 100, 0, 200, 50 };
+// A plot area from x 100 to 300.
+const juce::Range<int> area { 100, 300 };
 
 TEST (DeskView, SetViewKeepsTheSpanWithinTheNarrowestAndTheWholeTrackAndTheRangeInsideIt)
 {
@@ -90,7 +91,7 @@ TEST (DeskView, ZoomAtNeverZoomsOutByAFactorBelowOneTwentieth)
     {
         float x;
         double factor;
-        juce::Rectangle<int> area;
+        juce::Range<int> area;
         double wantFrom, wantTo;
     };
     // From 0.4 .. 0.41: out by 20 about the middle gives a span of 0.2 around 0.405, where a
@@ -101,7 +102,7 @@ TEST (DeskView, ZoomAtNeverZoomsOutByAFactorBelowOneTwentieth)
         { 200.0f, -1.0, area, 0.305, 0.505 },
         { 100.0f, 0.05, area, 0.4, 0.6 },                      // the left edge stays put
         { 900.0f, 0.05, area, 0.21, 0.41 },                    // right of the area: its right edge
-        { 5.0f, 0.05, juce::Rectangle<int> (0, 0, 0, 10), 0.305, 0.505 }, // no width: the middle
+        { 5.0f, 0.05, juce::Range<int> (40, 40), 0.305, 0.505 },    // no width: the middle
         { 250.0f, 2.0, area, 0.40375, 0.40875 },               // in by 2 three quarters across
     };
     for (const Case& c : cases)
