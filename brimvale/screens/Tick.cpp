@@ -2,6 +2,7 @@
 
 #include "dorvel/view/Theme.h"
 #include "dorvel/view/UiFont.h"
+#include "dorvel/widgets/MouseClick.h"
 
 #include <algorithm>
 
@@ -70,7 +71,7 @@ void Tick::paint (juce::Graphics& g)
 
 void Tick::mouseUp (const juce::MouseEvent& event)
 {
-    if (! isEnabled() || event.mouseWasDraggedSinceMouseDown() || ! getLocalBounds().contains (event.getPosition()))
+    if (! isEnabled() || ! dorvel::isClick (event) || ! getLocalBounds().contains (event.getPosition()))
         return;
     on = ! on;
     repaint();

@@ -3,6 +3,7 @@
 #include "dorvel/i18n/Phrasebook.h"
 #include "dorvel/view/Theme.h"
 #include "dorvel/view/UiFont.h"
+#include "dorvel/widgets/MouseClick.h"
 
 #include <algorithm>
 #include <cmath>
@@ -162,7 +163,7 @@ bool ConfirmDialog::keyPressed (const juce::KeyPress& key)
 
 void ConfirmDialog::mouseUp (const juce::MouseEvent& event)
 {
-    if (! event.mouseWasDraggedSinceMouseDown() && ! box.contains (event.getPosition()))
+    if (isClick (event) && ! box.contains (event.getPosition()))
         dismiss();
 }
 

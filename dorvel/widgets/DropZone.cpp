@@ -3,6 +3,7 @@
 #include "dorvel/i18n/Phrasebook.h"
 #include "dorvel/view/Theme.h"
 #include "dorvel/view/UiFont.h"
+#include "dorvel/widgets/MouseClick.h"
 
 #include <algorithm>
 
@@ -106,7 +107,7 @@ void DropZone::mouseExit (const juce::MouseEvent&)
 
 void DropZone::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.mouseWasClicked() && model.source().empty() && onClick)
+    if (isClick (e) && model.source().empty() && onClick)
         onClick();
 }
 

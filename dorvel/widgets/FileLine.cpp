@@ -4,6 +4,7 @@
 #include "dorvel/i18n/Phrasebook.h"
 #include "dorvel/view/Theme.h"
 #include "dorvel/view/UiFont.h"
+#include "dorvel/widgets/MouseClick.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,7 +153,7 @@ void FileLine::resized()
 
 void FileLine::mouseUp (const juce::MouseEvent& e)
 {
-    if (! e.mouseWasClicked())
+    if (! isClick (e))
         return;
     const Areas a = areas();
     if (onChoose && a.chooser.contains (e.getPosition()))

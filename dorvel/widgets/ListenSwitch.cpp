@@ -3,6 +3,7 @@
 #include "dorvel/i18n/Phrasebook.h"
 #include "dorvel/view/Theme.h"
 #include "dorvel/view/UiFont.h"
+#include "dorvel/widgets/MouseClick.h"
 
 #include <algorithm>
 
@@ -95,7 +96,7 @@ void ListenSwitch::mouseUp (const juce::MouseEvent& e)
 {
     // JUCE hands mouse events to disabled components too; the transport disables the switch
     // while there is nothing to hear.
-    if (! isEnabled() || ! e.mouseWasClicked())
+    if (! isEnabled() || ! isClick (e))
         return;
     model.setListenAs (e.position.x >= originalPillWidth() + gap / 2.0f ? 1 : 0);
 }

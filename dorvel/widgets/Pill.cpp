@@ -3,6 +3,7 @@
 #include "dorvel/view/Theme.h"
 #include "dorvel/widgets/Drawing.h"
 #include "dorvel/widgets/Glyphs.h"
+#include "dorvel/widgets/MouseClick.h"
 #include "dorvel/widgets/PillText.h"
 
 #include <algorithm>
@@ -232,7 +233,7 @@ void Pill::mouseExit (const juce::MouseEvent&)
 
 void Pill::mouseUp (const juce::MouseEvent& e)
 {
-    if (isEnabled() && e.mouseWasClicked() && onClick)
+    if (isEnabled() && isClick (e) && onClick)
         onClick();
 }
 } // namespace tamblet::dorvel

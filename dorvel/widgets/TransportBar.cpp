@@ -5,6 +5,7 @@
 #include "dorvel/view/Theme.h"
 #include "dorvel/view/UiFont.h"
 #include "dorvel/widgets/FileLine.h"
+#include "dorvel/widgets/MouseClick.h"
 
 #include <algorithm>
 
@@ -185,7 +186,7 @@ void TransportBar::paint (juce::Graphics& g)
 
 void TransportBar::mouseUp (const juce::MouseEvent& e)
 {
-    if (! e.mouseWasClicked() || ! showsFileLine || ! fileLine.contains (e.getPosition()))
+    if (! isClick (e) || ! showsFileLine || ! fileLine.contains (e.getPosition()))
         return;
     const auto name = nameLayout().area;
     if (onChoose && name.contains (e.getPosition()))

@@ -4,6 +4,7 @@
 #include "dorvel/i18n/Phrasebook.h"
 #include "dorvel/view/Theme.h"
 #include "dorvel/view/UiFont.h"
+#include "dorvel/widgets/MouseClick.h"
 #include "dorvel/widgets/PillText.h"
 #include "dorvel/widgets/Popups.h"
 
@@ -92,7 +93,7 @@ void WaveViewBar::Chip::mouseExit (const juce::MouseEvent&)
 void WaveViewBar::Chip::mouseUp (const juce::MouseEvent& e)
 {
     // The items carry their own actions, so the chosen id is not needed.
-    if (e.mouseWasClicked())
+    if (isClick (e))
         popups::show (menu(), juce::PopupMenu::Options().withTargetComponent (this), nullptr);
 }
 
