@@ -6,7 +6,7 @@ namespace
 {
 constexpr float fontHeight = 12.5f;
 // A press that moves this far or less stays a click.
-constexpr int dragThreshold = 6;
+constexpr float dragThreshold = 6.0f;
 } // namespace
 
 RegisterButton::RegisterButton (int index, const ChromeTheme& chromeTheme)
@@ -38,7 +38,9 @@ void RegisterButton::mouseDown (const juce::MouseEvent& event)
 
 void RegisterButton::mouseDrag (const juce::MouseEvent& event)
 {
-    if (! dragging && ! event.mods.isRightButtonDown() && event.getDistanceFromDragStart() > dragThreshold)
+    // The exact distance: JUCE's own rounds it, so a move of 6.4 px would stay a click.
+    if (! dragging && ! event.mods.isRightButtonDown()
+        && event.mouseDownPosition.getDistanceFrom (event.position) > dragThreshold)
     {
         if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this))
         {

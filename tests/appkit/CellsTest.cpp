@@ -101,16 +101,17 @@ TEST (CompareCell, ClicksReachTheirCallbacks)
     EXPECT_TRUE (told.moves.empty());
 }
 
-// Through the window: a press moved 5 px is still a click; moved 7 px it starts a drag, and the
-// release then clicks nothing.
+// Through the window: a press moved 5 px is still a click; moved 7 px, or 6.4 px on a slant
+// (5 across and 4 down), it starts a drag, and the release then clicks nothing.
 TEST (CompareCell, ADragStartsPastSixPixels)
 {
     struct DragCase
     {
-        float moved;
+        float across, moved;
         bool drags;
     };
-    for (const auto& c : { DragCase { 5.0f, false }, DragCase { 7.0f, true } })
+    for (const auto& c : { DragCase { 0.0f, 5.0f, false }, DragCase { 0.0f, 7.0f, true }, DragCase { 4.0f, 4.0f, false },
+                           DragCase { 5.0f, 4.0f, true } })
     {
         CompareCell cell (3, chromefixtures::desktopTheme());
         cell.setSize (cell.preferredWidth(), 30);
@@ -120,10 +121,10 @@ TEST (CompareCell, ADragStartsPastSixPixels)
         auto& b = cell.registerAt (1);
         const auto start = centreOf (b);
         mouse.press (start);
-        mouse.moveTo (start.translated (0.0f, c.moved));
-        EXPECT_EQ (b.isDragging(), c.drags) << c.moved;
-        EXPECT_EQ (cell.isDragAndDropActive(), c.drags) << c.moved;
-        mouse.release (start.translated (0.0f, c.moved));
+        mouse.moveTo (start.translated (c.across, c.moved));
+        EXPECT_EQ (b.isDragging(), c.drags) << c.across << " " << c.moved;
+        EXPECT_EQ (cell.isDragAndDropActive(), c.drags) << c.across << " " << c.moved;
+        mouse.release (start.translated (c.across, c.moved));
         EXPECT_FALSE (b.isDragging());
         EXPECT_EQ (told.selected, c.drags ? std::vector<int>() : std::vector<int> { 1 }) << c.moved;
         EXPECT_TRUE (told.moves.empty()) << c.moved;
