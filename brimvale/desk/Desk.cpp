@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tamblet::brimvale
 {
@@ -37,12 +38,25 @@ Desk::Desk (Edition variant)
 
 // Masters
 
+std::int32_t Desk::freeNumber() const noexcept
+{
+    if (find (nextMasterNumber) == nullptr)
+        return nextMasterNumber;
+    // Only once the numbers ran out: the lowest one not on the desk.
+    std::int32_t number = 1;
+    while (find (number) != nullptr)
+        ++number;
+    return number;
+}
+
 Desk::Master& Desk::append (Master master)
 {
     // Two records of one number would share its file and its notes.
     if (master.number < 1 || find (master.number) != nullptr)
-        master.number = nextMasterNumber;
-    nextMasterNumber = std::max (nextMasterNumber, master.number + 1);
+        master.number = freeNumber();
+    // A project that reached the largest number (a crafted or damaged one) counts on no further.
+    if (master.number >= nextMasterNumber)
+        nextMasterNumber = master.number < std::numeric_limits<std::int32_t>::max() ? master.number + 1 : master.number;
     const std::int32_t number = master.number;
     masterList.push_back (std::move (master));
     tell (&Listener::mastersChanged);

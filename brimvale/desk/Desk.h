@@ -384,6 +384,7 @@ public:
 
 private:
     Master& append (Master master);
+    std::int32_t freeNumber() const noexcept;
     void tell (void (Listener::*callback)());
 
     Edition madeFor;

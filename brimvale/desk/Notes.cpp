@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace tamblet::brimvale
 {
@@ -16,9 +17,15 @@ std::int64_t Notes::add (Track track, const std::string& body, std::int64_t time
     std::string trimmed = trimmedText (body);
     if (trimmed.empty())
         return 0;
-    const Note note { nextNoteId, track, std::move (trimmed), timeMs, 0 };
+    std::int64_t id = nextNoteId;
+    // Only once the ids ran out (a crafted or damaged project): the lowest one not in use.
+    if (find (id) != nullptr)
+        for (id = 1; find (id) != nullptr;)
+            ++id;
+    const Note note { id, track, std::move (trimmed), timeMs, 0 };
     noteList.push_back (note);
-    ++nextNoteId;
+    if (nextNoteId < std::numeric_limits<std::int64_t>::max())
+        ++nextNoteId;
     if (keeper != nullptr)
         keeper->putNote (note);
     tellChanged();
@@ -119,7 +126,7 @@ void Notes::load (std::vector<Note> loadedNotes, std::vector<Draft> loadedDrafts
     std::int64_t largest = 0;
     for (const Note& n : noteList)
         largest = std::max (largest, n.id);
-    nextNoteId = largest + 1;
+    nextNoteId = largest < std::numeric_limits<std::int64_t>::max() ? largest + 1 : largest;
     tellChanged();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,19 @@ TEST (Desk, ANewDeskShowsTheOriginalWholeWithTheLooksDefaultsAndWishesTheCurveFo
     EXPECT_TRUE (fresh.wave);
     EXPECT_EQ (fresh.fitOf, 0);
     EXPECT_FALSE (fresh.grading.has_value() || fresh.gentlerKept.has_value() || fresh.own.has_value());
+}
+
+TEST (Desk, ADeskThatReachedTheLargestNumberStillNeverSharesOne)
+{
+    // A damaged or crafted project may hold the largest number a master can have.
+    constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+    Desk desk (Edition::zero);
+    desk.adoptMaster (madeMaster (2, "cd"));
+    desk.adoptMaster (madeMaster (largest, "cd"));
+    EXPECT_EQ (desk.nextNumber(), largest);
+    EXPECT_EQ (desk.addMaster ("lp", "LP", 0).number, 1);
+    EXPECT_EQ (desk.addMaster ("lp", "LP", 0).number, 3);
+    EXPECT_EQ (desk.nextNumber(), largest);
 }
 
 TEST (Desk, NewMastersNumberOnFromEveryNumberTheDeskHasSeen)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -209,5 +210,15 @@ TEST (Notes, TrimmingRemovesWhiteSpaceAtBothEndsOnly)
     EXPECT_EQ (trimmedText (" \t\r\n"), "");
     EXPECT_EQ (trimmedText ("  two  words \n"), "two  words");
     EXPECT_EQ (trimmedText ("\xc3\xa9t\xc3\xa9 "), "\xc3\xa9t\xc3\xa9");
+}
+TEST (Notes, LoadingTheLargestIdStillGivesNewNotesIdsOfTheirOwn)
+{
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    Notes notes;
+    notes.load ({ storedNote (largest, 0, "a"), storedNote (1, 0, "b") }, {});
+    const auto first = notes.add (0, "c", 10);
+    const auto second = notes.add (0, "d", 20);
+    EXPECT_EQ (first, 2);
+    EXPECT_EQ (second, 3);
 }
 } // namespace
