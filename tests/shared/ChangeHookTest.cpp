@@ -1,5 +1,6 @@
 #include "brimvale/shared/ChangeHook.h"
 
+#include "HookRecorder.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -11,20 +12,8 @@ using testsignals::TempFolder;
 
 namespace
 {
-struct Recorder final : files::ChangeHook
-{
-    std::vector<std::string> seen;
-    void written (const juce::File& f) override { seen.push_back ("written " + f.getFileName().toStdString()); }
-    void removed (const juce::File& f) override { seen.push_back ("removed " + f.getFileName().toStdString()); }
-};
-
-/** Installs a recorder for the test's life. */
-struct Recording
-{
-    Recorder recorder;
-    Recording() { files::setChangeHook (&recorder); }
-    ~Recording() { files::setChangeHook (nullptr); }
-};
+using hookrecorder::Recorder;
+using hookrecorder::Recording;
 
 juce::File made (const TempFolder& folder, const std::string& name)
 {

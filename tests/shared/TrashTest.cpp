@@ -1,6 +1,7 @@
 #include "brimvale/shared/ChangeHook.h"
 #include "brimvale/shared/Trash.h"
 
+#include "HookRecorder.h"
 #include "TestSignals.h"
 #include "tests/support/TempUser.h"
 
@@ -17,20 +18,8 @@ namespace fs = std::filesystem;
 
 namespace
 {
-struct Recorder final : files::ChangeHook
-{
-    std::vector<std::string> seen;
-    void written (const juce::File& f) override { seen.push_back ("written " + f.getFileName().toStdString()); }
-    void removed (const juce::File& f) override { seen.push_back ("removed " + f.getFileName().toStdString()); }
-};
-
-/** Installs a recorder for the test's life. */
-struct Recording
-{
-    Recorder recorder;
-    Recording() { files::setChangeHook (&recorder); }
-    ~Recording() { files::setChangeHook (nullptr); }
-};
+using hookrecorder::Recorder;
+using hookrecorder::Recording;
 
 /** A fresh folder in the temporary user folder, removed with the object, and the trash emptied. */
 struct Place
