@@ -83,11 +83,29 @@ struct PlayerRig
         return device == nullptr ? juce::String ("(none)") : device->getName();
     }
 
-    /** Renders audio blocks worth the given number of samples, in blocks of `block`. */
+    /** Renders audio blocks worth the given number of samples, in blocks of `block`. Before each
+        block it lets the read-ahead thread catch up: on a busy machine it can fall behind, and a
+        deck whose buffer is empty stands still, which would read as a wrong position. */
     void render (int samples, int block = 480)
     {
         for (int done = 0; done < samples; done += block)
+        {
+            waitForReadAhead();
             open().render (std::min (block, samples - done));
+        }
+    }
+
+    void waitForReadAhead()
+    {
+        // Near the end of a file the read-ahead never covers a whole stretch; there is no wait.
+        constexpr juce::int64 stretch = 8192;
+        for (int index : { 0, 1 })
+        {
+            Deck& deck = player->deck (index);
+            if (deck.loaded()
+                && deck.transport().getNextReadPosition() + stretch < deck.transport().getTotalLength())
+                deck.waitReady (10000);
+        }
     }
 
     /** Writes a stereo 16-bit WAV of a quiet sine. */
