@@ -25,6 +25,11 @@ public:
         version plays, and whether the next block starts afresh (ramps jump, delays clear). */
     void set (double gainDb, bool limiting, bool serviceOn, bool reset);
 
+    /** What `set` was last given (the gain as the voice keeps it, to float precision). */
+    double gain() const noexcept { return gainDb.load(); }
+    bool limits() const noexcept { return limiting.load(); }
+    bool isOn() const noexcept { return serviceOn.load(); }
+
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;

@@ -83,6 +83,11 @@ TrackLoader::TrackLoader (SourceFactory& factory, const std::vector<StreamingSer
 
 TrackLoader::~TrackLoader()
 {
+    cancel();
+}
+
+void TrackLoader::cancel()
+{
     generation->fetch_add (1);
     measurer.cancel();
     stopThread (5000);

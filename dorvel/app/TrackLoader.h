@@ -38,6 +38,10 @@ public:
         partial report is built. Message thread only. */
     void measure (juce::File fileToMeasure, FinalCallback finalCallback, PartialCallback partialCallback);
 
+    /** Cancels and joins the running measurement; nothing more of it reaches the callbacks.
+        Message thread only. */
+    void cancel();
+
     /** The loader's thread: one measurement of the stored file. */
     void run() override;
 

@@ -251,6 +251,24 @@ TEST_F (TrackLoaderTest, DestroyingWhileMeasuringJoinsWithoutForce)
     EXPECT_TRUE (log.lines().empty()) << log.lines().front();
 }
 
+TEST_F (TrackLoaderTest, ACancelStopsTheRunAndDropsWhatItHadSent)
+{
+    KeptLog log;
+    TrackLoader loader (factory, services());
+    loader.measure (juce::File (longPath()), got.onFinal(), got.onPartial());
+    loader.cancel();
+    EXPECT_FALSE (loader.isThreadRunning());
+    runPendingMessages();
+    EXPECT_TRUE (got.partials.empty());
+    EXPECT_TRUE (got.finals.empty());
+    EXPECT_TRUE (log.lines().empty()) << log.lines().front();
+
+    // The loader measures again after a cancel.
+    loader.measure (juce::File (shortPath()), got.onFinal(), nullptr);
+    ASSERT_TRUE (deliverUntil ([this] { return ! got.finals.empty(); }));
+    EXPECT_EQ (got.finalFiles, std::vector<std::string> { shortPath() });
+}
+
 class HundredRequests : public TrackLoaderTest, public ::testing::WithParamInterface<bool>
 {
 };
