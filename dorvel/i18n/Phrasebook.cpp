@@ -149,6 +149,11 @@ juce::String Phrasebook::wordsIn (int language, std::string_view key) const
     return juce::String::fromUTF8 (key.data(), static_cast<int> (key.size()));
 }
 
+bool Phrasebook::hasKey (std::string_view key) const
+{
+    return find (english, key) != nullptr;
+}
+
 juce::String Phrasebook::words (std::string_view key) const
 {
     return wordsIn (language(), key);

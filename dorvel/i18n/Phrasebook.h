@@ -57,6 +57,11 @@ public:
         same fallbacks as `words`. */
     juce::String wordsIn (int language, std::string_view key) const;
 
+    /** True when a loaded table gives the key English words. A table names each of its keys in
+        its English block, and every lookup falls back to English, so this is whether a lookup
+        finds the key's words rather than showing the key itself. */
+    bool hasKey (std::string_view key) const;
+
     /** `words` (key) with its placeholders filled: each "{n}" of the key's text is replaced by
         argument n, every occurrence, in one pass over the text, so a placeholder inside an
         argument stays as it is. A "{n}" without an argument n is kept. */
