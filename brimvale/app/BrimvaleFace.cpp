@@ -4,34 +4,20 @@
 #include "brimvale/app/ReadingsScreen.h"
 #include "brimvale/desk/DeskWords.h"
 #include "core/messages/CoreTexts.h"
-#include "dorvel/i18n/Languages.h"
+#include "dorvel/i18n/CoreTextProvider.h"
 #include "dorvel/i18n/Phrasebook.h"
 #include "dorvel/widgets/EmbeddedFonts.h"
 
 #include <cstdlib>
-#include <string>
-#include <string_view>
+#include <utility>
 
 namespace tamblet::brimvale
 {
-namespace
-{
-/** The core's texts in the catalogue's languages: the words of the key in the language of that
-    code (English for any other code), empty when the catalogue has none, so that the core falls
-    back to its own English. The catalogue answers a key it lacks with the key itself. */
-std::string catalogueText (std::string_view code, std::string_view key)
-{
-    const auto language = i18n::languageByCode (code).value_or (i18n::english);
-    const auto words = i18n::Phrasebook::instance().wordsIn (language, key).toStdString();
-    return words == key ? std::string() : words;
-}
-} // namespace
-
 dorvel::AppFace brimvaleFace (Edition edition, std::shared_ptr<const mcpclients::Registry> registry)
 {
     auto& book = i18n::Phrasebook::instance();
     book.load (deskWords, deskWordsSize);
-    vantrel::session::setTextProvider (&catalogueText);
+    vantrel::session::setTextProvider (i18n::coreTextProvider());
 
     dorvel::AppFace face;
     face.makerName = "Pellory";
