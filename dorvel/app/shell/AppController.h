@@ -36,9 +36,10 @@ class AppController final : public juce::Component,
                             private i18n::Phrasebook::Listener
 {
 public:
-    /** Shows the file chooser and hands its result (a missing file when cancelled) to `done`; the
-        controller keeps the chooser. */
-    using ChooserLauncher = std::function<void (juce::FileChooser& chooser, std::function<void (juce::File)> done)>;
+    /** Lets the user choose a file under the title among the patterns, and hands the result (no
+        file when cancelled) to `done`. */
+    using ChooserLauncher = std::function<void (const juce::String& title, const juce::String& patterns,
+                                                std::function<void (juce::File)> done)>;
 
     /** Builds everything for the face; the player's devices come from `deviceTypes` when it is
         set (the tests' own), else JUCE's. */
@@ -116,6 +117,9 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     bool dragHover = false;
 };
+
+/** The file patterns of every audio format the program reads ("*.wav;*.mp3;…"). */
+juce::String audioFilePatterns();
 
 /** Switches the first window around `component` in or out of full screen; nothing without one. */
 void toggleFullScreen (juce::Component& component);

@@ -1,0 +1,45 @@
+#include "dorvel/app/shell/AppWindow.h"
+
+#include "dorvel/view/Theme.h"
+
+namespace tamblet::dorvel
+{
+namespace
+{
+constexpr int largestSide = 10000;
+}
+
+AppWindow::AppWindow (const juce::String& name, AppFace face, Player::DeviceTypes deviceTypes)
+    : juce::DocumentWindow (name, backgroundColour, juce::DocumentWindow::allButtons, true)
+{
+    setUsingNativeTitleBar (true);
+    const int minWidth = face.minWidth;
+    const int minHeight = face.minHeight;
+    const bool keepAspect = face.keepAspect;
+
+    auto* content = new AppController (std::move (face), std::move (deviceTypes));
+    const int menuHeight = content->menuBar() != nullptr ? content->getHeight() - content->appFace().height : 0;
+    setContentOwned (content, true);
+
+    setResizable (true, false);
+    setResizeLimits (minWidth, minHeight + menuHeight, largestSide, largestSide);
+    if (keepAspect && content->getHeight() > 0)
+        getConstrainer()->setFixedAspectRatio (static_cast<double> (content->getWidth()) / content->getHeight());
+
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+    content->grabKeyboardFocus();
+    content->windowShown();
+}
+
+void AppWindow::closeButtonPressed()
+{
+    if (auto* application = juce::JUCEApplicationBase::getInstance())
+        application->systemRequestedQuit();
+}
+
+AppController& AppWindow::controller() noexcept
+{
+    return *static_cast<AppController*> (getContentComponent());
+}
+} // namespace tamblet::dorvel
