@@ -1,66 +1,15 @@
 #include "brimvale/app/StaleEntryRepair.h"
 
-#include "mcpclients/ClientPaths.h"
-#include "mcpclients/SystemPrograms.h"
-#include "tests/mcpclients/support/TempHome.h"
+#include "RepairFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 using namespace tamblet;
 using namespace tamblet::brimvale;
-using tamblet::mcpclients::testing::TempHome;
-
-namespace
-{
-/** The test's own logger: keeps every line, from whatever thread, while it is JUCE's current. */
-class KeptLines final : public juce::Logger
-{
-public:
-    KeptLines() { juce::Logger::setCurrentLogger (this); }
-    ~KeptLines() override { juce::Logger::setCurrentLogger (nullptr); }
-
-    std::vector<std::string> lines()
-    {
-        const std::scoped_lock guard (lock);
-        return kept;
-    }
-
-private:
-    void logMessage (const juce::String& message) override
-    {
-        const std::scoped_lock guard (lock);
-        kept.push_back (message.toStdString());
-    }
-
-    std::mutex lock;
-    std::vector<std::string> kept;
-};
-
-std::string tomlEntry (const std::string& command)
-{
-    return "[mcp_servers.brimvale]\ncommand = \"" + command + "\"\nargs = [\"mcp\"]\n";
-}
-
-/** A Codex program that takes its time, then does what `add` says to the configuration: the repair
-    is still running well after it started. */
-void slowCodex (const TempHome& user, const std::string& onAdd)
-{
-    user.program ("codex", "cmd=; seen=\n"
-                           "for a in \"$@\"; do if [ -n \"$seen\" ] && [ -z \"$cmd\" ]; then cmd=$a; fi; [ \"$a\" = -- ] && seen=1; done\n"
-                           "sleep 1\n"
-                           "if [ \"$2\" = add ]; then\n" + onAdd + "fi\n");
-}
-
-std::shared_ptr<const mcpclients::Registry> registryFor (const TempHome& user)
-{
-    return std::make_shared<const mcpclients::Registry> (mcpclients::findClientPaths(), std::make_shared<mcpclients::SystemPrograms>(),
-                                                         user.tool);
-}
-} // namespace
+using namespace repairfixtures;
 
 TEST (StaleEntryRepair, LogsOneLinePerClientWhoseToolWasGone)
 {
@@ -68,13 +17,12 @@ TEST (StaleEntryRepair, LogsOneLinePerClientWhoseToolWasGone)
     struct Case
     {
         const char* name;
-        std::string onAdd; // "<config>" stands for Codex's configuration
+        std::string onAdd; // empty: writes the entry as Codex does
         std::string ending; // "<tool>" stands for the registry's own command
         bool rewritten;
     };
     const std::vector<Case> cases = {
-        { "re-registered", "printf '[mcp_servers.brimvale]\\ncommand = \"%s\"\\nargs = [\"mcp\"]\\n' \"$cmd\" > '<config>'\n",
-          "now <tool>", true },
+        { "re-registered", "", "now <tool>", true },
         { "the client's program fails", "echo boom >&2\nexit 3\n", "not changed: codex exited with 3: boom", false },
     };
     for (const auto& c : cases)
@@ -84,10 +32,7 @@ TEST (StaleEntryRepair, LogsOneLinePerClientWhoseToolWasGone)
         const auto config = user.home / ".codex/config.toml";
         const auto gone = user.root / "old/brimvale-cli";
         TempHome::write (config, tomlEntry (gone.string()), 0600);
-        auto onAdd = c.onAdd;
-        if (const auto at = onAdd.find ("<config>"); at != std::string::npos)
-            onAdd.replace (at, 8, config.string());
-        slowCodex (user, onAdd);
+        slowCodex (user, c.onAdd.empty() ? writesEntry (config) : c.onAdd);
         auto ending = c.ending;
         if (const auto at = ending.find ("<tool>"); at != std::string::npos)
             ending.replace (at, 6, user.tool.string());
@@ -110,7 +55,7 @@ TEST (StaleEntryRepair, ItsOwnerEndingWaitsForIt)
     TempHome user;
     const auto config = user.home / ".codex/config.toml";
     TempHome::write (config, tomlEntry ((user.root / "old/brimvale-cli").string()), 0600);
-    slowCodex (user, "printf '[mcp_servers.brimvale]\\ncommand = \"%s\"\\n' \"$cmd\" > '" + config.string() + "'\n");
+    slowCodex (user, writesEntry (config));
 
     KeptLines log;
     {
