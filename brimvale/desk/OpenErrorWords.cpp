@@ -19,16 +19,6 @@ juce::String khz (double sampleRate)
 {
     return utf8 (vantrel::session::formatKhz (sampleRate));
 }
-
-juce::String channelWords (int channels)
-{
-    const auto& book = i18n::Phrasebook::instance();
-    if (channels == 1)
-        return book.words ("mono");
-    if (channels == 2)
-        return book.words ("stereo");
-    return book.wordsWith ("channelCount", { juce::String (channels) });
-}
 } // namespace
 
 juce::String openErrorWords (const MeasureOutcome& outcome, const juce::String& formats)
@@ -44,7 +34,7 @@ juce::String openErrorWords (const MeasureOutcome& outcome, const juce::String& 
         {
             const MeterLimits limits = meterLimits();
             return book.wordsWith ("openUnsupported",
-                                   { khz (outcome.format.sampleRate), channelWords (outcome.format.channels),
+                                   { khz (outcome.format.sampleRate), i18n::channelWords (outcome.format.channels),
                                      khz (limits.minimumRate), khz (limits.maximumRate),
                                      juce::String (limits.maximumChannels) });
         }

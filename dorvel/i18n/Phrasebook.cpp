@@ -215,4 +215,14 @@ void Phrasebook::installJuceTexts() const
             text << *juceQuoted (pair.juce) << " = " << *words << "\n";
     juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (text, false));
 }
+
+juce::String channelWords (int channels)
+{
+    const auto& book = Phrasebook::instance();
+    if (channels == 1)
+        return book.words ("mono");
+    if (channels == 2)
+        return book.words ("stereo");
+    return book.wordsWith ("channelCount", { juce::String (channels) });
+}
 } // namespace tamblet::i18n

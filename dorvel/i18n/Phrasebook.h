@@ -96,4 +96,7 @@ private:
     std::atomic<std::uint8_t> current { english };
     juce::ListenerList<Listener> listeners;
 };
+
+/** A channel count in words in the current language: "mono", "stereo", else "{0} channels". */
+juce::String channelWords (int channels);
 } // namespace tamblet::i18n

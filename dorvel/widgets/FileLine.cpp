@@ -30,16 +30,6 @@ juce::String fileNameOf (std::string_view path)
     return utf8 (cut == std::string_view::npos ? path : path.substr (cut + 1));
 }
 
-juce::String channelWords (int channels)
-{
-    const auto& book = i18n::Phrasebook::instance();
-    if (channels == 1)
-        return book.words ("mono");
-    if (channels == 2)
-        return book.words ("stereo");
-    return book.wordsWith ("channelCount", { juce::String (channels) });
-}
-
 juce::Font nameFont() { return uiFont (14.0f, juce::Font::bold); }
 juce::Font formatFont() { return uiFont (12.0f, juce::Font::plain); }
 
@@ -67,7 +57,7 @@ juce::String formatLine (const TrackModel& model)
     if (! model.report().has_value() || model.measuring() || ! model.source().empty())
         return {};
     const LoudnessReport& report = model.report()->report;
-    return utf8 (vantrel::session::formatKhz (report.sampleRate)) + wideDotSeparator + channelWords (report.channels)
+    return utf8 (vantrel::session::formatKhz (report.sampleRate)) + wideDotSeparator + i18n::channelWords (report.channels)
            + wideDotSeparator + utf8 (vantrel::session::formatDuration (report.seconds));
 }
 
