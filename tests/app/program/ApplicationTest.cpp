@@ -1,0 +1,191 @@
+#include "brimvale/app/BrimvaleApplication.h"
+#include "brimvale/app/BrimvaleFace.h"
+#include "brimvale/app/ReadingsScreen.h"
+
+#include "FakeAudioDevices.h"
+#include "Gallery.h"
+#include "MessagePump.h"
+#include "RepairFixtures.h"
+#include "TempUser.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace tamblet;
+using namespace tamblet::brimvale;
+using namespace repairfixtures;
+
+namespace
+{
+/** The application as the program makes it, its window playing on a fake output device; shut
+    down (when it still has a window) and its leftover messages delivered when the test ends. */
+struct ApplicationRig
+{
+    std::shared_ptr<fakeaudio::Rig> rig = std::make_shared<fakeaudio::Rig>();
+    std::unique_ptr<BrimvaleApplication> application;
+
+    explicit ApplicationRig (std::shared_ptr<const mcpclients::Registry> registry)
+    {
+        rig->types.push_back ({ "Fake", { fakeaudio::DeviceSpec { "Out" } }, 0 });
+        application = std::make_unique<BrimvaleApplication> (withWebSwitch (registry), registry);
+        application->deviceTypes = fakeaudio::typesOf (rig);
+    }
+
+    ~ApplicationRig()
+    {
+        if (application->window() != nullptr)
+            application->shutdown();
+        application.reset();
+        messagepump::runPendingMessages();
+    }
+
+    BrimvaleApplication* operator->() { return application.get(); }
+};
+
+/** Delivers messages (timers included) until the condition holds, or gives up after a minute so
+    that a broken program fails the test instead of hanging it. */
+bool deliverUntil (const std::function<bool()>& done)
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
+    while (! done() && juce::Time::getMillisecondCounter() < giveUp)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    return done();
+}
+
+/** The first ReadingsScreen inside the component; null when there is none. */
+ReadingsScreen* readingsScreenIn (juce::Component& component)
+{
+    if (auto* screen = dynamic_cast<ReadingsScreen*> (&component))
+        return screen;
+    for (auto* child : component.getChildren())
+        if (auto* screen = readingsScreenIn (*child))
+            return screen;
+    return nullptr;
+}
+
+/** Writes a stereo 16-bit WAV of a 1 kHz sine with a peak of -20 dBFS. */
+juce::File writeWav (const juce::File& file, double seconds)
+{
+    const double rate = 48000.0;
+    const int frames = static_cast<int> (seconds * rate);
+    juce::AudioBuffer<float> buffer (2, frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        const float v = 0.1f * std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * static_cast<float> (i / rate));
+        buffer.setSample (0, i, v);
+        buffer.setSample (1, i, v);
+    }
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 16, {}, 0));
+    if (writer == nullptr)
+        throw std::runtime_error ("cannot write the test file");
+    writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+    return file;
+}
+} // namespace
+
+TEST (BrimvaleApplication, TheRegistryIsMadeOnlyWhenTheToolIsBesideTheProgram)
+{
+    TempHome user;
+    const auto folder = user.root / "program";
+    const auto executable = folder / "Brimvale";
+    TempHome::write (executable, "program\n", 0755);
+    const auto program = juce::File (executable.string());
+
+    EXPECT_EQ (registryBeside (program), nullptr);
+    std::filesystem::create_directories (folder / "brimvale-cli");
+    EXPECT_EQ (registryBeside (program), nullptr) << "a folder is not the tool";
+    std::filesystem::remove (folder / "brimvale-cli");
+    TempHome::write (folder / "brimvale-cli.exe", "tool\n", 0755);
+    EXPECT_EQ (registryBeside (program), nullptr) << "the tool has no extension here";
+
+    TempHome::write (folder / "brimvale-cli", "tool\n", 0755);
+    const auto registry = registryBeside (program);
+    ASSERT_NE (registry, nullptr);
+    EXPECT_EQ (registry->ownCommand(), folder / "brimvale-cli");
+}
+
+TEST (BrimvaleApplication, OpensTheCommandLinesFileAndShowsItsReadings)
+{
+    ApplicationRig app (nullptr);
+    EXPECT_EQ (app->getApplicationName(), juce::String ("Pellory Brimvale"));
+    EXPECT_TRUE (app->moreThanOneInstanceAllowed());
+    const auto file = writeWav (juce::File (tempuser::userFolder().string()).getChildFile ("program/Night Tone.wav"), 3.0);
+
+    app->initialise ("\"" + file.getFullPathName() + "\"");
+    auto* window = app->window();
+    ASSERT_NE (window, nullptr);
+    auto* screen = readingsScreenIn (*window);
+    ASSERT_NE (screen, nullptr);
+    const auto& model = window->controller().trackModel();
+    ASSERT_TRUE (deliverUntil ([&] { return model.report().has_value() && ! model.measuring() && model.source().empty(); }));
+    EXPECT_EQ (window->getName(), juce::String::fromUTF8 ("Night Tone.wav \xe2\x80\x94 Brimvale"));
+    EXPECT_EQ (screen->nameLine(), juce::String ("Night Tone.wav"));
+    // A 1 kHz sine of -20 dBFS peak in both channels: -20 LUFS (the channels' power sums 3 dB over
+    // one's -23 dB, and at 1 kHz the K-weighting's lift and the scale's -0.691 dB cancel).
+    const auto lines = screen->readingLines();
+    ASSERT_EQ (lines.size(), 3u);
+    EXPECT_EQ (lines[0].second, juce::String::fromUTF8 ("\xe2\x88\x92" "20.0 LUFS"));
+    EXPECT_EQ (lines[2].second, juce::String::fromUTF8 ("\xe2\x88\x92" "20.0 dBTP"));
+    messagepump::runPendingMessages();
+    gallery::keep (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), "brimvale-application-window");
+
+    app->shutdown();
+    EXPECT_EQ (app->window(), nullptr);
+}
+
+TEST (BrimvaleApplication, WithoutTheToolThereIsNoRepair)
+{
+    KeptLines log;
+    ApplicationRig app (nullptr);
+    app->initialise ({});
+    EXPECT_EQ (app->toolRegistry(), nullptr);
+    EXPECT_FALSE (app->repairStarted());
+    app->shutdown();
+    EXPECT_TRUE (log.lines().empty());
+}
+
+TEST (BrimvaleApplication, ShutdownWaitsForTheRepairsLastLine)
+{
+    TempHome user;
+    const auto config = user.home / ".codex/config.toml";
+    const auto gone = user.root / "old/brimvale-cli";
+    TempHome::write (config, tomlEntry (gone.string()), 0600);
+    // Codex's own program takes its time, so the repair is still running when shutdown begins.
+    slowCodex (user, writesEntry (config));
+
+    KeptLines log;
+    ApplicationRig app (registryFor (user));
+    app->initialise ({});
+    EXPECT_TRUE (app->repairStarted());
+    app->shutdown();
+    EXPECT_FALSE (app->repairStarted());
+    EXPECT_EQ (log.lines(), std::vector<std::string> { "brimvale: Codex's entry ran a brimvale-cli no longer there; now "
+                                                        + user.tool.string() });
+    EXPECT_EQ (TempHome::read (config), tomlEntry (user.tool.string()));
+}
+
+TEST (BrimvaleApplication, NothingStaleWritesNoLine)
+{
+    TempHome user;
+    const auto config = user.home / ".codex/config.toml";
+    TempHome::write (config, tomlEntry (user.tool.string()), 0600);
+
+    KeptLines log;
+    ApplicationRig app (registryFor (user));
+    app->initialise ({});
+    messagepump::runPendingMessages();
+    app->shutdown();
+    EXPECT_TRUE (log.lines().empty());
+    EXPECT_EQ (TempHome::read (config), tomlEntry (user.tool.string()));
+}
