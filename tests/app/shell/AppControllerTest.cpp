@@ -246,6 +246,51 @@ TEST (AppWindow, HasTheFacesSizesLimitsAndHeader)
     EXPECT_EQ (w.screen->getHeight(), 0);
 }
 
+TEST (AppWindow, TheLeastHeightIsTheFacesAndTheMenuBarsWhateverTheFacesHeight)
+{
+    // A face's height out of range must not move the least height: it stays 640 and the bar's 24.
+    for (const int height : { 900, 0, -30 })
+    {
+        SCOPED_TRACE (height);
+        auto rig = std::make_shared<fakeaudio::Rig>();
+        rig->types.push_back ({ "Fake", { fakeaudio::DeviceSpec { "Out" } }, 0 });
+        auto face = testFace (nullptr);
+        face.height = height;
+        AppWindow window ("Pellory Brimvale", face, fakeaudio::typesOf (rig));
+        runPendingMessages();
+        EXPECT_EQ (window.getConstrainer()->getMinimumHeight(), 664);
+        EXPECT_GE (window.controller().getHeight(), 664);
+        EXPECT_EQ (window.controller().content().getHeight(), window.controller().getHeight() - 24);
+    }
+    runPendingMessages();
+}
+
+TEST (FamilyApplication, TheNameShownHasTypographicApostrophesUnlessTheFaceNamesItself)
+{
+    struct Case
+    {
+        const char* maker;
+        const char* product;
+        std::string applicationName;
+        const char* shown;
+    };
+    const std::vector<Case> cases {
+        { "Pellory", "Brimvale", "", "Pellory Brimvale" },
+        { "Pel'lory", "O'Brim", "", "Pel\xe2\x80\x99lory O\xe2\x80\x99" "Brim" },
+        { "Pel'lory", "O'Brim", "It's Brimvale", "It's Brimvale" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shown);
+        AppFace face;
+        face.makerName = c.maker;
+        face.productName = c.product;
+        face.applicationName = c.applicationName;
+        FamilyApplication application (face);
+        EXPECT_EQ (application.getApplicationName(), juce::String::fromUTF8 (c.shown));
+    }
+}
+
 TEST (AppWindow, WithTheWebFlagTheScreenFillsTheContentAndGetsNoConsent)
 {
     WindowRig w (true);
