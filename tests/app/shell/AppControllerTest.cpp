@@ -376,6 +376,44 @@ TEST (Opening, TheCommandLineOpensTheFirstExistingAbsolutePath)
     }
 }
 
+TEST (Opening, ACommandLineOfOddTokensOpensNothingForAScreenThatOffersNothing)
+{
+    auto rig = std::make_shared<fakeaudio::Rig>();
+    rig->types.push_back ({ "Fake", { fakeaudio::DeviceSpec { "Out" } }, 0 });
+    AppFace face;
+    face.productName = "Plain";
+    // The interface's own answers: no keys, no projects, no header strip, nothing stored.
+    face.contentFactory = [] (TrackModel&) { return std::make_unique<TrackScreen>(); };
+    FamilyApplication application (face);
+    application.deviceTypes = fakeaudio::typesOf (rig);
+    application.initialise ("");
+    ASSERT_NE (application.window(), nullptr);
+    for (const char* line : { "", "\"", "\"\"", "   \t\r\n", "\"/\"", "/", "\"\" \"", "-- \"/nowhere at all" })
+        application.openFromCommandLine (line);
+    runPendingMessages();
+    auto& controller = application.window()->controller();
+    EXPECT_TRUE (controller.trackModel().source().empty());
+    EXPECT_FALSE (controller.trackModel().report().has_value());
+    EXPECT_FALSE (controller.dialog().isVisible());
+
+    // Every key and menu path that reaches the screen takes its empty answers in its stride.
+    EXPECT_TRUE (controller.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_TRUE (controller.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_EQ (controller.trackModel().position(), 0.0) << "no report, so the model stays at the start";
+    EXPECT_EQ (controller.menu().getMenuForIndex (0, "File").getNumItems(), 4) << "Open, Report, Close and Quit: nothing of projects";
+    controller.menu().onClose();
+    controller.menu().onKeys();
+    controller.menu().onAllProjects();
+    controller.content().screen().onSeek (-5.0);
+    controller.content().screen().onPlayFile (juce::File ("/nowhere/at/all.wav"), 3.0, 1.0);
+    controller.content().screen().onCloseTrack();
+    runPendingMessages();
+    EXPECT_FALSE (controller.trackModel().report().has_value());
+    application.shutdown();
+    EXPECT_EQ (application.window(), nullptr);
+    runPendingMessages();
+}
+
 TEST (Opening, ASecondOpenWhileTheFirstMeasuresGivesOnlyTheSecondsResults)
 {
     WindowRig w;
