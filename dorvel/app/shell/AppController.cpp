@@ -12,7 +12,6 @@ namespace tamblet::dorvel
 {
 namespace
 {
-constexpr int menuBarHeight = 24;
 constexpr int playheadHz = 30;
 constexpr double skipSeconds = 5.0;
 

@@ -36,6 +36,9 @@ class AppController final : public juce::Component,
                             private i18n::Phrasebook::Listener
 {
 public:
+    /** The height of the window's menu bar, in px. */
+    static constexpr int menuBarHeight = 24;
+
     /** Lets the user choose a file under the title among the patterns, and hands the result (no
         file when cancelled) to `done`. */
     using ChooserLauncher = std::function<void (const juce::String& title, const juce::String& patterns,

@@ -18,7 +18,9 @@ AppWindow::AppWindow (const juce::String& name, AppFace face, Player::DeviceType
     const bool keepAspect = face.keepAspect;
 
     auto* content = new AppController (std::move (face), std::move (deviceTypes));
-    const int menuHeight = content->menuBar() != nullptr ? content->getHeight() - content->appFace().height : 0;
+    // The bar's own height: a face's height can be out of range (the controller then clamps its
+    // own), and the least height must still be the face's least height and the bar.
+    const int menuHeight = content->menuBar() != nullptr ? AppController::menuBarHeight : 0;
     setContentOwned (content, true);
 
     setResizable (true, false);

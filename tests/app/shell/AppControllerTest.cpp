@@ -246,6 +246,51 @@ TEST (AppWindow, HasTheFacesSizesLimitsAndHeader)
     EXPECT_EQ (w.screen->getHeight(), 0);
 }
 
+TEST (AppWindow, TheLeastHeightIsTheFacesAndTheMenuBarsWhateverTheFacesHeight)
+{
+    // A face's height out of range must not move the least height: it stays 640 and the bar's 24.
+    for (const int height : { 900, 0, -30 })
+    {
+        SCOPED_TRACE (height);
+        auto rig = std::make_shared<fakeaudio::Rig>();
+        rig->types.push_back ({ "Fake", { fakeaudio::DeviceSpec { "Out" } }, 0 });
+        auto face = testFace (nullptr);
+        face.height = height;
+        AppWindow window ("Pellory Brimvale", face, fakeaudio::typesOf (rig));
+        runPendingMessages();
+        EXPECT_EQ (window.getConstrainer()->getMinimumHeight(), 664);
+        EXPECT_GE (window.controller().getHeight(), 664);
+        EXPECT_EQ (window.controller().content().getHeight(), window.controller().getHeight() - 24);
+    }
+    runPendingMessages();
+}
+
+TEST (FamilyApplication, TheNameShownHasTypographicApostrophesUnlessTheFaceNamesItself)
+{
+    struct Case
+    {
+        const char* maker;
+        const char* product;
+        std::string applicationName;
+        const char* shown;
+    };
+    const std::vector<Case> cases {
+        { "Pellory", "Brimvale", "", "Pellory Brimvale" },
+        { "Pel'lory", "O'Brim", "", "Pel\xe2\x80\x99lory O\xe2\x80\x99" "Brim" },
+        { "Pel'lory", "O'Brim", "It's Brimvale", "It's Brimvale" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shown);
+        AppFace face;
+        face.makerName = c.maker;
+        face.productName = c.product;
+        face.applicationName = c.applicationName;
+        FamilyApplication application (face);
+        EXPECT_EQ (application.getApplicationName(), juce::String::fromUTF8 (c.shown));
+    }
+}
+
 TEST (AppWindow, WithTheWebFlagTheScreenFillsTheContentAndGetsNoConsent)
 {
     WindowRig w (true);
@@ -329,6 +374,44 @@ TEST (Opening, TheCommandLineOpensTheFirstExistingAbsolutePath)
         ASSERT_TRUE (deliverUntil ([&] { return a.model().report().has_value() && ! a.model().measuring(); }));
         EXPECT_EQ (a.model().report()->path, c.opened.toStdString());
     }
+}
+
+TEST (Opening, ACommandLineOfOddTokensOpensNothingForAScreenThatOffersNothing)
+{
+    auto rig = std::make_shared<fakeaudio::Rig>();
+    rig->types.push_back ({ "Fake", { fakeaudio::DeviceSpec { "Out" } }, 0 });
+    AppFace face;
+    face.productName = "Plain";
+    // The interface's own answers: no keys, no projects, no header strip, nothing stored.
+    face.contentFactory = [] (TrackModel&) { return std::make_unique<TrackScreen>(); };
+    FamilyApplication application (face);
+    application.deviceTypes = fakeaudio::typesOf (rig);
+    application.initialise ("");
+    ASSERT_NE (application.window(), nullptr);
+    for (const char* line : { "", "\"", "\"\"", "   \t\r\n", "\"/\"", "/", "\"\" \"", "-- \"/nowhere at all" })
+        application.openFromCommandLine (line);
+    runPendingMessages();
+    auto& controller = application.window()->controller();
+    EXPECT_TRUE (controller.trackModel().source().empty());
+    EXPECT_FALSE (controller.trackModel().report().has_value());
+    EXPECT_FALSE (controller.dialog().isVisible());
+
+    // Every key and menu path that reaches the screen takes its empty answers in its stride.
+    EXPECT_TRUE (controller.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_TRUE (controller.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_EQ (controller.trackModel().position(), 0.0) << "no report, so the model stays at the start";
+    EXPECT_EQ (controller.menu().getMenuForIndex (0, "File").getNumItems(), 4) << "Open, Report, Close and Quit: nothing of projects";
+    controller.menu().onClose();
+    controller.menu().onKeys();
+    controller.menu().onAllProjects();
+    controller.content().screen().onSeek (-5.0);
+    controller.content().screen().onPlayFile (juce::File ("/nowhere/at/all.wav"), 3.0, 1.0);
+    controller.content().screen().onCloseTrack();
+    runPendingMessages();
+    EXPECT_FALSE (controller.trackModel().report().has_value());
+    application.shutdown();
+    EXPECT_EQ (application.window(), nullptr);
+    runPendingMessages();
 }
 
 TEST (Opening, ASecondOpenWhileTheFirstMeasuresGivesOnlyTheSecondsResults)
