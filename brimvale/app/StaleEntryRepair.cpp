@@ -2,6 +2,7 @@
 
 #include "mcpclients/ClientId.h"
 
+#include <exception>
 #include <string>
 #include <system_error>
 
@@ -21,8 +22,16 @@ void StaleEntryRepair::start (std::shared_ptr<const mcpclients::Registry> regist
     {
         worker = std::thread ([registry = std::move (registry)]
         {
-            for (const auto& status : registry->repairStale())
-                juce::Logger::writeToLog (repairLine (status, registry->ownCommand()));
+            // An exception leaving a thread would end the program; a repair that fails part way
+            // leaves the remaining entries for the next start, as a refused one does.
+            try
+            {
+                for (const auto& status : registry->repairStale())
+                    juce::Logger::writeToLog (repairLine (status, registry->ownCommand()));
+            }
+            catch (const std::exception&)
+            {
+            }
         });
     }
     catch (const std::system_error&)

@@ -354,6 +354,12 @@ void AppController::playFile (const juce::File& file, double gainDb, double seco
 
 void AppController::closeTrack()
 {
+    // A file still being measured is closed too: its report must not come back afterwards.
+    if (! model.source().empty())
+    {
+        loader.cancel();
+        model.setSource ("");
+    }
     audio.unloadAll();
     appContent.showPlaying (false);
     model.clear();

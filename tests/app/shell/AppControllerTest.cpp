@@ -669,6 +669,22 @@ TEST (MenuWiring, TheMenusAskTheModelAndCloseTheTrack)
     EXPECT_FALSE (w.screen->playingShown.back());
 }
 
+TEST (MenuWiring, ClosingWhileAFileIsMeasuredClosesThatFileToo)
+{
+    WindowRig w;
+    const auto slow = writeWav (testFolder().getChildFile ("slow.wav"), 600.0);
+    w.controller().open (slow);
+    ASSERT_TRUE (deliverUntil ([&] { return w.model().measuring(); }));
+    // The screen may close the track while the menu's Close waits for the measurement.
+    w.screen->onCloseTrack();
+    EXPECT_TRUE (w.model().source().empty());
+    EXPECT_FALSE (w.model().report().has_value());
+    juce::Thread::sleep (200);
+    runPendingMessages();
+    EXPECT_FALSE (w.model().report().has_value()) << "the closed file's report does not come back";
+    EXPECT_FALSE (w.controller().player().currentDeck().loaded());
+}
+
 TEST (Settings, TheLanguageAndTheWaveViewAreKept)
 {
     auto& words = i18n::Phrasebook::instance();
