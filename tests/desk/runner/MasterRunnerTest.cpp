@@ -1,5 +1,6 @@
 #include "brimvale/desk/DeskWords.h"
 #include "brimvale/desk/runner/MasterRunner.h"
+#include "brimvale/store/ProjectStore.h"
 #include "core/messages/MessageLanguage.h"
 #include "dorvel/i18n/Phrasebook.h"
 #include "tests/support/MessagePump.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -413,5 +415,82 @@ TEST_F (MasterRunnerTest, GoWithoutAProjectDoesNothing)
     idle.go ({ "ebu" });
     EXPECT_TRUE (desk.masters().empty());
     EXPECT_TRUE (idle.stopIo (0));
+}
+TEST_F (MasterRunnerTest, APreciseMasterFitsFromItsSourceAndGoesWhenNoneIsFound)
+{
+    runner->go ({ "curve4Dense" });
+    Desk::Master* from = desk.find (1);
+    from->state = MasterState::made;
+    from->measured = tamblet::Measured {};
+    from->result = MasterResult {};
+    from->result->integratedLufs = -9.0;
+    from->result->rule4 = Rule4Facts { 3.5, -12.0, -8.5, false };
+    from->damageGrade = 4;
+    from->damage = DamageScore { -1.2, 0.1 };
+    std::vector<FitOutcome> told;
+    runner->onFitOutcome = [&told] (FitOutcome outcome) { told.push_back (outcome); };
+
+    runner->fitFrom (1);
+    ASSERT_EQ (jobs->jobs.size(), 2u);
+    const Desk::Master* precise = desk.find (2);
+    ASSERT_NE (precise, nullptr);
+    EXPECT_EQ (precise->fitOf, 1);
+    EXPECT_EQ (precise->targetName, desk.find (1)->targetName);
+    EXPECT_EQ (precise->state, MasterState::making);
+    EXPECT_TRUE (jobs->jobs[1].fit);
+    EXPECT_EQ (jobs->jobs[1].order.targetKey, "curve4Dense");
+
+    runner->fitFrom (1);
+    EXPECT_EQ (desk.masters().size(), 2u) << "one precise master at a time";
+
+    const auto observer = jobs->jobs[1].observer;
+    fromWorker ([observer] {
+        FitResult result;
+        result.outcome = FitResult::keptStart;
+        observer->fitted (result);
+    });
+    runPendingMessages();
+    EXPECT_EQ (desk.find (2), nullptr);
+    EXPECT_NE (desk.find (1), nullptr);
+    EXPECT_EQ (told, std::vector<FitOutcome> { FitResult::keptStart });
+}
+
+TEST_F (MasterRunnerTest, DeletingAMasterRemovesItsFileAndTheDownloadSaysItIsNotMade)
+{
+    runner->go ({ "ebu" });
+    const juce::File file = projectFolder().getChildFile ("#1 EBU.wav");
+    ASSERT_TRUE (file.replaceWithText ("not really audio"));
+    desk.find (1)->file = file;
+
+    runner->deleteMaster (1);
+    EXPECT_FALSE (file.exists());
+    EXPECT_TRUE (desk.masters().empty());
+    EXPECT_EQ (jobs->cancelled.size(), 1u);
+    EXPECT_EQ (runner->writeDownload (1, projectFolder().getChildFile ("out.wav"), {}), "the master is not made yet");
+}
+
+TEST_F (MasterRunnerTest, TheClippedConsentIsKeptInTheProject)
+{
+    const juce::File folder = projectFolder().getChildFile ("kept");
+    folder.createDirectory();
+    const juce::File source = folder.getChildFile ("tone.wav");
+    juce::String error;
+    std::shared_ptr<ProjectStore> store = ProjectStore::open (folder, source, error);
+    ASSERT_NE (store, nullptr) << error;
+    runner->useProject (source, folder, store, shortSource());
+    runner->consentClipped();
+    runner.reset();
+    store.reset();
+
+    const std::string command = std::string ("sqlite3 '")
+                                    .append (folder.getChildFile ("project.db").getFullPathName().toStdString())
+                                    .append ("' 'SELECT clipped_consent FROM project'");
+    FILE* pipe = popen (command.c_str(), "r");
+    ASSERT_NE (pipe, nullptr);
+    char line[64] = {};
+    const bool read = std::fgets (line, sizeof line, pipe) != nullptr;
+    pclose (pipe);
+    ASSERT_TRUE (read);
+    EXPECT_EQ (std::string (line), "1\n");
 }
 } // namespace
