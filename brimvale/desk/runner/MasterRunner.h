@@ -1,0 +1,199 @@
+#pragma once
+
+#include "brimvale/desk/Desk.h"
+#include "brimvale/desk/Notes.h"
+#include "brimvale/desk/runner/MasterJobs.h"
+#include "brimvale/shared/Delivery.h"
+#include "core/jobs/FitResult.h"
+#include "core/jobs/MasterObserver.h"
+#include "core/jobs/SourceAudio.h"
+#include "dorvel/i18n/Phrasebook.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tamblet::brimvale
+{
+class IoJobs;
+class ProjectStore;
+
+/** The end of a precise fit as the desk tells it: 0 a gentler master was found, 1 no step back
+    was needed, 2 none was found (`FitResult::outcome`). */
+using FitOutcome = std::uint8_t;
+
+/** The bridge between the desk, which lives on the message thread, and the work done elsewhere:
+    the master pool's jobs, the file jobs and the project database. Every report of a job and
+    every file job's completion comes back to the message thread through `post`, and there runs
+    only while the runner lives and the project it was meant for is still open. Every operation
+    is called on the message thread. */
+class MasterRunner : public Desk::Listener, public Notes::Keeper, public i18n::Phrasebook::Listener
+{
+public:
+    /** What a message or a file job carries from its birth: a weak copy of the runner's token,
+        the runner's generation cell and the generation then. A job holds this, never the runner,
+        so it may outlive the runner safely. */
+    struct Ticket
+    {
+        std::weak_ptr<int> token;
+        std::shared_ptr<const std::atomic<int>> generationCell;
+        int generation = 0;
+
+        /** The project the ticket was made for is still the open one (any thread). */
+        bool generationHolds() const noexcept;
+        /** The runner lives and the generation holds; meaningful on the message thread only. */
+        bool holds() const noexcept;
+    };
+
+    /** The observer of one job: it hands each report, from the pool's worker, to the message
+        thread. Progress is coalesced: at most one progress message of a relay waits at a time,
+        and it carries the newest progress when it is delivered. */
+    class Relay final : public MasterObserver, public std::enable_shared_from_this<Relay>
+    {
+    public:
+        /** `consentAtStart` is the runner's clipped consent when the job was started: a failure
+            of such a job is never a refusal for clipping. */
+        Relay (MasterRunner* runner, std::int32_t number, bool consentAtStart, Ticket ticket);
+
+        /** The master the job makes. */
+        std::int32_t number() const noexcept { return master; }
+        /** The newest progress; from now on the next report posts a message again. */
+        MasterProgress takeProgress();
+
+        void progress (const MasterProgress& progress) override;
+        void mastered (MasterResult result) override;
+        void settled (SettledResult result) override;
+        void damaged (DamageResult result) override;
+        void stopped (StopResult result) override;
+        void fitted (FitResult result) override;
+        void failed (std::string text, FailReason reason) override;
+
+    private:
+        MasterRunner* runner;
+        std::int32_t master;
+        bool consentAtStart;
+        Ticket ticket;
+        std::mutex mutex;
+        MasterProgress latest;
+        bool progressPosted = false;
+    };
+
+    /** Listens to the desk, keeps its notes and follows the words' language, which it also gives
+        the engine's messages from the start. The master pool is made on first use. */
+    explicit MasterRunner (Desk& desk);
+    /** The same, with the jobs started on `jobs` instead of a master pool of its own. */
+    MasterRunner (Desk& desk, std::unique_ptr<MasterJobs> jobs);
+    /** Keeps the place, leaves the desk, the notes and the words, expires the token, and then
+        ends the pool's jobs and the file jobs: whatever they still report does nothing. */
+    ~MasterRunner() override;
+
+    MasterRunner (const MasterRunner&) = delete;
+    MasterRunner& operator= (const MasterRunner&) = delete;
+
+    /** Told when a precise master is given up; empty means nobody is told. */
+    std::function<void (FitOutcome)> onFitOutcome;
+    /** Asks the user whether to master a clipped original; called at most once per GO. */
+    std::function<void()> onClipped;
+
+    /** The jobs, made on first use. */
+    MasterJobs& pool();
+    /** The file jobs (two threads), made on first use. */
+    IoJobs& io();
+    /** True when there are no file jobs or they stopped within the time-out. */
+    bool stopIo (int timeOutMs);
+
+    /** A ticket of the present token and generation. */
+    Ticket ticket() const;
+    /** Runs the handler on the message thread, if the ticket still holds then; any thread may
+        post. */
+    static void post (Ticket ticket, std::function<void()> handler);
+
+    /** Sets the source, its project folder and store and the decoded source audio (null while
+        it is being read), raising the generation as any change of project does. The opening of a
+        project replaces this; until then it is how a project is given to the runner. */
+    void useProject (juce::File sourceFile, juce::File projectFolder, std::shared_ptr<ProjectStore> projectStore,
+                     std::shared_ptr<const SourceAudio> audio);
+
+    // Making, stopping and failing masters
+
+    /** Makes masters for the wished targets, serving each key with an existing master when one
+        serves it; a single key's master becomes active. */
+    void go (const std::vector<std::string>& keys);
+    /** Starts (or restarts) master n; nothing while the source audio is not read. */
+    void master (std::int32_t number);
+    /** Stops master n: a queued or making one fails "cancelled", any other loses its search. */
+    void stop (std::int32_t number);
+    /** Stops every queued or making master. */
+    void stopMaking();
+    /** Stops master n and removes it with its file and its stored rows. */
+    void deleteMaster (std::int32_t number);
+    /** Adds a precise master fitted from master n and starts it, when the desk can fit n. */
+    void fitFrom (std::int32_t number);
+    /** The end of master n's precise fit: any outcome but a gentler master removes n and tells
+        `onFitOutcome`. */
+    void dropFit (std::int32_t number, const FitResult& result);
+    /** Master n failed; a refusal for clipping restarts it with consent or asks for it once. */
+    void fail (std::int32_t number, const std::string& text, FailReason reason);
+    /** The user agreed to master the clipped original: kept, and the refused masters restart. */
+    void consentClipped();
+
+    /** The display name of a new master of the key: the own target's name for "own", else the
+        catalogue's name, with " Warm" for a warm mode. */
+    static std::string targetName (const std::string& key, bool warm, double ownLufs, double ownDbtp);
+    /** The catalogue's display name of the key, or the key itself. */
+    static std::string platformName (const std::string& key);
+    /** Writes master n's file to the destination in the delivery; the error text, empty when
+        written, or "masterNotMadeYet" when the master or its file is missing. */
+    juce::String writeDownload (std::int32_t number, const juce::File& destination, files::Delivery delivery);
+
+    // The jobs' reports, on the message thread
+
+    /** Takes the relay's newest progress into its master. */
+    void progressed (Relay& relay);
+    void mastered (std::int32_t number, MasterResult result);
+    void settled (std::int32_t number, SettledResult result);
+    void graded (std::int32_t number, DamageResult result);
+    void stopped (std::int32_t number, StopResult result);
+
+    /** The words' language changed: the engine's messages follow. */
+    void languageChanged() override;
+
+    // The notes' keeper: each change goes to the store at once, when one is open.
+
+    void putNote (const Notes::Note& note) override;
+    void forgetNote (std::int64_t id) override;
+    void putDraft (const Notes::Draft& draft) override;
+    void forgetDraft (const Notes::Track& track) override;
+
+private:
+    /** The first master that serves the key as GO makes it now; null when none. */
+    const Desk::Master* serving (const std::string& key) const;
+    /** Starts the master now, or keeps it for when the source audio is read. */
+    void startOrWait (std::int32_t number);
+
+    Desk& desk;
+    std::unique_ptr<MasterJobs> jobs;
+    std::unique_ptr<IoJobs> ioJobs;
+    std::shared_ptr<int> token;
+    /** Raised whenever the open project is replaced or cleared; shared with every message and
+        file job, so that none of them reads it through the runner. */
+    std::shared_ptr<std::atomic<int>> generation;
+    juce::File source;
+    std::optional<juce::File> folder;
+    std::shared_ptr<ProjectStore> store;
+    std::shared_ptr<const SourceAudio> sourceAudio;
+    /** Masters asked for before the source audio was read. */
+    std::vector<std::int32_t> pending;
+    /** The user agreed to master a clipped original. */
+    bool clippedConsent = false;
+    /** `onClipped` was called for this GO. */
+    bool askedClipped = false;
+};
+} // namespace tamblet::brimvale
