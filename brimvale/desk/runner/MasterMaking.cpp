@@ -213,6 +213,11 @@ void MasterRunner::stopMaking()
 
 void MasterRunner::deleteMaster (std::int32_t number)
 {
+    discard (number);
+}
+
+void MasterRunner::discard (std::int32_t number)
+{
     stop (number);
     if (const Desk::Master* m = desk.find (number); m != nullptr)
         removeIfFile (m->file);
@@ -244,12 +249,7 @@ void MasterRunner::dropFit (std::int32_t number, const FitResult& result)
     // A gentler master arrives as an ordinary result.
     if (desk.find (number) == nullptr || result.outcome == FitResult::steppedBack)
         return;
-    stop (number);
-    if (const Desk::Master* m = desk.find (number); m != nullptr)
-        removeIfFile (m->file);
-    if (store != nullptr)
-        store->forget (number);
-    desk.removeMaster (number);
+    discard (number);
     if (onFitOutcome)
         onFitOutcome (result.outcome);
 }

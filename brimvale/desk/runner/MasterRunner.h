@@ -177,6 +177,8 @@ private:
     const Desk::Master* serving (const std::string& key) const;
     /** Starts the master now, or keeps it for when the source audio is read. */
     void startOrWait (std::int32_t number);
+    /** Stops the master and removes it with its file and its stored rows. */
+    void discard (std::int32_t number);
 
     Desk& desk;
     std::unique_ptr<MasterJobs> jobs;
