@@ -9,6 +9,7 @@
 #include "Gallery.h"
 #include "InLanguage.h"
 #include "MessagePump.h"
+#include "ProgramFace.h"
 
 #include <gtest/gtest.h>
 
@@ -94,19 +95,7 @@ private:
     in the title. */
 AppFace programFace (ScreenLog& log)
 {
-    AppFace face;
-    face.productName = "Brimvale";
-    face.productSlug = "brimvale";
-    face.applicationName = "Pellory Brimvale";
-    face.width = 1440;
-    face.height = 900;
-    face.minWidth = 820;
-    face.transportFileLine = false;
-    face.showTransport = false;
-    face.fileLineShowsFormat = false;
-    face.showListenSwitch = false;
-    face.productHeader = true;
-    face.fileInTitle = true;
+    AppFace face = shellcheck::programFace();
     face.contentFactory = [&log] (TrackModel&) { return std::make_unique<TestScreen> (log, true); };
     return face;
 }

@@ -8,6 +8,7 @@
 #include "FakeAudioDevices.h"
 #include "Gallery.h"
 #include "MessagePump.h"
+#include "ProgramFace.h"
 #include "TempUser.h"
 
 #include <gtest/gtest.h>
@@ -116,24 +117,7 @@ public:
 /** The desktop program's face with the test screen. */
 AppFace testFace (TestScreen** made, bool web = false, std::function<void (TestScreen&)> setUp = {})
 {
-    AppFace face;
-    face.makerName = "Pellory";
-    face.productName = "Brimvale";
-    face.productSlug = "brimvale";
-    face.productIdent = "Brimvale";
-    face.applicationName = "Pellory Brimvale";
-    face.width = 1440;
-    face.height = 900;
-    face.minWidth = 820;
-    face.minHeight = 640;
-    face.transportFileLine = false;
-    face.showTransport = false;
-    face.fileLineShowsFormat = false;
-    face.showListenSwitch = false;
-    face.productHeader = true;
-    face.fileInTitle = true;
-    face.otherProductsLink = false;
-    face.offerUsageData = true;
+    AppFace face = shellcheck::programFace();
     face.web = web;
     face.contentFactory = [made, setUp] (TrackModel&) -> std::unique_ptr<TrackScreen>
     {
