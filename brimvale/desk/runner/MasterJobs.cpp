@@ -27,6 +27,10 @@ public:
 
     void cancel (std::int64_t id) override { pool.cancel (id); }
 
+    void keepMeasured (std::shared_ptr<const SourceAudio> source) override { pool.keepMeasured (std::move (source)); }
+
+    void prefer (std::int64_t id) override { pool.prefer (id); }
+
 private:
     MasterPool pool;
 };

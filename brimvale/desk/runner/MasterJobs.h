@@ -29,6 +29,12 @@ public:
     /** Cancels the job, waiting or running; its observer is told "cancelled" (or nothing, when
         the job had ended). */
     virtual void cancel (std::int64_t id) = 0;
+
+    /** Measures the source ahead of any job; a null source does nothing. */
+    virtual void keepMeasured (std::shared_ptr<const SourceAudio> source) = 0;
+
+    /** Runs the job's pending search step before the other search steps. */
+    virtual void prefer (std::int64_t id) = 0;
 };
 
 /** Jobs on a `MasterPool` of `workers` threads (0: the computer's threads less one, at least

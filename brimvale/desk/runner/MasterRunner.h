@@ -7,6 +7,7 @@
 #include "core/jobs/FitResult.h"
 #include "core/jobs/MasterObserver.h"
 #include "core/jobs/SourceAudio.h"
+#include "core/measure/Measurer.h"
 #include "dorvel/i18n/Phrasebook.h"
 
 #include <juce_core/juce_core.h>
@@ -24,6 +25,7 @@ namespace tamblet::brimvale
 {
 class IoJobs;
 class ProjectStore;
+class SourceSamples;
 
 /** The end of a precise fit as the desk tells it: 0 a gentler master was found, 1 no step back
     was needed, 2 none was found (`FitResult::outcome`). */
@@ -153,6 +155,38 @@ public:
         written, or "masterNotMadeYet" when the master or its file is missing. */
     juce::String writeDownload (std::int32_t number, const juce::File& destination, files::Delivery delivery);
 
+    // Opening and closing a project
+
+    /** Opens the project of the source file: `openProject (file, false)`. */
+    void open (const juce::File& file);
+    /** Opens the project of a source file, restoring its masters, notes, wishes and view; with
+        `reopen` the source audio already read is kept and the source is not read again. */
+    void openProject (const juce::File& file, bool reopen);
+    /** Forgets the source: all work ends and no project is open. */
+    void closeSource();
+    /** Deletes every master of the open project, its files and rows, and opens it again. */
+    void clearProject();
+    /** Stores the shell's measurement of the source (master 0) with the open project. */
+    void keepSourceMeasuring (const Measured& measured);
+    /** The original's samples; null until the source is read and after it is dropped. */
+    std::shared_ptr<SourceSamples> sourceSamples() const { return samplesOfSource; }
+
+    // Master results and master files
+
+    /** Measures an existing master file on a file job; the outcome is attached as a written
+        master's is. */
+    void measureLater (std::int32_t number, juce::File file);
+
+    // Saving the desk
+
+    /** Writes to the store what changed since it was last written; nothing while no store is
+        open or saving is suspended. */
+    void save();
+
+    void mastersChanged() override;
+    void activeChanged() override;
+    void lookChanged() override;
+
     // The jobs' reports, on the message thread
 
     /** Takes the relay's newest progress into its master. */
@@ -191,6 +225,7 @@ private:
     std::optional<juce::File> folder;
     std::shared_ptr<ProjectStore> store;
     std::shared_ptr<const SourceAudio> sourceAudio;
+    std::shared_ptr<SourceSamples> samplesOfSource;
     /** Masters asked for before the source audio was read. */
     std::vector<std::int32_t> pending;
     /** The user agreed to master a clipped original. */

@@ -53,6 +53,11 @@ public:
     }
 
     void cancel (std::int64_t id) override { cancelled.push_back (id); }
+    void keepMeasured (std::shared_ptr<const SourceAudio> source) override { measured.push_back (std::move (source)); }
+    void prefer (std::int64_t id) override { preferred.push_back (id); }
+
+    std::vector<std::shared_ptr<const SourceAudio>> measured;
+    std::vector<std::int64_t> preferred;
 
 private:
     std::int64_t nextId = 100;
