@@ -27,7 +27,8 @@ int leastMasterBlock (BlockLanes lanes) noexcept
 float originalShareOf (BlockLanes lanes) noexcept
 {
     const int inBlocks = (lanes.first ? 1 : 0) + (lanes.second ? 1 : 0);
-    return inBlocks == 0 ? 1.0f : inBlocks == 1 ? 2.0f / 3.0f : 0.5f;
+    // Just under two thirds, so that a fitted height that divides exactly is not cut a pixel short.
+    return inBlocks == 0 ? 1.0f : inBlocks == 1 ? 0.6666666f : 0.5f;
 }
 
 BlockStack::Content::Content (BlockStack& owner) : stack (owner)
