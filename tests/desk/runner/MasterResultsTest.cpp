@@ -554,4 +554,18 @@ TEST_F (MasterResultsTest, TheFirstTakesGradingOfAMadeMasterIsItsGradingProgress
             << "a made master's own progress stays";
     }
 }
+TEST_F (MasterResultsTest, AReplacedFileGoesOnlyWhenNoMasterHasIt)
+{
+    runner->go ({ "curve4Dense" });
+    make (0, madeResult (0.5f, -9.0));
+    const juce::File own = desk.find (1)->file;
+    const juce::File loose = folder.getChildFile ("#1 Dense (1).wav");
+    ASSERT_TRUE (loose.replaceWithText ("an earlier take"));
+
+    runner->dropReplaced (own);
+    runner->dropReplaced (juce::File());
+    runner->dropReplaced (loose);
+    EXPECT_TRUE (own.existsAsFile());
+    EXPECT_FALSE (loose.exists());
+}
 } // namespace
