@@ -18,6 +18,7 @@ using namespace projectsetup;
 
 namespace
 {
+using scriptedjobs::ScriptedJobs;
 /** A desk of the edition with a runner on scripted jobs. */
 struct Bench
 {
@@ -178,7 +179,8 @@ TEST_F (MasterOpeningTest, OnlyMastersThatMayBeMadeHereAreMadeAgain)
             EXPECT_EQ (bench.desk.find (1)->state, MasterState::making);
         }
         else
-            EXPECT_EQ (bench.desk.find (1)->state, c.state);
+            // Kept as it is, and measured again from its file when it had no measurement.
+            EXPECT_EQ (bench.desk.find (1)->state, MasterState::made);
     }
 }
 
@@ -291,7 +293,8 @@ TEST_F (MasterOpeningTest, ClearingKeepsTheSourceMeasurementAndTheSourceAudio)
     measured.report.seconds = 0.1;
     bench.runner->keepSourceMeasuring (measured);
     settle (*bench.runner);
-    ASSERT_EQ (askSqlite (source, "SELECT master, seconds FROM measures ORDER BY master;"), "0|0.1\n1|0.05");
+    // The loose "#2 Dense.wav" was adopted and measured.
+    ASSERT_EQ (askSqlite (source, "SELECT master, seconds FROM measures ORDER BY master;"), "0|0.1\n1|0.05\n2|0.05");
     const auto samples = bench.runner->sourceSamples();
     ASSERT_NE (samples, nullptr);
 

@@ -25,27 +25,9 @@ namespace
 {
 using messagepump::runPendingMessages;
 
-/** Runs the report on a thread of the test's, as a pool worker would, and waits for it. */
-template <typename Report>
-void fromWorker (Report report)
-{
-    std::thread worker (std::move (report));
-    worker.join();
-}
-
-/** A short generated source: a tenth of a second of a quiet sine. */
-std::shared_ptr<const SourceAudio> shortSource()
-{
-    auto audio = std::make_shared<SourceAudio>();
-    audio->sampleRate = 48000.0;
-    audio->bits = 24;
-    audio->name = "tone.wav";
-    std::vector<float> samples (4800);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = 0.25f * static_cast<float> (std::sin (0.05 * static_cast<double> (i)));
-    audio->channels = { samples, samples };
-    return audio;
-}
+using scriptedjobs::fromWorker;
+using scriptedjobs::ScriptedJobs;
+using scriptedjobs::shortSource;
 
 juce::File projectFolder()
 {

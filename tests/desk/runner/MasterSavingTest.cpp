@@ -17,6 +17,7 @@ using namespace projectsetup;
 
 namespace
 {
+using scriptedjobs::ScriptedJobs;
 class MasterSavingTest : public ::testing::Test
 {
 protected:
@@ -33,7 +34,11 @@ protected:
             const Desk::Master made = storedMaster (folder, 1, "curve4Clean", "Clean", true);
             store->put (made);
             storeMeasured (*store, 1, made.file);
-            store->put (storedMaster (folder, 2, "cd", "CD", true));
+            // Master 2's file is damaged: measured again, it fails, and a master not made
+            // keeps its stored flags.
+            const Desk::Master damaged = storedMaster (folder, 2, "cd", "CD", true);
+            damaged.file.replaceWithText ("not audio");
+            store->put (damaged);
         }
         watchWrites (source);
         auto scripted = std::make_unique<ScriptedJobs>();
