@@ -176,6 +176,18 @@ public:
     /** Measures an existing master file on a file job; the outcome is attached as a written
         master's is. */
     void measureLater (std::int32_t number, juce::File file);
+    /** Master n's file was written and measured, or why not: with a measurement it is made and
+        gets its file's samples, without one it fails with the error. Nothing for a master that
+        is gone. */
+    void masteredDone (std::int32_t number, std::optional<Measured> measured, juce::String error);
+    /** The chosen take of master n's damage search lies in `file`, measured: it replaces the
+        first take, which is kept as the gentler record, and the first take's file goes. A
+        master that is no longer made and measured keeps its first take and the new file goes. */
+    void stoppedDone (std::int32_t number, juce::File file, std::optional<Measured> measured, MasterResult result,
+                      DamageResult damage);
+    /** Removes a file that a chosen take replaced, unless it is empty or still a master's file;
+        a removal that fails is tried once more three seconds later. */
+    void dropReplaced (juce::File file);
 
     // Saving the desk
 
@@ -207,6 +219,40 @@ public:
     void forgetDraft (const Notes::Track& track) override;
 
 private:
+    // Master results and master files
+
+    /** What a file job takes with it, by value: it never reads the runner, whose pointer only
+        the handlers it posts use, once `post` has found the ticket holding. */
+    struct FileJob
+    {
+        MasterRunner* runner = nullptr;
+        Ticket ticket;
+        std::int32_t number = 0;
+        juce::File file;
+        /** The channels to write; null for a job that only measures. */
+        std::shared_ptr<const std::vector<std::vector<float>>> samples;
+        double sampleRate = 0.0;
+        /** Null when no store is open. */
+        std::shared_ptr<ProjectStore> store;
+    };
+
+    /** Writes a made master's file through its part file, measures and stores it, and posts
+        `masteredDone`; a changed generation deletes the part file and posts nothing. */
+    static void writeMasterJob (const FileJob& job);
+    /** Writes a chosen take's file as `writeMasterJob` does and posts `stoppedDone`, or removes
+        what it wrote and posts `clearWriting`. */
+    static void stoppedJob (const FileJob& job, std::shared_ptr<const MasterResult> result,
+                            std::shared_ptr<const DamageResult> damage);
+    /** Measures an existing master file, stores the measurement and posts `masteredDone`. */
+    static void measureJob (const FileJob& job);
+    /** A file job of this runner's present ticket and store for master n's file. */
+    FileJob fileJob (std::int32_t number, juce::File file);
+    /** The chosen take was not written: master n's "writing the file" grading goes. */
+    void clearWriting (std::int32_t number);
+    /** Some master of the desk has the file as its own. */
+    bool isMasterFile (const juce::File& file) const;
+
+private:
     /** The first master that serves the key as GO makes it now; null when none. */
     const Desk::Master* serving (const std::string& key) const;
     /** Starts the master now, or keeps it for when the source audio is read. */
@@ -232,5 +278,38 @@ private:
     bool clippedConsent = false;
     /** `onClipped` was called for this GO. */
     bool askedClipped = false;
+
+private:
+    // Opening and saving
+
+    /** Ends the open project's work: its jobs cancelled, its place kept, saving suspended, the
+        generation raised, the waiting lists emptied and the desk cleared; the source audio and
+        samples go too unless `keepSource`. */
+    void stopAll (bool keepSource);
+    /** Puts a master restored from the store back on the desk, made when its measurement was
+        stored; one that lacks part of its result is made again once the source is read, when its
+        target may still be made here. */
+    void adoptStored (Desk::Master master);
+    /** Puts a master file the store does not know on the desk as finishing, stores it and has
+        it measured. */
+    void adoptFiles (std::int32_t number, const juce::String& name, const juce::File& file);
+    /** Reads the source on a file thread and hands it to `sourceReady` on the message thread,
+        while the ticket holds; `runner` is only used there. */
+    static void openJob (MasterRunner* runner, Ticket ticket, juce::File file);
+    /** The source was read as these channels (none when the read failed, `error` saying why):
+        the waiting masters start, or fail with the read's words. */
+    void sourceReady (std::vector<std::vector<float>>& channels, double sampleRate, int bits, const std::string& error,
+                      const juce::File& file);
+
+    /** What the store was last given, so that only a change is written again. */
+    std::vector<std::string> savedWishes;
+    bool savedWarm = false;
+    Desk::OwnTarget savedOwn;
+    Desk::Look savedLook;
+    double savedCue = 0.0;
+    /** While set nothing is saved: a project is being left or restored. */
+    bool suspended = false;
+    /** Restored masters to make again once the source audio is read. */
+    std::vector<std::int32_t> remake;
 };
 } // namespace tamblet::brimvale

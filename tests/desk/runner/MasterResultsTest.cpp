@@ -1,0 +1,571 @@
+#include "brimvale/desk/DeskWords.h"
+#include "brimvale/desk/runner/FileSamples.h"
+#include "brimvale/desk/runner/MasterRunner.h"
+#include "brimvale/shared/ChangeHook.h"
+#include "brimvale/store/IoJobs.h"
+#include "brimvale/store/ProjectStore.h"
+#include "dorvel/i18n/Phrasebook.h"
+#include "tests/desk/runner/SampleFiles.h"
+#include "tests/desk/runner/ScriptedJobs.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/TempUser.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using namespace tamblet::brimvale;
+
+namespace
+{
+using messagepump::runPendingMessages;
+using scriptedjobs::fromWorker;
+using scriptedjobs::ScriptedJobs;
+using scriptedjobs::shortSource;
+
+/** A fresh project folder of its own under the run's temporary user folder. */
+juce::File freshFolder()
+{
+    static int made = 0;
+    const juce::File folder (juce::String ((tempuser::userFolder() / "results").string()) + "/" + juce::String (++made));
+    folder.deleteRecursively();
+    folder.createDirectory();
+    return folder;
+}
+
+/** What a program prints for the command, read whole. */
+std::string outputOf (const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen (command.c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    char buffer[512];
+    while (std::fgets (buffer, sizeof buffer, pipe) != nullptr)
+        out.append (buffer);
+    pclose (pipe);
+    return out;
+}
+
+/** The rows the sqlite3 program finds in the project's database, "|" between columns. */
+std::string rowsOf (const juce::File& folder, const std::string& query)
+{
+    return outputOf (std::string ("sqlite3 '")
+                         .append (folder.getChildFile ("project.db").getFullPathName().toStdString())
+                         .append ("' \"")
+                         .append (query)
+                         .append ("\""));
+}
+
+/** The WAV file's sample format (1 integer, 3 float), channels, rate and bits as python3's own
+    reading of its chunks gives them, e.g. "3 2 44100 32". */
+std::string wavFormatOf (const juce::File& file)
+{
+    static const juce::File script = [] {
+        const juce::File made (juce::String ((tempuser::userFolder() / "wavformat.py").string()));
+        made.replaceWithText ("import struct, sys\n"
+                              "d = open(sys.argv[1], 'rb').read()\n"
+                              "assert d[:4] == b'RIFF' and d[8:12] == b'WAVE'\n"
+                              "i = 12\n"
+                              "while i + 8 <= len(d):\n"
+                              "    cid, n = d[i:i+4], struct.unpack('<I', d[i+4:i+8])[0]\n"
+                              "    if cid == b'fmt ':\n"
+                              "        tag, ch, rate = struct.unpack('<HHI', d[i+8:i+16])\n"
+                              "        bits = struct.unpack('<H', d[i+22:i+24])[0]\n"
+                              "        if tag == 0xFFFE:\n"
+                              "            tag = struct.unpack('<H', d[i+32:i+34])[0]\n"
+                              "        print(tag, ch, rate, bits)\n"
+                              "    i += 8 + n + (n & 1)\n");
+        return made;
+    }();
+    return outputOf (std::string ("python3 '")
+                         .append (script.getFullPathName().toStdString())
+                         .append ("' '")
+                         .append (file.getFullPathName().toStdString())
+                         .append ("'"));
+}
+
+/** A made master as a job reports it: a second of a stereo sine at the level. */
+MasterResult madeResult (float level, double integratedLufs, double rate = 44100.0)
+{
+    MasterResult result;
+    result.targetKey = "curve4Dense";
+    result.sampleRate = rate;
+    result.integratedLufs = integratedLufs;
+    std::vector<float> samples (static_cast<std::size_t> (rate));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = level * static_cast<float> (std::sin (0.0625 * static_cast<double> (i)));
+    result.channels = { samples, samples };
+    result.lines.push_back ({ 0.5, "made" });
+    return result;
+}
+
+/** The names of the files in the folder. */
+std::vector<std::string> namesIn (const juce::File& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        names.push_back (entry.getFile().getFileName().toStdString());
+    return names;
+}
+
+/** Holds both file-job threads until released, so that a job posted meanwhile starts only then. */
+class IoGate
+{
+public:
+    void hold (IoJobs& io)
+    {
+        for (int i = 0; i < 2; ++i)
+            io.post ([opened = opened] { opened.wait(); });
+    }
+
+    void release()
+    {
+        if (! released)
+            open.set_value();
+        released = true;
+    }
+
+private:
+    std::promise<void> open;
+    std::shared_future<void> opened = open.get_future().share();
+    bool released = false;
+};
+
+/** Stops the file job that moves a file into `watched` at that point until `go` is set. */
+class HeldMove final : public files::ChangeHook
+{
+public:
+    explicit HeldMove (juce::File file) : watched (std::move (file)) { files::setChangeHook (this); }
+    ~HeldMove() override { files::setChangeHook (nullptr); }
+
+    void written (const juce::File& file) override
+    {
+        if (file != watched)
+            return;
+        reached.set_value();
+        go.get_future().wait();
+    }
+
+    void removed (const juce::File&) override {}
+
+    juce::File watched;
+    std::promise<void> reached;
+    std::promise<void> go;
+};
+
+class MasterResultsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        juce::MessageManager::getInstance();
+        static const bool loaded = [] {
+            tamblet::i18n::Phrasebook::instance().load (deskWords, deskWordsSize);
+            return true;
+        }();
+        juce::ignoreUnused (loaded);
+    }
+
+    void SetUp() override
+    {
+        folder = freshFolder();
+        source = folder.getChildFile ("tone.wav");
+        juce::String error;
+        store = ProjectStore::open (folder, source, error);
+        ASSERT_NE (store, nullptr) << error;
+        auto scripted = std::make_unique<ScriptedJobs>();
+        jobs = scripted.get();
+        runner = std::make_unique<MasterRunner> (desk, std::move (scripted));
+        runner->useProject (source, folder, store, shortSource());
+    }
+
+    void TearDown() override
+    {
+        gate.release();
+        runner.reset();
+        runPendingMessages();
+    }
+
+    /** Delivers messages until the condition holds, while the file jobs work; false when it never
+        does within a generous bound. */
+    template <typename Condition>
+    bool until (Condition condition)
+    {
+        for (int i = 0; i < 6000; ++i)
+        {
+            runPendingMessages();
+            if (condition())
+                return true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        return false;
+    }
+
+    /** Job `index` reports its master made, and the test waits until the file job is through. */
+    void make (std::size_t index, MasterResult result)
+    {
+        const auto observer = jobs->jobs.at (index).observer;
+        const auto relay = std::dynamic_pointer_cast<MasterRunner::Relay> (observer);
+        ASSERT_NE (relay, nullptr);
+        const std::int32_t number = relay->number();
+        fromWorker ([observer, &result] { observer->mastered (std::move (result)); });
+        ASSERT_TRUE (until ([this, number] {
+            const Desk::Master* m = desk.find (number);
+            return m == nullptr || m->state == MasterState::made || m->state == MasterState::failed;
+        }));
+    }
+
+    juce::File folder;
+    juce::File source;
+    std::shared_ptr<ProjectStore> store;
+    Desk desk { Edition::one };
+    ScriptedJobs* jobs = nullptr;
+    std::unique_ptr<MasterRunner> runner;
+    IoGate gate;
+};
+
+TEST_F (MasterResultsTest, AMadeMasterIsWrittenAsFloatWavMeasuredAndStored)
+{
+    runner->go ({ "curve4Dense" });
+    ASSERT_EQ (jobs->jobs.size(), 1u);
+    make (0, madeResult (0.5f, -9.0));
+
+    const Desk::Master* m = desk.find (1);
+    ASSERT_EQ (m->state, MasterState::made) << m->error;
+    const juce::File file = folder.getChildFile ("#1 Dense.wav");
+    EXPECT_EQ (m->file, file);
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("#1 Dense.wav.part").exists());
+    EXPECT_EQ (wavFormatOf (file), "3 2 44100 32\n");
+
+    ASSERT_TRUE (m->result.has_value());
+    EXPECT_TRUE (m->result->channels.empty()) << "the desk keeps no copy of the samples";
+    EXPECT_EQ (m->result->integratedLufs, -9.0);
+    ASSERT_TRUE (m->measured.has_value());
+    EXPECT_EQ (m->measured->report.sampleRate, 44100.0);
+    auto* samples = dynamic_cast<FileSamples*> (m->samples.get());
+    ASSERT_NE (samples, nullptr);
+    EXPECT_EQ (samples->length(), 44100);
+    EXPECT_EQ (samples->sampleRate(), 44100.0);
+
+    EXPECT_EQ (rowsOf (folder, "SELECT file_name, sample_rate FROM masters WHERE number = 1"), "#1 Dense.wav|44100.0\n");
+    EXPECT_EQ (rowsOf (folder, "SELECT sample_rate, channels, round(seconds, 3) FROM measures WHERE master = 1"),
+               "44100.0|2|1.0\n");
+}
+
+TEST_F (MasterResultsTest, AMasterWrittenWhileTheProjectChangesLeavesNothing)
+{
+    runner->go ({ "curve4Dense" });
+    gate.hold (runner->io());
+    const auto observer = jobs->jobs[0].observer;
+    fromWorker ([observer] { observer->mastered (madeResult (0.5f, -9.0)); });
+    runPendingMessages();
+    ASSERT_EQ (desk.find (1)->state, MasterState::finishing);
+
+    // The write was queued for the project before; it runs only after the change.
+    auto started = std::make_shared<std::promise<void>>();
+    std::future<void> marker = started->get_future();
+    runner->io().post ([started] { started->set_value(); });
+    runner->useProject (source, folder, store, shortSource());
+    gate.release();
+    marker.wait();
+    ASSERT_TRUE (runner->stopIo (10000));
+    runPendingMessages();
+
+    EXPECT_FALSE (folder.getChildFile ("#1 Dense.wav").exists());
+    EXPECT_FALSE (folder.getChildFile ("#1 Dense.wav.part").exists());
+    EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM measures WHERE master = 1"), "0\n");
+    const Desk::Master* m = desk.find (1);
+    EXPECT_EQ (m->state, MasterState::finishing);
+    EXPECT_FALSE (m->measured.has_value());
+}
+
+TEST_F (MasterResultsTest, AMasterDeletedBeforeItsResultArrivesWritesNothing)
+{
+    runner->go ({ "curve4Dense" });
+    const auto observer = jobs->jobs[0].observer;
+    runner->deleteMaster (1);
+    fromWorker ([observer] { observer->mastered (madeResult (0.5f, -9.0)); });
+    runPendingMessages();
+    ASSERT_TRUE (runner->stopIo (10000));
+
+    for (const std::string& name : namesIn (folder))
+        EXPECT_NE (name.front(), '#') << name;
+    EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM masters"), "0\n");
+    EXPECT_TRUE (desk.masters().empty());
+}
+
+TEST_F (MasterResultsTest, AFileJobThatOutlivesTheRunnerEndsWithoutIt)
+{
+    runner->go ({ "curve4Dense" });
+    const juce::File file = folder.getChildFile ("#1 Dense.wav");
+    HeldMove held (file);
+    std::future<void> reached = held.reached.get_future();
+    const std::weak_ptr<int> token = runner->ticket().token;
+    const auto observer = jobs->jobs[0].observer;
+    fromWorker ([observer] { observer->mastered (madeResult (0.5f, -9.0)); });
+    runPendingMessages();
+    reached.wait();
+
+    // Let the job go on only once the runner is past its token, on its way out.
+    std::thread releaser ([&held, token] {
+        for (int i = 0; i < 20000 && ! token.expired(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        held.go.set_value();
+    });
+    runner.reset();
+    releaser.join();
+    runPendingMessages();
+
+    const Desk::Master* m = desk.find (1);
+    ASSERT_NE (m, nullptr);
+    EXPECT_EQ (m->state, MasterState::finishing);
+    EXPECT_FALSE (m->measured.has_value());
+    EXPECT_EQ (m->samples, nullptr);
+    // The project itself is still whole: the file took its name and its measurement is kept.
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM measures WHERE master = 1"), "1\n");
+}
+
+TEST_F (MasterResultsTest, ASearchsChosenTryReplacesTheFirstTakeAndKeepsItAsTheGentlerRecord)
+{
+    runner->go ({ "curve4Clean", "curve4Extreme", "curve4Dense" });
+    ASSERT_EQ (jobs->jobs.size(), 3u);
+    ASSERT_EQ (desk.find (3)->targetName, "Dense");
+    make (2, madeResult (0.5f, -9.0));
+    ASSERT_EQ (desk.find (3)->state, MasterState::made);
+    const juce::File first = folder.getChildFile ("#3 Dense.wav");
+    ASSERT_TRUE (first.existsAsFile());
+
+    const auto observer = jobs->jobs[2].observer;
+    fromWorker ([observer] {
+        DamageResult graded;
+        graded.grade = 3;
+        graded.score = DamageScore { -2.5, 0.3 };
+        graded.reading.label = "Damage";
+        graded.reading.value = "slightly annoying";
+        observer->damaged (graded);
+
+        StopResult stop;
+        stop.choice = 2;
+        stop.master = madeResult (0.35f, -10.5);
+        stop.master->lines.push_back ({ 2.0, "try 2" });
+        stop.damage = DamageResult {};
+        stop.damage->grade = 4;
+        stop.damage->score = DamageScore { -1.0, 0.05 };
+        stop.damage->reading.label = "Damage";
+        stop.damage->reading.value = "perceptible";
+        observer->stopped (std::move (stop));
+    });
+    const juce::File chosen = folder.getChildFile ("#3 Dense (2).wav");
+    ASSERT_TRUE (until ([this, &chosen] { return desk.find (3)->file == chosen && ! desk.find (3)->grading.has_value(); }));
+
+    const Desk::Master* m = desk.find (3);
+    EXPECT_EQ (m->state, MasterState::made);
+    EXPECT_TRUE (chosen.existsAsFile());
+    EXPECT_FALSE (first.exists());
+    EXPECT_FALSE (folder.getChildFile ("#3 Dense (2).wav.part").exists());
+    EXPECT_EQ (wavFormatOf (chosen), "3 2 44100 32\n");
+
+    ASSERT_TRUE (m->gentlerKept.has_value());
+    EXPECT_DOUBLE_EQ (m->gentlerKept->quieterLu, -1.5);
+    EXPECT_EQ (m->gentlerKept->gradeBefore, 3);
+    ASSERT_TRUE (m->gentlerKept->damageBefore.has_value());
+    EXPECT_EQ (m->gentlerKept->damageBefore->odg, -2.5);
+    EXPECT_EQ (m->gentlerKept->damageBefore->audibleShare, 0.3);
+
+    EXPECT_EQ (m->damageGrade, 4);
+    ASSERT_TRUE (m->damage.has_value());
+    EXPECT_EQ (m->damage->odg, -1.0);
+    ASSERT_TRUE (m->damageReading.has_value());
+    EXPECT_EQ (m->damageReading->value, "perceptible");
+    EXPECT_TRUE (m->settled);
+    ASSERT_TRUE (m->result.has_value());
+    EXPECT_EQ (m->result->integratedLufs, -10.5);
+    EXPECT_EQ (m->result->lines.back().text, "try 2");
+    ASSERT_NE (dynamic_cast<FileSamples*> (m->samples.get()), nullptr);
+
+    EXPECT_EQ (rowsOf (folder, "SELECT file_name, damage, damage_odg, settled FROM masters WHERE number = 3"),
+               "#3 Dense (2).wav|4|-1.0|1\n");
+    EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM measures WHERE master = 3"), "1\n");
+}
+
+TEST_F (MasterResultsTest, AChosenTakeThatCannotBeWrittenLeavesTheFirstAndClearsTheGrading)
+{
+    runner->go ({ "curve4Dense" });
+    make (0, madeResult (0.5f, -9.0));
+    ASSERT_EQ (desk.find (1)->state, MasterState::made);
+    const juce::File first = folder.getChildFile ("#1 Dense.wav");
+
+    const auto observer = jobs->jobs[0].observer;
+    fromWorker ([observer] {
+        StopResult stop;
+        stop.choice = 1;
+        // A take without samples cannot be written.
+        stop.master = MasterResult {};
+        stop.damage = DamageResult {};
+        stop.damage->grade = 5;
+        observer->stopped (std::move (stop));
+    });
+    runPendingMessages();
+    ASSERT_TRUE (until ([this] { return ! desk.find (1)->grading.has_value(); }));
+
+    const Desk::Master* m = desk.find (1);
+    EXPECT_EQ (m->state, MasterState::made);
+    EXPECT_EQ (m->file, first);
+    EXPECT_TRUE (first.existsAsFile());
+    EXPECT_FALSE (m->gentlerKept.has_value());
+    EXPECT_TRUE (m->error.empty());
+    EXPECT_EQ (m->damageGrade, 0);
+    EXPECT_FALSE (folder.getChildFile ("#1 Dense (1).wav").exists());
+    EXPECT_FALSE (folder.getChildFile ("#1 Dense (1).wav.part").exists());
+    EXPECT_EQ (rowsOf (folder, "SELECT file_name FROM masters WHERE number = 1"), "#1 Dense.wav\n");
+}
+
+TEST_F (MasterResultsTest, ASearchThatDeliversNoTryEndsTheGradingAndKeepsItsLines)
+{
+    runner->go ({ "curve4Dense" });
+    make (0, madeResult (0.5f, -9.0));
+    desk.find (1)->grading = MasterProgress {};
+
+    const auto observer = jobs->jobs[0].observer;
+    fromWorker ([observer] {
+        StopResult stop;
+        stop.choice = 0;
+        stop.lines.push_back ({ 3.0, "the first try stays" });
+        observer->stopped (std::move (stop));
+    });
+    runPendingMessages();
+
+    const Desk::Master* m = desk.find (1);
+    EXPECT_FALSE (m->grading.has_value());
+    EXPECT_EQ (m->result->lines.back().text, "the first try stays");
+    EXPECT_EQ (m->file, folder.getChildFile ("#1 Dense.wav"));
+    EXPECT_EQ (rowsOf (folder, "SELECT text FROM log_lines WHERE master = 1 ORDER BY position DESC LIMIT 1"),
+               "the first try stays\n");
+}
+
+TEST_F (MasterResultsTest, APreciseMasterIsNamedForTheMasterItIsFittedFrom)
+{
+    runner->go ({ "curve4Dense", "curve4Clean", "curve4Extreme" });
+    make (0, madeResult (0.5f, -9.0));
+    Desk::Master* from = desk.find (1);
+    ASSERT_EQ (from->state, MasterState::made);
+    from->result->rule4 = Rule4Facts { 3.5, -12.0, -8.5, false };
+    from->damageGrade = 4;
+    from->damage = DamageScore { -1.2, 0.1 };
+
+    runner->fitFrom (1);
+    ASSERT_EQ (jobs->jobs.size(), 4u);
+    ASSERT_EQ (desk.masters().back().number, 4);
+    make (3, madeResult (0.4f, -10.0));
+
+    const Desk::Master* precise = desk.find (4);
+    ASSERT_EQ (precise->state, MasterState::made) << precise->error;
+    EXPECT_EQ (precise->file, folder.getChildFile ("#4 Dense (precise).wav"));
+    EXPECT_TRUE (precise->file.existsAsFile());
+}
+
+TEST_F (MasterResultsTest, MeasuringAStoredMasterFileLater)
+{
+    struct Case
+    {
+        const char* what;
+        bool text;
+        bool wav;
+        MasterState state;
+        std::string error;
+    };
+    const std::vector<Case> cases {
+        { "missing", false, false, MasterState::failed, "File not found." },
+        { "not audio", true, false, MasterState::failed, "Not an audio file" },
+        { "a master file", false, true, MasterState::made, "" },
+    };
+    for (const Case& c : cases)
+    {
+        desk.removeMaster (1);
+        desk.addMaster ("ebu", "EBU", 1).state = MasterState::finishing;
+        const juce::File file = folder.getChildFile ("#1 EBU.wav");
+        file.deleteFile();
+        if (c.text)
+            file.replaceWithText ("not really audio");
+        if (c.wav)
+        {
+            ASSERT_TRUE (samplefiles::writeWav (file, madeResult (0.5f, -9.0, 48000.0).channels, 32, 48000.0));
+        }
+        desk.find (1)->file = file;
+
+        runner->measureLater (1, file);
+        ASSERT_TRUE (until ([this] { return desk.find (1)->state != MasterState::finishing; })) << c.what;
+
+        const Desk::Master* m = desk.find (1);
+        EXPECT_EQ (m->state, c.state) << c.what;
+        EXPECT_EQ (m->error.substr (0, c.error.size()), c.error) << c.what << ": " << m->error;
+        EXPECT_EQ (m->measured.has_value(), c.wav) << c.what;
+        EXPECT_EQ (m->samples != nullptr, c.wav) << c.what;
+        EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM measures WHERE master = 1"), c.wav ? "1\n" : "0\n") << c.what;
+    }
+}
+
+TEST_F (MasterResultsTest, TheFirstTakesGradingOfAMadeMasterIsItsGradingProgress)
+{
+    runner->go ({ "curve4Dense" });
+    make (0, madeResult (0.5f, -9.0));
+    ASSERT_EQ (desk.find (1)->state, MasterState::made);
+    const auto observer = jobs->jobs[0].observer;
+
+    struct Case
+    {
+        bool complete;
+        int take;
+        bool graded;
+    };
+    for (const Case c : { Case { true, 0, true }, Case { true, 2, true }, Case { false, 0, false } })
+    {
+        desk.find (1)->grading.reset();
+        fromWorker ([observer, c] {
+            MasterProgress progress;
+            progress.fraction = 1.0;
+            progress.stage = static_cast<std::uint8_t> (MasterStage::gradingDamage);
+            progress.gradeFraction = 0.4;
+            progress.take = c.take;
+            progress.complete = c.complete;
+            observer->progress (progress);
+        });
+        runPendingMessages();
+        const Desk::Master* m = desk.find (1);
+        EXPECT_EQ (m->grading.has_value(), c.graded) << c.complete << " take " << c.take;
+        if (m->grading.has_value())
+        {
+            EXPECT_EQ (m->grading->gradeFraction, 0.4);
+        }
+        EXPECT_EQ (m->progress.stage, static_cast<std::uint8_t> (MasterStage::writingFile))
+            << "a made master's own progress stays";
+    }
+}
+TEST_F (MasterResultsTest, AReplacedFileGoesOnlyWhenNoMasterHasIt)
+{
+    runner->go ({ "curve4Dense" });
+    make (0, madeResult (0.5f, -9.0));
+    const juce::File own = desk.find (1)->file;
+    const juce::File loose = folder.getChildFile ("#1 Dense (1).wav");
+    ASSERT_TRUE (loose.replaceWithText ("an earlier take"));
+
+    runner->dropReplaced (own);
+    runner->dropReplaced (juce::File());
+    runner->dropReplaced (loose);
+    EXPECT_TRUE (own.existsAsFile());
+    EXPECT_FALSE (loose.exists());
+}
+} // namespace
