@@ -71,7 +71,8 @@ public:
     /** What the damage stop gave up when it kept a gentler round of a made master. */
     struct GentlerKept
     {
-        /** How much quieter the kept round is, LU. */
+        /** The kept round's loudness less the first round's, LU: negative when the kept round
+            is quieter, as it is after a damage search. */
         double quieterLu = 0.0;
         /** The grade before the swap, 0 none or 1..5. */
         std::uint8_t gradeBefore = 0;
