@@ -251,6 +251,47 @@ int finishDescriptor (int descriptor, bool sync)
         error = errno;
     return error;
 }
+
+/** The mkostemps template of a hidden unfinished file in the folder: "." + stem + tail + six X +
+    ".part". Its dot and random part must not make a name the folder takes too long: the stem is
+    cut there, at a whole character. */
+std::string unfinishedPattern (const std::string& folderPath, const std::string& stem, const std::string& tail)
+{
+    const std::size_t room = nameBytesAllowed (folderPath);
+    const std::size_t added = 1 + tail.size() + 7 + std::strlen (unfinishedSuffix);
+    std::string hidden = stem.substr (0, room > added ? std::min (stem.size(), room - added) : 0);
+    while (! hidden.empty() && hidden.size() < stem.size() && (static_cast<unsigned char> (stem[hidden.size()]) & 0xc0) == 0x80)
+        hidden.pop_back();
+    return folderPath + "/." + hidden + tail + ".XXXXXX" + unfinishedSuffix;
+}
+
+/** Writes the channels as `write` does, but into a hidden file beside the target, flushed to the
+    disk, that takes the target's name only once it is whole: a failed write leaves the file that
+    was there as it was, and no hidden file behind. A link at the target is replaced, never
+    followed. */
+std::string writeReplacing (const juce::File& target, const std::vector<std::vector<float>>& channels, double sampleRate,
+                            Delivery delivery)
+{
+    if (channels.empty())
+        return failText ("failNoSamples", "");
+    const std::string path = target.getFullPathName().toStdString();
+    const std::string name = target.getFileName().toStdString();
+    std::string unfinished;
+    const int descriptor = madeFromTemplate (unfinishedPattern (target.getParentDirectory().getFullPathName().toStdString(), name, ""),
+                                             static_cast<int> (std::strlen (unfinishedSuffix)), unfinished);
+    if (descriptor < 0)
+        return failWithReason ("failCannotWrite", path, errno);
+
+    std::string text = writeInto (descriptor, target, channels, sampleRate, delivery);
+    const int closed = finishDescriptor (descriptor, text.empty());
+    if (text.empty() && closed != 0)
+        text = failWithReason ("failDiskRefused", name, closed);
+    if (text.empty() && ::rename (unfinished.c_str(), path.c_str()) != 0)
+        text = failWithReason ("failCannotWrite", path, errno);
+    if (! text.empty())
+        ::unlink (unfinished.c_str());
+    return text;
+}
 } // namespace
 
 std::string failText (std::string_view key, std::string_view argument)
@@ -311,16 +352,8 @@ std::string writeNew (const juce::File& folder, const std::string& stem, const s
 
     // A hidden name of the master's own, made exclusively (so never through a link): a reader
     // never sees a part of a master under a master's name, and one a crash leaves says what it was.
-    // Its dot and random part must not make a name the folder takes too long: the stem is cut
-    // there, at a whole character.
-    const std::string folderPath = folder.getFullPathName().toStdString();
-    const std::size_t room = nameBytesAllowed (folderPath);
-    const std::size_t added = 1 + ext.size() + 7 + std::strlen (unfinishedSuffix);
-    std::string hidden = stem.substr (0, room > added ? std::min (stem.size(), room - added) : 0);
-    while (! hidden.empty() && hidden.size() < stem.size() && (static_cast<unsigned char> (stem[hidden.size()]) & 0xc0) == 0x80)
-        hidden.pop_back();
     std::string unfinished;
-    const int descriptor = madeFromTemplate (folderPath + "/." + hidden + ext + ".XXXXXX" + unfinishedSuffix,
+    const int descriptor = madeFromTemplate (unfinishedPattern (folder.getFullPathName().toStdString(), stem, ext),
                                              static_cast<int> (std::strlen (unfinishedSuffix)), unfinished);
     if (descriptor < 0)
         return failWithReason ("failCannotWrite", meant.getFullPathName().toStdString(), errno);
@@ -382,6 +415,8 @@ std::string writeMaster (const juce::File& source, const juce::File& target, Del
     const Samples samples = read (source);
     if (samples.channels.empty())
         return samples.error;
-    return write (target, samples.channels, samples.sampleRate, delivery);
+    // The target is often a file the user keeps and agreed to replace: it goes only once its
+    // successor is whole.
+    return writeReplacing (target, samples.channels, samples.sampleRate, delivery);
 }
 } // namespace tamblet::brimvale::files

@@ -62,8 +62,11 @@ std::string folderRefusal (const juce::File& folder);
     the system's words, or empty; nothing is made. */
 std::string nameRefusal (const juce::File& folder, const std::string& name);
 
-/** Reads the source with `read` and writes it with `write` at its own rate; a read that gives no
-    channels returns the read's error. */
+/** Reads the source with `read` and writes it as `write` does at its own rate, except that the
+    samples go first into a hidden file beside the target (".name.x3J9qZ.part"), flushed to the
+    disk, which then takes the target's place in one step (replacing a link there, never following
+    it): a write that fails leaves the file that was at the target as it was and no hidden file
+    behind. A read that gives no channels returns the read's error and touches nothing. */
 std::string writeMaster (const juce::File& source, const juce::File& target, Delivery delivery);
 
 /** The text of a master-text key with "{0}" filled by the argument. */

@@ -9,9 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace tamblet::brimvale;
 using testsignals::Channels;
@@ -316,4 +319,64 @@ TEST (MasterFiles, AStoredMasterIsWrittenAgainInAnotherFormat)
     EXPECT_EQ (back.sampleRate, 48000.0);
     EXPECT_TRUE (back.channels == exact16 (1000));
     EXPECT_EQ (files::writeMaster (juce::File (folder.file ("gone.wav")), download, { files::flac, 16 }), "cannot read gone.wav");
+}
+
+TEST (MasterFiles, ADownloadThatFailsKeepsTheFileItWasToReplace)
+{
+    TempFolder folder;
+    const juce::File stored (folder.file ("#1 Dense.wav"));
+    ASSERT_EQ (files::write (stored, exact16 (1000), 48000.0, { files::wav, 32 }), "");
+    const std::string kept = folder.file ("Dense.aiff");
+    std::ofstream (kept) << "the user's own file";
+
+    // The AIFF writer refuses floating point once the hidden file is made; a file-size limit
+    // refuses the second block of a long master, as a full disk would.
+    const juce::File target (kept);
+    EXPECT_EQ (files::writeMaster (stored, target, { files::aiff, 0 }), "cannot write " + kept);
+
+    const juce::File longStored (folder.file ("#2 Dense.wav"));
+    ASSERT_EQ (files::write (longStored, exact16 (3 * 65536), 44100.0, { files::wav, 32 }), "");
+    rlimit before {};
+    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &before), 0);
+    const auto previous = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = 65536 * 4 + 20000;
+    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &limited), 0);
+    const std::string text = files::writeMaster (longStored, target, { files::aiff, 16 });
+    ::setrlimit (RLIMIT_FSIZE, &before);
+    std::signal (SIGXFSZ, previous);
+    EXPECT_EQ (text, "the disk refused Dense.aiff: File too large");
+
+    std::ifstream in (kept);
+    EXPECT_EQ (std::string (std::istreambuf_iterator<char> (in), {}), "the user's own file");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator (folder.path))
+        names.push_back (entry.path().filename().string());
+    std::sort (names.begin(), names.end());
+    EXPECT_EQ (names, (std::vector<std::string> { "#1 Dense.wav", "#2 Dense.wav", "Dense.aiff" }));
+}
+
+TEST (MasterFiles, ADownloadReplacesTheFileOrTheLinkAtItsPlace)
+{
+    TempFolder folder;
+    const juce::File stored (folder.file ("#1 Dense.wav"));
+    ASSERT_EQ (files::write (stored, exact16 (1000), 48000.0, { files::wav, 32 }), "");
+    const std::string elsewhere = folder.file ("elsewhere.txt");
+    std::ofstream (elsewhere) << "not to be touched";
+    const std::string link = folder.file ("Dense.wav");
+    std::filesystem::create_symlink (elsewhere, link);
+
+    ASSERT_EQ (files::writeMaster (stored, juce::File (link), { files::wav, 16 }), "");
+    EXPECT_FALSE (std::filesystem::is_symlink (link));
+    EXPECT_TRUE (files::read (juce::File (link)).channels == exact16 (1000));
+    std::ifstream in (elsewhere);
+    EXPECT_EQ (std::string (std::istreambuf_iterator<char> (in), {}), "not to be touched");
+
+    // A folder in the way is not replaced, and the hidden file goes again.
+    const std::string inTheWay = folder.file ("Folder.wav");
+    std::filesystem::create_directory (inTheWay);
+    EXPECT_EQ (files::writeMaster (stored, juce::File (inTheWay), { files::wav, 16 }),
+               "cannot write " + inTheWay + ": Is a directory");
+    EXPECT_TRUE (std::filesystem::is_empty (inTheWay));
+    EXPECT_EQ (std::distance (std::filesystem::directory_iterator (folder.path), {}), 4);
 }
