@@ -15,10 +15,6 @@ namespace tamblet::brimvale
 {
 namespace
 {
-const juce::Colour lufsColour = dorvel::textColour;
-const juce::Colour truePeakColour = dorvel::highlightPeachColour;
-const juce::Colour lraColour = dorvel::highlightLavenderColour;
-
 struct Reading
 {
     const char* unit;
@@ -28,9 +24,9 @@ struct Reading
 
 std::array<Reading, 3> readingsOf (const ColumnValues& values)
 {
-    return { { { "LUFS", values.integrated, lufsColour },
-               { "TP", values.truePeak, truePeakColour },
-               { "LRA", values.lra, lraColour } } };
+    return { { { "LUFS", values.integrated, dorvel::textColour },
+               { "TP", values.truePeak, dorvel::highlightPeachColour },
+               { "LRA", values.lra, dorvel::highlightLavenderColour } } };
 }
 
 juce::Colour gradeColour (DamageGrade grade)

@@ -82,7 +82,7 @@ public:
     void showMenu (juce::Rectangle<int> screenArea);
 
     /** Repaints the whole block once, 40 ms later; any number of calls meanwhile make one. */
-    void fillOn();
+    void fillOn() const;
     /** The master changed: takes its progress, repaints and starts or stops the timer. */
     void refresh();
     /** Runs the 30 ms timer while the master is queued, being made or finishing; else stops it. */
@@ -107,8 +107,9 @@ public:
     double shownProgress() const;
     /** The areas the last paint laid out. */
     const HitAreas& hitAreas() const noexcept { return hits; }
-    /** The stage text of a master's progress at the shown fraction. */
-    static juce::String stageText (const Desk::Master& master, double shown, bool sweepingNow);
+    /** The words under a master's progress at the shown fraction: waiting, the stage, the pass
+        and the percentage. */
+    static juce::String stageText (const Desk::Master& master, double shown);
 
     void paint (juce::Graphics& g) override;
     juce::String getTooltip() override;
@@ -147,7 +148,7 @@ private:
     dorvel::LoudnessPlot layers;
     const void* drawnReport = nullptr;
     std::size_t drawnPoints = 0;
-    bool refillPending = false;
+    mutable bool refillPending = false;
 
     HitAreas hits;
     bool draggingPlayLine = false;
@@ -161,6 +162,14 @@ private:
 /** The fraction a master's bar stands at: 1 once made and measured, 0.96 while its file is
     written or measured, else its reported fraction (0..1) times 0.96. */
 double progressOf (const Desk::Master& master) noexcept;
+
+/** The master's progress can be measured: a fraction above 0, or a pass counted when passes are
+    expected. */
+bool measurableProgress (const MasterProgress& progress) noexcept;
+
+/** Where in the track the job is, as a fraction: the stage's own fraction while it renders,
+    passes, measures impact or grades damage; 0 in the other stages. */
+double renderPosition (const MasterProgress& progress) noexcept;
 
 /** The words of a progress stage kind 1..8; empty for 4 and any other kind. */
 juce::String stageWords (int stage);
