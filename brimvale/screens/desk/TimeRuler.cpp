@@ -46,6 +46,8 @@ TimeRuler::TimeRuler (Desk& d, dorvel::TrackModel& t) : desk (d), track (t)
 {
     desk.addListener (this);
     track.listeners().add (this);
+    // A ruler made while a track is already open knows its source's format from the start.
+    reportChanged();
 }
 
 TimeRuler::~TimeRuler()

@@ -24,7 +24,8 @@ class TimeRuler final : public juce::Component,
                         public dorvel::TrackModel::Listener
 {
 public:
-    /** Joins both listener lists; the desk and the track model must outlive the ruler. */
+    /** Joins both listener lists and reads the source's format of a report already held; the desk
+        and the track model must outlive the ruler. */
     TimeRuler (Desk& desk, dorvel::TrackModel& track);
     ~TimeRuler() override;
 

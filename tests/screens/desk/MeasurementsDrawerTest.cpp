@@ -1,6 +1,9 @@
 #include "brimvale/desk/runner/Downloads.h"
 #include "brimvale/screens/TargetLook.h"
+#include "brimvale/screens/desk/BlockColumn.h"
+#include "brimvale/screens/desk/LegendBar.h"
 #include "brimvale/screens/desk/MeasurementsDrawer.h"
+#include "brimvale/screens/desk/TimeRuler.h"
 #include "dorvel/widgets/ConfirmDialog.h"
 
 #include "DrawerTestSupport.h"
@@ -349,4 +352,97 @@ TEST (MeasurementsDrawer, PaintsAMastersTableWithItsColourAndDamage)
     const auto damage = rig.rowCentre (6);
     const auto filled = image.getPixelAt (40, juce::roundToInt (damage.y + rig.drawer.rowHeight() - 2.0f));
     EXPECT_GT (filled.getGreen(), 150) << filled.toDisplayString (true);
+}
+
+namespace
+{
+/** The corner of a desk: the time ruler over a made master's column, the drawer at the right,
+    the legend at the foot, on the window's background. */
+class DeskCorner final : public juce::Component
+{
+public:
+    DeskCorner (Desk& d, dorvel::TrackModel& t, Downloads& downloads, ColumnValues values)
+        : column (std::move (values)), ruler (d, t), drawer (d, t, downloads), legend (d)
+    {
+        addAndMakeVisible (ruler);
+        addAndMakeVisible (drawer);
+        addAndMakeVisible (legend);
+        setSize (1100, 520);
+    }
+
+    void resized() override
+    {
+        const int drawerLeft = getWidth() - 320;
+        drawer.setBounds (drawerLeft, 44, 320, getHeight() - 44 - 34);
+        ruler.setBounds (8, 0, drawerLeft - 4 - 16, 40);
+        ruler.contentWidth = [this] { return ruler.getWidth(); };
+        legend.setBounds (0, getHeight() - 30, getWidth(), 30);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colour (0xff090613u));
+        paintColumn (g, { 8.0f, 48.0f, 116.0f, 130.0f }, column, 0, true);
+    }
+
+    ColumnValues column;
+    TimeRuler ruler;
+    MeasurementsDrawer drawer;
+    LegendBar legend;
+};
+} // namespace
+
+// A picture to look at: the drawer, the ruler and the legend beside a made master.
+TEST (MeasurementsDrawer, APictureBesideAMadeMaster)
+{
+    drawertest::loadDeskWords();
+    Desk desk { Edition::one };
+    std::vector<StreamingService> services = streamingServices();
+    dorvel::TrackModel track { services };
+    dorvel::ConfirmDialog dialog;
+    Downloads downloads { desk, &track, nullptr, nullptr, dialog, [] { return static_cast<juce::Component*> (nullptr); } };
+    track.setReport (measuredTone());
+
+    Desk::Master master;
+    master.number = 2;
+    master.targetKey = "maxDense";
+    master.targetName = "Dense";
+    master.state = MasterState::made;
+    master.settled = true;
+    master.measured = measuredTone();
+    master.damageGrade = 4;
+    master.damage = DamageScore { -1.3, 0.2 };
+    master.damageReading = reading (13, "1.30", "Graded window by window.");
+    MasterResult result;
+    result.sampleRate = 44100.0;
+    result.bitDepth = 24;
+    result.readings = { reading (1, "Dense"), reading (2, "-1.0 dBTP"), reading (4, ""), reading (5, "-9.8 LUFS"),
+                        reading (6, "-1.0 dBTP"), reading (9, "+13.2 dB"), reading (21, "light \xC2\xB7 0.4 dB at 0:03") };
+    result.lines = { { 0.4, "limiter ceiling -1.0 dBTP" } };
+    for (const char* device : { "glue", "limiter" })
+        result.gainTraces.push_back ({ device, 0.1, { 0.0f, -1.0f } });
+    master.result = std::move (result);
+    desk.adoptMaster (std::move (master));
+    desk.setActive (2);
+    desk.setPlace (0, LanePlace::inBlocks);
+    desk.setOnSwitch (1);
+    desk.setCue (1.0, false);
+    desk.toggleTrace (1);
+    track.setPosition (2.1);
+
+    ColumnValues values;
+    values.hasReadings = true;
+    values.title = "Dense";
+    values.integrated = -9.8;
+    values.truePeak = -1.0;
+    values.lra = 5.2;
+    values.grade = DamageGrade::perceptible;
+    values.score = DamageScore { -1.3, 0.2 };
+    DeskCorner corner (desk, track, downloads, values);
+    corner.legend.setVersion ("v1.4.0", [] { return true; });
+    const auto image = snapshot (corner);
+    gallery::keep (image, "desk-corner-drawer-ruler-legend");
+
+    EXPECT_EQ (image.getPixelAt (1100 - 160, 200).getARGB(), 0xff110b24u);
+    EXPECT_GT (drawertest::strongestInk (image, { 0, 490, 1100, 30 }), 200);
 }

@@ -117,6 +117,12 @@ TEST (TimeRuler, ShortFormatsAndTheirTooltip)
     EXPECT_EQ (probed.ruler.tooltipAt ({ 14.0f, 32.0f }), tip);
     EXPECT_EQ (probed.ruler.tooltipAt ({ 600.0f, 7.0f }), juce::String());
 
+    // A ruler made over a report already held reads its format at once.
+    Rig later;
+    later.track.setReport (reportOf (drawertest::writeTone (0.1, -6.0, 44100.0, 2, 24), 144.0, 44100.0));
+    TimeRuler made (later.desk, later.track);
+    EXPECT_EQ (made.sourceFormatShort(), juce::String ("44.1/24 2ch"));
+
     Rig unprobed;
     unprobed.track.setReport (reportOf (juce::File ("/nowhere/song.wav"), 5.0, 96000.0, 1));
     EXPECT_EQ (unprobed.ruler.sourceFormatShort(), juce::String ("96 1ch"));
