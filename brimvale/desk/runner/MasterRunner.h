@@ -232,5 +232,38 @@ private:
     bool clippedConsent = false;
     /** `onClipped` was called for this GO. */
     bool askedClipped = false;
+
+private:
+    // Opening and saving
+
+    /** Ends the open project's work: its jobs cancelled, its place kept, saving suspended, the
+        generation raised, the waiting lists emptied and the desk cleared; the source audio and
+        samples go too unless `keepSource`. */
+    void stopAll (bool keepSource);
+    /** Puts a master restored from the store back on the desk, made when its measurement was
+        stored; one that lacks part of its result is made again once the source is read, when its
+        target may still be made here. */
+    void adoptStored (Desk::Master master);
+    /** Puts a master file the store does not know on the desk as finishing, stores it and has
+        it measured. */
+    void adoptFiles (std::int32_t number, const juce::String& name, const juce::File& file);
+    /** Reads the source on a file thread and hands it to `sourceReady` on the message thread,
+        while the ticket holds; `runner` is only used there. */
+    static void openJob (MasterRunner* runner, Ticket ticket, juce::File file);
+    /** The source was read as these channels (none when the read failed, `error` saying why):
+        the waiting masters start, or fail with the read's words. */
+    void sourceReady (std::vector<std::vector<float>>& channels, double sampleRate, int bits, const std::string& error,
+                      const juce::File& file);
+
+    /** What the store was last given, so that only a change is written again. */
+    std::vector<std::string> savedWishes;
+    bool savedWarm = false;
+    Desk::OwnTarget savedOwn;
+    Desk::Look savedLook;
+    double savedCue = 0.0;
+    /** While set nothing is saved: a project is being left or restored. */
+    bool suspended = false;
+    /** Restored masters to make again once the source audio is read. */
+    std::vector<std::int32_t> remake;
 };
 } // namespace tamblet::brimvale

@@ -423,13 +423,12 @@ TEST_F (DownloadsTest, TheLabelsFollowTheLanguage)
     EXPECT_EQ (formats.front().text, "WAV 24 Bit (wie das Master)");
 }
 
-TEST (DeliveryLabels, NameTheFormatAndTheDepth)
+TEST_F (DownloadsTest, DeliveryLabelsNameTheFormatAndTheDepth)
 {
     EXPECT_EQ (deliveryLabel ({ files::wav, 32 }), "WAV 32-bit float");
     EXPECT_EQ (deliveryLabel ({ files::flac, 24 }), "FLAC 24-bit");
     EXPECT_EQ (deliveryLabel ({ 7, 16 }), "WAV 16-bit");
 
-    Desk desk { Edition::one };
     Desk::Master& m = desk.addMaster ("cd", "CD", 0);
     m.result.emplace();
     m.result->bitDepth = 32;
