@@ -45,7 +45,6 @@ struct Rig
 {
     explicit Rig (int height = 700)
     {
-        drawertest::loadDeskWords();
         drawer.setSize (320, height);
     }
 
@@ -82,6 +81,8 @@ struct Rig
         return { 160.0f, top + r / 2.0f };
     }
 
+    /** The desk's words, loaded before the drawer words its first table. */
+    bool wordsLoaded = (drawertest::loadDeskWords(), true);
     Desk desk { Edition::zero };
     std::vector<StreamingService> services = streamingServices();
     dorvel::TrackModel track { services };
