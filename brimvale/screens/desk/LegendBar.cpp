@@ -1,5 +1,6 @@
 #include "brimvale/screens/desk/LegendBar.h"
 
+#include "brimvale/screens/desk/LaneDrawing.h"
 #include "dorvel/i18n/Phrasebook.h"
 #include "dorvel/view/Theme.h"
 #include "dorvel/view/UiFont.h"
@@ -24,22 +25,6 @@ struct TraceWords
 
 /** One group of items, right to left as they are laid out. */
 using Group = std::vector<TraceWords>;
-
-/** The colour the blocks and lanes draw trace `type` in: the two loudness curves, then the
-    devices glue, saturation, limiter and cut peaks; the dim text for any other. */
-juce::Colour swatchColour (int type)
-{
-    switch (type)
-    {
-        case 0: return dorvel::shortTermColour;
-        case 1: return dorvel::momentaryColour;
-        case 2: return dorvel::tracePinkColour;
-        case 3: return dorvel::tracePurpleColour;
-        case 4: return dorvel::traceGreenColour;
-        case 5: return dorvel::traceTealColour;
-        default: return dorvel::mutedColour;
-    }
-}
 
 bool traceShown (const Desk& desk, int type)
 {
@@ -150,7 +135,7 @@ void LegendBar::paint (juce::Graphics& g)
             room -= std::min (room, 14.0f);
 
             const bool on = traceShown (desk, item.type);
-            const auto swatch = swatchColour (item.type);
+            const auto swatch = traceTypeColour (item.type);
             g.setColour (swatch.withMultipliedAlpha (on ? 1.0f : 0.35f));
             if (item.type >= 2)
                 g.fillRoundedRectangle (area.getX() + 2.0f, yc - 6.0f, 12.0f, 12.0f, 2.5f);
