@@ -156,19 +156,6 @@ void MasterRunner::post (Ticket ticket, std::function<void()> handler)
     });
 }
 
-void MasterRunner::useProject (juce::File sourceFile, juce::File projectFolder, std::shared_ptr<ProjectStore> projectStore,
-                               std::shared_ptr<const SourceAudio> audio)
-{
-    generation->fetch_add (1);
-    pending.clear();
-    askedClipped = false;
-    source = std::move (sourceFile);
-    folder = std::move (projectFolder);
-    store = std::move (projectStore);
-    sourceAudio = std::move (audio);
-    clippedConsent = store != nullptr && store->clippedConsent();
-}
-
 void MasterRunner::languageChanged()
 {
     followWordsLanguage();
