@@ -312,6 +312,14 @@ TEST_F (MasterRunnerTest, StopOnAMadeMasterKeepsItAndDropsItsSearch)
     EXPECT_FALSE (m->grading.has_value());
     EXPECT_EQ (jobs->cancelled, std::vector<std::int64_t> { job });
 
+    // The pool ends the dropped search with its "cancelled": the master it had made stands.
+    const auto observer = jobs->jobs[0].observer;
+    fromWorker ([observer] { observer->failed ("cancelled", FailReason::other); });
+    runPendingMessages();
+    m = desk.find (1);
+    EXPECT_EQ (m->state, MasterState::made);
+    EXPECT_TRUE (m->error.empty());
+
     // stopMaking leaves made masters alone.
     runner->stopMaking();
     EXPECT_EQ (jobs->cancelled.size(), 1u);
