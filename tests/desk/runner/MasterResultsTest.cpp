@@ -325,6 +325,49 @@ TEST_F (MasterResultsTest, AFileJobThatOutlivesTheRunnerEndsWithoutIt)
     EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM measures WHERE master = 1"), "1\n");
 }
 
+TEST_F (MasterResultsTest, AChosenTakeWrittenAsTheRunnerGoesLeavesTheFirstTakeAsStored)
+{
+    runner->go ({ "curve4Dense" });
+    make (0, madeResult (0.5f, -9.0));
+    ASSERT_EQ (desk.find (1)->state, MasterState::made);
+    const juce::File first = folder.getChildFile ("#1 Dense.wav");
+    const juce::File chosen = folder.getChildFile ("#1 Dense (2).wav");
+    HeldMove held (chosen);
+    std::future<void> reached = held.reached.get_future();
+    const std::weak_ptr<int> token = runner->ticket().token;
+
+    const auto observer = jobs->jobs[0].observer;
+    fromWorker ([observer] {
+        StopResult stop;
+        stop.choice = 2;
+        // Another rate than the first take's, so that a measurement of it is told apart.
+        stop.master = madeResult (0.35f, -10.5, 48000.0);
+        stop.damage = DamageResult {};
+        stop.damage->grade = 4;
+        observer->stopped (std::move (stop));
+    });
+    runPendingMessages();
+    reached.wait();
+
+    // The take is in place only once the runner is past its token: its change can never reach
+    // the store's row of the master, so nothing of it may stay.
+    std::thread releaser ([&held, token] {
+        for (int i = 0; i < 20000 && ! token.expired(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        held.go.set_value();
+    });
+    runner.reset();
+    releaser.join();
+    runPendingMessages();
+
+    EXPECT_TRUE (first.existsAsFile());
+    EXPECT_FALSE (chosen.exists());
+    EXPECT_FALSE (folder.getChildFile ("#1 Dense (2).wav.part").exists());
+    EXPECT_EQ (rowsOf (folder, "SELECT file_name FROM masters WHERE number = 1"), "#1 Dense.wav\n");
+    EXPECT_EQ (rowsOf (folder, "SELECT sample_rate, file_size FROM measures WHERE master = 1"),
+               std::string ("44100.0|").append (std::to_string (first.getSize())).append ("\n"));
+}
+
 TEST_F (MasterResultsTest, ASearchsChosenTryReplacesTheFirstTakeAndKeepsItAsTheGentlerRecord)
 {
     runner->go ({ "curve4Clean", "curve4Extreme", "curve4Dense" });
