@@ -309,12 +309,15 @@ void MasterRunner::stoppedJob (const FileJob& job, std::shared_ptr<const MasterR
 {
     const juce::File part = partFileOf (job.file);
     const bool inPlace = files::write (part, *job.samples, job.sampleRate, masterDelivery).empty() && files::move (part, job.file);
-    if (inPlace && job.ticket.generationHolds())
+    // Only the runner can name the take in the master's row: once it is gone, a take stored now
+    // would leave the row's file without its measurement and the take's file with no master.
+    const auto wanted = [&job] { return job.ticket.generationHolds() && ! job.ticket.token.expired(); };
+    if (inPlace && wanted())
     {
         Measuring measuring = measureFile (job.file);
-        if (measuring.measured.has_value())
+        if (measuring.measured.has_value() && wanted())
         {
-            if (job.store != nullptr && job.ticket.generationHolds())
+            if (job.store != nullptr)
                 job.store->putMeasured (job.number, *measuring.measured, measuring.stamp);
             auto held = std::make_shared<Measured> (std::move (*measuring.measured));
             post (job.ticket, [runner = job.runner, number = job.number, file = job.file, held, result, damage] {

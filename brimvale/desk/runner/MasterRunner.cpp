@@ -90,6 +90,11 @@ void MasterRunner::Relay::failed (std::string text, FailReason reason)
     // A job that had the consent cannot have refused for clipping; such a failure never asks again.
     const FailReason told = consentAtStart ? FailReason::other : reason;
     MasterRunner::post (ticket, [owner = runner, number = master, text = std::move (text), told] {
+        // A master that was made and then let go of its job (its search stopped) stands: the
+        // pool's "cancelled" that ends such a search is not the master's failure.
+        if (const Desk::Master* m = owner->desk.find (number);
+            m != nullptr && m->job == 0 && (m->state == MasterState::finishing || m->state == MasterState::made))
+            return;
         owner->fail (number, text, told);
     });
 }
@@ -154,19 +159,6 @@ void MasterRunner::post (Ticket ticket, std::function<void()> handler)
         if (ticket.holds())
             handler();
     });
-}
-
-void MasterRunner::useProject (juce::File sourceFile, juce::File projectFolder, std::shared_ptr<ProjectStore> projectStore,
-                               std::shared_ptr<const SourceAudio> audio)
-{
-    generation->fetch_add (1);
-    pending.clear();
-    askedClipped = false;
-    source = std::move (sourceFile);
-    folder = std::move (projectFolder);
-    store = std::move (projectStore);
-    sourceAudio = std::move (audio);
-    clippedConsent = store != nullptr && store->clippedConsent();
 }
 
 void MasterRunner::languageChanged()

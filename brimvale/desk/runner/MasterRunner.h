@@ -117,12 +117,6 @@ public:
         post. */
     static void post (Ticket ticket, std::function<void()> handler);
 
-    /** Sets the source, its project folder and store and the decoded source audio (null while
-        it is being read), raising the generation as any change of project does. The opening of a
-        project replaces this; until then it is how a project is given to the runner. */
-    void useProject (juce::File sourceFile, juce::File projectFolder, std::shared_ptr<ProjectStore> projectStore,
-                     std::shared_ptr<const SourceAudio> audio);
-
     // Making, stopping and failing masters
 
     /** Makes masters for the wished targets, serving each key with an existing master when one

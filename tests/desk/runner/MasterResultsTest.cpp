@@ -5,6 +5,7 @@
 #include "brimvale/store/IoJobs.h"
 #include "brimvale/store/ProjectStore.h"
 #include "dorvel/i18n/Phrasebook.h"
+#include "tests/desk/runner/ProjectSetup.h"
 #include "tests/desk/runner/SampleFiles.h"
 #include "tests/desk/runner/ScriptedJobs.h"
 #include "tests/support/MessagePump.h"
@@ -31,17 +32,6 @@ namespace
 using messagepump::runPendingMessages;
 using scriptedjobs::fromWorker;
 using scriptedjobs::ScriptedJobs;
-using scriptedjobs::shortSource;
-
-/** A fresh project folder of its own under the run's temporary user folder. */
-juce::File freshFolder()
-{
-    static int made = 0;
-    const juce::File folder (juce::String ((tempuser::userFolder() / "results").string()) + "/" + juce::String (++made));
-    folder.deleteRecursively();
-    folder.createDirectory();
-    return folder;
-}
 
 /** What a program prints for the command, read whole. */
 std::string outputOf (const std::string& command)
@@ -179,15 +169,12 @@ protected:
 
     void SetUp() override
     {
-        folder = freshFolder();
-        source = folder.getChildFile ("tone.wav");
-        juce::String error;
-        store = ProjectStore::open (folder, source, error);
-        ASSERT_NE (store, nullptr) << error;
+        source = projectsetup::newSource ("tone.wav");
+        folder = projectFolderFor (source);
         auto scripted = std::make_unique<ScriptedJobs>();
         jobs = scripted.get();
         runner = std::make_unique<MasterRunner> (desk, std::move (scripted));
-        runner->useProject (source, folder, store, shortSource());
+        ASSERT_TRUE (projectsetup::openAndRead (*runner, source));
     }
 
     void TearDown() override
@@ -228,7 +215,6 @@ protected:
 
     juce::File folder;
     juce::File source;
-    std::shared_ptr<ProjectStore> store;
     Desk desk { Edition::one };
     ScriptedJobs* jobs = nullptr;
     std::unique_ptr<MasterRunner> runner;
@@ -273,22 +259,23 @@ TEST_F (MasterResultsTest, AMasterWrittenWhileTheProjectChangesLeavesNothing)
     runPendingMessages();
     ASSERT_EQ (desk.find (1)->state, MasterState::finishing);
 
-    // The write was queued for the project before; it runs only after the change.
-    auto started = std::make_shared<std::promise<void>>();
-    std::future<void> marker = started->get_future();
-    runner->io().post ([started] { started->set_value(); });
-    runner->useProject (source, folder, store, shortSource());
+    // The write was queued for the project before; it runs only after another one is opened.
+    runner->open (projectsetup::newSource ("next.wav"));
     gate.release();
-    marker.wait();
-    ASSERT_TRUE (runner->stopIo (10000));
-    runPendingMessages();
+    projectsetup::settle (*runner);
+    ASSERT_NE (runner->sourceSamples(), nullptr);
 
     EXPECT_FALSE (folder.getChildFile ("#1 Dense.wav").exists());
     EXPECT_FALSE (folder.getChildFile ("#1 Dense.wav.part").exists());
     EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM measures WHERE master = 1"), "0\n");
+    // The new project's master #1 is not the old one's: nothing of that write reaches it.
+    runner->go ({ "curve4Dense" });
+    projectsetup::settle (*runner);
     const Desk::Master* m = desk.find (1);
-    EXPECT_EQ (m->state, MasterState::finishing);
+    ASSERT_NE (m, nullptr);
+    EXPECT_EQ (m->state, MasterState::making);
     EXPECT_FALSE (m->measured.has_value());
+    EXPECT_EQ (m->file, juce::File());
 }
 
 TEST_F (MasterResultsTest, AMasterDeletedBeforeItsResultArrivesWritesNothing)
@@ -336,6 +323,49 @@ TEST_F (MasterResultsTest, AFileJobThatOutlivesTheRunnerEndsWithoutIt)
     // The project itself is still whole: the file took its name and its measurement is kept.
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM measures WHERE master = 1"), "1\n");
+}
+
+TEST_F (MasterResultsTest, AChosenTakeWrittenAsTheRunnerGoesLeavesTheFirstTakeAsStored)
+{
+    runner->go ({ "curve4Dense" });
+    make (0, madeResult (0.5f, -9.0));
+    ASSERT_EQ (desk.find (1)->state, MasterState::made);
+    const juce::File first = folder.getChildFile ("#1 Dense.wav");
+    const juce::File chosen = folder.getChildFile ("#1 Dense (2).wav");
+    HeldMove held (chosen);
+    std::future<void> reached = held.reached.get_future();
+    const std::weak_ptr<int> token = runner->ticket().token;
+
+    const auto observer = jobs->jobs[0].observer;
+    fromWorker ([observer] {
+        StopResult stop;
+        stop.choice = 2;
+        // Another rate than the first take's, so that a measurement of it is told apart.
+        stop.master = madeResult (0.35f, -10.5, 48000.0);
+        stop.damage = DamageResult {};
+        stop.damage->grade = 4;
+        observer->stopped (std::move (stop));
+    });
+    runPendingMessages();
+    reached.wait();
+
+    // The take is in place only once the runner is past its token: its change can never reach
+    // the store's row of the master, so nothing of it may stay.
+    std::thread releaser ([&held, token] {
+        for (int i = 0; i < 20000 && ! token.expired(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        held.go.set_value();
+    });
+    runner.reset();
+    releaser.join();
+    runPendingMessages();
+
+    EXPECT_TRUE (first.existsAsFile());
+    EXPECT_FALSE (chosen.exists());
+    EXPECT_FALSE (folder.getChildFile ("#1 Dense (2).wav.part").exists());
+    EXPECT_EQ (rowsOf (folder, "SELECT file_name FROM masters WHERE number = 1"), "#1 Dense.wav\n");
+    EXPECT_EQ (rowsOf (folder, "SELECT sample_rate, file_size FROM measures WHERE master = 1"),
+               std::string ("44100.0|").append (std::to_string (first.getSize())).append ("\n"));
 }
 
 TEST_F (MasterResultsTest, ASearchsChosenTryReplacesTheFirstTakeAndKeepsItAsTheGentlerRecord)

@@ -3,6 +3,7 @@
 #include "brimvale/store/ProjectStore.h"
 #include "core/messages/MessageLanguage.h"
 #include "dorvel/i18n/Phrasebook.h"
+#include "tests/desk/runner/ProjectSetup.h"
 #include "tests/desk/runner/ScriptedJobs.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TempUser.h"
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,16 +25,10 @@ namespace
 {
 using messagepump::runPendingMessages;
 
+using projectsetup::newSource;
+using projectsetup::openAndRead;
 using scriptedjobs::fromWorker;
 using scriptedjobs::ScriptedJobs;
-using scriptedjobs::shortSource;
-
-juce::File projectFolder()
-{
-    const juce::File folder (juce::String ((tempuser::userFolder() / "project").string()));
-    folder.createDirectory();
-    return folder;
-}
 
 /** Counts the desk's change notices of one master. */
 class MasterCalls : public Desk::Listener
@@ -63,7 +57,8 @@ protected:
         jobs = scripted.get();
         runner = std::make_unique<MasterRunner> (desk, std::move (scripted));
         runner->onClipped = [this] { ++asked; };
-        runner->useProject (projectFolder().getChildFile ("tone.wav"), projectFolder(), nullptr, shortSource());
+        source = newSource ("tone.wav");
+        ASSERT_TRUE (openAndRead (*runner, source));
     }
 
     void TearDown() override
@@ -81,9 +76,13 @@ protected:
         return count;
     }
 
+    /** The project's folder. */
+    juce::File folder() const { return projectFolderFor (source); }
+
     Desk desk { Edition::one };
     ScriptedJobs* jobs = nullptr;
     std::unique_ptr<MasterRunner> runner;
+    juce::File source;
     int asked = 0;
 };
 
@@ -116,10 +115,14 @@ TEST_F (MasterRunnerTest, ReportsOfAnEarlierProjectChangeNothing)
     const auto observer = jobs->jobs[0].observer;
     // Reported before the project changes, delivered after: the message is dropped as well.
     fromWorker ([observer] { observer->failed ("in flight", FailReason::other); });
-    runner->useProject (projectFolder().getChildFile ("other.wav"), projectFolder(), nullptr, shortSource());
+    ASSERT_TRUE (openAndRead (*runner, newSource ("other.wav")));
+    // The new project's master #1 has the old one's number; the old job's reports are not its.
+    runner->go ({ "curve4Dense" });
+    ASSERT_EQ (jobs->jobs.size(), 2u);
     fromWorker ([observer] { observer->failed ("late", FailReason::other); });
     runPendingMessages();
 
+    ASSERT_NE (desk.find (1), nullptr);
     EXPECT_EQ (desk.find (1)->state, MasterState::making);
     EXPECT_TRUE (desk.find (1)->error.empty());
 }
@@ -265,7 +268,9 @@ TEST_F (MasterRunnerTest, AClippedOriginalWithoutConsentAsksOncePerGo)
 
 TEST_F (MasterRunnerTest, StopOnAMasterWaitingForTheSourceFailsItAtOnce)
 {
-    runner->useProject (projectFolder().getChildFile ("tone.wav"), projectFolder(), nullptr, nullptr);
+    // Another source, not read yet: its masters wait for it.
+    runner->open (newSource ("waiting.wav"));
+    ASSERT_EQ (runner->sourceSamples(), nullptr);
     runner->go ({ "ebu" });
     ASSERT_EQ (desk.find (1)->state, MasterState::queued);
     EXPECT_TRUE (jobs->jobs.empty());
@@ -306,6 +311,14 @@ TEST_F (MasterRunnerTest, StopOnAMadeMasterKeepsItAndDropsItsSearch)
     EXPECT_EQ (m->job, 0);
     EXPECT_FALSE (m->grading.has_value());
     EXPECT_EQ (jobs->cancelled, std::vector<std::int64_t> { job });
+
+    // The pool ends the dropped search with its "cancelled": the master it had made stands.
+    const auto observer = jobs->jobs[0].observer;
+    fromWorker ([observer] { observer->failed ("cancelled", FailReason::other); });
+    runPendingMessages();
+    m = desk.find (1);
+    EXPECT_EQ (m->state, MasterState::made);
+    EXPECT_TRUE (m->error.empty());
 
     // stopMaking leaves made masters alone.
     runner->stopMaking();
@@ -407,7 +420,7 @@ TEST_F (MasterRunnerTest, APreciseMasterFitsFromItsSourceAndGoesWhenNoneIsFound)
 TEST_F (MasterRunnerTest, DeletingAMasterRemovesItsFileAndTheDownloadSaysItIsNotMade)
 {
     runner->go ({ "ebu" });
-    const juce::File file = projectFolder().getChildFile ("#1 EBU.wav");
+    const juce::File file = folder().getChildFile ("#1 EBU.wav");
     ASSERT_TRUE (file.replaceWithText ("not really audio"));
     desk.find (1)->file = file;
 
@@ -415,31 +428,14 @@ TEST_F (MasterRunnerTest, DeletingAMasterRemovesItsFileAndTheDownloadSaysItIsNot
     EXPECT_FALSE (file.exists());
     EXPECT_TRUE (desk.masters().empty());
     EXPECT_EQ (jobs->cancelled.size(), 1u);
-    EXPECT_EQ (runner->writeDownload (1, projectFolder().getChildFile ("out.wav"), {}), "the master is not made yet");
+    EXPECT_EQ (runner->writeDownload (1, folder().getChildFile ("out.wav"), {}), "the master is not made yet");
 }
 
 TEST_F (MasterRunnerTest, TheClippedConsentIsKeptInTheProject)
 {
-    const juce::File folder = projectFolder().getChildFile ("kept");
-    folder.createDirectory();
-    const juce::File source = folder.getChildFile ("tone.wav");
-    juce::String error;
-    std::shared_ptr<ProjectStore> store = ProjectStore::open (folder, source, error);
-    ASSERT_NE (store, nullptr) << error;
-    runner->useProject (source, folder, store, shortSource());
     runner->consentClipped();
     runner.reset();
-    store.reset();
 
-    const std::string command = std::string ("sqlite3 '")
-                                    .append (folder.getChildFile ("project.db").getFullPathName().toStdString())
-                                    .append ("' 'SELECT clipped_consent FROM project'");
-    FILE* pipe = popen (command.c_str(), "r");
-    ASSERT_NE (pipe, nullptr);
-    char line[64] = {};
-    const bool read = std::fgets (line, sizeof line, pipe) != nullptr;
-    pclose (pipe);
-    ASSERT_TRUE (read);
-    EXPECT_EQ (std::string (line), "1\n");
+    EXPECT_EQ (projectsetup::askSqlite (source, "SELECT clipped_consent FROM project"), "1");
 }
 } // namespace

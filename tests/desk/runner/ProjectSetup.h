@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace projectsetup
@@ -191,6 +192,22 @@ inline void settle (MasterRunner& runner)
         }
         messagepump::runPendingMessages();
     }
+}
+
+/** Opens the source's project and delivers messages until its samples are read (the runner
+    has the original's samples) and every file job of the opening has ended; false when the read
+    never arrives within a generous bound. */
+inline bool openAndRead (MasterRunner& runner, const juce::File& source)
+{
+    runner.open (source);
+    for (int i = 0; i < 60000 && runner.sourceSamples() == nullptr; ++i)
+    {
+        messagepump::runPendingMessages();
+        if (runner.sourceSamples() == nullptr)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    settle (runner);
+    return runner.sourceSamples() != nullptr;
 }
 
 /** The numbers of the desk's masters, in order. */

@@ -2,8 +2,6 @@
 
 #include "brimvale/desk/runner/MasterJobs.h"
 
-#include <cmath>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -63,19 +61,5 @@ void fromWorker (Report report)
 {
     std::thread worker (std::move (report));
     worker.join();
-}
-
-/** A short generated source: a tenth of a second of a quiet sine. */
-inline std::shared_ptr<const SourceAudio> shortSource()
-{
-    auto audio = std::make_shared<SourceAudio>();
-    audio->sampleRate = 48000.0;
-    audio->bits = 24;
-    audio->name = "tone.wav";
-    std::vector<float> samples (4800);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = 0.25f * static_cast<float> (std::sin (0.05 * static_cast<double> (i)));
-    audio->channels = { samples, samples };
-    return audio;
 }
 } // namespace scriptedjobs

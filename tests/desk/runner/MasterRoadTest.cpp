@@ -1,0 +1,208 @@
+#include "brimvale/desk/runner/FileSamples.h"
+#include "brimvale/desk/runner/MasterRunner.h"
+#include "brimvale/desk/runner/SourceSamples.h"
+#include "brimvale/store/ProjectFolders.h"
+#include "tests/desk/runner/ProjectSetup.h"
+#include "tests/support/MessagePump.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace tamblet::brimvale;
+using namespace projectsetup;
+
+// The road of one master on the runner's own master pool: the source read from its file, the
+// job rendered and graded, the file written and measured in the project, the store holding it,
+// and a later opening finding it made.
+namespace
+{
+/** A short song-like source: slowly swelling partials, a little different in each channel,
+    `seconds` long at 48 kHz, written as a 24-bit WAV. */
+juce::File writeSong (const juce::File& file, double seconds)
+{
+    constexpr double rate = 48000.0;
+    constexpr double twoPi = 6.283185307179586;
+    const double partials[] = { 110.0, 220.0, 331.0, 587.0, 1244.0, 3150.0 };
+    const auto frames = static_cast<std::size_t> (seconds * rate);
+    std::vector<std::vector<float>> channels (2, std::vector<float> (frames));
+    for (std::size_t i = 0; i < frames; ++i)
+    {
+        const double t = static_cast<double> (i) / rate;
+        const double swell = 0.6 + 0.4 * std::sin (twoPi * 0.23 * t);
+        double left = 0.0, right = 0.0;
+        for (std::size_t k = 0; k < std::size (partials); ++k)
+        {
+            const double a = 0.05 / static_cast<double> (k + 1);
+            left += a * std::sin (twoPi * partials[k] * t);
+            right += a * std::sin (twoPi * partials[k] * t + 0.3 * static_cast<double> (k));
+        }
+        channels[0][i] = static_cast<float> (swell * left);
+        channels[1][i] = static_cast<float> (swell * right);
+    }
+    const std::string error = files::write (file, channels, rate, { files::wav, 24 });
+    EXPECT_TRUE (error.empty()) << error;
+    return file;
+}
+
+/** What a program prints for the arguments, trimmed; empty when it did not start. */
+juce::String outputOf (const juce::StringArray& arguments)
+{
+    juce::ChildProcess program;
+    if (! program.start (arguments))
+        return {};
+    const juce::String out = program.readAllProcessOutput();
+    program.waitForProcessToFinish (60000);
+    return out.trim();
+}
+
+/** The WAV file's sample format, rate and channels as an outside reader sees them: ffprobe's
+    "pcm_f32le 48000 2" where it is installed, else python3's reading of the header's chunks in
+    the same words ("pcm_f32le" for 32-bit floats, "other" for anything else). */
+std::string formatOf (const juce::File& file)
+{
+    const juce::String path = file.getFullPathName();
+    const juce::String probed = outputOf ({ "ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                            "stream=codec_name,sample_rate,channels", "-of", "csv=p=0", path });
+    if (probed.isNotEmpty())
+        return probed.replace (",", " ").toStdString();
+    const char* script = "import struct, sys\n"
+                         "d = open(sys.argv[1], 'rb').read()\n"
+                         "assert d[:4] == b'RIFF' and d[8:12] == b'WAVE'\n"
+                         "i = 12\n"
+                         "while i + 8 <= len(d):\n"
+                         "    cid, n = d[i:i+4], struct.unpack('<I', d[i+4:i+8])[0]\n"
+                         "    if cid == b'fmt ':\n"
+                         "        tag, ch, rate = struct.unpack('<HHI', d[i+8:i+16])\n"
+                         "        bits = struct.unpack('<H', d[i+22:i+24])[0]\n"
+                         "        if tag == 0xFFFE:\n"
+                         "            tag = struct.unpack('<H', d[i+32:i+34])[0]\n"
+                         "        name = 'pcm_f32le' if tag == 3 and bits == 32 else 'other'\n"
+                         "        print(name, rate, ch)\n"
+                         "    i += 8 + n + (n & 1)\n";
+    return outputOf ({ "python3", "-c", script, path }).toStdString();
+}
+
+class MasterRoadTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { prepareOnce(); }
+
+    /** Delivers messages until the condition holds; false when it never does within a generous
+        bound (minutes: the bound only keeps a broken road from hanging the run). */
+    template <typename Condition>
+    static bool until (Condition condition)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes (5);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            messagepump::runPendingMessages();
+            if (condition())
+                return true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        return false;
+    }
+};
+
+TEST_F (MasterRoadTest, AMasterIsMadeOnThePoolWrittenStoredAndFoundMadeAgainLater)
+{
+    const juce::File source = writeSong (sourcesFolder().getChildFile ("song.wav"), 2.0);
+    const juce::File folder = projectFolderFor (source);
+    const juce::File first = folder.getChildFile ("#1 Dense.wav");
+
+    double masterRate = 0.0;
+    juce::File kept;
+    {
+        Desk desk { Edition::one };
+        MasterRunner runner (desk);
+        runner.open (source);
+        runner.go ({ "curve4Dense" });
+        ASSERT_NE (desk.find (1), nullptr);
+
+        ASSERT_TRUE (until ([&desk] {
+            const Desk::Master* m = desk.find (1);
+            return m == nullptr || m->state == MasterState::made || m->state == MasterState::failed;
+        }));
+        const Desk::Master* made = desk.find (1);
+        ASSERT_NE (made, nullptr);
+        ASSERT_EQ (made->state, MasterState::made) << made->error;
+        ASSERT_NE (runner.sourceSamples(), nullptr) << "the source was read before the master could start";
+        EXPECT_EQ (runner.sourceSamples()->length(), 96000);
+
+        // The first take's file, as the message thread has it now: nothing replaces it meanwhile.
+        ASSERT_TRUE (made->result.has_value());
+        masterRate = made->result->sampleRate;
+        EXPECT_GT (masterRate, 0.0);
+        EXPECT_EQ (made->file, first);
+        ASSERT_TRUE (first.existsAsFile());
+        EXPECT_FALSE (folder.getChildFile ("#1 Dense.wav.part").exists());
+        EXPECT_EQ (formatOf (first), std::string ("pcm_f32le ").append (std::to_string (static_cast<int> (masterRate))).append (" 2"));
+        auto* samples = dynamic_cast<FileSamples*> (made->samples.get());
+        ASSERT_NE (samples, nullptr);
+        EXPECT_EQ (samples->sampleRate(), masterRate);
+        ASSERT_TRUE (made->measured.has_value());
+        EXPECT_EQ (made->measured->report.sampleRate, masterRate);
+
+        // The grade comes after the master is made; a damage search may then replace the first
+        // take by a chosen one, which ends with the search's lines or the gentler record.
+        ASSERT_TRUE (until ([&desk] {
+            const Desk::Master* m = desk.find (1);
+            if (m == nullptr || m->damageGrade == 0 || m->grading.has_value() || ! m->result.has_value())
+                return m == nullptr;
+            if (m->gentlerKept.has_value())
+                return true;
+            for (const auto& line : m->result->lines)
+                if (line.text.rfind ("Damage stop:", 0) == 0)
+                    return true;
+            return false;
+        }));
+        const Desk::Master* graded = desk.find (1);
+        ASSERT_NE (graded, nullptr);
+        EXPECT_EQ (graded->state, MasterState::made);
+        EXPECT_TRUE (graded->settled);
+        kept = graded->file;
+        ASSERT_TRUE (kept.existsAsFile());
+        EXPECT_EQ (kept == first, ! graded->gentlerKept.has_value()) << kept.getFileName();
+        settle (runner);
+    }
+
+    // No part file is left; the master file the desk kept is the only one of master 1.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        EXPECT_FALSE (entry.getFile().getFileName().endsWith (".part")) << entry.getFile().getFileName();
+    ASSERT_EQ (listMasterFiles (folder).size(), 1u);
+    EXPECT_EQ (listMasterFiles (folder)[0].file, kept);
+
+    EXPECT_EQ (askSqlite (source, "SELECT number, target_key, file_name, settled, damage > 0 FROM masters;"),
+               std::string ("1|curve4Dense|").append (kept.getFileName().toStdString()).append ("|1|1"));
+    EXPECT_EQ (askSqlite (source, "SELECT master, sample_rate, channels FROM measures WHERE master = 1;"),
+               std::string ("1|").append (juce::String (masterRate, 1).toStdString()).append ("|2"));
+
+    // Opened again, the master is back made, and making it again starts nothing.
+    Desk desk { Edition::one };
+    MasterRunner runner (desk);
+    runner.open (source);
+    const Desk::Master* back = desk.find (1);
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (back->state, MasterState::made);
+    EXPECT_EQ (back->file, kept);
+    EXPECT_NE (dynamic_cast<FileSamples*> (back->samples.get()), nullptr);
+    ASSERT_TRUE (until ([&runner] { return runner.sourceSamples() != nullptr; }));
+    settle (runner);
+    back = desk.find (1);
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (back->state, MasterState::made);
+    EXPECT_EQ (back->job, 0);
+    runner.go ({ "curve4Dense" });
+    EXPECT_EQ (desk.masters().size(), 1u);
+    EXPECT_EQ (desk.active(), 1);
+    EXPECT_EQ (desk.find (1)->state, MasterState::made);
+    EXPECT_EQ (desk.find (1)->job, 0);
+}
+} // namespace
