@@ -6,6 +6,8 @@
 #include "brimvale/desk/runner/Words.h"
 #include "brimvale/screens/TabularText.h"
 #include "brimvale/screens/TargetLook.h"
+#include "brimvale/screens/desk/LaneDrawing.h"
+#include "brimvale/screens/desk/LaneInfo.h"
 #include "dorvel/app/WaveWords.h"
 #include "dorvel/i18n/Phrasebook.h"
 #include "dorvel/view/PlotFrame.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 namespace tamblet::brimvale
@@ -199,11 +202,22 @@ void BlockView::paintLanes (juce::Graphics& g, juce::Rectangle<float> bounds) co
     if (m == nullptr)
         return;
     const auto lanes = inBlockLanes (bounds, desk.lanesInBlock (number));
-    g.setColour (ruleColour());
+    const auto rule = [&] (juce::Rectangle<float> lane) {
+        g.setColour (ruleColour());
+        g.fillRect (juce::Rectangle<float> (bounds.getX() + 10.0f, lane.getY(), 106.0f, 1.0f));
+    };
     if (! lanes.gain.isEmpty())
-        g.fillRect (juce::Rectangle<float> (bounds.getX() + 10.0f, lanes.gain.getY(), 106.0f, 1.0f));
+    {
+        rule (lanes.gain);
+        const auto items = grReadouts (*m);
+        drawLaneInfo (g, lanes.gain, laneKind::gain, false, items, m);
+    }
     if (! lanes.delta.isEmpty() && track.report().has_value() && m->measured.has_value())
-        g.fillRect (juce::Rectangle<float> (bounds.getX() + 10.0f, lanes.delta.getY(), 106.0f, 1.0f));
+    {
+        rule (lanes.delta);
+        const auto items = deltaReadouts (laneStats.get (track.report()->report, m->measured->report));
+        drawLaneInfo (g, lanes.delta, laneKind::delta, false, items, m);
+    }
 }
 
 void BlockView::paintWaveArea (juce::Graphics& g, juce::Rectangle<float> area, bool active)
@@ -332,13 +346,27 @@ void BlockView::paintPlot (juce::Graphics& g, juce::Rectangle<float> area, bool 
     if (m == nullptr)
         return;
     paintGrading (g, wavePart, *m);
+    // The strips follow the desk's view over the track, as the lanes under the stack do.
+    const double length = track.report().has_value() ? track.report()->report.seconds : report->seconds;
     if (! split.gain.isEmpty())
     {
+        const auto gain = split.gain;
         g.setColour (ruleColour());
-        g.fillRect (juce::Rectangle<float> (split.gain.getX(), split.gain.getY(), split.gain.getWidth(), 1.0f));
+        g.fillRect (juce::Rectangle<float> (gain.getX(), gain.getY(), gain.getWidth(), 1.0f));
+        std::span<const vantrel::session::GainTrace> traces;
+        if (m->result.has_value())
+            traces = m->result->gainTraces;
+        const juce::Rectangle<float> area (gain.getX(), gain.getY() + 2.0f, gain.getWidth(),
+                                           std::max (std::max (gain.getHeight() - 2.0f, 0.0f) - 3.0f, 0.0f));
+        drawGainTrace (g, area, traces, desk, length, autoGrScaleDb (desk));
     }
     if (! split.delta.isEmpty() && track.report().has_value() && m->measured.has_value())
-        paintLaneFrame (g, split.delta);
+    {
+        const auto inner = paintLaneFrame (g, split.delta).reduced (1.0f);
+        const auto originalSamples = runner.sourceSamples();
+        drawDelta (laneRatios, g, inner, track.report()->report, m->measured->report, originalSamples.get(),
+                   m->samples.get(), length * desk.viewFrom(), length * desk.viewTo());
+    }
 }
 
 void BlockView::paintTargets (juce::Graphics& g, juce::Rectangle<float> wave)

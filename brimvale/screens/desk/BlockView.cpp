@@ -4,6 +4,7 @@
 #include "brimvale/desk/runner/MasterRunner.h"
 #include "brimvale/desk/runner/MenuIcon.h"
 #include "brimvale/desk/runner/Words.h"
+#include "brimvale/screens/desk/LaneInfo.h"
 #include "core/jobs/TargetKeys.h"
 #include "dorvel/view/Theme.h"
 #include "dorvel/widgets/MouseClick.h"
@@ -431,9 +432,10 @@ void BlockView::timerCallback()
     repaintPlot();
 }
 
-juce::String BlockView::getTooltip()
+juce::String BlockView::getTooltip() { return tooltipAt (getMouseXYRelative().toFloat()); }
+
+juce::String BlockView::tooltipAt (juce::Point<float> point)
 {
-    const auto point = getMouseXYRelative().toFloat();
     if (shown (hits.notesBadge, point))
         return words ("showNotes");
     if (shown (hits.download, point))
@@ -457,6 +459,14 @@ juce::String BlockView::getTooltip()
             return (line.isNotEmpty() ? line + "\n" : juce::String()) + words (readoutTipKey (i));
     if (mode == 4 && titleArea (column).contains (point))
         return line;
-    return {};
+    if (m == nullptr)
+        return {};
+    const auto lanes = inBlockLanes (getLocalBounds().toFloat(), desk.lanesInBlock (number));
+    if (const auto tip = laneInfoTip (lanes.gain, laneKind::gain, false, point, m); tip.isNotEmpty())
+        return tip;
+    // The delta's column is drawn only with both reports; where it is not drawn it has no tips.
+    if (! track.report().has_value() || ! m->measured.has_value())
+        return {};
+    return laneInfoTip (lanes.delta, laneKind::delta, false, point, m);
 }
 } // namespace tamblet::brimvale

@@ -5,6 +5,7 @@
 #include "brimvale/desk/ViewDrag.h"
 #include "brimvale/screens/desk/BlockColumn.h"
 #include "brimvale/screens/desk/BlockGeometry.h"
+#include "brimvale/screens/desk/DeltaStats.h"
 #include "dorvel/app/TrackModel.h"
 #include "dorvel/view/LoudnessPlot.h"
 
@@ -111,6 +112,10 @@ public:
         and the percentage. */
     static juce::String stageText (const Desk::Master& master, double shown);
 
+    /** The tip at a point in block coordinates: a badge's or button's, the damage chip's, a
+        reading's, or a row's of a lane inside the block; empty elsewhere. */
+    juce::String tooltipAt (juce::Point<float> point);
+
     void paint (juce::Graphics& g) override;
     juce::String getTooltip() override;
     void mouseMove (const juce::MouseEvent& event) override;
@@ -157,6 +162,11 @@ private:
     EasedProgress progress;
     int paintedWidth = -1;
     int paintedPercent = -1;
+
+    // The in-block delta's figures and the lift it takes off, kept until a report changes; the
+    // column part is painted from a const member.
+    mutable DeltaStatsCache laneStats;
+    RatioCache laneRatios;
 };
 
 /** The fraction a master's bar stands at: 1 once made and measured, 0.96 while its file is
