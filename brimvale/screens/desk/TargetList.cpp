@@ -478,7 +478,9 @@ void TargetList::paintMore (juce::Graphics& g, const Row& row, bool hover) const
         labelArea = labelArea.withTrimmedLeft (std::min (labelArea.getWidth(), arrowAdvance));
     }
     g.drawText (label, labelArea, juce::Justification::centredLeft, false);
-    const float noteLeft = b.getX() + (moreOpen ? 86.0f : 68.0f);
+    // A longer word than the English one pushes the note along rather than running into it.
+    const float labelEnd = labelArea.getX() + dorvel::textWidthIn (g.getCurrentFont(), label) + 10.0f;
+    const float noteLeft = std::max (b.getX() + (moreOpen ? 86.0f : 68.0f), labelEnd);
     g.setFont (dorvel::uiFont (11.5f, juce::Font::plain));
     g.setColour (dorvel::mutedColour);
     g.drawText (words ("moreNote"), juce::Rectangle<float> (noteLeft, b.getY(), std::max (0.0f, b.getRight() - 16.0f - noteLeft), b.getHeight()),

@@ -497,3 +497,35 @@ TEST_F (TargetPickerTest, ANarrowListStillWorks)
     picker.setSize (200, 300);
     EXPECT_EQ (picker.mainList().getBounds(), juce::Rectangle<int> (0, 0, 200, picker.mainList().preferredHeight()));
 }
+
+// In every language the More row's word and its note stand apart, open or closed.
+TEST_F (TargetPickerTest, TheMoreRowsWordsKeepApartInEveryLanguage)
+{
+    auto& book = tamblet::i18n::Phrasebook::instance();
+    Desk desk (Edition::one);
+    TargetList list (desk, targetGroups (1).main, true, nullptr);
+    list.setSize (340, list.preferredHeight());
+    const auto row = list.rows().back().bounds;
+    juce::Image strip (juce::Image::ARGB, 340, 2 * row.getHeight() * 12, true);
+    for (int language = 0; language < 12; ++language)
+    {
+        book.setLanguage (language);
+        for (const bool open : { false, true })
+        {
+            list.setMoreOpen (open);
+            const auto image = list.createComponentSnapshot (row, false);
+            juce::Graphics (strip).drawImageAt (image, 0, (2 * language + (open ? 1 : 0)) * row.getHeight());
+            // The word is drawn in the text colour, which the muted note never reaches: after the
+            // word's last such column come at least 6 blank ones.
+            int wordEnd = 0;
+            for (int x = 0; x < 200; ++x)
+                if (near (image, { x, 0, 1, image.getHeight() }, juce::Colour (0xffe7edf5u), 30) > 0)
+                    wordEnd = x;
+            const auto ground = image.getPixelAt (328, image.getHeight() / 2);
+            const int shared = inked (image, { wordEnd + 2, 4, 6, image.getHeight() - 8 }, ground);
+            EXPECT_EQ (shared, 0) << language << (open ? " open" : " closed");
+        }
+    }
+    book.setLanguage (0);
+    gallery::keep (strip, "target-picker-more-rows");
+}
