@@ -246,6 +246,8 @@ void TargetList::resized()
     layout.clear();
     const int width = getWidth() > 0 ? getWidth() : listWidth;
     int y = 10;
+    // The pills serve the first own group only.
+    const auto firstOwn = std::find_if (groups.begin(), groups.end(), [] (const TargetGroup& group) { return group.own; });
     for (const auto& group : groups)
     {
         const bool heading = ! group.key.empty();
@@ -261,7 +263,7 @@ void TargetList::resized()
         {
             const int rowHeight = entryHeight (entry);
             layout.push_back ({ RowKind::target, { 0, y, width, rowHeight }, &group, &entry });
-            if (group.own)
+            if (firstOwn != groups.end() && &group == &*firstOwn)
                 placeOwnPills (layout.back().bounds, width);
             y += rowHeight;
         }
