@@ -37,6 +37,11 @@ public:
     /** Switches to the compact style, which also sets the glyph scale (0.62 compact, 0.55 not). */
     void setCompact (bool shouldBeCompact);
 
+    /** What the pill shows now: its text, glyph kind and lit state. */
+    const juce::String& getText() const noexcept { return text; }
+    int getGlyph() const noexcept { return glyph; }
+    bool isOn() const noexcept { return on; }
+
     /** The width the pill wants at `height` pixels high, so that its text and glyph fit. */
     int preferredWidth (int height) const;
 
