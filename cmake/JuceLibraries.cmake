@@ -50,6 +50,10 @@ if(BRIMVALE_FUZZ_BUILD OR BRIMVALE_TSAN_BUILD)
         ${JUCE_MODULES_DIR}/juce_core/juce_core.cpp
         ${JUCE_MODULES_DIR}/juce_audio_basics/juce_audio_basics.cpp
         PROPERTIES COMPILE_OPTIONS -O0)
+endif()
+# The thread-sanitizer build goes on to the GUI module: the setup panel's AI-client rows are
+# checked there with their own threads.
+if(BRIMVALE_FUZZ_BUILD)
     return()
 endif()
 

@@ -22,6 +22,8 @@ public:
 
     /** Sets the text; repaints only when it differs from the one shown. */
     void setText (const juce::String& newText);
+    /** The text shown. */
+    const juce::String& getText() const noexcept { return text; }
     /** Sets the value colour: the lit fill, the outline, a lit compact pill's glyph. */
     void setValueColour (juce::Colour newColour);
     /** Lights the pill up or down. */
