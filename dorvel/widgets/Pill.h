@@ -39,8 +39,7 @@ public:
     /** Switches to the compact style, which also sets the glyph scale (0.62 compact, 0.55 not). */
     void setCompact (bool shouldBeCompact);
 
-    /** What the pill shows now: its text, glyph kind and lit state. */
-    const juce::String& getText() const noexcept { return text; }
+    /** What the pill shows now besides its text: its glyph kind and lit state. */
     int getGlyph() const noexcept { return glyph; }
     bool isOn() const noexcept { return on; }
 
