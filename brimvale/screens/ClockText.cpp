@@ -8,11 +8,15 @@ namespace tamblet::brimvale
 namespace
 {
 juce::String twoDigits (long long value) { return juce::String (value).paddedLeft ('0', 2); }
+
+/** Longer than any track by far, yet small enough that thousandths of it still count exactly in
+    a double and its minutes fit an integer; a damaged length beyond it reads as this. */
+constexpr double longestTime = 1.0e12;
 } // namespace
 
 juce::String clockText (double seconds, int decimals)
 {
-    const double t = std::isfinite (seconds) ? std::max (seconds, 0.0) : 0.0;
+    const double t = std::isfinite (seconds) ? std::clamp (seconds, 0.0, longestTime) : 0.0;
     if (decimals <= 0)
     {
         // The 1e-6 keeps a time computed as 14.9999999 from reading a second short.

@@ -29,3 +29,23 @@ TEST (ClockText, WholeSecondsAndCutDecimals)
     for (const auto& c : cases)
         EXPECT_EQ (clockText (c.seconds, c.decimals), juce::String (c.expected)) << c.seconds << " at " << c.decimals;
 }
+
+// A damaged length far beyond any track still reads as a clock: no minus sign, and minutes and
+// seconds each below 60.
+TEST (ClockText, AnAbsurdTimeStillReadsAsAClock)
+{
+    for (const double seconds : { 1.0e19, 1.0e30, 1.0e300 })
+        for (const int decimals : { 0, 1, 3 })
+        {
+            const auto text = clockText (seconds, decimals);
+            EXPECT_FALSE (text.containsChar ('-')) << text;
+            juce::StringArray parts;
+            parts.addTokens (text, ":", {});
+            ASSERT_GE (parts.size(), 2) << text;
+            for (int i = 1; i < parts.size(); ++i)
+            {
+                EXPECT_LT (parts[i].getDoubleValue(), 60.0) << text;
+                EXPECT_GE (parts[i].getDoubleValue(), 0.0) << text;
+            }
+        }
+}
