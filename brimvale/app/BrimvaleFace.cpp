@@ -1,8 +1,8 @@
 #include "brimvale/app/BrimvaleFace.h"
 
 #include "brimvale/app/BrimvaleLogo.h"
-#include "brimvale/app/ReadingsScreen.h"
 #include "brimvale/desk/DeskWords.h"
+#include "brimvale/screens/desk/DeskScreen.h"
 #include "core/messages/CoreTexts.h"
 #include "dorvel/i18n/CoreTextProvider.h"
 #include "dorvel/i18n/Phrasebook.h"
@@ -30,11 +30,13 @@ dorvel::AppFace brimvaleFace (Edition edition, std::shared_ptr<const mcpclients:
     face.accent = 0xff9778ff;
     face.applicationName = "Pellory Brimvale";
 
-    // The desk screen takes the stand-in's place, made on the model for the edition and handed
-    // the registry when there is one.
-    juce::ignoreUnused (edition, registry);
-    face.contentFactory = [] (dorvel::TrackModel& model) -> std::unique_ptr<dorvel::TrackScreen>
-    { return std::make_unique<ReadingsScreen> (model); };
+    face.contentFactory = [edition, registry] (dorvel::TrackModel& model) -> std::unique_ptr<dorvel::TrackScreen>
+    {
+        auto screen = std::make_unique<DeskScreen> (model, edition);
+        if (registry != nullptr)
+            screen->useRegistry (registry);
+        return screen;
+    };
 
     face.width = 1440;
     face.height = 900;

@@ -309,6 +309,9 @@ public:
         track. A bound that is not a finite number leaves the range as it is. Tells
         `lookChanged`. */
     void setView (double from, double to);
+    /** Sets the narrowest view span (kept within 1e-9 .. 1; a value that is not a finite
+        number changes nothing); the view itself is left as it is. */
+    void setMinSpan (double span) noexcept;
     void panBy (double delta);
     /** Divides the span by the factor, keeping the track's point `anchor` at the fraction `at` of
         the view's width; a factor of 0 or less does nothing. */

@@ -21,6 +21,12 @@ double fractionAcross (float x, juce::Range<int> across) noexcept
 }
 } // namespace
 
+void Desk::setMinSpan (double span) noexcept
+{
+    if (std::isfinite (span))
+        narrowest = std::clamp (span, 1e-9, 1.0);
+}
+
 void Desk::setView (double start, double end)
 {
     if (std::isfinite (start) && std::isfinite (end))

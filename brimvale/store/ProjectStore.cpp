@@ -1,5 +1,6 @@
 #include "brimvale/store/ProjectStore.h"
 
+#include "brimvale/store/ProjectFolders.h"
 #include "brimvale/store/Sqlite.h"
 
 #include <sqlite3.h>
@@ -181,11 +182,15 @@ std::unique_ptr<ProjectStore> ProjectStore::open (const juce::File& folder, cons
         sqlite::execScript (db, "PRAGMA synchronous = NORMAL");
         migrate (db, createdMs);
         sqlite::execScript (db, "PRAGMA foreign_keys = ON");
+        // Opened from the project's own copy, the project keeps the original's path: it is how
+        // the project is known to come from that file, and whether the copy is the only one left.
+        const bool ownCopy = source.getParentDirectory() == folder && belongsToProject (folder, source);
         const auto opened = sqlite::prepareStatement (
             db, "INSERT INTO project (id, source, created_ms, opened_ms) VALUES (1, ?1, ?2, ?2) "
-                "ON CONFLICT (id) DO UPDATE SET source = ?1, opened_ms = ?2");
+                "ON CONFLICT (id) DO UPDATE SET source = CASE WHEN ?3 THEN source ELSE ?1 END, opened_ms = ?2");
         sqlite::bindText (*opened, 1, pathOf (source));
         sqlite::bindInteger (*opened, 2, juce::Time::currentTimeMillis());
+        sqlite::bindInteger (*opened, 3, ownCopy ? 1 : 0);
         sqlite::stepDone (*opened);
         return store;
     }

@@ -96,7 +96,7 @@ const std::vector<std::string> deskKeys {
     "traceSaturation", "traceLimiter", "traceCutPeaks", "grSwitch", "deltaSwitch", "placeOff", "placeInBlocks",
     "placeLane", "clearProjectItem", "clearProjectTitle", "trashProjectTitle", "trashProjectMessage", "trashProject",
     "clearProjectMessage", "clearProject", "clippedTitle", "clippedMessage", "clippedMaster", "clippedRefused",
-    "deleteProjectTitle", "deleteProjectMessage", "deleteProject", "deleteProjectAgain", "deleteForGoodTitle",
+    "deleteProjectTitle", "deleteProjectMessage", "deleteProjectOnlyCopy", "deleteProject", "deleteProjectAgain", "deleteForGoodTitle",
     "deleteForGoodMessage", "deleteForGood", "notDeletedTitle", "notDeletedInside", "notDeletedTrash", "keysTitle",
     "keySpace", "keyPlay", "keyBlock", "keyStep", "keyStepFive", "keyZoom", "keyHome", "keyEsc", "downloadAs",
     "asTheMaster", "formatMenu", "saveMasterTitle", "saveTitle", "cannotName", "masterNotMadeYet", "recentProjects",

@@ -1,4 +1,5 @@
 #include "brimvale/store/ProjectStore.h"
+#include "brimvale/store/ProjectFolders.h"
 #include "brimvale/store/Sqlite.h"
 
 #include "StoreTestSupport.h"
@@ -348,4 +349,25 @@ TEST (ProjectStore, TheHeaderOfAProjectIsReadOpenOrClosed)
     const auto closed = readProjectHeader (folder);
     ASSERT_TRUE (closed.has_value());
     EXPECT_EQ (closed->source, "/music/Song.wav");
+}
+
+// Opened from the project's own copy of its original, the project still names the original; any
+// other file, the user's own file in the folder among them, becomes the source as before.
+TEST (ProjectStore, OpeningTheOwnCopyKeepsTheOriginalsPath)
+{
+    const juce::File original ("/music/Copied Song.wav");
+    const juce::File folder = projectFolderForSource (original);
+    ASSERT_TRUE (folder.createDirectory());
+    openStore (folder, original.getFullPathName());
+    const juce::File copy = folder.getChildFile ("Copied Song.wav");
+    ASSERT_TRUE (copy.replaceWithText ("not audio"));
+
+    openStore (folder, copy.getFullPathName());
+    ASSERT_TRUE (readProjectHeader (folder).has_value());
+    EXPECT_EQ (readProjectHeader (folder)->source, original.getFullPathName());
+
+    const juce::File own = folder.getChildFile ("Other Take.wav");
+    openStore (folder, own.getFullPathName());
+    EXPECT_EQ (readProjectHeader (folder)->source, own.getFullPathName());
+    folder.deleteRecursively();
 }

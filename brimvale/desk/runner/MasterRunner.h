@@ -162,6 +162,10 @@ public:
     void clearProject();
     /** Stores the shell's measurement of the source (master 0) with the open project. */
     void keepSourceMeasuring (const Measured& measured);
+    /** The open source file; empty while none is open. */
+    const juce::File& sourceFile() const noexcept { return source; }
+    /** The open project's folder; none while no project is open. */
+    const std::optional<juce::File>& projectFolder() const noexcept { return folder; }
     /** The original's samples; null until the source is read and after it is dropped. */
     std::shared_ptr<SourceSamples> sourceSamples() const { return samplesOfSource; }
 

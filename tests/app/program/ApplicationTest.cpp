@@ -1,6 +1,6 @@
 #include "brimvale/app/BrimvaleApplication.h"
 #include "brimvale/app/BrimvaleFace.h"
-#include "brimvale/app/ReadingsScreen.h"
+#include "brimvale/screens/desk/DeskScreen.h"
 
 #include "FakeAudioDevices.h"
 #include "Gallery.h"
@@ -60,13 +60,13 @@ bool deliverUntil (const std::function<bool()>& done)
     return done();
 }
 
-/** The first ReadingsScreen inside the component; null when there is none. */
-ReadingsScreen* readingsScreenIn (juce::Component& component)
+/** The first DeskScreen inside the component; null when there is none. */
+DeskScreen* deskScreenIn (juce::Component& component)
 {
-    if (auto* screen = dynamic_cast<ReadingsScreen*> (&component))
+    if (auto* screen = dynamic_cast<DeskScreen*> (&component))
         return screen;
     for (auto* child : component.getChildren())
-        if (auto* screen = readingsScreenIn (*child))
+        if (auto* screen = deskScreenIn (*child))
             return screen;
     return nullptr;
 }
@@ -115,7 +115,7 @@ TEST (BrimvaleApplication, TheRegistryIsMadeOnlyWhenTheToolIsBesideTheProgram)
     EXPECT_EQ (registry->ownCommand(), folder / "brimvale-cli");
 }
 
-TEST (BrimvaleApplication, OpensTheCommandLinesFileAndShowsItsReadings)
+TEST (BrimvaleApplication, OpensTheCommandLinesFileOnTheDesk)
 {
     ApplicationRig app (nullptr);
     EXPECT_EQ (app->getApplicationName(), juce::String ("Pellory Brimvale"));
@@ -125,18 +125,19 @@ TEST (BrimvaleApplication, OpensTheCommandLinesFileAndShowsItsReadings)
     app->initialise ("\"" + file.getFullPathName() + "\"");
     auto* window = app->window();
     ASSERT_NE (window, nullptr);
-    auto* screen = readingsScreenIn (*window);
+    auto* screen = deskScreenIn (*window);
     ASSERT_NE (screen, nullptr);
+    ASSERT_TRUE (screen->isBuilt());
     const auto& model = window->controller().trackModel();
     ASSERT_TRUE (deliverUntil ([&] { return model.report().has_value() && ! model.measuring() && model.source().empty(); }));
     EXPECT_EQ (window->getName(), juce::String::fromUTF8 ("Night Tone.wav \xe2\x80\x94 Brimvale"));
-    EXPECT_EQ (screen->nameLine(), juce::String ("Night Tone.wav"));
+    EXPECT_EQ (screen->runner().sourceFile(), file);
+    EXPECT_FALSE (screen->recentPanel().isVisible());
+    EXPECT_TRUE (screen->blockStack()->isVisible());
     // A 1 kHz sine of -20 dBFS peak in both channels: -20 LUFS (the channels' power sums 3 dB over
     // one's -23 dB, and at 1 kHz the K-weighting's lift and the scale's -0.691 dB cancel).
-    const auto lines = screen->readingLines();
-    ASSERT_EQ (lines.size(), 3u);
-    EXPECT_EQ (lines[0].second, juce::String::fromUTF8 ("\xe2\x88\x92" "20.0 LUFS"));
-    EXPECT_EQ (lines[2].second, juce::String::fromUTF8 ("\xe2\x88\x92" "20.0 dBTP"));
+    ASSERT_TRUE (model.report()->report.integratedLufs.has_value());
+    EXPECT_NEAR (*model.report()->report.integratedLufs, -20.0, 0.05);
     messagepump::runPendingMessages();
     gallery::keep (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), "brimvale-application-window");
 

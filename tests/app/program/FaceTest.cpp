@@ -1,5 +1,5 @@
 #include "brimvale/app/BrimvaleFace.h"
-#include "brimvale/app/ReadingsScreen.h"
+#include "brimvale/screens/desk/DeskScreen.h"
 
 #include "core/measure/CoreTargets.h"
 #include "core/messages/CoreTexts.h"
@@ -98,15 +98,20 @@ TEST (BrimvaleFace, HoldsTheProductsCardSizesAndFlags)
     ASSERT_TRUE (face.contentFactory != nullptr);
 }
 
-TEST (BrimvaleFace, TheScreenItMakesShowsTheModelsTrack)
+// The screen is the desk of Edition 0, showing the recent projects until a track opens, which
+// hides them.
+TEST (BrimvaleFace, TheScreenItMakesIsTheDeskOfEditionZero)
 {
     const auto face = brimvaleFace (Edition::zero, nullptr);
     const auto services = streamingServices();
     dorvel::TrackModel model (services);
     const auto screen = face.contentFactory (model);
-    ASSERT_NE (dynamic_cast<ReadingsScreen*> (screen.get()), nullptr);
+    auto* desk = dynamic_cast<DeskScreen*> (screen.get());
+    ASSERT_NE (desk, nullptr);
+    EXPECT_EQ (desk->desk().edition(), Edition::zero);
+    EXPECT_TRUE (desk->recentPanel().isVisible());
     model.setSource ("song.wav");
-    EXPECT_EQ (dynamic_cast<ReadingsScreen&> (*screen).nameLine(), juce::String::fromUTF8 ("Measuring song.wav…"));
+    EXPECT_FALSE (desk->recentPanel().isVisible());
 }
 
 TEST (BrimvaleFace, AnApostropheShowsTypographicInTheDisplayNameOnly)

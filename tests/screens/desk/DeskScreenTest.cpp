@@ -1,0 +1,468 @@
+#include "brimvale/screens/desk/DeskScreen.h"
+
+#include "brimvale/shared/OwnTarget.h"
+#include "brimvale/store/ProjectFolders.h"
+#include "brimvale/store/ProjectStore.h"
+#include "core/measure/CoreTargets.h"
+#include "dorvel/app/shell/AppContent.h"
+#include "dorvel/widgets/EmbeddedFonts.h"
+#include "dorvel/widgets/Pill.h"
+#include "tests/app/shell/ProgramFace.h"
+#include "tests/desk/runner/ProjectSetup.h"
+#include "tests/support/Gallery.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+using namespace tamblet;
+using namespace tamblet::brimvale;
+
+namespace
+{
+const std::vector<StreamingService>& services()
+{
+    static const std::vector<StreamingService> rows = streamingServices();
+    return rows;
+}
+
+/** A measurement of the file as the shell hands it over: 20 s at −20 LUFS. */
+Measured measuredOf (const juce::File& file, double seconds = 20.0)
+{
+    Measured measured;
+    measured.path = file.getFullPathName().toStdString();
+    measured.report.sampleRate = 48000.0;
+    measured.report.channels = 2;
+    measured.report.seconds = seconds;
+    measured.report.integratedLufs = -20.0;
+    measured.report.truePeakDbtp = -3.0;
+    return measured;
+}
+
+/** The program's content over a desk screen of the edition: the screen built inside it and its
+    toolbar taken into the window header. */
+struct DeskRig
+{
+    explicit DeskRig (Edition edition = Edition::zero)
+    {
+        projectsetup::prepareOnce();
+        static const bool fonts = [] {
+            dorvel::loadUiFonts();
+            return true;
+        }();
+        juce::ignoreUnused (fonts);
+        auto face = shellcheck::programFace();
+        face.contentFactory = [edition] (dorvel::TrackModel& on) -> std::unique_ptr<dorvel::TrackScreen>
+        { return std::make_unique<DeskScreen> (on, edition); };
+        content = std::make_unique<dorvel::AppContent> (model, face);
+        screen = dynamic_cast<DeskScreen*> (&content->screen());
+        screen->moveToTrash = [this] (const juce::File& folder) {
+            trashed.push_back (folder);
+            return trashAnswer;
+        };
+    }
+
+    ~DeskRig()
+    {
+        if (screen->runner().sourceFile() != juce::File())
+            projectsetup::settle (screen->runner());
+        content.reset();
+        messagepump::runPendingMessages();
+    }
+
+    /** Opens the file as the shell does once it measured it, and waits for its samples. */
+    void open (const juce::File& file)
+    {
+        model.setReport (measuredOf (file));
+        for (int i = 0; i < 20000 && screen->runner().sourceSamples() == nullptr; ++i)
+        {
+            messagepump::runPendingMessages();
+            juce::Thread::sleep (1);
+        }
+        projectsetup::settle (screen->runner());
+    }
+
+    /** The pill of the screen's dialog showing the text; null when none shows it. */
+    dorvel::Pill* dialogPill (const juce::String& text)
+    {
+        for (auto* child : screen->dialog().getChildren())
+            if (auto* pill = dynamic_cast<dorvel::Pill*> (child); pill != nullptr && pill->isVisible() && pill->getText() == text)
+                return pill;
+        return nullptr;
+    }
+
+    juce::Rectangle<int> inScreen (juce::Component& part) const
+    {
+        return screen->getLocalArea (&part, part.getLocalBounds());
+    }
+
+    dorvel::TrackModel model { services() };
+    std::unique_ptr<dorvel::AppContent> content;
+    DeskScreen* screen = nullptr;
+    std::vector<juce::File> trashed;
+    bool trashAnswer = true;
+};
+
+juce::KeyPress typed (juce::juce_wchar c)
+{
+    return juce::KeyPress (c, juce::ModifierKeys(), c);
+}
+
+juce::KeyPress cursor (int code, bool shift = false)
+{
+    return juce::KeyPress (code, shift ? juce::ModifierKeys::shiftModifier : 0, 0);
+}
+} // namespace
+
+// Before a track: the drop zone fills the block area less 16 px and the ruler, the stack and the
+// lanes hide, a lane placed under the blocks included. The toolbar sits in the window header,
+// the popups under it, the closed drawer keeps its tab. A report shows stack, ruler and lanes.
+TEST (DeskScreen, LaysOutThePanelsAndPopupsAroundTheBlocks)
+{
+    DeskRig rig (Edition::one);
+    DeskScreen& screen = *rig.screen;
+    ASSERT_TRUE (screen.isBuilt());
+    EXPECT_EQ (screen.toolbar()->getParentComponent(), rig.content.get());
+    EXPECT_FALSE (screen.toolbar()->inScreen());
+    screen.desk().setPlace (0, LanePlace::lane);
+
+    const int w = screen.getWidth();
+    EXPECT_TRUE (screen.dropZone().isVisible());
+    EXPECT_FALSE (screen.blockStack()->isVisible());
+    EXPECT_FALSE (screen.ruler()->isVisible());
+    EXPECT_FALSE (screen.gainLane()->isVisible());
+    const auto stackArea = screen.blockStack()->getBounds().withTrimmedLeft (-8);
+    EXPECT_EQ (screen.dropZone().getBounds(), stackArea.reduced (16));
+    EXPECT_EQ (screen.ruler()->getY(), 6);
+    EXPECT_EQ (screen.legend()->getBottom(), screen.getHeight());
+    EXPECT_EQ (screen.legend()->getHeight(), 28);
+
+    screen.desk().setDrawerOpen (false);
+    EXPECT_EQ (screen.drawer()->getWidth(), 22);
+    EXPECT_EQ (screen.drawer()->getRight(), w);
+    screen.desk().setDrawerOpen (true);
+    EXPECT_EQ (screen.drawer()->getWidth(), 320);
+
+    for (juce::Component* popup : { static_cast<juce::Component*> (screen.setupPanel()), static_cast<juce::Component*> (screen.notesPanel()) })
+    {
+        EXPECT_EQ (popup->getX(), w - 432);
+        EXPECT_EQ (popup->getWidth(), 420);
+        EXPECT_EQ (popup->getY(), 4);
+    }
+    const auto masterPill = rig.inScreen (screen.toolbar()->masterPill());
+    EXPECT_EQ (screen.targetPicker()->getRight(), std::max (8 + screen.targetPicker()->getWidth(), masterPill.getRight()));
+    EXPECT_EQ (screen.mastersPanel()->getX(), rig.inScreen (screen.toolbar()->mastersPill()).getX());
+    EXPECT_EQ (screen.mastersPanel()->getWidth(), 380);
+
+    rig.open (projectsetup::newSource ("Layout.wav"));
+    EXPECT_FALSE (screen.dropZone().isVisible());
+    EXPECT_FALSE (screen.recentPanel().isVisible());
+    EXPECT_TRUE (screen.blockStack()->isVisible());
+    EXPECT_TRUE (screen.ruler()->isVisible());
+    EXPECT_TRUE (screen.gainLane()->isVisible());
+    EXPECT_GT (screen.gainLane()->getHeight(), 0);
+    EXPECT_EQ (screen.gainLane()->getBottom(), screen.deltaView()->getY());
+    gallery::keep (rig.content->createComponentSnapshot (rig.content->getLocalBounds(), true, 1.0f), "desk-screen");
+}
+
+// Settings: one of the own target's two keys alone leaves the default; both are snapped; a
+// change of the scroll mode or the own target is written back, and the recent sort is read.
+TEST (DeskScreen, ReadsAndWritesItsSettings)
+{
+    const juce::File file (juce::String ((tempuser::userFolder() / "desk-settings.xml").string()));
+    file.deleteFile();
+    juce::PropertiesFile settings (file, {});
+    settings.setValue ("ownLufs", -9.0);
+    settings.setValue ("recentSort", "masters reversed");
+    {
+        DeskRig rig;
+        rig.screen->useSettings (settings);
+        EXPECT_EQ (rig.screen->desk().own().lufs, OwnTarget {}.lufs);
+        EXPECT_EQ (rig.screen->desk().own().dbtp, OwnTarget {}.dbtp);
+        EXPECT_EQ (rig.screen->desk().scroll(), ScrollMode::smooth);
+        EXPECT_EQ (rig.screen->recentPanel().sort().column, RecentSort::Column::masters);
+        EXPECT_TRUE (rig.screen->recentPanel().sort().reversed);
+    }
+    settings.setValue ("ownDbtp", -0.33);
+    settings.setValue ("scroll", "pages");
+    DeskRig rig;
+    rig.screen->useSettings (settings);
+    const auto snapped = snapOwnTarget ({ -9.0, -0.33 });
+    EXPECT_EQ (rig.screen->desk().own().dbtp, snapped.dbtp);
+    EXPECT_EQ (rig.screen->desk().scroll(), ScrollMode::pages);
+
+    rig.screen->desk().setScroll (ScrollMode::smooth);
+    EXPECT_EQ (settings.getValue ("scroll"), "smooth");
+    rig.screen->desk().setOwnTarget ({ -11.0, -1.5 });
+    EXPECT_EQ (settings.getDoubleValue ("ownLufs"), -11.0);
+    EXPECT_EQ (settings.getDoubleValue ("ownDbtp"), -1.5);
+}
+
+// The desk's keys over an open track, one case after another on the same screen.
+TEST (DeskScreen, KeysStepZoomChooseBlocksAndClose)
+{
+    DeskRig rig;
+    DeskScreen& screen = *rig.screen;
+    rig.open (projectsetup::newSource ("Keys.wav"));
+    int stops = 0;
+    screen.onStop = [&] { ++stops; };
+
+    rig.model.setPosition (3.0);
+    EXPECT_TRUE (screen.handleKey (cursor (juce::KeyPress::leftKey, true)));
+    EXPECT_EQ (rig.model.position(), 0.0);
+    EXPECT_TRUE (screen.handleKey (cursor (juce::KeyPress::rightKey)));
+    EXPECT_EQ (rig.model.position(), 1.0);
+
+    // A digit whose master is missing is taken and changes nothing.
+    EXPECT_TRUE (screen.handleKey (typed ('5')));
+    EXPECT_EQ (screen.desk().active(), 0);
+
+    // "+" keeps the play position, in view, under the same place of the view.
+    rig.model.setPosition (4.0);
+    EXPECT_TRUE (screen.handleKey (typed ('+')));
+    EXPECT_NEAR (screen.desk().viewFrom(), 0.1, 1e-12);
+    EXPECT_NEAR (screen.desk().viewTo(), 0.6, 1e-12);
+    // Out of view, the view's middle stays.
+    rig.model.setPosition (19.0);
+    EXPECT_TRUE (screen.handleKey (typed ('-')));
+    EXPECT_NEAR (screen.desk().viewFrom(), 0.0, 1e-12);
+    EXPECT_NEAR (screen.desk().viewTo(), 1.0, 1e-12);
+
+    screen.toolbar()->onSetup();
+    ASSERT_TRUE (screen.setupPanel()->isVisible());
+    EXPECT_TRUE (screen.handleKey (cursor (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (screen.setupPanel()->isVisible());
+    EXPECT_EQ (stops, 0);
+    EXPECT_TRUE (screen.handleKey (cursor (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (stops, 1);
+    EXPECT_FALSE (screen.handleKey (cursor (juce::KeyPress::homeKey)));
+}
+
+// The keys sheet: the shell's rows first, then the desk's seven with their exact key texts.
+TEST (DeskScreen, TheKeysSheetListsTheShellsRowsThenTheDesks)
+{
+    DeskRig rig;
+    rig.screen->showKeys ({ { "Ctrl+O", "Open a file" } });
+    ASSERT_TRUE (rig.screen->dialog().isVisible());
+    const auto& shown = rig.screen->dialog().shown();
+    EXPECT_EQ (shown.kind, dorvel::ConfirmDialog::notice);
+    EXPECT_EQ (shown.title, "Keyboard shortcuts");
+    const std::vector<juce::String> keys { "Ctrl+O",
+                                           "Space",
+                                           juce::String::fromUTF8 ("0\xe2\x80\x93" "9"),
+                                           juce::String::fromUTF8 ("\xe2\x86\x90 \xe2\x86\x92"),
+                                           juce::String::fromUTF8 ("Shift \xe2\x86\x90 \xe2\x86\x92"),
+                                           juce::String::fromUTF8 ("+ \xe2\x88\x92"),
+                                           "Home",
+                                           "Esc" };
+    ASSERT_EQ (shown.rows.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ (shown.rows[i].first, keys[i]) << i;
+    EXPECT_EQ (shown.rows[1].second, "Play, pause");
+    EXPECT_EQ (shown.rows[7].second, "Close what is open; nothing open: stop, back to the start");
+}
+
+// Clearing stops and deletes every master with its file and rows; the original's measurement
+// stays with the project.
+TEST (DeskScreen, ClearingDeletesTheMastersAndKeepsTheSourcesMeasurement)
+{
+    DeskRig rig;
+    const juce::File source = projectsetup::newSource ("Clear.wav");
+    const juce::File folder = projectFolderForSource (source);
+    {
+        auto store = projectsetup::storeOf (source);
+        ASSERT_NE (store, nullptr);
+        const auto master = projectsetup::storedMaster (folder, 1, "spotify", "Spotify", true);
+        ASSERT_TRUE (store->put (master));
+        projectsetup::storeMeasured (*store, 1, master.file);
+    }
+    rig.open (source);
+    ASSERT_EQ (rig.screen->desk().masters().size(), 1u);
+    const juce::File masterFile = rig.screen->desk().masters()[0].file;
+    ASSERT_TRUE (masterFile.existsAsFile());
+
+    rig.screen->askClearProject();
+    ASSERT_TRUE (rig.screen->dialog().isVisible());
+    EXPECT_EQ (rig.screen->dialog().shown().message,
+               "Every master of Clear.wav is stopped and deleted, with its files and what was measured. The original stays.");
+    ASSERT_NE (rig.dialogPill ("Clear"), nullptr);
+    rig.dialogPill ("Clear")->onClick();
+    projectsetup::settle (rig.screen->runner());
+    EXPECT_TRUE (rig.screen->desk().masters().empty());
+    EXPECT_FALSE (masterFile.exists());
+    EXPECT_EQ (projectsetup::askSqlite (source, "SELECT count(*) FROM masters;"), "0");
+    EXPECT_EQ (projectsetup::askSqlite (source, "SELECT group_concat(master) FROM measures;"), "0");
+}
+
+// Deleting: a normal project takes two presses and goes to the Trash once, with the track
+// closed; one whose folder holds the user's own source under another name is refused.
+TEST (DeskScreen, DeletingAProjectTakesTwoPressesAndSparesTheUsersFile)
+{
+    DeskRig rig;
+    const juce::File source = projectsetup::newSource ("Delete.wav");
+    rig.open (source);
+    const juce::File folder = *rig.screen->runner().projectFolder();
+    std::uint32_t now = 1000;
+    rig.screen->dialog().clock = [&] { return now; };
+
+    rig.screen->askDeleteProject();
+    const auto& asked = rig.screen->dialog().shown();
+    EXPECT_EQ (asked.kind, dorvel::ConfirmDialog::dangerousQuestion);
+    EXPECT_TRUE (asked.message.endsWith ("The original file stays where it is."));
+    rig.dialogPill ("Delete project")->onClick();
+    EXPECT_TRUE (rig.trashed.empty());
+    ASSERT_NE (rig.dialogPill ("Really delete? This can't be undone"), nullptr);
+    now += 2000;
+    rig.dialogPill ("Really delete? This can't be undone")->onClick();
+    ASSERT_EQ (rig.trashed.size(), 1u);
+    EXPECT_EQ (rig.trashed[0], folder);
+    EXPECT_FALSE (rig.model.report().has_value());
+    EXPECT_EQ (rig.screen->runner().sourceFile(), juce::File());
+    EXPECT_TRUE (rig.screen->recentPanel().isVisible());
+
+    // The user's own file inside a project folder, under another name than the project's.
+    const juce::File inside = folder.getChildFile ("My Own Take.wav");
+    ASSERT_TRUE (source.copyFileTo (inside));
+    rig.open (inside);
+    ASSERT_EQ (*rig.screen->runner().projectFolder(), folder);
+    rig.screen->askDeleteProject();
+    EXPECT_EQ (rig.screen->dialog().shown().kind, dorvel::ConfirmDialog::notice);
+    EXPECT_EQ (rig.screen->dialog().shown().message,
+               "Its folder holds My Own Take.wav, the file it was opened from: deleting the project would take that file with it.");
+    EXPECT_EQ (rig.trashed.size(), 1u);
+}
+
+// Opened from its copy with the original gone, the question says the copy is the only one.
+TEST (DeskScreen, TheDeleteQuestionSaysWhenTheCopyIsTheOnlyOne)
+{
+    DeskRig rig;
+    const juce::File source = projectsetup::newSource ("Only.wav");
+    rig.open (source);
+    const juce::File folder = *rig.screen->runner().projectFolder();
+    const juce::File copy = folder.getChildFile ("Only.wav");
+    ASSERT_TRUE (copy.existsAsFile());
+    rig.model.clear();
+    messagepump::runPendingMessages();
+
+    rig.open (copy);
+    rig.screen->askDeleteProject();
+    EXPECT_TRUE (rig.screen->dialog().shown().message.endsWith ("The original file stays where it is."));
+    rig.screen->dialog().dismiss();
+    ASSERT_TRUE (source.deleteFile());
+    rig.screen->askDeleteProject();
+    EXPECT_TRUE (rig.screen->dialog().shown().message.endsWith ("this copy is the only one left."))
+        << rig.screen->dialog().shown().message;
+}
+
+// A file job still writing into the folder keeps it out of the Trash, and the notice says so; a
+// Trash that refuses says the same.
+TEST (DeskScreen, AFolderStillWrittenOrRefusedIsNotTrashed)
+{
+    DeskRig rig;
+    const juce::File source = projectsetup::newSource ("Busy.wav");
+    rig.open (source);
+    const juce::File folder = *rig.screen->runner().projectFolder();
+
+    std::atomic<bool> release { false };
+    auto hold = [&release] {
+        for (int i = 0; i < 30000 && ! release; ++i)
+            juce::Thread::sleep (1);
+    };
+    rig.screen->runner().io().post (hold);
+    rig.screen->runner().io().post (hold);
+    juce::Thread::sleep (50);
+    rig.screen->deleteProject (folder);
+    release = true;
+    EXPECT_TRUE (rig.trashed.empty());
+    EXPECT_EQ (rig.screen->dialog().shown().message, "Its folder " + folder.getFullPathName() + " was not moved to the Trash.");
+    rig.screen->dialog().dismiss();
+
+    rig.open (source);
+    rig.trashAnswer = false;
+    rig.screen->deleteProject (folder);
+    EXPECT_EQ (rig.trashed.size(), 1u);
+    EXPECT_TRUE (rig.screen->dialog().isVisible());
+    EXPECT_EQ (rig.screen->dialog().shown().title, "The project was not deleted");
+}
+
+// The usage question comes only while no answer is stored and goes without one on Esc; without
+// a consent (the web switch) it never comes.
+TEST (DeskScreen, AsksForUsageDataOnlyWhileUnanswered)
+{
+    const juce::File file (juce::String ((tempuser::userFolder() / "desk-usage.xml").string()));
+    file.deleteFile();
+    juce::PropertiesFile settings (file, {});
+    dorvel::UsageConsent consent (settings);
+
+    DeskRig web;
+    web.screen->askUsage();
+    EXPECT_FALSE (web.screen->dialog().isVisible());
+
+    DeskRig rig;
+    rig.screen->useConsent (consent);
+    rig.screen->askUsage();
+    ASSERT_TRUE (rig.screen->dialog().isVisible());
+    EXPECT_EQ (rig.screen->dialog().shown().kind, dorvel::ConfirmDialog::choice);
+    EXPECT_TRUE (rig.screen->handleKey (cursor (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (consent.state(), dorvel::UsageConsent::State::notAsked);
+
+    rig.screen->askUsage();
+    rig.dialogPill ("Don't send")->onClick();
+    EXPECT_EQ (consent.state(), dorvel::UsageConsent::State::no);
+    rig.screen->askUsage();
+    EXPECT_FALSE (rig.screen->dialog().isVisible());
+}
+
+// The recent menu ticks the open project whether it was opened from the original or from the
+// project's copy.
+TEST (DeskScreen, TheRecentMenuMarksTheOpenProjectByItsCopyOrItsSource)
+{
+    DeskRig rig;
+    const juce::File source = projectsetup::newSource ("Recent Mark.wav");
+    rig.open (source);
+    const juce::File copy = rig.screen->runner().projectFolder()->getChildFile ("Recent Mark.wav");
+    ASSERT_TRUE (copy.existsAsFile());
+
+    const auto currentOf = [&rig] (const juce::File& file) {
+        for (const auto& entry : rig.screen->recentFiles (10))
+            if (entry.file == file)
+                return entry.current;
+        ADD_FAILURE() << "no entry for " << file.getFullPathName();
+        return false;
+    };
+    EXPECT_TRUE (currentOf (copy));
+    rig.model.clear();
+    messagepump::runPendingMessages();
+    EXPECT_FALSE (currentOf (copy));
+    rig.open (copy);
+    EXPECT_TRUE (currentOf (copy));
+}
+
+// The recent panel's trash runs the same guards as deleting the open project: the user's own
+// file inside a project folder keeps that folder out of the Trash.
+TEST (DeskScreen, TheRecentPanelsTrashSparesTheUsersFile)
+{
+    DeskRig rig;
+    const juce::File normal = projectsetup::newSource ("Trash Me.wav");
+    const juce::File normalFolder = projectFolderForSource (normal);
+    ASSERT_NE (projectsetup::storeOf (normal), nullptr);
+
+    const juce::File other = projectsetup::newSource ("Keep Me.wav");
+    const juce::File otherFolder = projectFolderForSource (other);
+    const juce::File inside = otherFolder.getChildFile ("Users Take.wav");
+    ASSERT_TRUE (other.copyFileTo (inside));
+    ASSERT_NE (projectsetup::storeOf (inside), nullptr);
+
+    ASSERT_TRUE (rig.screen->recentPanel().onRemove != nullptr);
+    rig.screen->recentPanel().onRemove (otherFolder);
+    EXPECT_TRUE (rig.trashed.empty());
+    EXPECT_EQ (rig.screen->dialog().shown().message,
+               "Its folder holds Users Take.wav, the file it was opened from: deleting the project would take that file with it.");
+    rig.screen->dialog().dismiss();
+
+    rig.screen->recentPanel().onRemove (normalFolder);
+    ASSERT_EQ (rig.trashed.size(), 1u);
+    EXPECT_EQ (rig.trashed[0], normalFolder);
+}
