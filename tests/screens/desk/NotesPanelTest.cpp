@@ -1,6 +1,7 @@
 #include "brimvale/screens/desk/NotesPanel.h"
 
 #include "brimvale/screens/TargetLook.h"
+#include "dorvel/i18n/Languages.h"
 
 #include "Gallery.h"
 #include "PopupFixture.h"
@@ -40,6 +41,8 @@ protected:
         panel.clock = [this] { return now; };
         panel.setSize (NotesPanel::panelWidth, 480);
     }
+
+    void TearDown() override { tamblet::i18n::Phrasebook::instance().setLanguage (0); }
 
     /** The row of the note; fails the test when it is not listed. */
     const NotesPanel::List::Row& rowOf (std::int64_t id)
@@ -458,4 +461,26 @@ TEST_F (NotesPanelTest, GalleryOfNotes)
         const auto at = row.body.translated (16, 50);
         EXPECT_GT (near (image, at, juce::Colour (0xffe7edf5u), 12), 20);
     }
+}
+
+// A change of language puts the words again and lays the add pill out for its new text, just
+// left of the close pill.
+TEST_F (NotesPanelTest, ALanguageChangeRenewsTheWords)
+{
+    auto& book = tamblet::i18n::Phrasebook::instance();
+    panel.show (std::nullopt, true);
+    EXPECT_EQ (panel.addPill().getText(), "Add note");
+    EXPECT_EQ (panel.savePill().getTooltip(), "Save the note  ( Ctrl + Enter )");
+    EXPECT_EQ (panel.closePill().getTooltip(), "Close  ( Esc )");
+    for (int i = 0; i < 12; ++i)
+        if (tamblet::i18n::languageCode (i) == "de")
+            book.setLanguage (i);
+    EXPECT_EQ (panel.addPill().getText(), book.words ("addNote"));
+    EXPECT_NE (panel.addPill().getText(), "Add note");
+    EXPECT_EQ (panel.savePill().getText(), book.words ("saveNote"));
+    EXPECT_EQ (panel.title(), book.words ("projectNotes"));
+    EXPECT_EQ (panel.addPill().getWidth(), panel.addPill().preferredWidth (28) + 12);
+    EXPECT_EQ (panel.addPill().getRight(), panel.closePill().getX() - 8);
+    EXPECT_EQ (panel.savePill().getRight(), 388);
+    EXPECT_TRUE (panel.isEditing());
 }
