@@ -1,6 +1,7 @@
 #include "brimvale/screens/desk/DeskScreen.h"
 
 #include "brimvale/desk/ListenGain.h"
+#include "brimvale/desk/runner/Words.h"
 #include "brimvale/screens/desk/BlockGeometry.h"
 #include "brimvale/screens/desk/LaneHeights.h"
 #include "brimvale/shared/ChangeHook.h"

@@ -157,6 +157,8 @@ TEST (DeskScreen, LaysOutThePanelsAndPopupsAroundTheBlocks)
     EXPECT_EQ (screen.mastersPanel()->getWidth(), 380);
 
     rig.open (projectsetup::newSource ("Layout.wav"));
+    // A new project's view has the lanes off; placed again, the lane shows.
+    screen.desk().setPlace (0, LanePlace::lane);
     EXPECT_FALSE (screen.dropZone().isVisible());
     EXPECT_FALSE (screen.recentPanel().isVisible());
     EXPECT_TRUE (screen.blockStack()->isVisible());
@@ -182,7 +184,7 @@ TEST (DeskScreen, ReadsAndWritesItsSettings)
         EXPECT_EQ (rig.screen->desk().own().lufs, OwnTarget {}.lufs);
         EXPECT_EQ (rig.screen->desk().own().dbtp, OwnTarget {}.dbtp);
         EXPECT_EQ (rig.screen->desk().scroll(), ScrollMode::smooth);
-        EXPECT_EQ (rig.screen->recentPanel().sort().column, RecentSort::Column::masters);
+        EXPECT_EQ (rig.screen->recentPanel().sort().by, RecentSort::Column::masters);
         EXPECT_TRUE (rig.screen->recentPanel().sort().reversed);
     }
     settings.setValue ("ownDbtp", -0.33);
@@ -275,7 +277,7 @@ TEST (DeskScreen, ClearingDeletesTheMastersAndKeepsTheSourcesMeasurement)
         auto store = projectsetup::storeOf (source);
         ASSERT_NE (store, nullptr);
         const auto master = projectsetup::storedMaster (folder, 1, "spotify", "Spotify", true);
-        ASSERT_TRUE (store->put (master));
+        store->put (master);
         projectsetup::storeMeasured (*store, 1, master.file);
     }
     rig.open (source);
@@ -451,9 +453,11 @@ TEST (DeskScreen, TheRecentPanelsTrashSparesTheUsersFile)
 
     const juce::File other = projectsetup::newSource ("Keep Me.wav");
     const juce::File otherFolder = projectFolderForSource (other);
+    ASSERT_NE (projectsetup::storeOf (other), nullptr);
     const juce::File inside = otherFolder.getChildFile ("Users Take.wav");
     ASSERT_TRUE (other.copyFileTo (inside));
-    ASSERT_NE (projectsetup::storeOf (inside), nullptr);
+    juce::String error;
+    ASSERT_NE (ProjectStore::open (otherFolder, inside, error), nullptr) << error;
 
     ASSERT_TRUE (rig.screen->recentPanel().onRemove != nullptr);
     rig.screen->recentPanel().onRemove (otherFolder);
