@@ -36,6 +36,10 @@ public:
         virtual void cancel() = 0;
     };
 
+    /** The built-in request: an HTTPS GET through `juce::WebInputStream`, made when the
+        configuration gives no `makeRequest`. */
+    class WebRequest;
+
     /** What the checker asks where, and where it keeps what it learnt. */
     struct Config
     {
@@ -64,6 +68,8 @@ public:
         juce::String productPage;
         /** Makes the request in place of the built-in HTTP one (tests); may be empty. */
         std::function<std::unique_ptr<Request> (const juce::URL& url, const juce::String& headers, int timeoutMs)> makeRequest;
+        /** The time now in milliseconds since 1970 (tests); when empty, the system's clock. */
+        std::function<std::int64_t()> clock;
     };
 
     /** The outcome of one check; all empty when the check could not run or was abandoned. */
@@ -96,7 +102,8 @@ public:
     UpdateChecker& operator= (const UpdateChecker&) = delete;
 
     /** Starts a check when the automatic check is on and a day (the interval) has passed since
-        the last one; true when it started one. */
+        the last one, or the stored time of the last one lies ahead of now (a clock set back);
+        true when it started one. */
     bool maybeAutoCheck (Callback callback);
     /** Starts a check now, unless one runs or its outcome waits to be handed over; the callback
         replaces any given before and is called once, on the message thread, with the outcome. */
@@ -109,6 +116,7 @@ public:
 private:
     void run() override;
     void handleAsyncUpdate() override;
+    std::int64_t now() const;
 
     Config settingsOfCheck;
     Callback callback;
@@ -117,10 +125,14 @@ private:
     Request* inFlight = nullptr;
 };
 
+/** The maker's site the program asks unless it is given another. */
+inline constexpr const char* makerSiteAddress = "https://pellory.com";
+
 /** The configuration of this program's checker: the keys, the day's interval and the 5 s time-out,
     the maker's site, and the product's names and page from the card. */
 UpdateChecker::Config updateCheckerConfig (const ProductCard& card, const juce::String& version,
-                                           std::function<juce::PropertiesFile*()> settings);
+                                           std::function<juce::PropertiesFile*()> settings,
+                                           const juce::String& site = makerSiteAddress);
 
 /** Whether `candidate` is valid version text, not 0.0.0, and newer than `current` (always, when
     `current` is not valid version text). */

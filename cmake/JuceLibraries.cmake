@@ -4,6 +4,9 @@ find_package(JUCE CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 # Debian's JUCE has its bundled FLAC and Ogg Vorbis code removed: the system libraries stand in.
 pkg_check_modules(AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisfile vorbisenc ogg)
+# On Linux juce_core's URL and WebInputStream speak HTTPS only through libcurl (the update
+# checker's request); every program and test that links juce_core links libcurl with it.
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 
 # The fuzzing build compiles only the modules the readers need, with the sanitizers; line tables
 # are enough for its stacks and cost far less to build than full debug information.
@@ -24,13 +27,15 @@ target_link_libraries(brimvale_juce_audio
         ${brimvale_juce_modules}
     PUBLIC
         PkgConfig::AUDIO_CODECS
+        PkgConfig::CURL
         juce::juce_recommended_config_flags)
 target_compile_definitions(brimvale_juce_audio
     PUBLIC
         JUCE_INCLUDE_FLAC_CODE=0
         JUCE_INCLUDE_OGGVORBIS_CODE=0
         JUCE_USE_MP3AUDIOFORMAT=0
-        JUCE_USE_CURL=0
+        JUCE_USE_CURL=1
+        JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
         JUCE_WEB_BROWSER=0
         JUCE_STANDALONE_APPLICATION=1
         JUCE_DISPLAY_SPLASH_SCREEN=0
