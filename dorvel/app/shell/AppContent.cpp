@@ -1,5 +1,6 @@
 #include "dorvel/app/shell/AppContent.h"
 
+#include "appkit/KitTypeface.h"
 #include "dorvel/view/Theme.h"
 
 #include <algorithm>
@@ -101,7 +102,7 @@ juce::String withoutLeadingV (const juce::String& version)
 }
 } // namespace
 
-AppContent::AppContent (TrackModel& trackModel, const AppFace& face)
+AppContent::AppContent (TrackModel& trackModel, vantrel::appkit::UpdateChecker& checker, const AppFace& face)
     : model (&trackModel),
       appName (face.shownName()),
       productName (utf8 (face.productName)),
@@ -113,6 +114,7 @@ AppContent::AppContent (TrackModel& trackModel, const AppFace& face)
       transportBar (trackModel),
       waveBar (face.showWaveViewBar ? std::make_unique<WaveViewBar> (trackModel, &productHeaderStrip.menuLook()) : nullptr),
       fileNameLine (! face.transportFileLine && ! face.fileInTitle && ! face.web ? std::make_unique<FileLine> (trackModel) : nullptr),
+      stamp (checker, "Standalone"),
       productScreen (makeScreen (face, trackModel)),
       screenFillsContent (face.screenFillsContent)
 {
@@ -159,9 +161,18 @@ AppContent::AppContent (TrackModel& trackModel, const AppFace& face)
     // The texts take new widths in a new language; laid out once the language change is through.
     words.keep ([this] { postToContent (*this); });
 
+    stamp.setTypeface (vantrel::appkit::chrome::kitTypeface());
+    stamp.setTracking (0.06f);
+    stamp.setRestColour (dimText);
+    stamp.setHoverColour (juce::Colours::white);
+    stamp.setDotColour (kitOrangeColour);
+    stamp.onClick = [this] {
+        if (onAbout)
+            onAbout();
+    };
     if (! productHeader && ! web)
     {
-        // Right slot 0 is the version stamp's; it stays empty until the program has one.
+        productHeaderStrip.setSlot (0, &stamp, stampWidth());
         productHeaderStrip.setSlot (1, &share, stripButtonWidth);
         productHeaderStrip.setSlot (2, &fullScreen, stripButtonWidth);
         productHeaderStrip.setSlot (3, &output, stripButtonWidth);
@@ -193,9 +204,7 @@ AppContent::AppContent (TrackModel& trackModel, const AppFace& face)
         output.colour = textColour;
         output.hotColour = juce::Colours::white;
         addAndMakeVisible (output);
-        // The update checker comes later; until then the program names its own version and never
-        // knows of a newer one.
-        productScreen->setVersion (versionText ("1.0.0"), [] { return false; });
+        productScreen->setVersion (versionText (checker), [&checker] { return checker.hasNewerRelease(); });
         productScreen->onAbout = [this] {
             if (onAbout)
                 onAbout();
@@ -276,6 +285,8 @@ void AppContent::resized()
         productScreen->setBounds (0, tallHeaderHeight, width, std::max (0, height - tallHeaderHeight));
         return;
     }
+    // The stamp widens for its dot when it learns of a newer release, and lays its parent out.
+    productHeaderStrip.setSlot (0, &stamp, stampWidth());
     productHeaderStrip.setBounds (0, 0, width, plainHeaderHeight);
     layoutStrip();
     if (screenFillsContent)
@@ -309,6 +320,16 @@ void postToContent (AppContent& content)
                 relayoutTree (*shown);
         alive->repaint();
     });
+}
+
+int AppContent::stampWidth() const
+{
+    return juce::roundToInt (stamp.preferredWidth (stamp.shortText())) + (stamp.hasNewer() ? 28 : 15);
+}
+
+juce::String versionText (const vantrel::appkit::UpdateChecker& checker)
+{
+    return versionText (checker.config().version);
 }
 
 juce::String versionText (const juce::String& version)

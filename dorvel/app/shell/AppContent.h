@@ -2,6 +2,8 @@
 
 #include "appkit/IconButton.h"
 #include "appkit/ProductHeader.h"
+#include "appkit/UpdateChecker.h"
+#include "appkit/VersionStamp.h"
 #include "dorvel/app/TrackModel.h"
 #include "dorvel/app/shell/AppFace.h"
 #include "dorvel/app/shell/TrackScreen.h"
@@ -42,7 +44,7 @@ public:
     /** The content of the face's window over `model`, which must outlive it; the product's screen
         comes from the face's content factory, which every face carries (std::logic_error when it
         has none or makes nothing). Its size is the face's window size. */
-    AppContent (TrackModel& model, const AppFace& face);
+    AppContent (TrackModel& model, vantrel::appkit::UpdateChecker& checker, const AppFace& face);
     ~AppContent() override;
 
     AppContent (const AppContent&) = delete;
@@ -50,6 +52,9 @@ public:
 
     /** Shows play or pause on the transport bar and on the product's screen. */
     void showPlaying (bool playing);
+
+    /** The version stamp the header shows unless the product brings its own header. */
+    vantrel::appkit::VersionStamp& versionStamp() noexcept { return stamp; }
 
     /** Makes `action` what a click on the open file's name does, in the transport bar and in the
         file line (it receives the name's area in screen coordinates), and lays the strip out
@@ -79,6 +84,8 @@ public:
 
 private:
     void reportChanged() override;
+    /** The width of the stamp's slot: its short text, and room for the dot when it shows. */
+    int stampWidth() const;
 
     TrackModel* model;
     juce::String appName;
@@ -91,6 +98,7 @@ private:
     TransportBar transportBar;
     std::unique_ptr<WaveViewBar> waveBar;
     std::unique_ptr<FileLine> fileNameLine;
+    vantrel::appkit::VersionStamp stamp;
     GlyphButton share { 7, "share" };
     vantrel::appkit::IconButton fullScreen { 8 };
     GlyphButton output { 8, "output" };
@@ -112,4 +120,7 @@ void postToContent (AppContent& content);
     digits ("1.0.0" gives "v1.0.0", "1.0.0-beta" "v1.0.0+", "1.0" "v1.0+"). A leading "v" or "V"
     and surrounding blanks are allowed. */
 juce::String versionText (const juce::String& version);
+
+/** The version text of the checker's running version. */
+juce::String versionText (const vantrel::appkit::UpdateChecker& checker);
 } // namespace tamblet::dorvel

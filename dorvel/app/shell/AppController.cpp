@@ -1,11 +1,13 @@
 #include "dorvel/app/shell/AppController.h"
 
+#include "appkit/KitWords.h"
 #include "brimvale/desk/OpenErrorWords.h"
 #include "core/measure/AudioFormats.h"
 #include "core/measure/NormalizationPolicy.h"
 #include "dorvel/app/SettingsFile.h"
 #include "dorvel/app/SettingsLanguage.h"
 #include "dorvel/app/WaveViewSettings.h"
+#include "dorvel/i18n/Languages.h"
 #include "dorvel/widgets/OutputSelector.h"
 
 namespace tamblet::dorvel
@@ -42,6 +44,13 @@ juce::String audioFilePatterns()
     return formats.getWildcardForAllFormats();
 }
 
+vantrel::appkit::UpdateChecker::Config checkerConfig (const AppFace& face, std::function<juce::PropertiesFile*()> settings)
+{
+    auto config = vantrel::appkit::updateCheckerConfig (face, "1.0.0", std::move (settings), utf8 (face.updateSite));
+    config.makeRequest = face.updateRequest;
+    return config;
+}
+
 void toggleFullScreen (juce::Component& component)
 {
     if (auto* window = component.findParentComponentOfClass<juce::ResizableWindow>())
@@ -53,10 +62,11 @@ AppController::AppController (AppFace appFace, Player::DeviceTypes deviceTypes)
       services (streamingServices()),
       model (services),
       settings (openSettingsFile (utf8 (face.productName), utf8 (face.makerName))),
+      checker (checkerConfig (face, [this] { return settings.get(); })),
       consent (*settings),
       audio (*settings, std::move (deviceTypes)),
       loader (sources, services),
-      appContent (model, face),
+      appContent (model, checker, face),
       sharing (model, appContent, face, confirm, *this),
       appMenu (menuOptions (face, appContent.screen()))
 {
@@ -67,6 +77,7 @@ AppController::AppController (AppFace appFace, Player::DeviceTypes deviceTypes)
 
     model.setWaveView (readWaveView (*settings));
     i18n::Phrasebook::instance().setLanguage (settingsLanguage (*settings));
+    vantrel::appkit::setKitLanguage (kitCode());
 
     auto& screen = appContent.screen();
     screen.useSettings (*settings);
@@ -157,6 +168,7 @@ void AppController::followPlayhead()
 
 void AppController::windowShown()
 {
+    checker.maybeAutoCheck ({});
     appContent.screen().askUsage();
 }
 
@@ -400,6 +412,13 @@ void AppController::waveViewChanged()
 
 void AppController::languageChanged()
 {
+    vantrel::appkit::setKitLanguage (kitCode());
     putSettingsLanguage (*settings, i18n::Phrasebook::instance().language());
+}
+
+juce::String AppController::kitCode()
+{
+    const auto code = i18n::languageCode (i18n::Phrasebook::instance().language());
+    return juce::String (code.data(), code.size());
 }
 } // namespace tamblet::dorvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appkit/UpdateChecker.h"
 #include "core/measure/JuceSourceFactory.h"
 #include "core/measure/Measurer.h"
 #include "core/measure/CoreTargets.h"
@@ -62,7 +63,8 @@ public:
     void chooseFile();
     /** Moves the model's position to the heard deck's while a report is shown. */
     void followPlayhead();
-    /** Called once by the window once it shows: the screen may ask for the usage consent. */
+    /** Called once by the window once it shows: the automatic update check runs when it is due,
+        then the screen may ask for the usage consent. */
     void windowShown();
 
     /** Shows the file chooser; the system's own dialog unless the owner sets another (the tests
@@ -77,6 +79,7 @@ public:
     /** The window's menu bar; null when there is none. */
     WindowMenuBar* menuBar() noexcept { return bar.get(); }
     juce::PropertiesFile& settingsFile() noexcept { return *settings; }
+    vantrel::appkit::UpdateChecker& updateChecker() noexcept { return checker; }
     const AppFace& appFace() const noexcept { return face; }
 
     bool keyPressed (const juce::KeyPress& key) override;
@@ -103,12 +106,15 @@ private:
     void listenChanged() override;
     void waveViewChanged() override;
     void languageChanged() override;
+    /** The code of the words' language, which the kit's own words follow. */
+    static juce::String kitCode();
 
     AppFace face;
     JuceSourceFactory sources;
     std::vector<StreamingService> services;
     TrackModel model;
     std::unique_ptr<juce::PropertiesFile> settings;
+    vantrel::appkit::UpdateChecker checker;
     UsageConsent consent;
     Player audio;
     TrackLoader loader;
@@ -120,6 +126,10 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     bool dragHover = false;
 };
+
+/** The update checker's configuration for the face: version 1.0.0, the face's site and, when the
+    face has one, its request maker. */
+vantrel::appkit::UpdateChecker::Config checkerConfig (const AppFace& face, std::function<juce::PropertiesFile*()> settings);
 
 /** The file patterns of every audio format the program reads ("*.wav;*.mp3;…"). */
 juce::String audioFilePatterns();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appkit/ProductCard.h"
+#include "appkit/UpdateChecker.h"
 #include "dorvel/app/TrackModel.h"
 #include "dorvel/app/shell/TrackScreen.h"
 
@@ -57,6 +58,12 @@ struct AppFace : vantrel::appkit::ProductCard
     /** Registers the product's fonts; run before the window is made. */
     std::function<void()> installFonts;
     LogoPainter paintLogo;
+    /** The maker's site, which the update checker asks for the newest release. */
+    std::string updateSite = vantrel::appkit::makerSiteAddress;
+    /** Makes the update checker's requests in place of HTTPS; empty in the program, set by tests
+        so that no check reaches the network. */
+    std::function<std::unique_ptr<vantrel::appkit::UpdateChecker::Request> (const juce::URL&, const juce::String&, int)>
+        updateRequest;
     /** What the about panel names as the program's parts, as they stand. */
     std::vector<std::string> components;
 

@@ -34,7 +34,10 @@ struct ApplicationRig
     explicit ApplicationRig (std::shared_ptr<const mcpclients::Registry> registry)
     {
         rig->types.push_back ({ "Fake", { fakeaudio::DeviceSpec { "Out" } }, 0 });
-        application = std::make_unique<BrimvaleApplication> (withWebSwitch (registry), registry);
+        auto face = withWebSwitch (registry);
+        // No update check reaches the network: a request is never made.
+        face.updateRequest = [] (const juce::URL&, const juce::String&, int) { return nullptr; };
+        application = std::make_unique<BrimvaleApplication> (std::move (face), registry);
         application->deviceTypes = fakeaudio::typesOf (rig);
     }
 

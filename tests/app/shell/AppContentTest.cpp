@@ -34,6 +34,18 @@ const std::vector<StreamingService>& services()
     return rows;
 }
 
+/** A checker the contents show the version of; no test here starts a check. */
+vantrel::appkit::UpdateChecker& idleChecker()
+{
+    static vantrel::appkit::UpdateChecker checker ([] {
+        vantrel::appkit::UpdateChecker::Config config;
+        config.productName = "Brimvale";
+        config.version = "1.0.0";
+        return config;
+    }());
+    return checker;
+}
+
 /** What the test screens tell: it outlives the screen, which dies with its content. */
 struct ScreenLog
 {
@@ -171,7 +183,7 @@ struct AppContentTest : ::testing::Test
 
 TEST_F (AppContentTest, ProgramFaceShowsHeaderScreenStripOutputAndScreenOnly)
 {
-    AppContent content (model, programFace (log));
+    AppContent content (model, idleChecker(), programFace (log));
 
     ASSERT_NE (content.screenHeader(), nullptr);
     EXPECT_EQ (content.screenHeader(), &static_cast<TestScreen&> (content.screen()).strip);
@@ -202,7 +214,7 @@ TEST_F (AppContentTest, ProgramFaceShowsHeaderScreenStripOutputAndScreenOnly)
 
 TEST_F (AppContentTest, ProgramFaceLaysOutTheTallHeader)
 {
-    AppContent content (model, programFace (log));
+    AppContent content (model, idleChecker(), programFace (log));
     ASSERT_EQ (content.getBounds(), juce::Rectangle<int> (0, 0, 1440, 900));
 
     const int plateRight = content.header().plate().getRight();
@@ -227,7 +239,7 @@ TEST_F (AppContentTest, ScreenHeightNeverGoesBelowNothing)
     for (const Case c : { Case { true, 50, 60, 0 }, Case { true, 0, 60, 0 }, Case { true, 61, 60, 1 },
                           Case { false, 50, 50, 0 }, Case { false, 30, 50, 0 }, Case { false, 51, 50, 1 } })
     {
-        AppContent content (model, c.tall ? programFace (log) : plainFace (log));
+        AppContent content (model, idleChecker(), c.tall ? programFace (log) : plainFace (log));
         content.setSize (1000, c.height);
         EXPECT_EQ (content.screen().getBounds(), juce::Rectangle<int> (0, c.screenTop, 1000, c.screenHeight))
             << c.tall << " " << c.height;
@@ -238,7 +250,7 @@ TEST_F (AppContentTest, WebFormIsTheScreenAlone)
 {
     AppFace face = programFace (log);
     face.web = true;
-    AppContent content (model, face);
+    AppContent content (model, idleChecker(), face);
 
     EXPECT_EQ (visibleChildren (content), (std::set<const juce::Component*> { &content.screen() }));
     EXPECT_FALSE (shownIn (content.header(), content));
@@ -259,12 +271,14 @@ TEST_F (AppContentTest, WebFormIsTheScreenAlone)
 
 TEST_F (AppContentTest, PlainFacePutsTheStripBesideThePlate)
 {
-    AppContent content (model, plainFace (log));
+    AppContent content (model, idleChecker(), plainFace (log));
     ASSERT_EQ (content.getBounds(), juce::Rectangle<int> (0, 0, 1280, 720));
     auto& header = content.header();
 
     EXPECT_EQ (header.getBounds(), juce::Rectangle<int> (0, 0, 1280, 50));
-    EXPECT_EQ (header.slotComponent (0), nullptr);
+    EXPECT_EQ (header.slotComponent (0), &content.versionStamp());
+    EXPECT_EQ (content.versionStamp().shortText(), "v1.0.0");
+    EXPECT_TRUE (shownIn (content.versionStamp(), content));
     EXPECT_EQ (header.slotComponent (1), &content.shareButton());
     ASSERT_NE (header.slotComponent (2), nullptr);
     EXPECT_EQ (header.slotComponent (2)->getName(), "icon");
@@ -282,13 +296,13 @@ TEST_F (AppContentTest, PlainFacePutsTheStripBesideThePlate)
     EXPECT_TRUE (log.versions.empty());
     EXPECT_EQ (content.screen().getBounds(), juce::Rectangle<int> (0, 50, 1280, 670));
 
-    // Beside the plate up to 42 px before the buttons, as wide as it wants; however narrow the
-    // window, the transport bar keeps 380 px.
+    // Beside the plate up to 42 px before the version stamp, as wide as it wants; however narrow
+    // the window, the transport bar keeps 380 px.
     for (const int width : { 1280, 820, 600, 500 })
     {
         content.setSize (width, 640);
         const int a = header.plate().getRight();
-        const int s = content.shareButton().getX();
+        const int s = content.versionStamp().getX();
         EXPECT_EQ (content.transport().getBounds(),
                    juce::Rectangle<int> (a + 2, 0, std::max (std::min (s - a - 42, content.transport().headerWidth()), 380), 30))
             << width;
@@ -310,21 +324,21 @@ TEST_F (AppContentTest, FileLineAndWaveViewBarAsTheFaceAsks)
         face.transportFileLine = c.transportFileLine;
         face.fileInTitle = c.fileInTitle;
         face.web = c.web;
-        AppContent content (model, face);
+        AppContent content (model, idleChecker(), face);
         EXPECT_EQ (content.fileLine() != nullptr, c.fileLine) << c.transportFileLine << c.fileInTitle << c.web;
     }
 
     AppFace face = plainFace (log);
     face.transportFileLine = false;
     face.showWaveViewBar = true;
-    AppContent content (model, face);
+    AppContent content (model, idleChecker(), face);
     ASSERT_NE (content.fileLine(), nullptr);
     ASSERT_NE (content.waveViewBar(), nullptr);
     EXPECT_TRUE (shownIn (*content.fileLine(), content));
     EXPECT_TRUE (shownIn (*content.waveViewBar(), content));
 
     const int a = content.header().plate().getRight();
-    const int s = content.shareButton().getX();
+    const int s = content.versionStamp().getX();
     EXPECT_EQ (content.fileLine()->getBounds(), juce::Rectangle<int> (a + 2, 31, s - a - 2, 19));
     const int r = content.transport().getRight();
     EXPECT_EQ (content.waveViewBar()->getBounds(),
@@ -333,14 +347,16 @@ TEST_F (AppContentTest, FileLineAndWaveViewBarAsTheFaceAsks)
     // Where the transport bar already runs under the buttons, the wave view bar gets no room.
     content.setSize (500, 640);
     EXPECT_EQ (content.waveViewBar()->getWidth(), 0);
-    EXPECT_EQ (content.fileLine()->getWidth(), std::max (content.shareButton().getX() - a - 2, 0));
+    // So narrow, the header's row shifts its plate left to keep the stamp and the buttons.
+    const int narrowPlate = content.header().plate().getRight();
+    EXPECT_EQ (content.fileLine()->getWidth(), std::max (content.versionStamp().getX() - narrowPlate - 2, 0));
 }
 
 TEST_F (AppContentTest, SetActionReachesTheFileLineAndTheTransportBar)
 {
     AppFace face = plainFace (log);
     face.transportFileLine = false;
-    AppContent content (model, face);
+    AppContent content (model, idleChecker(), face);
     model.setReport (song ("/x/song.wav"));
     auto* line = content.fileLine();
     ASSERT_NE (line, nullptr);
@@ -363,7 +379,7 @@ TEST_F (AppContentTest, SetActionReachesTheFileLineAndTheTransportBar)
 
 TEST_F (AppContentTest, ButtonsCallTheirCallbacks)
 {
-    AppContent content (model, plainFace (log));
+    AppContent content (model, idleChecker(), plainFace (log));
     int shared = 0, output = 0, full = 0;
     content.onShare = [&shared] { ++shared; };
     content.onOutput = [&output] { ++output; };
@@ -377,7 +393,7 @@ TEST_F (AppContentTest, ButtonsCallTheirCallbacks)
     EXPECT_EQ (std::vector<int> ({ shared, output, full }), std::vector<int> ({ 1, 1, 1 }));
 
     // Empty callbacks are skipped.
-    AppContent bare (model, plainFace (log));
+    AppContent bare (model, idleChecker(), plainFace (log));
     static_cast<juce::Button&> (bare.shareButton()).triggerClick();
     bare.outputButton().triggerClick();
     messagepump::runPendingMessages();
@@ -385,7 +401,7 @@ TEST_F (AppContentTest, ButtonsCallTheirCallbacks)
 
 TEST_F (AppContentTest, ShowPlayingReachesTheScreen)
 {
-    AppContent content (model, programFace (log));
+    AppContent content (model, idleChecker(), programFace (log));
     content.showPlaying (true);
     content.showPlaying (false);
     EXPECT_EQ (log.playing, (std::vector<bool> { true, false }));
@@ -393,7 +409,7 @@ TEST_F (AppContentTest, ShowPlayingReachesTheScreen)
 
 TEST_F (AppContentTest, TooltipsFollowTheLanguage)
 {
-    AppContent content (model, plainFace (log));
+    AppContent content (model, idleChecker(), plainFace (log));
     auto* fullScreen = dynamic_cast<juce::Button*> (content.header().slotComponent (2));
     ASSERT_NE (fullScreen, nullptr);
     const auto tips = [&] {
@@ -440,7 +456,7 @@ TEST_F (AppContentTest, WindowTitleFollowsTheReport)
         face.fileInTitle = c.fileInTitle;
         face.applicationName.clear(); // the display name, made of the maker's and product's names
         TrackModel trackModel { services() };
-        AppContent content (trackModel, face);
+        AppContent content (trackModel, idleChecker(), face);
         std::vector<juce::String> titles;
         content.onTitle = [&titles] (const juce::String& title) { titles.push_back (title); };
         c.change (trackModel);
@@ -448,7 +464,7 @@ TEST_F (AppContentTest, WindowTitleFollowsTheReport)
     }
 
     // Without a title callback a report change is only shown.
-    AppContent silent (model, programFace (log));
+    AppContent silent (model, idleChecker(), programFace (log));
     model.setReport (song ("/x/song.wav"));
 }
 
@@ -469,7 +485,7 @@ TEST (VersionText, ShowsTheVersionAndMarksWhatIsNoRelease)
 
 TEST_F (AppContentTest, PostedLayoutRunsOnlyWhileTheContentExists)
 {
-    auto content = std::make_unique<AppContent> (model, programFace (log));
+    auto content = std::make_unique<AppContent> (model, idleChecker(), programFace (log));
     messagepump::runPendingMessages();
 
     // The same size again: only a posted layout lays the screen out.
@@ -504,15 +520,15 @@ TEST_F (AppContentTest, FaceWithoutScreenIsRefused)
 {
     AppFace face = programFace (log);
     face.contentFactory = nullptr;
-    EXPECT_THROW ({ AppContent content (model, face); }, std::logic_error);
+    EXPECT_THROW ({ AppContent content (model, idleChecker(), face); }, std::logic_error);
     face.contentFactory = [] (TrackModel&) { return std::unique_ptr<TrackScreen>(); };
-    EXPECT_THROW ({ AppContent content (model, face); }, std::logic_error);
+    EXPECT_THROW ({ AppContent content (model, idleChecker(), face); }, std::logic_error);
 }
 
 TEST_F (AppContentTest, SnapshotOfTheProgramsContent)
 {
     loadUiFonts();
-    AppContent content (model, programFace (log));
+    AppContent content (model, idleChecker(), programFace (log));
     model.setReport (song ("/x/song.wav"));
     const juce::Image image = inWindow (content);
     gallery::keep (image, "app-content-1440x900");
@@ -546,7 +562,7 @@ TEST_F (AppContentTest, SnapshotOfThePlainFacesStrip)
     AppFace face = plainFace (log);
     face.transportFileLine = false;
     face.showWaveViewBar = true;
-    AppContent content (model, face);
+    AppContent content (model, idleChecker(), face);
     model.setReport (song ("/x/song.wav"));
     const juce::Image image = inWindow (content);
     gallery::keep (image, "app-content-plain-1280x720");

@@ -119,6 +119,8 @@ AppFace testFace (TestScreen** made, bool web = false, std::function<void (TestS
 {
     AppFace face = shellcheck::programFace();
     face.web = web;
+    // No update check reaches the network: a request is never made.
+    face.updateRequest = [] (const juce::URL&, const juce::String&, int) { return nullptr; };
     face.contentFactory = [made, setUp] (TrackModel&) -> std::unique_ptr<TrackScreen>
     {
         auto screen = std::make_unique<TestScreen>();
@@ -366,6 +368,7 @@ TEST (Opening, ACommandLineOfOddTokensOpensNothingForAScreenThatOffersNothing)
     rig->types.push_back ({ "Fake", { fakeaudio::DeviceSpec { "Out" } }, 0 });
     AppFace face;
     face.productName = "Plain";
+    face.updateRequest = [] (const juce::URL&, const juce::String&, int) { return nullptr; };
     // The interface's own answers: no keys, no projects, no header strip, nothing stored.
     face.contentFactory = [] (TrackModel&) { return std::make_unique<TrackScreen>(); };
     FamilyApplication application (face);

@@ -56,7 +56,7 @@ struct DeskRig
         auto face = shellcheck::programFace();
         face.contentFactory = [edition] (dorvel::TrackModel& on) -> std::unique_ptr<dorvel::TrackScreen>
         { return std::make_unique<DeskScreen> (on, edition); };
-        content = std::make_unique<dorvel::AppContent> (model, face);
+        content = std::make_unique<dorvel::AppContent> (model, checker, face);
         screen = dynamic_cast<DeskScreen*> (&content->screen());
         screen->moveToTrash = [this] (const juce::File& folder) {
             trashed.push_back (folder);
@@ -99,6 +99,13 @@ struct DeskRig
     }
 
     dorvel::TrackModel model { services() };
+    /** Never started: no test here checks for updates. */
+    vantrel::appkit::UpdateChecker checker { [] {
+        vantrel::appkit::UpdateChecker::Config config;
+        config.productName = "Brimvale";
+        config.version = "1.0.0";
+        return config;
+    }() };
     std::unique_ptr<dorvel::AppContent> content;
     DeskScreen* screen = nullptr;
     std::vector<juce::File> trashed;

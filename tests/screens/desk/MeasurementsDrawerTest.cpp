@@ -135,8 +135,12 @@ TEST (MeasurementsDrawer, TheOriginalWithoutAReportOffersNothing)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (lines[static_cast<std::size_t> (3 + i)].id, ids[i]);
     for (const auto& line : lines)
+    {
         if (! line.header)
+        {
             EXPECT_FALSE (line.enabled) << line.text;
+        }
+    }
 
     // The reading box starts under the header, the empty rows block and a 4 px gap.
     const auto* box = rig.drawer.getChildComponent (2);
@@ -154,8 +158,12 @@ TEST (MeasurementsDrawer, TheOriginalsRowsReadTheirHelpOnAClick)
     EXPECT_EQ (rig.drawer.damageRow(), -1);
     EXPECT_EQ (utf8 (rig.drawer.rows()[6].value), juce::String::fromUTF8 ("44.1 kHz \xC2\xB7 stereo"));
     for (const auto& line : linesOf (rig.drawer.copyMenu()))
+    {
         if (! line.header)
+        {
             EXPECT_TRUE (line.enabled) << line.text;
+        }
+    }
 
     snapshot (rig.drawer);
     clickAt (rig.drawer, rig.rowCentre (1));
