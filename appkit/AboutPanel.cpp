@@ -479,7 +479,7 @@ void VersionBadge::Panel::makeDonationRow()
     const auto runTogether = settings.productCard.has_value() ? fromUtf8 (settings.productCard->productName) : settings.productName;
     if (const auto from = slugOf (runTogether); from.isNotEmpty())
         query.emplace_back ("from", from);
-    query.emplace_back ("platform", "windows");
+    query.emplace_back ("platform", "linux");
     if (const auto format = formatSlug (formatWord); format.isNotEmpty())
         query.emplace_back ("format", format);
     donationTarget = updateQuery (settings.donationUrl, query);

@@ -591,7 +591,7 @@ TEST (AboutPanel, TheDonationRowTellsWhereItCameFrom)
     auto panel = rig.panel();
     ASSERT_NE (panel->donationLink(), nullptr);
     const auto target = panel->donationLink()->getURL().toString (true);
-    EXPECT_TRUE (target.endsWith ("?from=brimvale&platform=windows&format=standalone")) << target;
+    EXPECT_TRUE (target.endsWith ("?from=brimvale&platform=linux&format=standalone")) << target;
     EXPECT_EQ (panel->donationLink()->getButtonText(), "Dorble");
 
     std::vector<juce::String> opened;
@@ -608,7 +608,7 @@ TEST (AboutPanel, TheDonationRowTellsWhereItCameFrom)
     config.donationUrl = "https://pellory.example/thanks?format=old&ref=about";
     Rig replaced (RigOptions(), config);
     EXPECT_EQ (replaced.panel()->donationLink()->getURL().toString (true),
-               "https://pellory.example/thanks?ref=about&from=brimvale&platform=windows&format=standalone");
+               "https://pellory.example/thanks?ref=about&from=brimvale&platform=linux&format=standalone");
 
     const std::vector<std::pair<const char*, const char*>> slugs {
         { "Brimvale", "brimvale" }, { "Brim Vale 2", "brimvale2" }, { "--Brim--vale--", "brim-vale" },

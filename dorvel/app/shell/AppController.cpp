@@ -51,6 +51,41 @@ vantrel::appkit::UpdateChecker::Config checkerConfig (const AppFace& face, std::
     return config;
 }
 
+vantrel::appkit::VersionBadge::Config aboutConfig (const AppFace& face, const vantrel::session::BuildInfo& build,
+                                                   UsageConsent* consent)
+{
+    vantrel::appkit::VersionBadge::Config config;
+    config.productCard = static_cast<const vantrel::appkit::ProductCard&> (face);
+    config.productPage = utf8 (face.productPage);
+    config.productMark = face.paintLogo ? face.paintLogo : [] (juce::Graphics&, float, float, float) {};
+    config.commit = utf8 (build.commit);
+    config.buildTime = static_cast<std::int64_t> (build.builtAt);
+    config.dirty = build.dirty;
+    config.channel = utf8 (build.channel);
+    config.osName = juce::SystemStats::getOperatingSystemName().replace ("Mac OSX", "macOS");
+    config.architecture = "x86_64";
+    for (const std::string& name : face.components)
+    {
+        vantrel::appkit::VersionBadge::ComponentRow row;
+        row.name = utf8 (name);
+        if (const auto* part = build.component (name))
+        {
+            row.version = utf8 (part->version);
+            row.commit = utf8 (part->commit);
+            row.kind = utf8 (part->pinning);
+        }
+        else
+            row.version = words ("aboutUnknown");
+        config.components.push_back (std::move (row));
+    }
+    if (consent != nullptr && face.offerUsageData && ! face.web)
+        config.usageRow = vantrel::appkit::VersionBadge::UsageRow {
+            words ("rowUsageData"), words ("usageDataTip"),
+            [consent] { return consent->state() == UsageConsent::State::yes; },
+            [consent] (bool send) { consent->set (send); } };
+    return config;
+}
+
 void toggleFullScreen (juce::Component& component)
 {
     if (auto* window = component.findParentComponentOfClass<juce::ResizableWindow>())
@@ -164,6 +199,16 @@ void AppController::followPlayhead()
 {
     if (model.report().has_value())
         model.setPosition (audio.currentDeck().transport().getCurrentPosition());
+}
+
+void AppController::showAbout()
+{
+    if (badge != nullptr)
+        badge->closeAbout();
+    badge = std::make_unique<vantrel::appkit::VersionBadge> (checker, aboutConfig (face, vantrel::session::buildInfo(),
+                                                                                    face.web ? nullptr : &consent),
+                                                             "Standalone");
+    badge->showAbout (*this);
 }
 
 void AppController::windowShown()
@@ -292,6 +337,7 @@ void AppController::wire()
     screen.onPlayFile = [this] (const juce::File& file, double gainDb, double seconds) { playFile (file, gainDb, seconds); };
     screen.isPlaying = [this] { return audio.currentDeck().transport().isPlaying(); };
 
+    appContent.onAbout = [this] { showAbout(); };
     appContent.onOutput = [this] { showOutputSelector (confirm, *this, audio.audioDevices()); };
     appContent.onFullScreen = [this] { toggleFullScreen (*this); };
     appContent.onShare = [this] { sharing.showMenu (appContent.shareButton(), &appContent.header().menuLook()); };
@@ -344,6 +390,7 @@ void AppController::wireMenu()
             juce::URL (page).launchInDefaultBrowser();
     };
     appMenu.onKeys = [this] { appContent.screen().showKeys (appMenu.shortcuts()); };
+    appMenu.onAbout = [this] { showAbout(); };
 }
 
 void AppController::applyServiceVoice()

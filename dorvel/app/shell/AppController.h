@@ -1,6 +1,8 @@
 #pragma once
 
 #include "appkit/UpdateChecker.h"
+#include "appkit/VersionBadge.h"
+#include "core/jobs/BuildInfo.h"
 #include "core/measure/JuceSourceFactory.h"
 #include "core/measure/Measurer.h"
 #include "core/measure/CoreTargets.h"
@@ -63,6 +65,10 @@ public:
     void chooseFile();
     /** Moves the model's position to the heard deck's while a report is shown. */
     void followPlayhead();
+    /** Opens the about panel over the controller: a new badge on the update checker, filled from
+        the face, the build information and the usage consent. */
+    void showAbout();
+
     /** Called once by the window once it shows: the automatic update check runs when it is due,
         then the screen may ask for the usage consent. */
     void windowShown();
@@ -80,6 +86,8 @@ public:
     WindowMenuBar* menuBar() noexcept { return bar.get(); }
     juce::PropertiesFile& settingsFile() noexcept { return *settings; }
     vantrel::appkit::UpdateChecker& updateChecker() noexcept { return checker; }
+    /** The badge of the last About; null before the first. */
+    vantrel::appkit::VersionBadge* versionBadge() noexcept { return badge.get(); }
     const AppFace& appFace() const noexcept { return face; }
 
     bool keyPressed (const juce::KeyPress& key) override;
@@ -123,6 +131,7 @@ private:
     Sharing sharing;
     AppMenu appMenu;
     std::unique_ptr<WindowMenuBar> bar;
+    std::unique_ptr<vantrel::appkit::VersionBadge> badge;
     std::unique_ptr<juce::FileChooser> chooser;
     bool dragHover = false;
 };
@@ -130,6 +139,12 @@ private:
 /** The update checker's configuration for the face: version 1.0.0, the face's site and, when the
     face has one, its request maker. */
 vantrel::appkit::UpdateChecker::Config checkerConfig (const AppFace& face, std::function<juce::PropertiesFile*()> settings);
+
+/** What the about panel shows of the program: the face's card, page, logo and parts, the build
+    information, the system line, and the usage-data choice when there is a consent, the face
+    offers it and is not the web form. */
+vantrel::appkit::VersionBadge::Config aboutConfig (const AppFace& face, const vantrel::session::BuildInfo& build,
+                                                   UsageConsent* consent);
 
 /** The file patterns of every audio format the program reads ("*.wav;*.mp3;…"). */
 juce::String audioFilePatterns();

@@ -1,8 +1,10 @@
 #include "brimvale/app/BrimvaleApplication.h"
 #include "brimvale/app/BrimvaleFace.h"
 #include "brimvale/screens/desk/DeskScreen.h"
+#include "dorvel/app/SettingsFile.h"
 
 #include "FakeAudioDevices.h"
+#include "tests/appkit/FakeUpdateServer.h"
 #include "Gallery.h"
 #include "MessagePump.h"
 #include "RepairFixtures.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -31,12 +34,15 @@ struct ApplicationRig
     std::shared_ptr<fakeaudio::Rig> rig = std::make_shared<fakeaudio::Rig>();
     std::unique_ptr<BrimvaleApplication> application;
 
-    explicit ApplicationRig (std::shared_ptr<const mcpclients::Registry> registry)
+    /** No update check reaches the network: requests go to `updates`, or none is made. */
+    explicit ApplicationRig (std::shared_ptr<const mcpclients::Registry> registry,
+                             decltype (dorvel::AppFace::updateRequest) updates = {})
     {
         rig->types.push_back ({ "Fake", { fakeaudio::DeviceSpec { "Out" } }, 0 });
         auto face = withWebSwitch (registry);
-        // No update check reaches the network: a request is never made.
-        face.updateRequest = [] (const juce::URL&, const juce::String&, int) { return nullptr; };
+        face.updateRequest = updates ? std::move (updates)
+                                     : [] (const juce::URL&, const juce::String&, int) -> std::unique_ptr<vantrel::appkit::UpdateChecker::Request>
+                                       { return nullptr; };
         application = std::make_unique<BrimvaleApplication> (std::move (face), registry);
         application->deviceTypes = fakeaudio::typesOf (rig);
     }
@@ -192,4 +198,58 @@ TEST (BrimvaleApplication, NothingStaleWritesNoLine)
     app->shutdown();
     EXPECT_TRUE (log.lines().empty());
     EXPECT_EQ (TempHome::read (config), tomlEntry (user.tool.string()));
+}
+
+// The daily check runs once the window shows: it asks the maker's site, finds 1.2.0 and the
+// legend's dot shows it at its next look; About opens the panel over the window. With the
+// automatic check off, nothing is asked.
+TEST (BrimvaleApplication, TheDailyCheckRunsOnceWhenDueAndTheLegendShowsANewerRelease)
+{
+    const auto settingsFile = dorvel::settingsFileLocation (dorvel::settingsFileOptions ("Brimvale", "Pellory"));
+    const auto store = [&settingsFile] (bool autoCheck) {
+        juce::PropertiesFile settings (settingsFile, dorvel::settingsFileOptions ("Brimvale", "Pellory"));
+        settings.removeValue ("updateLastCheckEpoch");
+        settings.removeValue ("updateLastSeenLatest");
+        settings.setValue ("updateAutoCheck", autoCheck);
+        settings.setValue ("usageData", "no");
+        ASSERT_TRUE (settings.save());
+    };
+    const auto server = std::make_shared<updatefixtures::FakeServer>();
+    server->answer.body = R"({"schema":1,"latest":"1.2.0","outdated":true})";
+    {
+        store (true);
+        ApplicationRig app (nullptr, server->factory());
+        app->initialise ({});
+        auto* window = app->window();
+        ASSERT_NE (window, nullptr);
+        auto& checker = window->controller().updateChecker();
+        ASSERT_TRUE (deliverUntil ([&] { return checker.hasNewerRelease(); }));
+        ASSERT_EQ (server->requests().size(), 1u);
+        EXPECT_EQ (server->requests()[0].url, "https://pellory.com/api/latest?product=brimvale&v=1.0.0");
+
+        auto* screen = deskScreenIn (*window);
+        ASSERT_NE (screen, nullptr);
+        // The legend asks twice a second.
+        const auto until = juce::Time::getMillisecondCounter() + 600;
+        while (juce::Time::getMillisecondCounter() < until && ! screen->legend()->newerShown())
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        EXPECT_TRUE (screen->legend()->newerShown());
+
+        window->controller().showAbout();
+        ASSERT_NE (window->controller().versionBadge(), nullptr);
+        const auto& children = window->controller().getChildren();
+        EXPECT_TRUE (std::any_of (children.begin(), children.end(), [] (juce::Component* child) {
+            return dynamic_cast<vantrel::appkit::VersionBadge::AboutOverlay*> (child) != nullptr && child->isVisible();
+        }));
+        messagepump::runPendingMessages();
+        gallery::keep (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), "brimvale-about");
+        app->shutdown();
+    }
+    store (false);
+    ApplicationRig app (nullptr, server->factory());
+    app->initialise ({});
+    messagepump::runPendingMessages();
+    EXPECT_EQ (server->requests().size(), 1u);
+    app->shutdown();
 }
