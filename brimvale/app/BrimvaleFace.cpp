@@ -23,7 +23,8 @@ dorvel::AppFace brimvaleFace (Edition edition, std::shared_ptr<const mcpclients:
     face.makerName = "Pellory";
     face.productName = "Brimvale";
     face.productSlug = "brimvale";
-    face.productPage = "https://pellory.com/brimvale";
+    face.productPage = BRIMVALE_PRODUCT_PAGE;
+    face.updateSite = BRIMVALE_UPDATE_SITE;
     face.updateSlug = "brimvale";
     face.productIdent = "Brimvale";
     face.spareName = "";
