@@ -393,9 +393,9 @@ def grab_screen(program, window, png):
     return count, share
 
 
-def quit_by_keys(program, window, title):
+def quit_by_keys(program, window, title, which):
     """Ctrl+Q typed as a keyboard types it (through the server's input, XTEST) while the window
-    holds the input focus; the program must end by itself with exit code 0."""
+    holds the input focus; the program (at its `which` start) must end by itself with exit code 0."""
     focused = run(["xdotool", "getwindowfocus"])
     if focused is None or int(focused.strip() or 0) != int(window, 16):
         xdotool("windowfocus", "--sync", window, program=program)
@@ -404,9 +404,9 @@ def quit_by_keys(program, window, title):
         program.wait(timeout=QUIT_LIMIT_S)
     except subprocess.TimeoutExpired:
         shown = "its window still shows" if window_named(title) else "its window is gone"
-        fail("the program did not end within %d s of Ctrl+Q; %s" % (QUIT_LIMIT_S, shown), program)
+        fail("the program did not end within %d s of Ctrl+Q at its %s start; %s" % (QUIT_LIMIT_S, which, shown), program)
     if program.returncode != 0:
-        fail("the program ended with exit code %d after Ctrl+Q" % program.returncode, program)
+        fail("the program ended with exit code %d after Ctrl+Q at its %s start" % (program.returncode, which), program)
 
 
 def make_masters(program, window, home, gallery, scratch):
@@ -482,12 +482,14 @@ def main():
         go, made_look, folder, count, share = make_masters(program, window, environment["HOME"], gallery, root)
         before = snapshot(folder)
         first_opened = opened_ms(folder)
-        quit_by_keys(program, window, title)
+        quit_by_keys(program, window, title, "first")
 
         program = start(program_file, track, environment, root, "output-again.txt")
         window = await_window(program, title)
         find_masters_back(program, window, folder, go, made_look, before, first_opened, gallery)
-        quit_by_keys(program, window, title)
+        # Nothing has been clicked at this start: the shortcut must work with the focus the window
+        # was shown with.
+        quit_by_keys(program, window, title, "second")
 
         print("program_masters: GO at %d,%d (%d x %d) made %s, found back after a restart; the blocks show %d colours, "
               "the commonest on %.1f%% (%s)" % (go[0], go[1], go[2], go[3], ", ".join(sorted(before["files"])), count,
