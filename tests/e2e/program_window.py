@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """The desktop program end to end, as a person meets it: Brimvale is started under the virtual X
 server of tests/support/under-xvfb with a WAV file on its command line, as a fresh user (HOME and
-the XDG folders in a temporary folder, a PATH of the system's own tools), and must open and
-measure the file: its window title comes to read "<file name> — Brimvale". The window is then
-captured to build/gallery as a PNG, which must show more than a blank surface, and closed as a
-window manager closes it (WM_DELETE_WINDOW); the program must end by itself, with exit code 0,
-within a limit.
+the XDG folders in a temporary folder, a PATH of the system's own tools, a settings file that only
+turns the update look-ups and the usage data off), and must open and measure the file: its window
+title comes to read "<file name> — Brimvale". The window is then captured to build/gallery as a
+PNG, which must show more than a blank surface, and closed as a window manager closes it
+(WM_DELETE_WINDOW); the program must end by itself, with exit code 0, within a limit. Its helpers
+serve program_masters.py too.
 
 Usage: program_window.py <Brimvale> <gallery folder>"""
 
@@ -29,7 +30,7 @@ QUIT_LIMIT_S = 30
 
 def fail(message, program=None):
     """Ends the check with the message and, given the program, what it wrote (it is ended)."""
-    print("program_window: " + message, file=sys.stderr)
+    print(os.path.splitext(os.path.basename(sys.argv[0]))[0] + ": " + message, file=sys.stderr)
     if program is not None:
         if program.poll() is None:
             program.kill()
@@ -75,12 +76,49 @@ def fresh_user(root):
     os.makedirs(music)
     with open(os.path.join(folders["XDG_CONFIG_HOME"], "user-dirs.dirs"), "w", encoding="utf-8") as dirs:
         dirs.write('XDG_MUSIC_DIR="$HOME/Music"\n')
+    # The settings a user would have chosen for a machine without network: no update look-ups by
+    # themselves and no usage data, whose question would otherwise sit over the window at first start.
+    settings = os.path.join(folders["XDG_CONFIG_HOME"], "Pellory")
+    os.makedirs(settings)
+    with open(os.path.join(settings, "Brimvale.settings"), "w", encoding="utf-8") as out:
+        out.write('<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n'
+                  '  <VALUE name="updateAutoCheck" val="0"/>\n  <VALUE name="usageData" val="no"/>\n</PROPERTIES>\n')
     environment = dict(folders)
     environment["XDG_MUSIC_DIR"] = music
     environment["PATH"] = "/usr/bin:/bin"
     environment["LANG"] = "C.UTF-8"
     environment["DISPLAY"] = os.environ["DISPLAY"]
     return environment
+
+
+def start(program_file, track, environment, root, output_name):
+    """The program started on the track as the user of `environment`, in `root`; its output goes
+    to the file `output_name` there, which a chatty program cannot fill up as it would a pipe."""
+    output = open(os.path.join(root, output_name), "w+b")
+    program = subprocess.Popen([program_file, track], env=environment, cwd=root,
+                               stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT)
+    program.output = output
+    return program
+
+
+def title_for(track):
+    """The window title of the program once it has measured the track."""
+    return os.path.basename(track) + " \u2014 Brimvale"
+
+
+def await_window(program, title):
+    """The id of the program's window once it is titled `title`; the check fails when the program
+    ends first or the limit passes."""
+    deadline = time.monotonic() + OPEN_LIMIT_S
+    while True:
+        if program.poll() is not None:
+            fail("the program ended (exit code %d) before its title read %r" % (program.returncode, title), program)
+        window = window_named(title)
+        if window is not None:
+            return window
+        if time.monotonic() > deadline:
+            fail("no window titled %r within %d s" % (title, OPEN_LIMIT_S), program)
+        time.sleep(0.2)
 
 
 def window_named(title):
@@ -187,22 +225,9 @@ def main():
         track = os.path.join(root, "\u00c9t\u00e9 Night.wav")
         write_tone(track)
 
-        # Its output goes to a file, which a chatty program cannot fill up as it would a pipe.
-        output = open(os.path.join(root, "output.txt"), "w+b")
-        program = subprocess.Popen([program_file, track], env=environment, cwd=root,
-                                   stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT)
-        program.output = output
-        title = os.path.basename(track) + " \u2014 Brimvale"
-        deadline = time.monotonic() + OPEN_LIMIT_S
-        window = None
-        while window is None:
-            if program.poll() is not None:
-                fail("the program ended (exit code %d) before its title read %r" % (program.returncode, title), program)
-            if time.monotonic() > deadline:
-                fail("no window titled %r within %d s" % (title, OPEN_LIMIT_S), program)
-            window = window_named(title)
-            if window is None:
-                time.sleep(0.2)
+        program = start(program_file, track, environment, root, "output.txt")
+        title = title_for(track)
+        window = await_window(program, title)
 
         # The window paints what the title announces soon after; it is captured until it shows it.
         # The whole window, and the product's screen below the menu bar and the header on its own,
@@ -228,10 +253,6 @@ def main():
             time.sleep(0.5)
         if width < 820 or height < 640:
             fail("the window is %d x %d, below its minimum of 820 x 640" % (width, height), program)
-
-        # The project: once the desk screen keeps projects, the track's folder under
-        # Music/Pellory/Brimvale holds project.db, a copy of the original and the masters made;
-        # their checks (the sqlite3 program reading project.db back) belong here, before the quit.
 
         close(window)
         try:
