@@ -40,6 +40,14 @@ void AppWindow::closeButtonPressed()
         application->systemRequestedQuit();
 }
 
+void AppWindow::focusGained (FocusChangeType)
+{
+    // The window takes the focus when it is shown, after the controller asked for it: without
+    // this, the menus' shortcuts and the keys do nothing until something inside is clicked.
+    if (auto* content = getContentComponent())
+        content->grabKeyboardFocus();
+}
+
 AppController& AppWindow::controller() noexcept
 {
     return *static_cast<AppController*> (getContentComponent());

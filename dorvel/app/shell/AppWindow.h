@@ -19,6 +19,8 @@ public:
 
     /** Asks the application to quit. */
     void closeButtonPressed() override;
+    /** Hands the focus on to the controller, whose key mappings and keys would miss the window. */
+    void focusGained (FocusChangeType cause) override;
 
     AppController& controller() noexcept;
 };
