@@ -110,7 +110,8 @@ void TrackLoader::run()
     // may already be on its way out by then, and its run must not look current.
     const int runNumber = requested;
     PartialPoster poster (generation, runNumber, file, onPartial, *this, measurer);
-    auto outcome = measurer.measure (file.getFullPathName().toStdString(), &poster);
+    // The screens draw the waveform from the report's wave trace, growing with the partial reports.
+    auto outcome = measurer.measure (file.getFullPathName().toStdString(), &poster, WaveTrace::drawn);
     juce::MessageManager::callAsync ([generation = generation, runNumber, file = file, onFinal = onFinal, outcome = std::move (outcome)]() mutable
                                      {
                                          if (generation->load() == runNumber && onFinal != nullptr)

@@ -214,6 +214,13 @@ TEST_F (TrackLoaderTest, NewerPartialReplacesTheQueuedOne)
     EXPECT_DOUBLE_EQ (got.partials[0].report.seconds, 8.0);
     EXPECT_GE (got.partials[0].report.momentary.size(), 79u);
     EXPECT_LE (got.partials[0].report.momentary.size(), 80u);
+    // The waveform is drawn from the wave trace, one point per 10 ms, growing with the partials.
+    ASSERT_TRUE (got.partials[0].report.waveColumns.has_value());
+    EXPECT_GE (got.partials[0].report.waveColumns->size(), 790u);
+    ASSERT_TRUE (got.finals[0].measured.has_value());
+    ASSERT_TRUE (got.finals[0].measured->report.waveColumns.has_value());
+    EXPECT_EQ (got.finals[0].measured->report.waveColumns->size(), 800u);
+    EXPECT_DOUBLE_EQ (got.finals[0].measured->report.waveColumnSeconds, 0.01);
 }
 
 TEST_F (TrackLoaderTest, WithoutPartialCallbackOnlyTheFinalArrives)

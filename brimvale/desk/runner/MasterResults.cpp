@@ -53,7 +53,8 @@ Measuring measureFile (const juce::File& file)
     JuceSourceFactory factory;
     const std::vector<StreamingService> services = streamingServices();
     Measurer measurer (factory, services);
-    MeasureOutcome outcome = measurer.measure (file.getFullPathName().toStdString(), nullptr);
+    // The blocks, the delta and the ruler draw the master from its wave trace.
+    MeasureOutcome outcome = measurer.measure (file.getFullPathName().toStdString(), nullptr, WaveTrace::drawn);
     if (outcome.measured.has_value())
     {
         out.measured = std::move (outcome.measured);

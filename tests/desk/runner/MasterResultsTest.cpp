@@ -240,6 +240,9 @@ TEST_F (MasterResultsTest, AMadeMasterIsWrittenAsFloatWavMeasuredAndStored)
     EXPECT_EQ (m->result->integratedLufs, -9.0);
     ASSERT_TRUE (m->measured.has_value());
     EXPECT_EQ (m->measured->report.sampleRate, 44100.0);
+    // One second of master: a hundred points of wave trace for its block, the delta and the ruler.
+    ASSERT_TRUE (m->measured->report.waveColumns.has_value());
+    EXPECT_EQ (m->measured->report.waveColumns->size(), 100u);
     auto* samples = dynamic_cast<FileSamples*> (m->samples.get());
     ASSERT_NE (samples, nullptr);
     EXPECT_EQ (samples->length(), 44100);
@@ -248,6 +251,7 @@ TEST_F (MasterResultsTest, AMadeMasterIsWrittenAsFloatWavMeasuredAndStored)
     EXPECT_EQ (rowsOf (folder, "SELECT file_name, sample_rate FROM masters WHERE number = 1"), "#1 Dense.wav|44100.0\n");
     EXPECT_EQ (rowsOf (folder, "SELECT sample_rate, channels, round(seconds, 3) FROM measures WHERE master = 1"),
                "44100.0|2|1.0\n");
+    EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM measure_columns WHERE master = 1"), "100\n");
 }
 
 TEST_F (MasterResultsTest, AMasterWrittenWhileTheProjectChangesLeavesNothing)
