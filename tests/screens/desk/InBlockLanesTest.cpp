@@ -12,6 +12,7 @@
 #include "dorvel/widgets/ConfirmDialog.h"
 #include "dorvel/widgets/EmbeddedFonts.h"
 
+#include "BlockFixture.h"
 #include "Gallery.h"
 #include "MessagePump.h"
 #include "TempUser.h"
@@ -29,25 +30,8 @@ using vantrel::session::GainTrace;
 
 namespace
 {
-/** A master pool that masters nothing: the blocks' masters are put on the desk by hand. */
-class IdleJobs final : public MasterJobs
-{
-public:
-    std::int64_t master (std::shared_ptr<const SourceAudio>, MasterOrder, std::shared_ptr<MasterObserver>) override { return ++last; }
-    std::int64_t fit (std::shared_ptr<const SourceAudio>, FitOrder, std::shared_ptr<MasterObserver>) override { return ++last; }
-    void cancel (std::int64_t) override {}
-    void keepMeasured (std::shared_ptr<const SourceAudio>) override {}
-    void prefer (std::int64_t) override {}
-
-private:
-    std::int64_t last = 0;
-};
-
-const std::vector<tamblet::StreamingService>& services()
-{
-    static const std::vector<tamblet::StreamingService> rows = tamblet::streamingServices();
-    return rows;
-}
+using blockfixture::IdleJobs;
+using blockfixture::services;
 
 constexpr double rate = 8000.0;
 constexpr double seconds = 60.0;
