@@ -159,8 +159,9 @@ bool prepareExcursions (ExcursionAnalysis& a, double rate, int channels)
     a.runs.assign (static_cast<std::size_t> (sizes.maxStoredRuns), ExcursionRun {});
     a.oversampled.assign (static_cast<std::size_t> (sizes.oversampledFloats), 0.0f);
     a.resamplers.assign (static_cast<std::size_t> (channels), PolyphaseResampler {});
+    // Excursions are read as the true-peak meter reads peaks, over the whole band.
     for (auto& r : a.resamplers)
-        if (! r.prepare (excursionOversampling, 32, 1))
+        if (! r.prepare (excursionOversampling, 32, 1, PolyphaseResampler::fullBand))
             return false;
 
     a.prepared = true;

@@ -21,13 +21,15 @@ double outputBound (float windowPeak, double phaseGain) noexcept
 }
 } // namespace
 
-bool TruePeakMeter::prepare (double sampleRate, int blockFrames, int channelCount, Readings wanted)
+bool TruePeakMeter::prepare (double sampleRate, int blockFrames, int channelCount, Readings wanted, Grid grid)
 {
     prepared = false;
-    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate) || blockFrames < 1 || channelCount < 1 || channelCount > 16)
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate) || blockFrames < 1 || channelCount < 1 || channelCount > 16
+        || (grid != Grid::bs1770 && grid != Grid::ceiling))
         return false;
 
-    interpolators[0].prepare (factor, tapsPerPhase, 1);
+    factor = static_cast<int> (grid);
+    interpolators[0].prepare (factor, tapsPerPhase, 1, PolyphaseResampler::fullBand);
     for (int i = 1; i < channelCount; ++i)
         interpolators[static_cast<size_t> (i)] = interpolators[0];
     for (int i = channelCount; i < 16; ++i)

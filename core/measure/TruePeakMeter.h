@@ -7,9 +7,11 @@
 
 namespace vantrel::session
 {
-/** True peak by 4x polyphase interpolation per channel, as ITU-R BS.1770 asks, with the sample
-    peak beside it. Prepared once; fed block after block on one thread; no allocation after
-    `prepare`. Levels are linear, 1.0 being full scale. */
+/** True peak by polyphase interpolation per channel, as ITU-R BS.1770 asks, with the sample
+    peak beside it. The interpolating kernel passes the whole band up to the base rate's Nyquist
+    frequency: one that cuts lower leaves the energy that clipping and saturation put just under
+    Nyquist out of the peaks, and reads limited masters low. Prepared once; fed block after block
+    on one thread; no allocation after `prepare`. Levels are linear, 1.0 being full scale. */
 class TruePeakMeter
 {
 public:
@@ -18,9 +20,18 @@ public:
         truePeakMax and samplePeakMax stay exact and lastBlockPeak is not kept (it reads NaN). */
     enum class Readings { everyBlock, maximumOnly };
 
-    /** Sets up one interpolator per channel (factor 4, 32 taps per phase). False for a rate that
-        is not a positive finite number, a block below 1 frame or channels outside 1..16. */
-    bool prepare (double sampleRate, int blockFrames, int channelCount, Readings readings = Readings::everyBlock);
+    /** How many points per sample are looked at. `bs1770` is the standard's 4x, what every
+        loudness meter reads: a lower bound of the peak between the samples, up to about 0.5 dB
+        under it for content near Nyquist. `ceiling` looks 8x, within about 0.15 dB of the
+        continuous peak: what a master's ceiling is held by, so that it stays under the ceiling
+        by other meters and by finer ones too. */
+    enum class Grid { bs1770 = 4, ceiling = 8 };
+
+    /** Sets up one interpolator per channel (the grid's factor, 32 taps per phase). False for a
+        rate that is not a positive finite number, a block below 1 frame or channels outside
+        1..16. */
+    bool prepare (double sampleRate, int blockFrames, int channelCount, Readings readings = Readings::everyBlock,
+                  Grid grid = Grid::bs1770);
 
     /** Feeds one block. False, changing nothing, when not prepared, when a count is negative,
         when there are more channels than prepared, or when a channel pointer is missing.
@@ -43,8 +54,10 @@ public:
     int preparedChannels() const noexcept { return channels; }
     bool isPrepared() const noexcept { return prepared; }
 
+    /** Interpolated points per sample: 4 or 8, from the grid `prepare` was given. */
+    int oversampling() const noexcept { return factor; }
+
 private:
-    static constexpr int factor = 4;
     static constexpr int tapsPerPhase = 32;
     static constexpr int chunkFrames = 1024;
     // Frames judged at a time for skipping: short enough that a chunk of noise or music usually
@@ -57,6 +70,7 @@ private:
     std::array<float, 16> historyPeaks {};
     std::vector<float> scratch;
     double phaseGain = 0.0;
+    int factor = 4;
     Readings readings = Readings::everyBlock;
     double truePeak = 0.0;
     double samplePeak = 0.0;

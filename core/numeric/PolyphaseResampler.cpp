@@ -10,17 +10,18 @@
 
 namespace vantrel::session
 {
-bool PolyphaseResampler::prepare (int newFactor, int newTapsPerPhase, int newChannels)
+bool PolyphaseResampler::prepare (int newFactor, int newTapsPerPhase, int newChannels, double newCutoff)
 {
     clear();
     if (newFactor < 2 || newFactor > 64 || newTapsPerPhase < 4 || newTapsPerPhase > 1024
-        || newChannels < 1 || newChannels > 16)
+        || newChannels < 1 || newChannels > 16 || ! (newCutoff >= 0.5 && newCutoff <= 1.0))
         return false;
 
     factor = newFactor;
     tapsPerPhase = newTapsPerPhase;
     totalTaps = factor * tapsPerPhase;
     channels = newChannels;
+    cutoff = newCutoff;
     rowLength = detail::roundUpTo4 (tapsPerPhase);
     paddedTaps = detail::roundUpTo4 (totalTaps);
     design();
@@ -38,8 +39,8 @@ void PolyphaseResampler::design()
     const int L = factor;
     const int N = totalTaps;
 
-    // Cut off at 0.9 of the base rate's Nyquist frequency, in cycles per oversampled sample.
-    const double fc = (0.5 / static_cast<double> (L)) * 0.9;
+    // The cut-off in cycles per oversampled sample.
+    const double fc = (0.5 / static_cast<double> (L)) * cutoff;
     const double omega = fc * 6.283185307179586;
     const double centre = static_cast<double> (N - 1) * 0.5;
     double total = 0.0;
@@ -165,6 +166,7 @@ void PolyphaseResampler::reset() noexcept
 void PolyphaseResampler::clear()
 {
     factor = tapsPerPhase = totalTaps = channels = rowLength = paddedTaps = 0;
+    cutoff = antiAlias;
     prototype = {};
     polyphase = {};
     upHistories = {};

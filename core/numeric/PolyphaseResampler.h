@@ -11,12 +11,22 @@ namespace vantrel::session
 class PolyphaseResampler
 {
 public:
-    /** Sets every size from the factor, taps per phase and channels, designs the filter and
-        zeroes the histories. Returns false, leaving the resampler empty, when factor is outside
-        2..64, tapsPerPhase outside 4..1024 or channels outside 1..16. */
-    bool prepare (int factor, int tapsPerPhase, int channels);
+    /** Where the lowpass cuts off, as a fraction of the base rate's Nyquist frequency. An
+        oversampler that brings its signal back to the base rate cuts at `antiAlias`, so that
+        little above Nyquist folds back; an interpolator that only looks for peaks between the
+        samples cuts at `fullBand`, so that the band just under Nyquist, where clipping and
+        saturation put much of their energy, keeps its share of every peak. */
+    static constexpr double antiAlias = 0.9;
+    static constexpr double fullBand = 1.0;
 
-    /** Computes the prototype lowpass and the polyphase table from factor and tapsPerPhase. */
+    /** Sets every size from the factor, taps per phase and channels, designs the filter with
+        the given cut-off and zeroes the histories. Returns false, leaving the resampler empty,
+        when factor is outside 2..64, tapsPerPhase outside 4..1024, channels outside 1..16 or
+        the cut-off outside 0.5..1. */
+    bool prepare (int factor, int tapsPerPhase, int channels, double cutoff = antiAlias);
+
+    /** Computes the prototype lowpass and the polyphase table from factor, tapsPerPhase and
+        cutoff. */
     void design();
 
     /** Interpolates `frames` input frames of min(channelCount, channels) channels into
@@ -52,6 +62,7 @@ public:
     int channels = 0;
     int rowLength = 0;
     int paddedTaps = 0;
+    double cutoff = antiAlias; ///< of the base rate's Nyquist frequency
     std::vector<float> prototype;
     std::vector<float> polyphase;
     std::vector<float> upHistories;

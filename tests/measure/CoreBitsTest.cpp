@@ -231,10 +231,10 @@ TEST (CoreBits, PortableFunctionsMatchTheStoredHash)
 
 TEST (CoreBits, OversamplersAndTruePeakMatchTheStoredHash)
 {
-    EXPECT_EQ (oversamplersHash(), 15699363240278663191ull);
+    EXPECT_EQ (oversamplersHash(), 15148177885171717110ull);
 }
 
 TEST (CoreBits, CoreMeterMatchesTheStoredHash)
 {
-    EXPECT_EQ (coreMeterHash(), 17054390640996171724ull);
+    EXPECT_EQ (coreMeterHash(), 4265154422906402126ull);
 }

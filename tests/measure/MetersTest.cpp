@@ -25,6 +25,19 @@ std::vector<float> quarterRateSine (double amplitude, int frames)
         s[static_cast<size_t> (n)] = static_cast<float> (amplitude * std::sin (pi * 0.5 * n + pi / 4.0));
     return s;
 }
+// A tone of the given amplitude, samples per period and phase at the first sample, one second at
+// 48 kHz, faded in and out over 2000 samples so that no edge rings over its crest.
+std::vector<float> fadedSine (double amplitude, double cycle, double phase)
+{
+    std::vector<float> s (48000);
+    for (size_t n = 0; n < s.size(); ++n)
+    {
+        const double edge = std::min (1.0, static_cast<double> (std::min (n, s.size() - 1 - n)) / 2000.0);
+        const double fade = 0.5 - 0.5 * std::cos (pi * edge);
+        s[n] = static_cast<float> (amplitude * fade * std::sin (2.0 * pi * static_cast<double> (n) / cycle + phase));
+    }
+    return s;
+}
 } // namespace
 
 TEST (TruePeak, QuarterRateSineAt45Degrees)
@@ -40,6 +53,54 @@ TEST (TruePeak, QuarterRateSineAt45Degrees)
             meter.updateMax();
             EXPECT_NEAR (meter.samplePeakMax(), 0.70710678 * amplitude, 1e-6);
             EXPECT_NEAR (toDb (meter.truePeakMax()), toDb (amplitude), 0.2) << rate;
+        }
+}
+
+// EBU Tech 3341's kind of true-peak case: sines at 1/4, 1/6 and 1/8 of 48 kHz whose samples sit
+// half a step off their crests (45, 30 and 22.5 degrees), at -6.0 dBTP, and the quarter-rate one
+// at +3.0 dBTP, all read within the +0.2 and -0.4 dB it allows. Both grids pass.
+TEST (TruePeak, Tech3341TruePeakCases)
+{
+    struct Case
+    {
+        double cycle;     ///< samples per period
+        double phase;     ///< radians at the first sample
+        double dbtp;
+    };
+    const Case cases[] = { { 4.0, pi / 4.0, -6.0 }, { 6.0, pi / 3.0, -6.0 },
+                           { 8.0, 3.0 * pi / 8.0, -6.0 }, { 4.0, pi / 4.0, 3.0 } };
+    for (const auto grid : { TruePeakMeter::Grid::bs1770, TruePeakMeter::Grid::ceiling })
+        for (const Case& c : cases)
+        {
+            const auto s = fadedSine (std::pow (10.0, c.dbtp / 20.0), c.cycle, c.phase);
+            TruePeakMeter meter;
+            ASSERT_TRUE (meter.prepare (48000.0, 4096, 2, TruePeakMeter::Readings::maximumOnly, grid));
+            const float* ch[] = { s.data(), s.data() };
+            ASSERT_TRUE (meter.process (ch, 2, static_cast<int> (s.size())));
+            meter.updateMax();
+            const double read = toDb (meter.truePeakMax());
+            EXPECT_LE (read, c.dbtp + 0.2) << c.cycle << ", " << meter.oversampling() << "x";
+            EXPECT_GE (read, c.dbtp - 0.4) << c.cycle << ", " << meter.oversampling() << "x";
+        }
+}
+
+// A sine at 5/12 of the rate (18.4 kHz at 44.1 kHz, 20 kHz at 48 kHz), 15 degrees off: no sample
+// comes nearer a crest than 0.3 dB under it, while both grids have points on the crests. A kernel that cut
+// short of the top band, at 0.9 of Nyquist, read it at the samples' level.
+TEST (TruePeak, ATopBandSineIsReadAtItsCrestOnBothGrids)
+{
+    for (const auto grid : { TruePeakMeter::Grid::bs1770, TruePeakMeter::Grid::ceiling })
+        for (double rate : { 44100.0, 48000.0 })
+        {
+            const auto s = fadedSine (0.5, 12.0 / 5.0, pi / 2.0 + pi / 12.0);
+            TruePeakMeter meter;
+            ASSERT_TRUE (meter.prepare (rate, 4096, 1, TruePeakMeter::Readings::everyBlock, grid));
+            EXPECT_EQ (meter.oversampling(), static_cast<int> (grid));
+            const float* ch[] = { s.data() };
+            ASSERT_TRUE (meter.process (ch, 1, static_cast<int> (s.size())));
+            meter.updateMax();
+            EXPECT_NEAR (toDb (meter.samplePeakMax() / 0.5), toDb (std::cos (pi / 12.0)), 1e-4);
+            EXPECT_NEAR (toDb (meter.truePeakMax() / 0.5), 0.0, 0.05) << rate << ", " << meter.oversampling() << "x";
         }
 }
 

@@ -29,21 +29,22 @@ float larger (float e, float x)
 
 struct Reference
 {
-    std::vector<float> framePeaks; ///< per input frame: its sample and its four outputs, all channels
+    std::vector<float> framePeaks; ///< per input frame: its sample and its outputs, all channels
     float tail = 0.0f;             ///< what flushing the filters at the end finds
 };
 
 // Every output computed, as the meter's interpolator computes it, with nothing skipped.
-Reference reference (const Signal& channels)
+Reference reference (const Signal& channels, TruePeakMeter::Grid grid)
 {
     const auto frames = channels[0].size();
+    const auto factor = static_cast<size_t> (grid);
     Reference r;
     r.framePeaks.assign (frames, 0.0f);
     for (const auto& x : channels)
     {
         PolyphaseResampler up;
-        up.prepare (4, 32, 1);
-        std::vector<float> y (4 * (frames + 32));
+        up.prepare (static_cast<int> (factor), 32, 1, PolyphaseResampler::fullBand);
+        std::vector<float> y (factor * (frames + 32));
         std::vector<float> padded (x);
         padded.resize (frames + 32, 0.0f);
         const float* in[] = { padded.data() };
@@ -52,11 +53,11 @@ Reference reference (const Signal& channels)
         for (size_t k = 0; k < frames; ++k)
         {
             float e = larger (r.framePeaks[k], x[k]);
-            for (size_t l = 0; l < 4; ++l)
-                e = larger (e, y[4 * k + l]);
+            for (size_t l = 0; l < factor; ++l)
+                e = larger (e, y[factor * k + l]);
             r.framePeaks[k] = e;
         }
-        for (size_t k = 4 * frames; k < y.size(); ++k)
+        for (size_t k = factor * frames; k < y.size(); ++k)
             r.tail = larger (r.tail, y[k]);
     }
     return r;
@@ -128,10 +129,10 @@ struct Readings
     std::vector<double> blockPeaks;
 };
 
-Readings run (const Signal& s, int block, TruePeakMeter::Readings kept)
+Readings run (const Signal& s, int block, TruePeakMeter::Readings kept, TruePeakMeter::Grid grid = TruePeakMeter::Grid::bs1770)
 {
     TruePeakMeter meter;
-    EXPECT_TRUE (meter.prepare (rate, block, 2, kept));
+    EXPECT_TRUE (meter.prepare (rate, block, 2, kept, grid));
     Readings r;
     const int frames = static_cast<int> (s[0].size());
     for (int start = 0; start < frames; start += block)
@@ -149,32 +150,35 @@ Readings run (const Signal& s, int block, TruePeakMeter::Readings kept)
 
 TEST (TruePeakSkipping, EveryReadingIsTheOneOfTheWholeInterpolation)
 {
-    for (const auto& c : cases())
+    for (const auto grid : { TruePeakMeter::Grid::bs1770, TruePeakMeter::Grid::ceiling })
     {
-        const auto ref = reference (c.signal);
-        float samplePeak = 0.0f;
-        for (const auto& ch : c.signal)
-            for (float x : ch)
-                samplePeak = larger (samplePeak, x);
-        const float truePeak = larger (*std::max_element (ref.framePeaks.begin(), ref.framePeaks.end()), ref.tail);
-
-        // Blocks of 100 ms, and odd lengths that put chunk edges everywhere.
-        for (int block : { 4800, 1000, 37 })
+        for (const auto& c : cases())
         {
-            SCOPED_TRACE (c.name + ", blocks of " + std::to_string (block));
-            const auto maximum = run (c.signal, block, TruePeakMeter::Readings::maximumOnly);
-            EXPECT_EQ (maximum.truePeak, truePeak);
-            EXPECT_EQ (maximum.samplePeak, samplePeak);
-            EXPECT_TRUE (std::isnan (maximum.blockPeaks.back())) << "block peaks are not kept";
+            const auto ref = reference (c.signal, grid);
+            float samplePeak = 0.0f;
+            for (const auto& ch : c.signal)
+                for (float x : ch)
+                    samplePeak = larger (samplePeak, x);
+            const float truePeak = larger (*std::max_element (ref.framePeaks.begin(), ref.framePeaks.end()), ref.tail);
 
-            const auto every = run (c.signal, block, TruePeakMeter::Readings::everyBlock);
-            EXPECT_EQ (every.truePeak, truePeak);
-            EXPECT_EQ (every.samplePeak, samplePeak);
-            for (size_t b = 0; b < every.blockPeaks.size(); ++b)
+            // Blocks of 100 ms, and odd lengths that put chunk edges everywhere.
+            for (int block : { 4800, 1000, 37 })
             {
-                const auto from = ref.framePeaks.begin() + static_cast<std::ptrdiff_t> (b * static_cast<size_t> (block));
-                const auto to = ref.framePeaks.begin() + static_cast<std::ptrdiff_t> (std::min (ref.framePeaks.size(), (b + 1) * static_cast<size_t> (block)));
-                ASSERT_EQ (every.blockPeaks[b], static_cast<double> (*std::max_element (from, to))) << "block " << b;
+                SCOPED_TRACE (c.name + ", blocks of " + std::to_string (block) + ", " + std::to_string (static_cast<int> (grid)) + "x");
+                const auto maximum = run (c.signal, block, TruePeakMeter::Readings::maximumOnly, grid);
+                EXPECT_EQ (maximum.truePeak, truePeak);
+                EXPECT_EQ (maximum.samplePeak, samplePeak);
+                EXPECT_TRUE (std::isnan (maximum.blockPeaks.back())) << "block peaks are not kept";
+
+                const auto every = run (c.signal, block, TruePeakMeter::Readings::everyBlock, grid);
+                EXPECT_EQ (every.truePeak, truePeak);
+                EXPECT_EQ (every.samplePeak, samplePeak);
+                for (size_t b = 0; b < every.blockPeaks.size(); ++b)
+                {
+                    const auto from = ref.framePeaks.begin() + static_cast<std::ptrdiff_t> (b * static_cast<size_t> (block));
+                    const auto to = ref.framePeaks.begin() + static_cast<std::ptrdiff_t> (std::min (ref.framePeaks.size(), (b + 1) * static_cast<size_t> (block)));
+                    ASSERT_EQ (every.blockPeaks[b], static_cast<double> (*std::max_element (from, to))) << "block " << b;
+                }
             }
         }
     }
