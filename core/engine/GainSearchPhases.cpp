@@ -66,7 +66,7 @@ bool prepareFinalMeters (GainSearch& s) noexcept
     {
         p.meterFrames = -1;
         if (! p.loudnessMeter.prepare (rate, s.channels, std::ceil (rate) + static_cast<double> (s.outFrames))
-            || ! p.truePeakMeter.prepare (rate, static_cast<int> (std::clamp<std::int64_t> (s.outFrames, 1, INT32_MAX)), s.channels))
+            || ! p.truePeakMeter.prepare (rate, static_cast<int> (std::clamp<std::int64_t> (s.outFrames, 1, INT32_MAX)), s.channels, ceilingReadings, ceilingGrid))
             return false;
         p.meterRate = rate;
         p.meterChannels = s.channels;

@@ -221,7 +221,7 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
             }
             outputBits = p.chain.bitDepth;
             if (! prepareChain (chain, chainRate, channels, p.chain.layout) || ! prepareFeeder()
-                || ! measures.truePeak.prepare (chainRate, feederBlock, channels)
+                || ! measures.truePeak.prepare (chainRate, feederBlock, channels, ceilingReadings, ceilingGrid)
                 || (plan.meterWanted != 0 && ! measures.loudness.prepare (chainRate, channels, outFrames))
                 || (convert && ! converter.prepare (sourceRate, chainRate, channels, feederBlock)))
                 return false;

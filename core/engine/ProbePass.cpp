@@ -67,7 +67,7 @@ bool ProbePass::prepare (MasterEngine& owner, const StageSettings& probeSettings
         const std::int64_t frames = std::max<std::int64_t> (0, owner.outFrames);
         if (! loudnessMeter.prepare (meterRateNow, owner.channels, static_cast<double> (frames) + std::ceil (meterRateNow))
             || ! truePeakMeter.prepare (meterRateNow, static_cast<int> (std::max<std::int64_t> (1, std::min<std::int64_t> (frames, 1024))),
-                                        owner.channels))
+                                        owner.channels, ceilingReadings, ceilingGrid))
             return false;
         meterRate = meterRateNow;
         meterChannels = owner.channels;

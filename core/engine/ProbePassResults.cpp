@@ -43,7 +43,7 @@ bool ProbePass::prepareMeters() noexcept
         // Only a pass of another shape than the prepared one gets here.
         if (! loudnessMeter.prepare (rate, channels, static_cast<double> (outFrames) + std::ceil (rate))
             || ! truePeakMeter.prepare (rate, static_cast<int> (std::max<std::int64_t> (1, std::min<std::int64_t> (outFrames, 1024))),
-                                        channels))
+                                        channels, ceilingReadings, ceilingGrid))
             return false;
         meterRate = rate;
         meterChannels = channels;

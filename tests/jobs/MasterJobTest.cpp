@@ -354,7 +354,7 @@ TEST (MasterJob, ACurve4MasterReachesItsLevelAtItsCeilingAndReportsItsPcm)
     const tamblet::MeterRun m = tamblet::measureSource (never, pcm, nullptr);
     ASSERT_TRUE (m.kind == tamblet::MeterRun::done && m.report.integratedLufs && m.report.truePeakDbtp);
     // The true-peak ceiling holds this mix a little under the mode's level, and its notes say so.
-    EXPECT_NEAR (*m.report.integratedLufs, -9.2, 0.3);
+    EXPECT_NEAR (*m.report.integratedLufs, -9.5, 0.3);
     const auto integrated = std::find_if (r.master->readings.begin(), r.master->readings.end(),
                                           [] (const vantrel::session::HelpNote& n) { return n.label == "Integrated"; });
     ASSERT_NE (integrated, r.master->readings.end());
@@ -364,7 +364,7 @@ TEST (MasterJob, ACurve4MasterReachesItsLevelAtItsCeilingAndReportsItsPcm)
     }
     EXPECT_NEAR (r.master->integratedLufs, *m.report.integratedLufs, 0.1);
     EXPECT_NEAR (r.master->truePeakDbtp, *m.report.truePeakDbtp, 0.2);
-    EXPECT_LE (*m.report.truePeakDbtp, -0.9);
+    EXPECT_LE (*m.report.truePeakDbtp, -1.0);
     EXPECT_GT (*m.report.truePeakDbtp, -2.0) << "the peaks reach the ceiling: the master was not turned down";
 
     // Its drive and where its curve starts are kept for a fit: its approach rendered at rest,
