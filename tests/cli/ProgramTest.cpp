@@ -1,4 +1,5 @@
 #include "PartialsSong.h"
+#include "FinePeak.h"
 #include "ReadBack.h"
 #include "cli/LineEscape.h"
 #include "TestSignals.h"
@@ -785,30 +786,37 @@ TEST (Program, RefusesOpusOfSixDiscreteChannelsRatherThanWeighingThemAs5point1)
 
 namespace
 {
-/** libebur128's true peak of a file read by JUCE, in dBTP; NaN when it could not be read. */
-double ebur128TruePeak (const std::string& path)
+/** A file's samples read by JUCE, one vector per channel; none when it could not be read. */
+testsignals::Channels readChannels (const std::string& path, double& rate)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (path)));
     if (reader == nullptr)
-        return std::nan ("");
-    const auto channels = static_cast<unsigned> (reader->numChannels);
-    ebur128_state* state = ebur128_init (channels, static_cast<unsigned long> (reader->sampleRate), EBUR128_MODE_TRUE_PEAK);
-    constexpr int block = 4096;
-    juce::AudioBuffer<float> buffer (static_cast<int> (channels), block);
-    std::vector<float> interleaved (static_cast<std::size_t> (block) * channels);
-    for (juce::int64 at = 0; at < reader->lengthInSamples; at += block)
-    {
-        const int n = static_cast<int> (std::min<juce::int64> (block, reader->lengthInSamples - at));
-        reader->read (&buffer, 0, n, at, true, true);
-        for (int i = 0; i < n; ++i)
-            for (unsigned c = 0; c < channels; ++c)
-                interleaved[static_cast<std::size_t> (i) * channels + c] = buffer.getSample (static_cast<int> (c), i);
-        ebur128_add_frames_float (state, interleaved.data(), static_cast<std::size_t> (n));
-    }
+        return {};
+    rate = reader->sampleRate;
+    const auto frames = static_cast<int> (reader->lengthInSamples);
+    juce::AudioBuffer<float> buffer (static_cast<int> (reader->numChannels), frames);
+    reader->read (&buffer, 0, frames, 0, true, true);
+    testsignals::Channels channels;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        channels.emplace_back (buffer.getReadPointer (c), buffer.getReadPointer (c) + frames);
+    return channels;
+}
+
+/** libebur128's true peak of the channels, in dBTP. */
+double ebur128TruePeak (const testsignals::Channels& channels, double rate)
+{
+    const auto count = static_cast<unsigned> (channels.size());
+    ebur128_state* state = ebur128_init (count, static_cast<unsigned long> (rate), EBUR128_MODE_TRUE_PEAK);
+    const std::size_t frames = channels.empty() ? 0 : channels[0].size();
+    std::vector<float> interleaved (frames * count);
+    for (std::size_t i = 0; i < frames; ++i)
+        for (unsigned c = 0; c < count; ++c)
+            interleaved[i * count + c] = channels[c][i];
+    ebur128_add_frames_float (state, interleaved.data(), frames);
     double peak = 0.0;
-    for (unsigned c = 0; c < channels; ++c)
+    for (unsigned c = 0; c < count; ++c)
     {
         double p = 0.0;
         ebur128_true_peak (state, c, &p);
@@ -816,6 +824,14 @@ double ebur128TruePeak (const std::string& path)
     }
     ebur128_destroy (&state);
     return 20.0 * std::log10 (peak);
+}
+
+/** libebur128's true peak of a file read by JUCE, in dBTP; NaN when it could not be read. */
+double ebur128TruePeak (const std::string& path)
+{
+    double rate = 0.0;
+    const auto channels = readChannels (path, rate);
+    return channels.empty() ? std::nan ("") : ebur128TruePeak (channels, rate);
 }
 
 /** 20 s of mono speech-like sound at 44.1 kHz: voiced syllables of a buzzing pitch with their
@@ -872,6 +888,116 @@ TEST (Program, LimitedMastersHoldTheirCeilingByOutsideMeters)
             EXPECT_LE (readback::outsideLoudness (master).truePeak, -1.0) << name;
         }
     }
+}
+
+namespace
+{
+enum class LoudKind { saturatedMix, fullBandNoise, clippedBursts };
+
+/** 12 s of stereo material whose peaks stand far over its loudness, so that every loud master
+    of it is held by its ceiling, and whose energy reaches up to the Nyquist frequency, where a
+    meter that cuts short reads the peaks low: a mix of a kick, bright hats and a tanh-saturated
+    bass; white noise in bursts; or sines at 997 Hz, 3 kHz and 7 kHz clipped hard, in bursts over
+    a quiet bed of the same. */
+testsignals::Channels loudSignal (LoudKind kind, double rate)
+{
+    constexpr double twoPi = 6.283185307179586;
+    testsignals::Channels channels (2, std::vector<float> (static_cast<std::size_t> (12 * rate)));
+    std::uint32_t seed = 11;
+    const auto noise = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double> (seed >> 8) / 8388608.0 - 1.0;
+    };
+    double bassPhase = 0.0, lastNoise = 0.0;
+    for (std::size_t i = 0; i < channels[0].size(); ++i)
+    {
+        const double t = static_cast<double> (i) / rate;
+        double left = 0.0, right = 0.0;
+        if (kind == LoudKind::saturatedMix)
+        {
+            const double beat = std::fmod (t, 0.46875), half = std::fmod (t, 0.234375);
+            const double kick = std::exp (-beat * 18.0) * std::sin (twoPi * (50.0 + 120.0 * std::exp (-beat * 40.0)) * beat);
+            const double white = noise(), hiss = white - lastNoise;
+            lastNoise = white;
+            const double hats = std::exp (-half * 60.0) * hiss * 0.4;
+            bassPhase += twoPi * (std::fmod (t, 3.75) < 1.875 ? 55.0 : 73.4) / rate;
+            const double bass = std::tanh (3.0 * std::sin (bassPhase) + std::sin (2.0 * bassPhase)) * 0.4;
+            const double mid = std::tanh (1.2 * (0.8 * kick + bass + hats)) * 0.6;
+            left = mid + 0.1 * hats;
+            right = mid - 0.1 * hats;
+        }
+        else if (kind == LoudKind::fullBandNoise)
+        {
+            const double level = std::fmod (t, 0.5) < 0.05 ? 0.9 : 0.15;
+            left = level * noise();
+            right = level * noise();
+        }
+        else
+        {
+            const double frequency = std::array { 997.0, 3000.0, 7000.0 }[static_cast<std::size_t> (t * 2.0) % 3];
+            const double loud = std::fmod (t, 0.5) < 0.1;
+            const double x = std::sin (twoPi * frequency * t) * (loud ? 2.0 : 0.1);
+            left = std::clamp (x, -0.9, 0.9);
+            right = 0.8 * left;
+        }
+        channels[0][i] = static_cast<float> (left);
+        channels[1][i] = static_cast<float> (right);
+    }
+    return channels;
+}
+} // namespace
+
+// The loud masters of material full to the Nyquist frequency hold their ceiling by libebur128, by
+// ffmpeg's meter and by a finer reading at 8x than either, and `measure` reads their true peak
+// between libebur128's and the fine one.
+TEST (Program, LoudMastersStayUnderTheirCeilingByEveryMeter)
+{
+    struct Case
+    {
+        const char* name;
+        LoudKind kind;
+        double rate;
+    };
+    const Case cases[] = {
+        { "mix", LoudKind::saturatedMix, 44100.0 },
+        { "noise", LoudKind::fullBandNoise, 48000.0 },
+        { "bursts44", LoudKind::clippedBursts, 44100.0 },
+        { "bursts48", LoudKind::clippedBursts, 48000.0 },
+    };
+    testsignals::TempFolder folder;
+    juce::WavAudioFormat wav;
+    std::vector<std::string> words { "master", "--target", "extreme,club", "--bits", "32" };
+    for (const Case& c : cases)
+    {
+        words.push_back (folder.file (std::string (c.name) + ".wav"));
+        ASSERT_TRUE (testsignals::writeWithJuce (wav, words.back(), c.rate, loudSignal (c.kind, c.rate), 24));
+    }
+    const auto run = runProgram (folder, words);
+    ASSERT_EQ (run.code, 0) << run.err;
+    for (const Case& c : cases)
+        for (const char* target : { "Extreme", "Club - DJ" })
+        {
+            const std::string master = folder.file (std::string (c.name) + " (" + target + ").wav");
+            SCOPED_TRACE (master);
+            double rate = 0.0;
+            const auto channels = readChannels (master, rate);
+            ASSERT_FALSE (channels.empty()) << run.out;
+            const double outside = ebur128TruePeak (channels, rate);
+            EXPECT_LE (outside, -1.0);
+            const double fine = 20.0 * std::log10 (readback::finePeak (channels));
+            EXPECT_LE (fine, -1.0);
+            if (readback::ffmpegInstalled())
+            {
+                EXPECT_LE (readback::outsideLoudness (master).truePeak, -1.0);
+            }
+            // `measure` reads BS.1770's 4x, a lower bound of the continuous peak: not above the
+            // fine reading (bar the few hundredths that white noise's images just over Nyquist
+            // add), and never lower than libebur128's, whose interpolation passes little above
+            // 17 kHz and reads full-band masters up to 0.4 dB lower than sox does at 8x.
+            const double measured = measuredValue (folder, master, "true_peak_dbtp");
+            EXPECT_LE (measured, fine + 0.05);
+            EXPECT_GE (measured, outside - 0.1);
+        }
 }
 #endif
 
