@@ -228,9 +228,7 @@ TEST (MasterDamageGrade, MoreLimitingGradesWorseAndAgreesWithTheEarModelOnTheDel
 
         const double delivered = integratedLufs (m.delivered);
         const double reference = integratedLufs (m.reference);
-        // An as-is master's last peak check may lower its gain by about a tenth of a dB after
-        // its grading was set up; a render at other settings than the delivered ones is LUs off.
-        EXPECT_NEAR (m.grade.loudnessDifferenceLu.value, delivered - reference, 0.25);
+        EXPECT_NEAR (m.grade.loudnessDifferenceLu.value, delivered - reference, 0.05);
 
         Planar matched = m.reference;
         const double gain = std::pow (10.0, (delivered - reference) / 20.0);
