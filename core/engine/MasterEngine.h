@@ -369,9 +369,9 @@ struct MasterEngine
         the plan lets them report. */
     std::optional<double> phaseFraction() const noexcept;
 
-    /** The chain settings the master landed with: the plan's, and for a searched master with the
-        landed gain and limiter ceiling in place of the planned ones and the landing's input-gain
-        offset added. */
+    /** The chain settings the master landed with: the plan's, or a curve mode's the stages of the
+        render it chose, and for a searched master with the landed gain and limiter ceiling in
+        place of the planned ones and the landing's input-gain offset added. */
     void finalSettings (ChainSettings& out) const noexcept;
 
     /** Starts the trace pass over the output (`tracePass`): clears the trace rows and the loudness

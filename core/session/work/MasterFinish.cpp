@@ -318,6 +318,9 @@ void Session::finishAsIsMaster() noexcept
         postNote (*this, id, notes.messages[i], last);
     dropEngineViews (record.result);
 
+    // The last peak check may have rendered the master again at a lower gain and ceiling: the
+    // grading renders the master as delivered.
+    engine.finalSettings (run.chain);
     copyGradingSetUp (engine, run);
     keepMasterTraces (record, run, engine, sampleRate, frames);
     const bool ready = keepDeliveredOutput (*this, engine, id);

@@ -2,7 +2,10 @@
 // render whose limiter works as its mode asks; what it reports is that render's.
 
 #include "core/chain/ModeLaws.h"
+#include "core/engine/ProcessingChain.h"
 #include "core/engine/RenderSearch.h"
+#include "core/measure/MeasureSource.h"
+#include "core/measure/PcmSource.h"
 #include "core/session/EngineHolder.h"
 #include "core/session/work/MasterPlanBuilder.h"
 
@@ -10,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace worksources;
 
@@ -83,6 +89,50 @@ EngineResult master (Source& source, std::uint8_t mode, Renders& renders, bool g
     EXPECT_TRUE (runMaster (*s, r.id, renders));
     EXPECT_GT (s->masterCount, 0u);
     return s->masterCount > 0 ? s->masters[s->masterCount - 1].result : EngineResult {};
+}
+
+/** `source` through a fresh chain of `settings` at the source's rate, with the chain's latency
+    taken off: a master rendered once more from what its run says it landed with. */
+std::vector<std::vector<float>> renderedWith (const ChainSettings& settings, const Source& source)
+{
+    ProcessingChain chain;
+    const auto channels = static_cast<int> (source.channels.size());
+    EXPECT_TRUE (prepareChain (chain, static_cast<double> (source.rate), channels, settings.layout));
+    chain.targetStages = settings.stages;
+    chain.settingsApplied = 1;
+    chain.rollPassTotals();
+    const auto frames = static_cast<std::int64_t> (source.channels[0].size());
+    std::vector<std::vector<float>> out (source.channels.size(), std::vector<float> (static_cast<std::size_t> (frames)));
+    std::vector<std::vector<float>> block (source.channels.size());
+    std::vector<float*> rows (source.channels.size());
+    for (std::int64_t fed = 0; fed < frames + chain.latency;)
+    {
+        const std::int64_t n = std::min<std::int64_t> (1024, frames + chain.latency - fed);
+        for (std::size_t c = 0; c < block.size(); ++c)
+        {
+            block[c].assign (static_cast<std::size_t> (n), 0.0f);
+            const std::int64_t real = std::clamp<std::int64_t> (frames - fed, 0, n);
+            std::copy_n (source.channels[c].begin() + fed, real, block[c].begin());
+            rows[c] = block[c].data();
+        }
+        EXPECT_TRUE (chain.process (rows.data(), channels, static_cast<int> (n)));
+        for (std::int64_t i = 0; i < n; ++i)
+            if (const std::int64_t at = fed + i - chain.latency; at >= 0 && at < frames)
+                for (std::size_t c = 0; c < block.size(); ++c)
+                    out[c][static_cast<std::size_t> (at)] = block[c][static_cast<std::size_t> (i)];
+        fed += n;
+    }
+    return out;
+}
+
+/** The integrated loudness of `frames` frames of planar channels at `rate`, by the measuring meter. */
+double integratedLufs (const std::vector<const float*>& channels, std::int64_t frames, double rate)
+{
+    tamblet::PcmSource pcm (rate, channels, frames);
+    std::atomic<bool> never { false };
+    const tamblet::MeterRun run = tamblet::measureSource (never, pcm, nullptr);
+    EXPECT_TRUE (run.kind == tamblet::MeterRun::done && run.report.integratedLufs.has_value());
+    return run.report.integratedLufs.value_or (std::nan (""));
 }
 } // namespace
 
@@ -231,4 +281,67 @@ TEST (MasterRenderSearch, ACurve4MasterWithAFixedDriveExpectsFewerApproachRender
     }
     EXPECT_GT (firstRender[0], 0.0);
     EXPECT_GT (firstRender[1], 1.05 * firstRender[0]);
+}
+
+// What a curve master's run says it landed with renders the master it delivered: the stages of
+// the render it chose (the approach's input gain, the steered saturation and glue, the cut) with
+// that render's landed gain and ceiling, also when the render it chose is not the last it made.
+// The damage grading renders the master from these settings. A curve-4 master renders again to
+// the same samples; the gain search of the older curve modes calibrates the cut on a copy of its
+// own, so theirs come back to the same loudness.
+TEST (MasterRenderSearch, TheLandedSettingsRenderTheDeliveredMaster)
+{
+    struct Case
+    {
+        std::uint8_t mode;
+        double kickDb;
+        bool earlierKept;
+        bool sameSamples;
+    };
+    // curveDense, curve3Clean (an earlier render kept), curve4Dense, curve4Extreme
+    for (const Case c : { Case { 6, -6.0, false, false }, Case { 9, -6.0, true, false }, Case { 14, -1.0, false, true },
+                          Case { 15, -1.0, false, true } })
+    {
+        SCOPED_TRACE (static_cast<int> (c.mode));
+        Source source = punchy (6.0, c.kickDb);
+        auto s = sessionWithMode (source, c.mode);
+        const SessionResult r = s->apply (masterRequest (4));
+        ASSERT_EQ (r.code, notRejected);
+        Renders renders;
+        ASSERT_TRUE (runMaster (*s, r.id, renders));
+        if (c.earlierKept)
+        {
+            ASSERT_GE (renders.chosen, 0);
+            ASSERT_LT (renders.chosen, renders.made - 1) << "the fixture keeps an earlier render";
+        }
+        ASSERT_EQ (s->masterCount, 1u);
+        ASSERT_TRUE (s->deliveredOutputHeld && s->deliveredPcm != nullptr);
+        ASSERT_EQ (s->deliveredRate, source.rate);
+        const auto frames = static_cast<std::int64_t> (s->deliveredFrames);
+        ASSERT_EQ (frames, static_cast<std::int64_t> (source.channels[0].size()));
+
+        const std::vector<std::vector<float>> again = renderedWith (s->masterRun (0)->chain, source);
+        std::vector<const float*> delivered, rendered;
+        double difference = 0.0;
+        double energy = 0.0;
+        for (std::size_t ch = 0; ch < again.size(); ++ch)
+        {
+            const float* x = s->deliveredPcm.get() + static_cast<std::int64_t> (ch) * frames;
+            delivered.push_back (x);
+            rendered.push_back (again[ch].data());
+            for (std::int64_t i = 0; i < frames; ++i)
+            {
+                const double d = static_cast<double> (x[i]) - again[ch][static_cast<std::size_t> (i)];
+                difference += d * d;
+                energy += static_cast<double> (x[i]) * x[i];
+            }
+        }
+        ASSERT_GT (energy, 0.0);
+        const double rate = static_cast<double> (source.rate);
+        EXPECT_NEAR (integratedLufs (rendered, frames, rate), integratedLufs (delivered, frames, rate), 0.05);
+        if (c.sameSamples)
+        {
+            EXPECT_LT (10.0 * std::log10 (std::max (difference, 1e-30) / energy), -80.0);
+        }
+    }
 }
