@@ -686,8 +686,9 @@ TEST (Program, EndOfOptionsEmptyOutAndReferencesOutOfReach)
         else
             EXPECT_EQ (run.err, c.err);
     }
-    // Nothing was mastered: not beside the source for the empty --out, not into the folder.
-    EXPECT_TRUE (std::filesystem::is_empty (folder.file ("masters")));
+    // Nothing was mastered: not beside the source for the empty --out, and no folder was made
+    // for the masters of a refused reference.
+    EXPECT_FALSE (std::filesystem::exists (folder.file ("masters")));
     for (const auto& entry : std::filesystem::directory_iterator (folder.path))
         EXPECT_EQ (entry.path().filename().string().find ("(CD)"), std::string::npos) << entry.path();
 }
