@@ -10,13 +10,15 @@ namespace tamblet::cli
 {
 namespace
 {
-constexpr std::array<int, 2> caught { SIGINT, SIGTERM };
+constexpr std::array<int, 3> caught { SIGINT, SIGTERM, SIGHUP };
 
 std::atomic<int> askedBy { 0 };
+std::atomic<bool> endAtOnce { false };
 std::array<struct sigaction, caught.size()> before {};
 std::array<bool, caught.size()> installed {};
 
 static_assert (std::atomic<int>::is_always_lock_free, "the handler writes the signal's number");
+static_assert (std::atomic<bool>::is_always_lock_free, "the handler reads what the first signal does");
 
 void endNow (int number) noexcept
 {
@@ -37,14 +39,15 @@ void onSignal (int number)
     int none = 0;
     // The first signal asks the run to stop; one that comes while it is stopping is a user who
     // will not wait.
-    if (! askedBy.compare_exchange_strong (none, number))
+    if (! askedBy.compare_exchange_strong (none, number) || endAtOnce.load())
         endNow (number);
 }
 } // namespace
 
-SignalStop::SignalStop()
+SignalStop::SignalStop (FirstSignal first)
 {
     askedBy.store (0);
+    endAtOnce.store (first == FirstSignal::endsAtOnce);
     for (std::size_t i = 0; i < caught.size(); ++i)
     {
         struct sigaction handler {};

@@ -2,15 +2,20 @@
 
 namespace tamblet::cli
 {
-/** Catches SIGINT and SIGTERM while it lives, so that an interrupted run can end in order: the
-    first signal only asks the run to stop (`raised`); a second one ends the program at once, as
-    the signal would, after removing the files still being written (`UnfinishedFile`). A signal
-    that was ignored when the object was made stays ignored. Only one may live at a time; the
-    handlers it replaced come back when it ends. */
+/** Catches SIGINT, SIGTERM and SIGHUP (a closed terminal or session) while it lives, so that an
+    interrupted run can end in order: the first signal only asks the run to stop (`raised`); a
+    second one ends the program at once, as the signal would, after removing the files still being
+    written (`UnfinishedFile`). A signal that was ignored when the object was made stays ignored.
+    Only one may live at a time; the handlers it replaced come back when it ends. */
 class SignalStop
 {
 public:
-    SignalStop();
+    /** What the first signal does: ask the run to stop, or, for a program that has no run to
+        stop in order (the MCP server, which waits on its input), end at once as a second one
+        would. */
+    enum class FirstSignal { asksToStop, endsAtOnce };
+
+    explicit SignalStop (FirstSignal first = FirstSignal::asksToStop);
     ~SignalStop();
 
     SignalStop (const SignalStop&) = delete;

@@ -1,5 +1,6 @@
 #include "mcp/McpCommand.h"
 
+#include "cli/SignalStop.h"
 #include "mcp/JsonLine.h"
 #include "mcp/McpServer.h"
 #include "mcp/McpTools.h"
@@ -80,6 +81,9 @@ int McpCommand::run (const std::vector<std::string>& arguments, std::ostream& ou
         return 2;
     }
 
+    // The server waits on its input, so a signal (the client ending it, a closed session) ends
+    // it at once; what a master call was writing goes with it rather than staying as a part file.
+    const cli::SignalStop signals (cli::SignalStop::FirstSignal::endsAtOnce);
     // The outbox is made first so that it outlives the server, whose worker may still answer.
     StreamOutbox outbox (out);
     {

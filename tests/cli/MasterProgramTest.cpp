@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -45,14 +46,16 @@ std::string writeSong (const testsignals::TempFolder& folder, double seconds)
     return path;
 }
 
-/** The program started with `words`, its output into files of the folder, its home there too. */
+/** The program started with `words`, its output into files of the folder, its home there too;
+    its input is empty, or the read end of a pipe the test keeps open (`input`). */
 struct Program
 {
     pid_t pid = -1;
     std::string out;
     std::string err;
 
-    Program (const testsignals::TempFolder& folder, const std::string& name, const std::vector<std::string>& words)
+    Program (const testsignals::TempFolder& folder, const std::string& name, const std::vector<std::string>& words,
+             int input = -1)
         : out (folder.file (name + ".stdout")), err (folder.file (name + ".stderr"))
     {
         std::vector<std::string> arguments { BRIMVALE_CLI_PROGRAM };
@@ -78,7 +81,10 @@ struct Program
 
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init (&files);
-        posix_spawn_file_actions_addopen (&files, 0, "/dev/null", O_RDONLY, 0);
+        if (input >= 0)
+            posix_spawn_file_actions_adddup2 (&files, input, 0);
+        else
+            posix_spawn_file_actions_addopen (&files, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen (&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen (&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         // Whatever the test was started with, the program gets the signals' plain actions, as
@@ -89,6 +95,7 @@ struct Program
         sigemptyset (&plain);
         sigaddset (&plain, SIGINT);
         sigaddset (&plain, SIGTERM);
+        sigaddset (&plain, SIGHUP);
         sigemptyset (&none);
         posix_spawnattr_setsigdefault (&attributes, &plain);
         posix_spawnattr_setsigmask (&attributes, &none);
@@ -201,7 +208,7 @@ TEST (MasterProgram, AnInterruptedBatchKeepsTheMastersWrittenAndLeavesNoPartialF
     const std::string song = writeSong (folder, seconds);
     const std::string out = folder.file ("masters");
 
-    for (const int number : { SIGINT, SIGTERM })
+    for (const int number : { SIGINT, SIGTERM, SIGHUP })
     {
         std::filesystem::remove_all (out);
         Program run (folder, "run", { "master", "--target", "ebu,atsc,arib,op59,td1008,spotify", "--workers", "1", "--out", out, song });
@@ -238,6 +245,40 @@ TEST (MasterProgram, AnInterruptedBatchKeepsTheMastersWrittenAndLeavesNoPartialF
             ASSERT_TRUE (outside.read);
             EXPECT_NEAR (outside.integrated, -23.0, 0.2);
         }
+    }
+}
+
+/** Whether the process catches the signal now, as its /proc status lists it. */
+bool catches (pid_t pid, int number)
+{
+    std::ifstream status ("/proc/" + std::to_string (pid) + "/status");
+    for (std::string line; std::getline (status, line);)
+        if (line.starts_with ("SigCgt:"))
+            return (std::stoull (line.substr (7), nullptr, 16) >> (number - 1) & 1u) != 0;
+    return false;
+}
+
+// The MCP server waits on its client's input: a signal, a closed session's SIGHUP among them,
+// ends it at once by that signal, through the handler that removes what a master call was
+// writing.
+TEST (MasterProgram, TheMcpServerEndsAtOnceOnEverySignalItCatches)
+{
+    testsignals::TempFolder folder;
+    for (const int number : { SIGINT, SIGTERM, SIGHUP })
+    {
+        int pipeEnds[2];
+        ASSERT_EQ (::pipe (pipeEnds), 0);
+        Program run (folder, "mcp", { "mcp" }, pipeEnds[0]);
+        ::close (pipeEnds[0]);
+        ASSERT_GT (run.pid, 0);
+        bool caught = false;
+        for (int i = 0; i < 500 && ! (caught = catches (run.pid, number)); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        EXPECT_TRUE (caught) << number;
+        ::kill (run.pid, number);
+        const Program::Ended ended = run.waitForEnd();
+        ::close (pipeEnds[1]);
+        EXPECT_TRUE (WIFSIGNALED (ended.status) && WTERMSIG (ended.status) == number) << number << ": " << ended.status;
     }
 }
 

@@ -33,7 +33,7 @@ void (*handlerOf (int number)) (int)
 
 TEST (SignalStop, TheFirstSignalOnlyAsksTheRunToStop)
 {
-    for (const int number : { SIGINT, SIGTERM })
+    for (const int number : { SIGINT, SIGTERM, SIGHUP })
     {
         {
             const cli::SignalStop signals;
@@ -80,6 +80,25 @@ TEST (SignalStop, ASecondSignalEndsTheProgramAndRemovesTheFilesBeingWritten)
     EXPECT_EXIT (endedTwice(), testing::KilledBySignal (SIGTERM), "");
     EXPECT_FALSE (std::filesystem::exists (unfinished));
     EXPECT_TRUE (std::filesystem::exists (finished));
+}
+
+// Where nothing can stop in order, the first signal does what a second one does elsewhere.
+TEST (SignalStop, AtOnceTheFirstSignalEndsTheProgramAndRemovesTheFilesBeingWritten)
+{
+    for (const int number : { SIGINT, SIGTERM, SIGHUP })
+    {
+        TempFolder folder;
+        const std::string unfinished = folder.file (".song (Dense).wav.a1b2c3.part");
+        const auto ended = [&]
+        {
+            const cli::SignalStop signals (cli::SignalStop::FirstSignal::endsAtOnce);
+            const cli::UnfinishedFile writing (made (unfinished));
+            std::raise (number);
+            std::exit (0);
+        };
+        EXPECT_EXIT (ended(), testing::KilledBySignal (number), "") << number;
+        EXPECT_FALSE (std::filesystem::exists (unfinished)) << number;
+    }
 }
 
 TEST (SignalStop, EndingByTheSignalEndsAsTheSignalWould)
