@@ -23,9 +23,11 @@ void printTempoReport (std::ostream& out, const TempoReport& report)
     if (std::isfinite (result.confidence))
         out << ", confidence " << formatFixed (result.confidence, 2) << " (" << result.confidenceLabel << ")";
     out << '\n';
-    // The same warning the measure command gives the same file.
+    // The same warnings the measure command gives the same file.
     if (result.nonFinite)
         out << "  Warning: non-finite samples were read as silence.\n";
+    if (result.brokenStream)
+        out << "  Warning: the stream is broken; only the audio before the break was measured.\n";
     if (! result.determined)
         return;
 

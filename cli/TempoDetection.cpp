@@ -150,6 +150,7 @@ TempoDetection detectTempo (std::atomic<bool>& cancel, AudioSource& source, cons
     detection.status = TempoStatus::done;
     detection.result = tempoResult (analyser, format.sampleRate);
     detection.result.nonFinite = nonFinite;
+    detection.result.brokenStream = source.damaged();
     return detection;
 }
 

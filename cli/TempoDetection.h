@@ -38,6 +38,7 @@ struct TempoResult
     double wholeTrackTempo = std::numeric_limits<double>::quiet_NaN(); ///< the whole track's own tempo
     std::vector<TempoCandidate> candidates; ///< at most five
     bool nonFinite = false;         ///< samples that are not numbers were met and fed as silence
+    bool brokenStream = false;      ///< the stream broke off: only the audio before the break was analysed
 };
 
 /** How a detection ended. */

@@ -57,6 +57,7 @@ Json tempoJson (const std::string& file, const cli::TempoResult& result)
         { "range_high_bpm", finiteOrNull (result.rangeHigh) },
         { "whole_track_bpm", finiteOrNull (result.wholeTrackTempo) },
         { "candidates", std::move (candidates) },
+        { "damaged", result.nonFinite || result.brokenStream },
     });
 }
 
@@ -103,11 +104,13 @@ Json DetectTempoTool::outputSchema() const
         { "range_high_bpm", nullable ("that span's high end") },
         { "whole_track_bpm", nullable ("the whole track's own tempo, before the tempo over time") },
         { "candidates", jsonObject ({ { "type", "array" }, { "items", candidate } }) },
+        { "damaged", typedSchema ("boolean", "non-finite samples were found and read as silence, or the stream is broken "
+                                             "and only the audio before the break was analysed") },
     });
     return jsonObject ({ { "type", "object" },
                          { "properties", properties },
                          { "required",
-                           Json::array ({ "file", "determined", "tempo", "bpm", "confidence", "confidence_label" }) } });
+                           Json::array ({ "file", "determined", "tempo", "bpm", "confidence", "confidence_label", "damaged" }) } });
 }
 
 Json DetectTempoTool::annotations() const { return readOnlyAnnotations (title()); }

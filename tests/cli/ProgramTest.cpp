@@ -710,9 +710,9 @@ TEST (Program, TempoWarnsOfNonFiniteSamplesAsMeasureDoes)
     EXPECT_EQ (runProgram (folder, { "tempo", folder.file ("whole.wav") }).out.find ("Warning"), std::string::npos);
 }
 
-// measure says which damage it met: samples that were not numbers, or a stream that breaks off
-// (a FLAC or a WAV cut in half); the key=value report's damaged key stays 1 for both.
-TEST (Program, MeasureSaysWhetherSamplesWereNotNumbersOrTheStreamBroke)
+// measure and tempo say which damage they met: samples that were not numbers, or a stream that
+// breaks off (a FLAC or a WAV cut in half); the key=value report's damaged key stays 1 for both.
+TEST (Program, MeasureAndTempoSayWhetherSamplesWereNotNumbersOrTheStreamBroke)
 {
     testsignals::TempFolder folder;
     juce::FlacAudioFormat flac;
@@ -747,6 +747,10 @@ TEST (Program, MeasureSaysWhetherSamplesWereNotNumbersOrTheStreamBroke)
         EXPECT_EQ (table.out.find (nonFinite) != std::string::npos, c.nonFinite) << c.name << "\n" << table.out;
         EXPECT_EQ (table.out.find (broken) != std::string::npos, c.broken) << c.name << "\n" << table.out;
         EXPECT_EQ (measuredValue (folder, path, "damaged"), c.nonFinite || c.broken ? 1.0 : 0.0) << c.name;
+        const auto tempo = runProgram (folder, { "tempo", path });
+        EXPECT_EQ (tempo.code, 0) << c.name << "\n" << tempo.err;
+        EXPECT_EQ (tempo.out.find (nonFinite) != std::string::npos, c.nonFinite) << c.name << "\n" << tempo.out;
+        EXPECT_EQ (tempo.out.find (broken) != std::string::npos, c.broken) << c.name << "\n" << tempo.out;
     }
     // What was read of the cut files is about the first half of their 4 s.
     for (const char* name : { "cut.flac", "cut.wav" })

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 using namespace tamblet;
@@ -94,12 +95,12 @@ TEST_F (DetectTempoCall, DescribesItself)
     EXPECT_NE (description.find ("Reads " + factory.formatNotes() + "; nothing is uploaded."), std::string::npos);
 
     const Json schema = tool.outputSchema();
-    EXPECT_EQ (jsonLine (schema["required"]), R"(["file","determined","tempo","bpm","confidence","confidence_label"])");
+    EXPECT_EQ (jsonLine (schema["required"]), R"(["file","determined","tempo","bpm","confidence","confidence_label","damaged"])");
     std::string keys;
     for (const auto& [key, value] : schema["properties"].members())
         keys += key + " ";
     EXPECT_EQ (keys, "file seconds determined tempo bpm confidence confidence_label alternatives_bpm beat_period_seconds "
-                     "first_beat_seconds varies range_low_bpm range_high_bpm whole_track_bpm candidates ");
+                     "first_beat_seconds varies range_low_bpm range_high_bpm whole_track_bpm candidates damaged ");
     EXPECT_EQ (jsonLine (schema["properties"]["bpm"]), R"({"type":["number","null"],"description":"the tempo, 0.1 BPM"})");
     EXPECT_EQ (jsonLine (schema["properties"]["alternatives_bpm"]),
                R"({"type":"array","items":{"type":"number"},"description":"half and double time, within 60..180 BPM"})");
@@ -130,7 +131,7 @@ TEST_F (DetectTempoCall, FindsTheTempoOfAClickTrack)
     for (const auto& [key, value] : s.members())
         keys += key + " ";
     EXPECT_EQ (keys, "file seconds determined tempo bpm confidence confidence_label alternatives_bpm beat_period_seconds "
-                     "first_beat_seconds varies range_low_bpm range_high_bpm whole_track_bpm candidates ");
+                     "first_beat_seconds varies range_low_bpm range_high_bpm whole_track_bpm candidates damaged ");
     EXPECT_EQ (s["file"].asString(), path);
     EXPECT_NEAR (s["seconds"].asDouble(), 60.0, 0.01);
     EXPECT_TRUE (s["determined"].asBool());
@@ -153,6 +154,22 @@ TEST_F (DetectTempoCall, FindsTheTempoOfAClickTrack)
     EXPECT_EQ (context.reports[0].message, "Detecting the tempo");
     EXPECT_EQ (context.reports[0].done, 0);
     EXPECT_EQ (context.reports[0].total, 1000);
+}
+
+// A stream that breaks off is said as the tempo command says it, and the result is marked damaged.
+TEST_F (DetectTempoCall, ABrokenStreamIsSaidAndMarkedDamaged)
+{
+    const std::string whole = write ("whole.wav", testsignals::clicks (44100.0, 2, 20.0, 120.0));
+    const std::string cut = write ("cut.wav", testsignals::clicks (44100.0, 2, 20.0, 120.0));
+    std::filesystem::resize_file (cut, std::filesystem::file_size (cut) / 2);
+    for (const auto& [path, broken] : { std::pair { whole, false }, std::pair { cut, true } })
+    {
+        const ToolResult result = callWith (path);
+        ASSERT_FALSE (result.isError) << result.text;
+        EXPECT_EQ (result.text, commandText (path));
+        EXPECT_EQ (result.text.find ("the stream is broken") != std::string::npos, broken) << result.text;
+        EXPECT_EQ (result.structured["damaged"].asBool(), broken) << path;
+    }
 }
 
 TEST_F (DetectTempoCall, SilenceHasNoTempoAndNoError)

@@ -190,8 +190,9 @@ const tempoSchema = {
       type: "array",
       items: { type: "object", properties: { bpm: typed("number"), score: typed("number") }, required: ["bpm", "score"] },
     },
+    damaged: typed("boolean", "non-finite samples were found and read as silence, or the stream is broken and only the audio before the break was analysed"),
   },
-  required: ["file", "determined", "tempo", "bpm", "confidence", "confidence_label"],
+  required: ["file", "determined", "tempo", "bpm", "confidence", "confidence_label", "damaged"],
 };
 
 const objectOf = (properties, required) => ({ type: "object", properties, required });
@@ -280,6 +281,7 @@ async function checkTempo(client, tools, folder) {
   const tempo = found.structuredContent;
   checkValid(tempoSchema, tempo, "detect_tempo's answer");
   check(tempo.determined === true && Math.abs(tempo.bpm - 120) <= 0.5, `tempo of the click track: ${JSON.stringify(tempo)}`);
+  check(tempo.damaged === false, `the whole click track is marked damaged: ${JSON.stringify(tempo)}`);
   check(tempo.tempo === `${tempo.bpm.toFixed(1)} BPM`, `tempo headline ${tempo.tempo}`);
   deepStrictEqual(tempo.alternatives_bpm, [60], "half time of 120 BPM");
   check(Math.abs(tempo.beat_period_seconds - 0.5) <= 0.005, `beat period ${tempo.beat_period_seconds}`);
