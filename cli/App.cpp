@@ -211,10 +211,17 @@ void App::printHelpPage (const Command& command, std::ostream& stream) const
     stream << "\nUsage:\n";
     printCommandUsage (command, "  ", stream);
 
-    if (! page.options.empty())
+    // Every command that takes files reads the words after "--" as files, so a file whose name
+    // begins with "-" can be named; its page says so last among the options.
+    const bool takesFiles = std::any_of (page.usage.begin(), page.usage.end(),
+                                         [] (const std::string& form) { return form.find ("<file") != std::string::npos; });
+    std::vector<HelpOption> options = page.options;
+    if (takesFiles)
+        options.push_back ({ endOfOptions, "", "Ends the options: every word after it is a file, even one whose name begins with -." });
+    if (! options.empty())
     {
         stream << "\nOptions:\n";
-        for (const auto& option : page.options)
+        for (const auto& option : options)
         {
             std::string left = "  " + option.name;
             if (! option.valueName.empty())

@@ -250,6 +250,13 @@ int MasterCommand::run (const std::vector<std::string>& arguments, std::ostream&
     }
 
     MasterOptions options = std::move (*parsed.options);
+    // Checked before any work, so that a folder the masters cannot go into is said at once.
+    std::filesystem::path madeFolder;
+    if (std::string problem = masterFolderProblem (options.out, &madeFolder); ! problem.empty())
+    {
+        err << escapeForLine (problem) << '\n';
+        return 1;
+    }
     std::optional<ReferenceTarget> reference;
     if (! parsed.reference.empty())
     {
@@ -257,17 +264,12 @@ int MasterCommand::run (const std::vector<std::string>& arguments, std::ostream&
         reference = measureReference (parsed.reference, error);
         if (! reference.has_value())
         {
+            // Nothing will go into the folder made for the masters: it goes too.
+            removeUnusedMasterFolder (options.out, madeFolder);
             err << escapeForLine (error) << '\n';
             return 1;
         }
         options = applyReference (*reference, std::move (options));
-    }
-    // Checked before any mastering, so that a folder the masters cannot go into is said at once;
-    // after the reference, whose refusal must not leave a folder made for nothing.
-    if (std::string problem = masterFolderProblem (options.out); ! problem.empty())
-    {
-        err << escapeForLine (problem) << '\n';
-        return 1;
     }
 
     MasterBatch batch (std::move (options), makePool);

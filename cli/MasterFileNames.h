@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <filesystem>
 #include <string>
 
 namespace tamblet::cli
@@ -23,6 +24,12 @@ juce::File masterFolderFor (const std::string& out, const std::string& sourcePat
 
 /** Makes the folder `out` names when it is missing and tries a file in it: why no master can be
     written there ("cannot make the folder ...: ..." or "cannot write in the folder ...: ..."),
-    or empty when one can. An empty `out` (each master beside its source) is not looked at. */
-std::string masterFolderProblem (const std::string& out);
+    or empty when one can. An empty `out` (each master beside its source) is not looked at.
+    `made`, when given, is set to the outermost folder this call made (empty when it made none),
+    so that a run refused before it writes anything can take it away again. */
+std::string masterFolderProblem (const std::string& out, std::filesystem::path* made = nullptr);
+
+/** Removes the folders `masterFolderProblem` made for `out`, from the innermost out to `made`,
+    as long as each is still empty. */
+void removeUnusedMasterFolder (const std::string& out, const std::filesystem::path& made);
 } // namespace tamblet::cli

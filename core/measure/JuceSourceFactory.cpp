@@ -2,6 +2,7 @@
 
 #include "core/measure/AudioFormats.h"
 #include "core/measure/FileSource.h"
+#include "core/measure/OpusAudioFormat.h"
 #include "core/messages/ReadableFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -76,7 +77,15 @@ OpenedSource JuceSourceFactory::open (const std::string& path)
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats->createReaderFor (file));
     if (reader == nullptr)
+    {
+        // An Opus file whose channels libopusfile does not map is Opus all the same: saying that
+        // Opus is readable would leave the user guessing.
+        juce::FileInputStream in (file);
+        if (const auto family = in.openedOk() ? unreadOpusMappingFamily (in) : std::nullopt)
+            return { nullptr, "an Opus file of channel mapping family " + std::to_string (*family) + ", which this build does not read",
+                     OpenedSource::notAudio };
         return { nullptr, "not audio this build can read (" + readableFormats() + ")", OpenedSource::notAudio };
+    }
     return { std::make_unique<FileSource> (std::move (reader)), {}, OpenedSource::opened };
 }
 

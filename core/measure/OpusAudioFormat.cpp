@@ -5,6 +5,7 @@
 #include <opusfile.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace tamblet
@@ -136,6 +137,23 @@ private:
     std::vector<float> interleaved;
 };
 } // namespace
+
+std::optional<int> unreadOpusMappingFamily (juce::InputStream& in)
+{
+    // The first Ogg page: "OggS", 22 bytes of header, its segment count at 26 and that many
+    // lacing values; then the identification packet, "OpusHead" with the family at byte 18.
+    unsigned char page[27 + 255 + 19] {};
+    const int got = in.read (page, static_cast<int> (sizeof (page)));
+    if (got < 27 || std::memcmp (page, "OggS", 4) != 0)
+        return std::nullopt;
+    const int packet = 27 + page[26];
+    if (got < packet + 19 || std::memcmp (page + packet, "OpusHead", 8) != 0)
+        return std::nullopt;
+    const int family = page[packet + 18];
+    if (family == 0 || family == 1)
+        return std::nullopt;
+    return family;
+}
 
 OpusAudioFormat::OpusAudioFormat() : ReadingFormat (opusFormatName, ".opus", { 48000 }, { 32 }, true) {}
 

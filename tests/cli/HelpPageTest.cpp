@@ -47,6 +47,8 @@ TEST (HelpPage, CurveCommandsPage)
                "                          lists. Default: csv.\n"
                "  --step SECONDS          Seconds between points: a multiple of 0.1, at least 0.1. Default: 0.1\n"
                "                          (every reading).\n"
+               "  --                      Ends the options: every word after it is a file, even one whose name\n"
+               "                          begins with -.\n"
                "\n"
                "The short-term loudness at a time is the loudness (LUFS) of the 3 seconds that end there; the\n"
                "momentary loudness, of the 400 ms that end there. Where a window is not full yet, or is silent, the\n"

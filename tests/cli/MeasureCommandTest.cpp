@@ -237,6 +237,8 @@ TEST (MeasureCommand, HelpPage)
                "Options:\n"
                "  --format table|kv       table: a table for people. kv: one key=value line a reading, for scripts.\n"
                "                          Default: table.\n"
+               "  --                      Ends the options: every word after it is a file, even one whose name\n"
+               "                          begins with -.\n"
                "\n"
                "For each file: its integrated loudness (LUFS), true peak (dBTP), loudness range (LRA, LU),\n"
                "short-term and momentary maximum (LUFS) and PLR (dB). Then each streaming service's target, and what\n"

@@ -310,7 +310,9 @@ TEST (Program, ChecksMixesAsANewUserWould)
     const auto help = runProgram (folder, { "check", "--help" });
     EXPECT_EQ (help.code, 0);
     EXPECT_TRUE (help.out.starts_with ("brimvale-cli 1.0.0, check: Check mixes for clipping, DC offset, hum and other problems.\n"
-                                       "\nUsage:\n  brimvale-cli check <file>...\n\nFor each file: what the mastering engine"))
+                                       "\nUsage:\n  brimvale-cli check <file>...\n\nOptions:\n"
+                                       "  --                      Ends the options: every word after it is a file, even one whose name\n"
+                                       "                          begins with -.\n\nFor each file: what the mastering engine"))
         << help.out;
     EXPECT_NE (help.out.find ("Examples:\n  brimvale-cli check mix.wav\n  brimvale-cli check *.wav\n"), std::string::npos);
     EXPECT_NE (help.out.find ("  1  a file could not be read; the other files were checked\n"), std::string::npos);
@@ -761,8 +763,7 @@ TEST (Program, MeasureAndTempoSayWhetherSamplesWereNotNumbersOrTheStreamBroke)
 }
 
 // Opus mapping family 255 names no speaker for its channels, and libopusfile opens only the
-// families that do (0 and 1): six discrete channels are refused with the reason every file that
-// no reader takes gets, never weighed as 5.1. The same channels in family 1 are 5.1 in the
+// families that do (0 and 1): six discrete channels are refused, saying so, never weighed as 5.1. The same channels in family 1 are 5.1 in the
 // Vorbis order, where channel 5 (Rs) is a surround: -20 dBFS at 1 kHz reads -23.01 + 1.49 LUFS.
 TEST (Program, RefusesOpusOfSixDiscreteChannelsRatherThanWeighingThemAs5point1)
 {
@@ -779,11 +780,12 @@ TEST (Program, RefusesOpusOfSixDiscreteChannelsRatherThanWeighingThemAs5point1)
     }
     EXPECT_NEAR (measuredValue (folder, folder.file ("family1.opus"), "integrated_lufs"), -21.52, 0.2);
 
+    // The refusal says what is not read: this channel mapping, not Opus.
     const std::string discrete = folder.file ("family255.opus");
     const auto run = runProgram (folder, { "measure", discrete });
     EXPECT_EQ (run.code, 1);
     EXPECT_EQ (run.out, "");
-    EXPECT_EQ (run.err.rfind ("brimvale-cli measure: " + discrete + ": not audio this build can read (", 0), 0u) << run.err;
+    EXPECT_EQ (run.err, "brimvale-cli measure: " + discrete + ": an Opus file of channel mapping family 255, which this build does not read\n");
 }
 
 #if BRIMVALE_HAVE_EBUR128

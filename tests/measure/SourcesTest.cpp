@@ -12,8 +12,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <vector>
 
 using namespace tamblet;
 using namespace testsignals;
@@ -203,6 +206,49 @@ TEST (OpusAudioFormat, RefusesWhatIsNotOpus)
     EXPECT_EQ (opened.source, nullptr);
     EXPECT_EQ (opened.kind, 2);
     EXPECT_EQ (opened.error, "not audio this build can read (WAV, AIFF, FLAC, MP3, Ogg Vorbis, Opus (.opus))");
+}
+
+// The first page of an Ogg stream with its identification packet: an Opus header naming a
+// mapping family, or any other packet.
+std::vector<unsigned char> firstOggPage (const std::string& packetStart, int family)
+{
+    std::vector<unsigned char> page (26, 0);
+    std::memcpy (page.data(), "OggS", 4);
+    page[5] = 2; // the first page of its stream
+    page.push_back (1);   // one segment
+    page.push_back (19);  // of 19 bytes
+    page.insert (page.end(), packetStart.begin(), packetStart.end());
+    page.resize (27 + 1 + 8, 0);
+    const unsigned char rest[] = { 1, 6, 0x38, 1, 0x80, 0xbb, 0, 0, 0, 0, static_cast<unsigned char> (family) };
+    page.insert (page.end(), std::begin (rest), std::end (rest));
+    return page;
+}
+
+// A refused Opus stream names its mapping family when it is one libopusfile does not decode, so
+// that the refusal can say so; every other stream names none.
+TEST (OpusAudioFormat, NamesTheMappingFamilyItDoesNotRead)
+{
+    const auto discrete = firstOggPage ("OpusHead", 255);
+    const std::vector<unsigned char> cut (discrete.begin(), discrete.begin() + 40);
+    const struct
+    {
+        std::vector<unsigned char> bytes;
+        std::optional<int> family;
+    } cases[] = {
+        { discrete, 255 },
+        { firstOggPage ("OpusHead", 2), 2 },
+        { firstOggPage ("OpusHead", 1), std::nullopt },
+        { firstOggPage ("OpusHead", 0), std::nullopt },
+        { firstOggPage ("\x01vorbis\0", 255), std::nullopt },
+        { cut, std::nullopt },
+        { { 'R', 'I', 'F', 'F' }, std::nullopt },
+        { {}, std::nullopt },
+    };
+    for (std::size_t i = 0; i < std::size (cases); ++i)
+    {
+        juce::MemoryInputStream in (cases[i].bytes.data(), cases[i].bytes.size(), false);
+        EXPECT_EQ (unreadOpusMappingFamily (in), cases[i].family) << i;
+    }
 }
 
 // Our WAV, AIFF and FLAC readers stand in for JUCE's: on the files JUCE's writers make, they give
