@@ -34,10 +34,13 @@ public:
         virtual bool finished() = 0;
         /** Makes the blocking calls return; any thread may call it. */
         virtual void cancel() = 0;
+        /** Where a redirect points (its "Location" header) once connected; empty when none. A
+            request never follows a redirect itself: the check decides which it follows. */
+        virtual juce::String location() { return {}; }
     };
 
     /** The built-in request: an HTTPS GET through `juce::WebInputStream`, made when the
-        configuration gives no `makeRequest`. */
+        configuration gives no `makeRequest`; it follows no redirect. */
     class WebRequest;
 
     /** What the checker asks where, and where it keeps what it learnt. */
@@ -157,8 +160,13 @@ juce::String updateSiteHost (const UpdateChecker::Config& config);
 /** The download page used when a reply names none. */
 juce::String releasePageFallback (const UpdateChecker::Config& config);
 
-/** One check, as the checker's thread runs it; `publish` is handed the request in flight before
-    it connects (and null once it is gone), and answers false when the check must give up. */
+/** The built-in request of the address, the extra header lines and the connection's time-out. */
+std::unique_ptr<UpdateChecker::Request> makeWebRequest (const juce::URL& url, const juce::String& headers, int timeoutMs);
+
+/** One check, as the checker's thread runs it. A redirect is followed, at most three times, only
+    to an "https://" address on the host first asked; any other ends the check with nothing found.
+    `publish` is handed each request in flight before it connects (and null once it is gone), and
+    answers false when the check must give up. */
 UpdateChecker::Result checkForUpdate (const UpdateChecker::Config& config,
                                       const std::function<bool (UpdateChecker::Request*)>& publish);
 } // namespace vantrel::appkit

@@ -15,7 +15,9 @@ public:
     WebRequest (const juce::URL& url, const juce::String& headers, int timeoutMs)
         : stream (url, false)
     {
-        stream.withExtraHeaders (headers).withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (3);
+        // JUCE's libcurl backend follows redirects to any host and names none it went through, so
+        // none is followed here: the check reads the Location and follows only its own host's.
+        stream.withExtraHeaders (headers).withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (0);
     }
 
     bool connect() override { return ! cancelled.load() && stream.connect (nullptr); }
@@ -48,6 +50,13 @@ public:
             stream.cancel();
     }
 
+    // JUCE's header reader drops the first line after the status line as if it were the status
+    // line; a Location lost that way leaves the redirect unfollowed, which is the safe side.
+    juce::String location() override
+    {
+        return cancelled.load() ? juce::String() : stream.getResponseHeaders()["Location"].trim();
+    }
+
 private:
     juce::WebInputStream stream;
     std::atomic<bool> cancelled { false };
@@ -56,16 +65,19 @@ private:
 
 namespace
 {
-constexpr const char* gitHubApi = "https://api.github.com";
+constexpr const char* gitHubApiHost = "api.github.com";
 constexpr const char* gitHubWebHost = "github.com";
 constexpr int mostBodyBytes = 1 << 20;
 constexpr int chunkBytes = 1024;
+constexpr int mostRedirects = 3;
 
-/** What one check sends: the address and the extra header lines. */
+/** What one check sends: the address, the extra header lines, and the host it asks, the only one
+    a redirect may lead to. */
 struct Outgoing
 {
     juce::URL url;
     juce::String headers;
+    juce::String host;
 };
 
 bool isLowerAlnum (juce::juce_wchar c) noexcept { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
@@ -111,7 +123,7 @@ std::optional<Outgoing> siteRequest (const UpdateChecker::Config& config)
     const juce::String address = config.site + "/api/latest?product=" + config.siteProduct + "&v="
                                  + juce::String (running.major) + "." + juce::String (running.minor) + "."
                                  + juce::String (running.patch);
-    return Outgoing { juce::URL (address), userAgentLine (config) + "\r\nAccept: application/json" };
+    return Outgoing { juce::URL (address), userAgentLine (config) + "\r\nAccept: application/json", updateSiteHost (config) };
 }
 
 std::optional<Outgoing> gitHubRequest (const UpdateChecker::Config& config)
@@ -119,8 +131,26 @@ std::optional<Outgoing> gitHubRequest (const UpdateChecker::Config& config)
     if (! isRepository (config.repo))
         return std::nullopt;
     const juce::String path = config.tagPrefix.isEmpty() ? "/releases/latest" : "/releases?per_page=20";
-    return Outgoing { juce::URL (juce::String (gitHubApi) + "/repos/" + config.repo + path),
-                      userAgentLine (config) + "\r\nAccept: application/vnd.github+json\r\nX-GitHub-Api-Version: 2022-11-28" };
+    return Outgoing { juce::URL ("https://" + juce::String (gitHubApiHost) + "/repos/" + config.repo + path),
+                      userAgentLine (config) + "\r\nAccept: application/vnd.github+json\r\nX-GitHub-Api-Version: 2022-11-28",
+                      gitHubApiHost };
+}
+
+bool isRedirect (int status) noexcept
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+/** Where a redirect's Location may be followed: an "https://" address on the host asked, or a path
+    on it; none for any other, since another host's reply would be trusted as the site's. */
+std::optional<juce::URL> redirectTarget (const juce::String& location, const juce::String& host)
+{
+    // "//other.example/" names another host, not a path.
+    const bool path = location.startsWithChar ('/') && ! location.startsWith ("//");
+    const juce::String address = path ? "https://" + host + location : location;
+    if (! detail::isPageOnHost (address.toStdString(), host))
+        return std::nullopt;
+    return juce::URL (address);
 }
 
 /** The body as read and whether it arrived whole, in time. */
@@ -151,6 +181,11 @@ Body readBody (UpdateChecker::Request& request, int timeoutMs)
     return body;
 }
 } // namespace
+
+std::unique_ptr<UpdateChecker::Request> makeWebRequest (const juce::URL& url, const juce::String& headers, int timeoutMs)
+{
+    return std::make_unique<UpdateChecker::WebRequest> (url, headers, timeoutMs);
+}
 
 juce::String updateSiteHost (const UpdateChecker::Config& config)
 {
@@ -186,21 +221,33 @@ UpdateChecker::Result checkForUpdate (const UpdateChecker::Config& config,
         return {};
 
     const int timeoutMs = juce::jlimit (1000, 30000, config.timeoutMs);
-    std::unique_ptr<UpdateChecker::Request> request =
-        config.makeRequest ? config.makeRequest (outgoing->url, outgoing->headers, timeoutMs)
-                           : std::make_unique<UpdateChecker::WebRequest> (outgoing->url, outgoing->headers, timeoutMs);
-    if (request == nullptr || (publish && ! publish (request.get())))
-        return {};
-
     UpdateChecker::Result result;
-    result.reached = request->connect();
     Body body;
-    if (result.reached && request->statusCode() == 200)
-        body = readBody (*request, timeoutMs);
+    juce::URL address = outgoing->url;
+    for (int redirects = 0;; ++redirects)
+    {
+        std::unique_ptr<UpdateChecker::Request> request =
+            config.makeRequest ? config.makeRequest (address, outgoing->headers, timeoutMs)
+                               : makeWebRequest (address, outgoing->headers, timeoutMs);
+        if (request == nullptr || (publish && ! publish (request.get())))
+            return result;
 
-    if (publish)
-        publish (nullptr);
-    request.reset();
+        const bool connected = request->connect();
+        result.reached = result.reached || connected;
+        const int status = connected ? request->statusCode() : 0;
+        std::optional<juce::URL> next;
+        if (status == 200)
+            body = readBody (*request, timeoutMs);
+        else if (isRedirect (status) && redirects < mostRedirects)
+            next = redirectTarget (request->location(), outgoing->host);
+
+        if (publish)
+            publish (nullptr);
+        request.reset();
+        if (! next || juce::Thread::currentThreadShouldExit())
+            break;
+        address = *next;
+    }
 
     if (juce::Thread::currentThreadShouldExit() || body.bytes.empty())
         return result;

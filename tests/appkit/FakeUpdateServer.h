@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,12 +38,16 @@ struct Answer
     bool whole = true;
     /** `connect` waits until `letGo` or a cancel. */
     bool holds = false;
+    /** The "Location" header, for a redirect's status. */
+    juce::String location;
 };
 
 class FakeServer : public std::enable_shared_from_this<FakeServer>
 {
 public:
     Answer answer;
+    /** How the server answers at particular addresses; any other gets `answer`. */
+    std::map<juce::String, Answer> answers;
 
     /** The factory to put into a Config. */
     std::function<std::unique_ptr<UpdateChecker::Request> (const juce::URL&, const juce::String&, int)> factory()
@@ -53,7 +58,9 @@ public:
                 const std::lock_guard<std::mutex> guard (self->lock);
                 self->sent.push_back ({ url.toString (true), headers, timeoutMs });
             }
-            return std::unique_ptr<UpdateChecker::Request> (std::make_unique<Request> (self));
+            const auto at = self->answers.find (url.toString (true));
+            const Answer& answer = at != self->answers.end() ? at->second : self->answer;
+            return std::unique_ptr<UpdateChecker::Request> (std::make_unique<Request> (self, answer));
         };
     }
 
@@ -87,7 +94,7 @@ private:
     class Request final : public UpdateChecker::Request
     {
     public:
-        explicit Request (std::shared_ptr<FakeServer> s) : server (std::move (s)) {}
+        Request (std::shared_ptr<FakeServer> s, const Answer& a) : server (std::move (s)), answer (a) {}
 
         bool connect() override
         {
@@ -98,16 +105,16 @@ private:
             }
             ++server->connects;
             server->connecting.signal();
-            if (server->answer.holds)
+            if (answer.holds)
                 server->gate.wait (120000);
-            return server->answer.connects && ! server->cancelled;
+            return answer.connects && ! server->cancelled;
         }
 
-        int statusCode() override { return server->answer.status; }
+        int statusCode() override { return answer.status; }
 
         int read (void* buffer, int bytes) override
         {
-            const std::string& body = server->answer.body;
+            const std::string& body = answer.body;
             const std::size_t count = std::min (static_cast<std::size_t> (std::max (bytes, 0)), body.size() - at);
             std::memcpy (buffer, body.data() + at, count);
             at += count;
@@ -115,7 +122,7 @@ private:
             return static_cast<int> (count);
         }
 
-        bool finished() override { return server->answer.whole && at == server->answer.body.size(); }
+        bool finished() override { return answer.whole && at == answer.body.size(); }
 
         void cancel() override
         {
@@ -123,8 +130,11 @@ private:
             server->gate.signal();
         }
 
+        juce::String location() override { return answer.location; }
+
     private:
         std::shared_ptr<FakeServer> server;
+        const Answer& answer;
         std::size_t at = 0;
     };
 

@@ -459,6 +459,141 @@ TEST (UpdateRequest, GitHubBodyThatIsNoJsonOrNoUtf8FindsNothing)
     EXPECT_TRUE (check (gitHubConfig (*server)).found);
 }
 
+namespace
+{
+const char* const siteAsked = "https://pellory.com/api/latest?product=brimvale&v=1.0.0";
+const char* const gitHubAsked = "https://api.github.com/repos/pellory/brimvale/releases/latest";
+
+/** A redirect's answer. */
+Answer redirectTo (const juce::String& location, int status = 302)
+{
+    Answer answer;
+    answer.status = status;
+    answer.location = location;
+    return answer;
+}
+} // namespace
+
+// Another server's reply would be trusted as the maker's: a redirect is followed only over https
+// on the host asked, where a valid reply waits; everywhere else the other server's valid reply
+// is never asked for.
+TEST (UpdateRequest, SiteRedirectIsFollowedOnlyOnTheSitesOwnHost)
+{
+    const struct
+    {
+        const char* location;
+        const char* followed; ///< the address asked next; empty when the redirect is refused
+    } cases[] = {
+        { "https://pellory.com/api/v2/latest?product=brimvale", "https://pellory.com/api/v2/latest?product=brimvale" },
+        { "/api/v2/latest?product=brimvale", "https://pellory.com/api/v2/latest?product=brimvale" },
+        { "https://pellory.com", "https://pellory.com" },
+        { "https://evil.example/api/latest?product=brimvale", "" },
+        { "http://pellory.com/api/latest?product=brimvale", "" },
+        { "https://pellory.com:8443/api/latest", "" },
+        { "https://pellory.com.evil.example/api/latest", "" },
+        { "https://pellory.com@evil.example/api/latest", "" },
+        { "//evil.example/api/latest", "" },
+        { "ftp://pellory.com/latest", "" },
+        { "https://pellory.com/api latest", "" },
+        { "", "" },
+    };
+    for (const auto& one : cases)
+    {
+        auto server = std::make_shared<FakeServer>();
+        server->answer.body = R"({"schema":1,"latest":"1.2.0","outdated":true})";
+        server->answers[siteAsked] = redirectTo (one.location);
+        const auto result = check (siteConfig (*server));
+        const bool follows = juce::String (one.followed).isNotEmpty();
+        EXPECT_EQ (result.found, follows) << one.location;
+        EXPECT_TRUE (result.reached) << one.location;
+        const auto sent = server->requests();
+        ASSERT_EQ (sent.size(), follows ? 2u : 1u) << one.location;
+        if (follows)
+        {
+            EXPECT_EQ (sent[1].url, one.followed);
+            EXPECT_EQ (sent[1].headers, sent[0].headers);
+            EXPECT_EQ (result.version, "1.2.0");
+        }
+    }
+}
+
+TEST (UpdateRequest, EveryRedirectStatusIsFollowedOnTheSameHostAndNoOtherStatus)
+{
+    for (int status : { 301, 302, 303, 307, 308, 300, 304, 305 })
+    {
+        auto server = std::make_shared<FakeServer>();
+        server->answer.body = R"({"schema":1,"latest":"1.2.0","outdated":true})";
+        server->answers[siteAsked] = redirectTo ("/api/v2/latest", status);
+        const bool follows = status != 300 && status != 304 && status != 305;
+        EXPECT_EQ (check (siteConfig (*server)).found, follows) << status;
+        EXPECT_EQ (server->requests().size(), follows ? 2u : 1u) << status;
+    }
+}
+
+// Three redirects are followed; a fourth, or a loop, ends the check with nothing found.
+TEST (UpdateRequest, AtMostThreeRedirectsAreFollowed)
+{
+    for (int redirects : { 3, 4 })
+    {
+        auto server = std::make_shared<FakeServer>();
+        server->answer.body = R"({"schema":1,"latest":"1.2.0","outdated":true})";
+        server->answers[siteAsked] = redirectTo ("/r1");
+        for (int i = 1; i < redirects; ++i)
+            server->answers["https://pellory.com/r" + juce::String (i)] = redirectTo ("/r" + juce::String (i + 1));
+        const auto result = check (siteConfig (*server));
+        EXPECT_EQ (result.found, redirects == 3) << redirects;
+        EXPECT_TRUE (result.reached);
+        EXPECT_EQ (server->requests().size(), 4u) << redirects;
+    }
+
+    auto server = std::make_shared<FakeServer>();
+    server->answer = redirectTo (siteAsked);
+    EXPECT_FALSE (check (siteConfig (*server)).found);
+    EXPECT_EQ (server->requests().size(), 4u);
+}
+
+// A redirect followed that cannot connect still counts as having reached the site.
+TEST (UpdateRequest, RedirectToAnAddressThatDoesNotConnectReachedTheSite)
+{
+    auto server = std::make_shared<FakeServer>();
+    server->answer.connects = false;
+    server->answers[siteAsked] = redirectTo ("/api/v2/latest");
+    const auto result = check (siteConfig (*server));
+    EXPECT_FALSE (result.found);
+    EXPECT_TRUE (result.reached);
+    EXPECT_EQ (server->requests().size(), 2u);
+}
+
+// GitHub's API moves a renamed repository's releases on its own host; its web host and any other
+// are refused.
+TEST (UpdateRequest, GitHubRedirectIsFollowedOnlyOnTheApisHost)
+{
+    const struct
+    {
+        const char* location;
+        bool follows;
+    } cases[] = {
+        { "https://api.github.com/repositories/1/releases/latest", true },
+        { "/repositories/1/releases/latest", true },
+        { "https://github.com/pellory/brimvale/releases/latest", false },
+        { "https://evil.example/repos/pellory/brimvale/releases/latest", false },
+        { "http://api.github.com/repositories/1/releases/latest", false },
+    };
+    for (const auto& one : cases)
+    {
+        auto server = std::make_shared<FakeServer>();
+        server->answer.body = R"({"tag_name":"v2.0.0"})";
+        server->answers[gitHubAsked] = redirectTo (one.location, 301);
+        const auto result = check (gitHubConfig (*server));
+        EXPECT_EQ (result.found, one.follows) << one.location;
+        EXPECT_TRUE (result.reached) << one.location;
+        const auto sent = server->requests();
+        ASSERT_EQ (sent.size(), one.follows ? 2u : 1u) << one.location;
+        if (one.follows)
+            EXPECT_EQ (sent[1].url, "https://api.github.com/repositories/1/releases/latest");
+    }
+}
+
 TEST (UpdateRequest, ACheckThatMayNotPublishItsRequestGivesUpBeforeConnecting)
 {
     auto server = std::make_shared<FakeServer>();
