@@ -409,3 +409,36 @@ TEST_F (MasterOpeningTest, AMeasurementOfARelativePathIsNotKept)
     EXPECT_EQ (askSqlite (source, "SELECT count(*) FROM measures;"), "0");
 }
 } // namespace
+
+// A project.db that cannot be opened is told, with its kind and file, and left as it was; the
+// project's master files are still on the desk.
+TEST_F (MasterOpeningTest, AProjectFileThatIsRefusedIsToldAndLeftAsItWas)
+{
+    const juce::File source = newSource ("refused.wav");
+    const juce::File folder = projectFolderFor (source);
+    const juce::File db = folder.getChildFile ("project.db");
+    const juce::String junk = juce::String::repeatedString ("not a database ", 1000);
+    ASSERT_TRUE (db.replaceWithText (junk));
+    writeWave (folder.getChildFile ("#1 Dense.wav"), 2400);
+
+    Bench bench;
+    std::vector<StoreRefusal> told;
+    juce::File toldFile;
+    bench.runner->onStoreRefused = [&] (StoreRefusal refusal, const juce::File& file, const juce::String& reason) {
+        told.push_back (refusal);
+        toldFile = file;
+        EXPECT_FALSE (reason.isEmpty());
+    };
+    bench.runner->open (source);
+    EXPECT_EQ (told, (std::vector<StoreRefusal> { StoreRefusal::damaged }));
+    EXPECT_EQ (toldFile, db);
+    EXPECT_EQ (numbersOn (bench.desk), (std::vector<std::int32_t> { 1 }));
+    settle (*bench.runner);
+    EXPECT_EQ (db.loadFileAsString(), junk);
+
+    // A project whose file opens is not told of.
+    told.clear();
+    bench.runner->open (newSource ("fine.wav"));
+    EXPECT_TRUE (told.empty());
+    settle (*bench.runner);
+}
