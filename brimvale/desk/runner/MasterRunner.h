@@ -158,9 +158,10 @@ public:
 
     /** Opens the project of the source file: `openProject (file, false)`. */
     void open (const juce::File& file);
-    /** Opens the project of a source file, restoring its masters, notes, wishes and view; with
-        `reopen` the source audio already read is kept and the source is not read again. A
-        project.db that cannot be opened is told to `onStoreRefused`. */
+    /** Opens the project of a source file, restoring its masters, notes, wishes and view, after
+        removing the part files no running job writes; with `reopen` the source audio already read
+        is kept and the source is not read again. A project.db that cannot be opened is told to
+        `onStoreRefused`. */
     void openProject (const juce::File& file, bool reopen);
     /** Forgets the source: all work ends and no project is open. */
     void closeSource();

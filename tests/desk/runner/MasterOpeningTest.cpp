@@ -1,5 +1,6 @@
 #include "brimvale/desk/runner/MasterRunner.h"
 #include "brimvale/desk/runner/SourceSamples.h"
+#include "brimvale/store/IoJobs.h"
 #include "brimvale/store/ProjectFolders.h"
 #include "brimvale/store/ProjectStore.h"
 #include "tests/desk/runner/ProjectSetup.h"
@@ -409,6 +410,26 @@ TEST_F (MasterOpeningTest, AMeasurementOfARelativePathIsNotKept)
     EXPECT_EQ (askSqlite (source, "SELECT count(*) FROM measures;"), "0");
 }
 } // namespace
+
+// Opening a project removes the part files that writes cut off left in its folder, but not one
+// a running file job claims.
+TEST_F (MasterOpeningTest, OpeningRemovesLeftoverPartFilesThatNoJobClaims)
+{
+    const juce::File source = newSource ("parts.wav");
+    const juce::File folder = projectFolderFor (source);
+    const juce::File leftover = folder.getChildFile ("#1 Spotify.wav.part");
+    const juce::File claimed = folder.getChildFile ("#2 Club.wav.part");
+    ASSERT_TRUE (leftover.replaceWithText (juce::String::repeatedString ("p", 4096)));
+    ASSERT_TRUE (claimed.replaceWithText ("p"));
+
+    const PartFileClaim claim (claimed);
+    Bench bench;
+    bench.runner->open (source);
+    EXPECT_FALSE (leftover.exists());
+    EXPECT_TRUE (claimed.existsAsFile());
+    EXPECT_TRUE (bench.desk.masters().empty());
+    settle (*bench.runner);
+}
 
 // A project.db that cannot be opened is told, with its kind and file, and left as it was; the
 // project's master files are still on the desk.
