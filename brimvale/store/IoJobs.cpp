@@ -1,6 +1,8 @@
 #include "brimvale/store/IoJobs.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 #include <utility>
 
 namespace tamblet::brimvale
@@ -29,6 +31,42 @@ void IoJobs::post (std::function<void()> job)
                      if (run)
                          run();
                  });
+}
+
+namespace
+{
+/** The part files this program's jobs write now, by full path, under their own lock. */
+struct Claims
+{
+    std::mutex lock;
+    std::multiset<juce::String> paths;
+};
+
+Claims& claims()
+{
+    static Claims all;
+    return all;
+}
+} // namespace
+
+PartFileClaim::PartFileClaim (juce::File part) : file (std::move (part))
+{
+    const std::lock_guard<std::mutex> held (claims().lock);
+    claims().paths.insert (file.getFullPathName());
+}
+
+PartFileClaim::~PartFileClaim()
+{
+    const std::lock_guard<std::mutex> held (claims().lock);
+    auto& paths = claims().paths;
+    if (const auto found = paths.find (file.getFullPathName()); found != paths.end())
+        paths.erase (found);
+}
+
+bool removeUnclaimedPart (const juce::File& part)
+{
+    const std::lock_guard<std::mutex> held (claims().lock);
+    return claims().paths.count (part.getFullPathName()) == 0 && part.deleteFile();
 }
 
 bool IoJobs::stop (std::int32_t timeOutMs)

@@ -35,4 +35,24 @@ public:
 private:
     juce::ThreadPool pool;
 };
+
+/** Marks a part file as one a running file job of this program writes, from before the file is
+    made until the claim goes, so that opening its project does not take it for a leftover. Any
+    thread; two claims on one file hold it until both went. */
+class PartFileClaim
+{
+public:
+    explicit PartFileClaim (juce::File part);
+    ~PartFileClaim();
+
+    PartFileClaim (const PartFileClaim&) = delete;
+    PartFileClaim& operator= (const PartFileClaim&) = delete;
+
+private:
+    juce::File file;
+};
+
+/** Removes the part file unless a claim on it lives, the claims held still while it goes; true
+    when it went. Any thread. */
+bool removeUnclaimedPart (const juce::File& part);
 } // namespace tamblet::brimvale

@@ -1,6 +1,7 @@
 #include "brimvale/store/ProjectFolders.h"
 
 #include "brimvale/shared/ChangeHook.h"
+#include "brimvale/store/IoJobs.h"
 #include "brimvale/store/ProjectStore.h"
 
 #include <algorithm>
@@ -121,6 +122,30 @@ bool copyIntoProject (const juce::File& folder, const juce::File& source)
 juce::File masterFileName (const juce::File& folder, std::int32_t number, const juce::String& name)
 {
     return folder.getChildFile ("#" + juce::String (number) + " " + juce::File::createLegalFileName (name) + ".wav");
+}
+
+juce::File masterPartFile (const juce::File& masterFile)
+{
+    return masterFile.getSiblingFile (masterFile.getFileName() + ".part");
+}
+
+int removeLeftoverParts (const juce::File& folder)
+{
+    constexpr const char* pattern = "#* *.wav.part";
+    int removed = 0;
+    const auto found = folder.findChildFiles (juce::File::findFiles, false, pattern, juce::File::FollowSymlinks::no);
+    for (const juce::File& part : found)
+    {
+        const juce::String name = part.getFileName();
+        if (! name.matchesWildcard (pattern, ! juce::File::areFileNamesCaseSensitive()))
+            continue;
+        // Only a name a master's own could have had: the user's other files are never touched.
+        if (masterNumberOf (name.fromFirstOccurrenceOf ("#", false, false).upToFirstOccurrenceOf (" ", false, false)) <= 0)
+            continue;
+        if (removeUnclaimedPart (part))
+            ++removed;
+    }
+    return removed;
 }
 
 std::vector<MasterFileEntry> listMasterFiles (const juce::File& folder)

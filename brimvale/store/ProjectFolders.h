@@ -51,6 +51,15 @@ bool copyIntoProject (const juce::File& folder, const juce::File& source);
     form of the name and ".wav". Nothing is touched. */
 juce::File masterFileName (const juce::File& folder, std::int32_t number, const juce::String& name);
 
+/** The file master file `masterFile` is written to before it takes its name, so that a
+    half-written file never looks like a master: its name and ".part" ("#3 Spotify.wav.part"). */
+juce::File masterPartFile (const juce::File& masterFile);
+
+/** Removes the part files of masters (`masterPartFile`) directly in the folder that no running
+    file job claims (`PartFileClaim`): what a write cut off for good, by a kill or a crash, left.
+    The number removed. */
+int removeLeftoverParts (const juce::File& folder);
+
 /** The master files directly in the folder, by number, smallest first; empty when the folder
     cannot be listed. A file whose number is not a master's (0, negative, none, or too large) is
     left out. */

@@ -142,6 +142,62 @@ void writeView (sqlite3* connection, const ProjectStore::View& flags)
             sqlite::stepDone (*hide);
         }
 }
+
+/** What SQLite's failure says of the file: damaged, not to be written, or something else. */
+StoreRefusal refusalOfCode (int code)
+{
+    switch (code & 0xff)
+    {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT: return StoreRefusal::damaged;
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_CANTOPEN: return StoreRefusal::unwritable;
+        default: break;
+    }
+    return StoreRefusal::failed;
+}
+
+struct Refused
+{
+    StoreRefusal kind = StoreRefusal::none;
+    std::string text;
+};
+
+/** Whether the open file may become the project's store, read without writing anything. */
+Refused refusalOf (sqlite3* connection)
+{
+    try
+    {
+        const std::int64_t version = projectInteger (connection, "PRAGMA user_version").value_or (0);
+        // A negative version was never written by any Brimvale: its header is not one of ours.
+        if (version < 0)
+            return { StoreRefusal::damaged,
+                     "the project's schema version " + std::to_string (version) + " is not one Brimvale writes" };
+        if (version > projectSchemaVersion)
+            return { StoreRefusal::newer, "the project was saved by a newer Brimvale (schema " + std::to_string (version)
+                                              + ", this one reads up to " + std::to_string (projectSchemaVersion) + ")" };
+        const std::int64_t id = projectInteger (connection, "PRAGMA application_id").value_or (0);
+        // Version 0 with tables is a database some other program made: adding ours would take it over.
+        const bool foreignTables
+            = version == 0 && projectInteger (connection, "SELECT count(*) FROM sqlite_schema").value_or (0) > 0;
+        if ((id != 0 && id != projectApplicationId) || (id == 0 && foreignTables))
+            return { StoreRefusal::notProject,
+                     "the file is another program's database (application id " + std::to_string (id) + ")" };
+        // A damaged page may lie where no read of the opening goes, and the writes would then build on it.
+        const auto check = sqlite::prepareStatement (connection, "PRAGMA quick_check");
+        const std::string verdict = sqlite::stepRow (*check) ? sqlite::columnText (*check, 0) : std::string ("no answer");
+        if (verdict != "ok")
+            return { StoreRefusal::damaged, "the project's database is damaged: " + verdict };
+        if (sqlite::isReadOnly (connection))
+            return { StoreRefusal::unwritable, "the project's database cannot be written" };
+        return {};
+    }
+    catch (const sqlite::StoreError& failure)
+    {
+        return { refusalOfCode (failure.code), failure.what() };
+    }
+}
 } // namespace
 
 FileStamp fileStamp (const juce::File& file)
@@ -173,15 +229,34 @@ ProjectStore::ProjectStore (sqlite::Connection opened) noexcept : connection (st
 
 std::unique_ptr<ProjectStore> ProjectStore::open (const juce::File& folder, const juce::File& source, juce::String& error)
 {
+    StoreRefusal refusal = StoreRefusal::none;
+    return open (folder, source, error, refusal);
+}
+
+std::unique_ptr<ProjectStore> ProjectStore::open (const juce::File& folder, const juce::File& source, juce::String& error,
+                                                  StoreRefusal& refusal)
+{
+    refusal = StoreRefusal::none;
     const std::int64_t createdMs = folderCreatedMs (folder);
     try
     {
         std::unique_ptr<ProjectStore> store (new ProjectStore (sqlite::openDatabase (pathOf (folder.getChildFile ("project.db")))));
         sqlite3* db = store->connection.get();
+        if (const Refused refused = refusalOf (db); refused.kind != StoreRefusal::none)
+        {
+            refusal = refused.kind;
+            error = juce::String::fromUTF8 (refused.text.c_str());
+            return nullptr;
+        }
         sqlite::execScript (db, "PRAGMA journal_mode = WAL");
         sqlite::execScript (db, "PRAGMA synchronous = NORMAL");
         migrate (db, createdMs);
         sqlite::execScript (db, "PRAGMA foreign_keys = ON");
+        sqlite::Transaction transaction (db);
+        sqlite::execScript (db, "BEGIN IMMEDIATE");
+        // A new file, and one written before the id was, take it with the opening's own write.
+        if (projectInteger (db, "PRAGMA application_id").value_or (0) != projectApplicationId)
+            sqlite::execScript (db, "PRAGMA application_id = " + std::to_string (projectApplicationId));
         // Opened from the project's own copy, the project keeps the original's path: it is how
         // the project is known to come from that file, and whether the copy is the only one left.
         const bool ownCopy = source.getParentDirectory() == folder && belongsToProject (folder, source);
@@ -192,10 +267,13 @@ std::unique_ptr<ProjectStore> ProjectStore::open (const juce::File& folder, cons
         sqlite::bindInteger (*opened, 2, juce::Time::currentTimeMillis());
         sqlite::bindInteger (*opened, 3, ownCopy ? 1 : 0);
         sqlite::stepDone (*opened);
+        sqlite::execScript (db, "COMMIT");
+        transaction.committed();
         return store;
     }
     catch (const sqlite::StoreError& failure)
     {
+        refusal = refusalOfCode (failure.code);
         error = juce::String::fromUTF8 (failure.what());
         return nullptr;
     }

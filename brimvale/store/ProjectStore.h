@@ -4,6 +4,7 @@
 #include "brimvale/desk/Notes.h"
 #include "brimvale/store/ProjectMigrations.h"
 #include "brimvale/store/Sqlite.h"
+#include "brimvale/store/StoreRefusal.h"
 
 #include <juce_core/juce_core.h>
 
@@ -99,8 +100,14 @@ public:
     ProjectStore& operator= (const ProjectStore&) = delete;
 
     /** Opens (creating when missing) the folder's project.db for the source, brings it to the
-        current schema and records the opening. Null, with the reason in `error`, for a file that
-        is locked, is not a database, was saved by a newer Brimvale or fails to migrate. */
+        current schema and records the opening. Null, with the reason in `error` and its kind in
+        `refusal`, for a file that is damaged, was saved by a newer Brimvale, cannot be written, is
+        another program's (another application id, or version 0 with tables but no id), is locked
+        or fails to migrate. Whether a file is refused is read before anything is written: a
+        refused file keeps every byte. */
+    static std::unique_ptr<ProjectStore> open (const juce::File& folder, const juce::File& source, juce::String& error,
+                                               StoreRefusal& refusal);
+    /** The same, the kind of refusal left out. */
     static std::unique_ptr<ProjectStore> open (const juce::File& folder, const juce::File& source, juce::String& error);
 
     /** Brings the open file to schema version 16 in one transaction, given the project folder's

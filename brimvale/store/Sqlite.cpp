@@ -9,6 +9,14 @@ void ConnectionCloser::operator() (sqlite3* connection) const noexcept
     sqlite3_close_v2 (connection);
 }
 
+namespace
+{
+int codeOf (sqlite3* connection)
+{
+    return connection != nullptr ? sqlite3_extended_errcode (connection) : SQLITE_NOMEM;
+}
+} // namespace
+
 std::string sqliteMessage (sqlite3* connection)
 {
     if (connection == nullptr)
@@ -25,7 +33,7 @@ Connection openWith (const std::string& path, int flags)
     const int code = sqlite3_open_v2 (path.c_str(), &opened, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     Connection connection (opened);
     if (code != SQLITE_OK)
-        throw StoreError ("cannot open " + path + ": " + sqliteMessage (opened));
+        throw StoreError ("cannot open " + path + ": " + sqliteMessage (opened), code);
     sqlite3_extended_result_codes (opened, 1);
     return connection;
 }
@@ -41,6 +49,11 @@ Connection openDatabaseForReading (const std::string& path)
     return openWith (path, SQLITE_OPEN_READONLY);
 }
 
+bool isReadOnly (sqlite3* connection)
+{
+    return sqlite3_db_readonly (connection, "main") == 1;
+}
+
 Statement::~Statement()
 {
     sqlite3_finalize (statement);
@@ -54,14 +67,16 @@ std::unique_ptr<Statement> prepareStatement (sqlite3* connection, std::string_vi
     const int code = sqlite3_prepare_v2 (connection, sql.data(), static_cast<int> (sql.size()), &prepared, nullptr);
     statement->statement = prepared;
     if (code != SQLITE_OK)
-        throw StoreError ("cannot prepare \"" + std::string (sql) + "\": " + sqliteMessage (connection));
+        throw StoreError ("cannot prepare \"" + std::string (sql) + "\": " + sqliteMessage (connection),
+                          codeOf (connection));
     return statement;
 }
 
 void bindFailed (const Statement& statement, int code, int parameter)
 {
     if (code != SQLITE_OK)
-        throw StoreError ("cannot bind parameter " + std::to_string (parameter) + ": " + sqliteMessage (statement.connection));
+        throw StoreError ("cannot bind parameter " + std::to_string (parameter) + ": " + sqliteMessage (statement.connection),
+                          codeOf (statement.connection));
 }
 
 void bindInteger (Statement& statement, int parameter, std::int64_t value)
@@ -98,7 +113,7 @@ void stepDone (Statement& statement)
     if (code == SQLITE_ROW)
         throw StoreError ("a statement returned a row where none was expected");
     if (code != SQLITE_DONE)
-        throw StoreError ("statement failed: " + sqliteMessage (statement.connection));
+        throw StoreError ("statement failed: " + sqliteMessage (statement.connection), codeOf (statement.connection));
     sqlite3_reset (statement.statement);
     sqlite3_clear_bindings (statement.statement);
 }
@@ -110,7 +125,7 @@ bool stepRow (Statement& statement)
         return true;
     if (code == SQLITE_DONE)
         return false;
-    throw StoreError ("statement failed: " + sqliteMessage (statement.connection));
+    throw StoreError ("statement failed: " + sqliteMessage (statement.connection), codeOf (statement.connection));
 }
 
 bool columnAbsent (const Statement& statement, int column)
@@ -140,7 +155,7 @@ void execScript (sqlite3* connection, std::string_view sql)
     // sqlite3_exec reads a terminated text.
     const std::string script (sql);
     if (sqlite3_exec (connection, script.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw StoreError ("SQL failed: " + sqliteMessage (connection));
+        throw StoreError ("SQL failed: " + sqliteMessage (connection), codeOf (connection));
 }
 
 Transaction::~Transaction()

@@ -16,7 +16,10 @@ namespace tamblet::brimvale::sqlite
 class StoreError final : public std::runtime_error
 {
 public:
-    explicit StoreError (const std::string& text) : std::runtime_error (text) {}
+    explicit StoreError (const std::string& text, int sqliteCode = 0) : std::runtime_error (text), code (sqliteCode) {}
+
+    /** SQLite's extended result code of the failure; 0 where the store itself refused. */
+    int code = 0;
 };
 
 /** Closes a connection with `sqlite3_close_v2`. */
@@ -51,6 +54,10 @@ public:
     sqlite3* connection = nullptr;
     sqlite3_stmt* statement = nullptr;
 };
+
+/** The connection's file could be opened only for reading (its file system or its flags refuse
+    writing it). */
+bool isReadOnly (sqlite3* connection);
 
 /** Prepares `sql` (its whole length) on the connection. Throws "cannot prepare \"<sql>\": <SQLite's
     message>". */

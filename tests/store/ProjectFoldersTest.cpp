@@ -1,4 +1,5 @@
 #include "brimvale/store/ProjectFolders.h"
+#include "brimvale/store/IoJobs.h"
 
 #include "StoreTestSupport.h"
 
@@ -313,4 +314,33 @@ TEST_F (Folders, BelongsToProjectWhenDeletingTheFolderLeavesTheUsersFile)
                            Case { rootPath() / "Missing 000000", "/media/other/Song.wav", false } })
         EXPECT_EQ (belongsToProject (fileAt (c.folder), fileAt (c.file)), c.belongs) << c.folder << " " << c.file;
     EXPECT_FALSE (belongsToProject (juce::File(), juce::File ("/media/other/Song.wav")));
+}
+
+// A master's part file that a cut-off write left goes, one a running job claims stays, and no
+// other file is touched: the masters, the copy's own part file and the user's files.
+TEST_F (Folders, LeftoverMasterPartFilesGoUnlessAJobClaimsThem)
+{
+    const fs::path folder = project ("Song 01f9f1");
+    const std::vector<std::string> kept { "#0 Zero.wav.part", "#2 Loud.wav", "#x Loud.wav.part", ".Song.wav.part",
+                                          "notes.wav.part", "project.db" };
+    for (const std::string& name : kept)
+        write (folder / name, "kept");
+    write (folder / "#1 Spotify.wav.part", std::string (4096, 'p'));
+    write (folder / "#12 Club (2).wav.part", "p");
+    write (folder / "#2 Loud.wav.part", "p");
+
+    const juce::File claimedPart = masterPartFile (fileAt (folder / "#2 Loud.wav"));
+    EXPECT_EQ (claimedPart, fileAt (folder / "#2 Loud.wav.part"));
+    {
+        const PartFileClaim claim (claimedPart);
+        EXPECT_EQ (removeLeftoverParts (fileAt (folder)), 2);
+        std::vector<std::string> left = kept;
+        left.push_back ("#2 Loud.wav.part");
+        std::sort (left.begin(), left.end());
+        EXPECT_EQ (namesIn (folder), left);
+    }
+    EXPECT_EQ (removeLeftoverParts (fileAt (folder)), 1);
+    std::vector<std::string> left = kept;
+    std::sort (left.begin(), left.end());
+    EXPECT_EQ (namesIn (folder), left);
 }

@@ -75,25 +75,36 @@ TEST (ProjectStore, OpeningMakesOneProjectRowThatReopeningKeeps)
     EXPECT_EQ (sqliteSays (db, "SELECT count(*), source, opened_ms > created_ms FROM project"), "1|/elsewhere/Song.wav|1\n");
 }
 
-// A file of a later or a negative version is refused with the one text that says so, and nothing
-// in it changes.
+// A file of a later version is refused as a newer Brimvale's and one of a negative version as
+// damaged, each with the text that says so, and not one of their bytes changes.
 TEST (ProjectStore, AFileOfAnotherBrimvaleIsRefusedUnchanged)
 {
     if (! sqliteProgram())
         GTEST_SKIP() << "the sqlite3 program is not installed (scripts/setup installs it)";
-    for (const int version : { 17, -1 })
+    const struct
+    {
+        int version;
+        StoreRefusal refusal;
+        const char* text;
+    } cases[] {
+        { 17, StoreRefusal::newer, "the project was saved by a newer Brimvale (schema 17, this one reads up to 16)" },
+        { -1, StoreRefusal::damaged, "the project's schema version -1 is not one Brimvale writes" },
+    };
+    for (const auto& row : cases)
     {
         testsignals::TempFolder temp;
         const juce::File folder = folderOf (temp);
         runSql (folder, "CREATE TABLE project (id INTEGER PRIMARY KEY, source TEXT, future TEXT);"
                         "INSERT INTO project VALUES (1, '/a.wav', 'kept');"
-                        "PRAGMA user_version = " + std::to_string (version));
-        const std::string dump = sqliteSays (databaseOf (folder), ".dump");
+                        "PRAGMA user_version = " + std::to_string (row.version));
+        const std::string bytes = bytesOf (databaseOf (folder));
         juce::String error;
-        EXPECT_EQ (ProjectStore::open (folder, juce::File ("/b.wav"), error), nullptr);
-        EXPECT_EQ (error, "the project was saved by a newer Brimvale (schema " + juce::String (version) + ", this one reads up to 16)");
-        EXPECT_EQ (sqliteSays (databaseOf (folder), ".dump"), dump) << version;
-        EXPECT_EQ (sqliteSays (databaseOf (folder), "PRAGMA user_version"), std::to_string (version) + "\n");
+        StoreRefusal refusal = StoreRefusal::none;
+        EXPECT_EQ (ProjectStore::open (folder, juce::File ("/b.wav"), error, refusal), nullptr);
+        EXPECT_EQ (refusal, row.refusal) << row.version;
+        EXPECT_EQ (error, row.text);
+        EXPECT_EQ (bytesOf (databaseOf (folder)), bytes) << row.version;
+        EXPECT_EQ (sqliteSays (databaseOf (folder), "PRAGMA user_version"), std::to_string (row.version) + "\n");
     }
 }
 
@@ -370,4 +381,141 @@ TEST (ProjectStore, OpeningTheOwnCopyKeepsTheOriginalsPath)
     openStore (folder, own.getFullPathName());
     EXPECT_EQ (readProjectHeader (folder)->source, own.getFullPathName());
     folder.deleteRecursively();
+}
+
+namespace
+{
+/** The bytes of a project.db made and closed by this program, with a master and its long log: the
+    log's pages come last, so that a file cut in half keeps every page an opening reads. */
+std::string madeProjectBytes()
+{
+    testsignals::TempFolder temp;
+    const juce::File folder = folderOf (temp);
+    {
+        const auto store = openStore (folder);
+        Desk::Master master;
+        master.number = 1;
+        master.targetKey = "spotify";
+        master.targetName = "Spotify";
+        master.file = folder.getChildFile ("#1 Spotify.wav");
+        store->put (master);
+    }
+    runSql (folder, "WITH RECURSIVE n (i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999) "
+                    "INSERT INTO log_lines SELECT 1, i, i, 'a line of the log ' || i FROM n");
+    return bytesOf (databaseOf (folder));
+}
+
+std::string randomBytes (std::size_t size)
+{
+    std::string bytes (size, '\0');
+    std::uint32_t state = 12345;
+    for (char& byte : bytes)
+    {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char> (state >> 24);
+    }
+    return bytes;
+}
+} // namespace
+
+// A damaged project.db is refused as damaged, and every byte of it stays; sqlite3 agrees that the
+// damaged ones are not whole databases.
+TEST (ProjectStore, ADamagedFileIsRefusedAsDamagedAndKeepsItsBytes)
+{
+    const std::string whole = madeProjectBytes();
+    ASSERT_GT (whole.size(), 8192u);
+    std::string header = whole;
+    header[14] = '9';
+    // A page of the log, where no read of an opening goes.
+    std::string page = whole;
+    page.replace (page.size() - 3 * 4096, 4096, randomBytes (4096));
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] {
+        { "half truncated", whole.substr (0, whole.size() / 2) },
+        { "random bytes", randomBytes (16384) },
+        { "damaged header", header },
+        { "damaged page", page },
+    };
+    for (const auto& row : cases)
+    {
+        testsignals::TempFolder temp;
+        const juce::File folder = folderOf (temp);
+        write (temp.path / "project.db", row.bytes);
+        juce::String error;
+        StoreRefusal refusal = StoreRefusal::none;
+        EXPECT_EQ (ProjectStore::open (folder, juce::File ("/a.wav"), error, refusal), nullptr) << row.name;
+        EXPECT_EQ (refusal, StoreRefusal::damaged) << row.name << ": " << error;
+        EXPECT_FALSE (error.isEmpty());
+        EXPECT_EQ (bytesOf (databaseOf (folder)), row.bytes) << row.name;
+        if (sqliteProgram())
+        {
+            EXPECT_NE (sqliteSays (databaseOf (folder), "PRAGMA quick_check"), "ok\n") << row.name;
+        }
+    }
+}
+
+// A file the file system will not let be written is refused as such and stays as it was.
+TEST (ProjectStore, AFileThatCannotBeWrittenIsRefusedAsSuch)
+{
+    testsignals::TempFolder temp;
+    const juce::File folder = folderOf (temp);
+    const std::string whole = madeProjectBytes();
+    write (temp.path / "project.db", whole);
+    const std::string path = databaseOf (folder);
+    if (std::system (("chattr +i '" + path + "' 2> /dev/null").c_str()) != 0)
+        GTEST_SKIP() << "this file system or user cannot make a file immutable";
+    juce::String error;
+    StoreRefusal refusal = StoreRefusal::none;
+    const auto store = ProjectStore::open (folder, juce::File ("/a.wav"), error, refusal);
+    std::system (("chattr -i '" + path + "'").c_str());
+    EXPECT_EQ (store, nullptr);
+    EXPECT_EQ (refusal, StoreRefusal::unwritable) << error;
+    EXPECT_EQ (bytesOf (path), whole);
+}
+
+// Another program's database is never taken over: at version 0 with tables of its own and no
+// id, or naming an id of its own, it is refused as not a project, tables and bytes untouched.
+TEST (ProjectStore, AnotherProgramsDatabaseIsRefusedAsNotAProject)
+{
+    if (! sqliteProgram())
+        GTEST_SKIP() << "the sqlite3 program is not installed (scripts/setup installs it)";
+    for (const char* sql : { "CREATE TABLE contacts (name TEXT); INSERT INTO contacts VALUES ('Ann');",
+                             "CREATE TABLE project (id INTEGER PRIMARY KEY); PRAGMA application_id = 1234; "
+                             "PRAGMA user_version = 3;" })
+    {
+        testsignals::TempFolder temp;
+        const juce::File folder = folderOf (temp);
+        runSql (folder, sql);
+        const std::string bytes = bytesOf (databaseOf (folder));
+        const std::string dump = sqliteSays (databaseOf (folder), ".dump");
+        juce::String error;
+        StoreRefusal refusal = StoreRefusal::none;
+        EXPECT_EQ (ProjectStore::open (folder, juce::File ("/a.wav"), error, refusal), nullptr) << sql;
+        EXPECT_EQ (refusal, StoreRefusal::notProject) << sql << ": " << error;
+        EXPECT_EQ (sqliteSays (databaseOf (folder), ".dump"), dump);
+        EXPECT_EQ (bytesOf (databaseOf (folder)), bytes) << sql;
+    }
+}
+
+// A new project.db names this program's id; one written before the id was (0, at the current
+// version) still opens, and takes the id with the opening.
+TEST (ProjectStore, ProjectFilesNameTheApplicationIdAndOlderOnesTakeIt)
+{
+    if (! sqliteProgram())
+        GTEST_SKIP() << "the sqlite3 program is not installed (scripts/setup installs it)";
+    testsignals::TempFolder temp;
+    const juce::File folder = folderOf (temp);
+    openStore (folder);
+    const std::string ours = std::to_string (projectApplicationId) + "\n";
+    EXPECT_EQ (sqliteSays (databaseOf (folder), "PRAGMA application_id"), ours);
+
+    runSql (folder, "PRAGMA application_id = 0");
+    ASSERT_EQ (sqliteSays (databaseOf (folder), "PRAGMA application_id"), "0\n");
+    const auto store = openStore (folder, "/music/Again.wav");
+    ASSERT_NE (store, nullptr);
+    EXPECT_EQ (sqliteSays (databaseOf (folder), "PRAGMA application_id"), ours);
+    EXPECT_EQ (sqliteSays (databaseOf (folder), "SELECT source FROM project"), "/music/Again.wav\n");
 }

@@ -70,9 +70,16 @@ void MasterRunner::openProject (const juce::File& file, bool reopen)
     stopAll (reopen);
     source = file;
     folder = projectFolderFor (file);
-    // A project whose store cannot be opened still makes and writes masters; it only forgets.
+    // A write cut off by a kill left its part file; one a job of this program still writes is
+    // claimed and stays.
+    removeLeftoverParts (*folder);
+    // A project whose store cannot be opened still makes and writes masters, but forgets them:
+    // the user is told, so that nothing is taken as kept that is not.
     juce::String storeError;
-    store = ProjectStore::open (*folder, file, storeError);
+    StoreRefusal refusal = StoreRefusal::none;
+    store = ProjectStore::open (*folder, file, storeError, refusal);
+    if (store == nullptr && onStoreRefused)
+        onStoreRefused (refusal, folder->getChildFile ("project.db"), storeError);
 
     std::vector<std::int32_t> known;
     if (store != nullptr)

@@ -29,13 +29,6 @@ constexpr files::Delivery masterDelivery { files::wav, 32 };
 /** How long a replaced file that would not go is left before the one further try. */
 constexpr int replacedRetryMs = 3000;
 
-/** The file a master file is written to before it takes its name, so that a half-written file
-    never looks like a master. */
-juce::File partFileOf (const juce::File& file)
-{
-    return file.getSiblingFile (file.getFileName() + ".part");
-}
-
 /** A measured master file, or the words of why it could not be measured. */
 struct Measuring
 {
@@ -280,7 +273,9 @@ void MasterRunner::dropReplaced (juce::File file)
 
 void MasterRunner::writeMasterJob (const FileJob& job)
 {
-    const juce::File part = partFileOf (job.file);
+    const juce::File part = masterPartFile (job.file);
+    // Claimed before it exists, so that an opening of the project meanwhile leaves it be.
+    const PartFileClaim claim (part);
     juce::String error = juce::String::fromUTF8 (files::write (part, *job.samples, job.sampleRate, masterDelivery).c_str());
     if (! job.ticket.generationHolds())
     {
@@ -308,7 +303,8 @@ void MasterRunner::writeMasterJob (const FileJob& job)
 void MasterRunner::stoppedJob (const FileJob& job, std::shared_ptr<const MasterResult> result,
                                std::shared_ptr<const DamageResult> damage)
 {
-    const juce::File part = partFileOf (job.file);
+    const juce::File part = masterPartFile (job.file);
+    const PartFileClaim claim (part);
     const bool inPlace = files::write (part, *job.samples, job.sampleRate, masterDelivery).empty() && files::move (part, job.file);
     // Only the runner can name the take in the master's row: once it is gone, a take stored now
     // would leave the row's file without its measurement and the take's file with no master.

@@ -4,6 +4,7 @@
 #include "brimvale/desk/Notes.h"
 #include "brimvale/desk/runner/MasterJobs.h"
 #include "brimvale/shared/Delivery.h"
+#include "brimvale/store/StoreRefusal.h"
 #include "core/jobs/FitResult.h"
 #include "core/jobs/MasterObserver.h"
 #include "core/jobs/SourceAudio.h"
@@ -103,6 +104,10 @@ public:
     std::function<void (FitOutcome)> onFitOutcome;
     /** Asks the user whether to master a clipped original; called at most once per GO. */
     std::function<void()> onClipped;
+    /** Told, as a project opens, that its project.db was refused (untouched) with the kind of
+        refusal, the file and the store's reason: the masters made now are written as files but
+        the project keeps nothing of them. Empty means nobody is told. */
+    std::function<void (StoreRefusal, const juce::File&, const juce::String&)> onStoreRefused;
 
     /** The jobs, made on first use. */
     MasterJobs& pool();
@@ -153,8 +158,10 @@ public:
 
     /** Opens the project of the source file: `openProject (file, false)`. */
     void open (const juce::File& file);
-    /** Opens the project of a source file, restoring its masters, notes, wishes and view; with
-        `reopen` the source audio already read is kept and the source is not read again. */
+    /** Opens the project of a source file, restoring its masters, notes, wishes and view, after
+        removing the part files no running job writes; with `reopen` the source audio already read
+        is kept and the source is not read again. A project.db that cannot be opened is told to
+        `onStoreRefused`. */
     void openProject (const juce::File& file, bool reopen);
     /** Forgets the source: all work ends and no project is open. */
     void closeSource();

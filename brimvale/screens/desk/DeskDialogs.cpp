@@ -231,6 +231,23 @@ void DeskScreen::showMessage (const juce::String& title, const juce::String& tex
     confirm.ask (dialogHost(), dorvel::okMessage (title, text), {}, {});
 }
 
+void DeskScreen::tellStoreRefused (StoreRefusal refusal, const juce::File& file, const juce::String& reason)
+{
+    const juce::String path = file.getFullPathName();
+    juce::String why;
+    switch (refusal)
+    {
+        case StoreRefusal::damaged: why = wordsWith ("storeDamaged", path); break;
+        case StoreRefusal::newer: why = wordsWith ("storeNewer", path); break;
+        case StoreRefusal::unwritable: why = wordsWith ("storeUnwritable", path); break;
+        case StoreRefusal::notProject: why = wordsWith ("storeNotProject", path); break;
+        // Nothing more is known than what the store said.
+        case StoreRefusal::none:
+        case StoreRefusal::failed: why = wordsWith ("storeFailed", reason); break;
+    }
+    showMessage (words ("storeRefusedTitle"), why + "\n" + words ("storeKeptAsFiles"));
+}
+
 void DeskScreen::askClearProject()
 {
     if (! hasOpenProject())

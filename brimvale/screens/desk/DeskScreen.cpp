@@ -71,6 +71,9 @@ DeskScreen::DeskScreen (dorvel::TrackModel& trackModel, Edition edition)
     masterRunner.onFitOutcome = [this] (FitOutcome outcome) {
         showMessage (words ("fitPrecisely"), words (outcome == 1 ? "fitNotNeeded" : "fitNotFound"));
     };
+    masterRunner.onStoreRefused = [this] (StoreRefusal refusal, const juce::File& file, const juce::String& reason) {
+        tellStoreRefused (refusal, file, reason);
+    };
 }
 
 DeskScreen::~DeskScreen()
@@ -79,6 +82,7 @@ DeskScreen::~DeskScreen()
         notes->close();
     masterRunner.onClipped = nullptr;
     masterRunner.onFitOutcome = nullptr;
+    masterRunner.onStoreRefused = nullptr;
     track.listeners().remove (this);
     deskModel.removeListener (this);
 }

@@ -95,6 +95,9 @@ public:
     void playActive (bool switched);
     /** A notice with one OK button. */
     void showMessage (const juce::String& title, const juce::String& text);
+    /** Tells that the opened project's file was refused, left as it is, with why, and that the
+        masters made now are kept only as files. */
+    void tellStoreRefused (StoreRefusal refusal, const juce::File& file, const juce::String& reason);
     /** Asks whether to master the original although it clips. */
     void askClipped();
     /** Moves the open project's folder to the Trash once it still is the one asked about; the

@@ -1,5 +1,6 @@
 #include "brimvale/desk/runner/MasterRunner.h"
 #include "brimvale/desk/runner/SourceSamples.h"
+#include "brimvale/store/IoJobs.h"
 #include "brimvale/store/ProjectFolders.h"
 #include "brimvale/store/ProjectStore.h"
 #include "tests/desk/runner/ProjectSetup.h"
@@ -409,3 +410,56 @@ TEST_F (MasterOpeningTest, AMeasurementOfARelativePathIsNotKept)
     EXPECT_EQ (askSqlite (source, "SELECT count(*) FROM measures;"), "0");
 }
 } // namespace
+
+// Opening a project removes the part files that writes cut off left in its folder, but not one
+// a running file job claims.
+TEST_F (MasterOpeningTest, OpeningRemovesLeftoverPartFilesThatNoJobClaims)
+{
+    const juce::File source = newSource ("parts.wav");
+    const juce::File folder = projectFolderFor (source);
+    const juce::File leftover = folder.getChildFile ("#1 Spotify.wav.part");
+    const juce::File claimed = folder.getChildFile ("#2 Club.wav.part");
+    ASSERT_TRUE (leftover.replaceWithText (juce::String::repeatedString ("p", 4096)));
+    ASSERT_TRUE (claimed.replaceWithText ("p"));
+
+    const PartFileClaim claim (claimed);
+    Bench bench;
+    bench.runner->open (source);
+    EXPECT_FALSE (leftover.exists());
+    EXPECT_TRUE (claimed.existsAsFile());
+    EXPECT_TRUE (bench.desk.masters().empty());
+    settle (*bench.runner);
+}
+
+// A project.db that cannot be opened is told, with its kind and file, and left as it was; the
+// project's master files are still on the desk.
+TEST_F (MasterOpeningTest, AProjectFileThatIsRefusedIsToldAndLeftAsItWas)
+{
+    const juce::File source = newSource ("refused.wav");
+    const juce::File folder = projectFolderFor (source);
+    const juce::File db = folder.getChildFile ("project.db");
+    const juce::String junk = juce::String::repeatedString ("not a database ", 1000);
+    ASSERT_TRUE (db.replaceWithText (junk));
+    writeWave (folder.getChildFile ("#1 Dense.wav"), 2400);
+
+    Bench bench;
+    std::vector<StoreRefusal> told;
+    juce::File toldFile;
+    bench.runner->onStoreRefused = [&] (StoreRefusal refusal, const juce::File& file, const juce::String& reason) {
+        told.push_back (refusal);
+        toldFile = file;
+        EXPECT_FALSE (reason.isEmpty());
+    };
+    bench.runner->open (source);
+    EXPECT_EQ (told, (std::vector<StoreRefusal> { StoreRefusal::damaged }));
+    EXPECT_EQ (toldFile, db);
+    EXPECT_EQ (numbersOn (bench.desk), (std::vector<std::int32_t> { 1 }));
+    settle (*bench.runner);
+    EXPECT_EQ (db.loadFileAsString(), junk);
+
+    // A project whose file opens is not told of.
+    told.clear();
+    bench.runner->open (newSource ("fine.wav"));
+    EXPECT_TRUE (told.empty());
+    settle (*bench.runner);
+}

@@ -477,3 +477,44 @@ TEST (DeskScreen, TheRecentPanelsTrashSparesTheUsersFile)
     ASSERT_EQ (rig.trashed.size(), 1u);
     EXPECT_EQ (rig.trashed[0], normalFolder);
 }
+
+// A project whose file is refused is told at its opening, with why, and the file keeps its
+// bytes; each kind of refusal has its own words.
+TEST (DeskScreen, ARefusedProjectFileIsToldWithWhy)
+{
+    const juce::String kept = juce::String::fromUTF8 (
+        "The file is left as it is. Masters made now are kept as files in the project\xe2\x80\x99s folder, but not in the project.");
+    {
+        DeskRig rig;
+        const juce::File source = projectsetup::newSource ("Damaged.wav");
+        const juce::File db = projectFolderFor (source).getChildFile ("project.db");
+        const juce::String junk = juce::String::repeatedString ("junk ", 2000);
+        ASSERT_TRUE (db.replaceWithText (junk));
+        rig.open (source);
+        ASSERT_TRUE (rig.screen->dialog().isVisible());
+        const auto& shown = rig.screen->dialog().shown();
+        EXPECT_EQ (shown.kind, dorvel::ConfirmDialog::notice);
+        EXPECT_EQ (shown.title, "This project keeps nothing now");
+        EXPECT_EQ (shown.message, "Its file " + db.getFullPathName() + " is damaged.\n" + kept);
+        EXPECT_EQ (db.loadFileAsString(), junk);
+    }
+    DeskRig rig;
+    const juce::File file ("/music/project.db");
+    const struct
+    {
+        StoreRefusal refusal;
+        const char* first;
+    } cases[] {
+        { StoreRefusal::newer, "Its file /music/project.db was made by a newer version of Brimvale." },
+        { StoreRefusal::unwritable, "Its file /music/project.db cannot be written." },
+        { StoreRefusal::notProject,
+          "Its file /music/project.db is not a Brimvale project but another program\xe2\x80\x99s database." },
+        { StoreRefusal::failed, "Its file could not be opened: database is locked" },
+    };
+    for (const auto& row : cases)
+    {
+        rig.screen->tellStoreRefused (row.refusal, file, "database is locked");
+        EXPECT_EQ (rig.screen->dialog().shown().message, juce::String::fromUTF8 (row.first) + "\n" + kept) << row.first;
+        rig.screen->dialog().dismiss();
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tamblet::brimvale
+{
+/** Why a folder's project.db was not opened as its project's store. */
+enum class StoreRefusal : std::uint8_t
+{
+    none = 0,        ///< opened
+    damaged = 1,     ///< not a database, or one whose header or pages do not read back whole
+    newer = 2,       ///< saved by a newer Brimvale
+    unwritable = 3,  ///< the file, or the folder it would be made in, cannot be written
+    notProject = 4,  ///< another program's database
+    failed = 5,      ///< anything else: locked by another program, a failed migration, the disk
+};
+} // namespace tamblet::brimvale
