@@ -235,7 +235,7 @@ def master_files(folder):
 
 def made_state(database):
     """(masters, measured numbers): the masters rows and the numbers with a measures row, or None."""
-    masters = query(database, "SELECT number, target_key, file_name, has_facts FROM masters ORDER BY number")
+    masters = query(database, "SELECT number, target_key, file_name, has_facts, settled FROM masters ORDER BY number")
     measured = query(database, "SELECT master FROM measures ORDER BY master")
     if masters is None or measured is None:
         return None
@@ -247,7 +247,9 @@ def all_made(state):
         return False
     masters, measured = state
     numbers = [row["number"] for row in masters]
-    return (numbers == list(range(1, MASTERS + 1)) and all(row["has_facts"] == 1 for row in masters)
+    # Settled too: the damage stop may still be making a gentler take after a master's first facts,
+    # and a master the next start finds unsettled is made again.
+    return (numbers == list(range(1, MASTERS + 1)) and all(row["has_facts"] == 1 and row["settled"] == 1 for row in masters)
             and set(range(0, MASTERS + 1)) <= set(measured))
 
 
