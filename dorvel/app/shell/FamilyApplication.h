@@ -21,7 +21,9 @@ public:
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
     bool moreThanOneInstanceAllowed() override;
-    /** Installs the face's fonts, builds the main window and opens the command line's file. */
+    /** Installs the face's fonts, builds the main window and opens the file the program's
+        arguments name (JUCE's argument vector; `commandLine`, the arguments joined by blanks,
+        cannot tell a blank inside a name from one between names). */
     void initialise (const juce::String& commandLine) override;
     /** Deletes the main window and everything it holds. */
     void shutdown() override;
@@ -32,9 +34,11 @@ public:
     void memoryWarningReceived() override;
     bool backButtonPressed() override;
 
-    /** Opens the first token of the command line (quoted tokens kept whole, one pair of quotes
-        removed) that is the absolute path of an existing file; nothing when none is. */
-    void openFromCommandLine (const juce::String& commandLine);
+    /** Opens what the arguments name, each argument one path as given (a relative one taken in
+        the working folder; empty ones and options, which begin with "--", skipped): the first
+        that names an existing file, else the first path, whose open then says why it cannot be
+        opened. Nothing happens when no argument is a path. */
+    void openArguments (const juce::StringArray& arguments);
 
     /** The main window; null before `initialise` and after `shutdown`. */
     AppWindow* window() noexcept { return mainWindow.get(); }

@@ -131,7 +131,8 @@ TEST (BrimvaleApplication, OpensTheCommandLinesFileOnTheDesk)
     EXPECT_TRUE (app->moreThanOneInstanceAllowed());
     const auto file = writeWav (juce::File (tempuser::userFolder().string()).getChildFile ("program/Night Tone.wav"), 3.0);
 
-    app->initialise ("\"" + file.getFullPathName() + "\"");
+    app->initialise ({});
+    app->openArguments ({ file.getFullPathName() });
     auto* window = app->window();
     ASSERT_NE (window, nullptr);
     auto* screen = deskScreenIn (*window);
