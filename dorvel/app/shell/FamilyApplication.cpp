@@ -48,6 +48,8 @@ void FamilyApplication::initialise (const juce::String&)
 {
     if (face.installFonts)
         face.installFonts();
+    if (quitSignals == nullptr)
+        quitSignals = std::make_unique<QuitSignals>();
     mainWindow = std::make_unique<AppWindow> (getApplicationName(), face, deviceTypes);
     openArguments (getCommandLineParameterArray());
 }

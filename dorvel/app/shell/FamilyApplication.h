@@ -2,6 +2,7 @@
 
 #include "dorvel/app/shell/AppFace.h"
 #include "dorvel/app/shell/AppWindow.h"
+#include "dorvel/app/shell/QuitSignals.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,7 +11,8 @@
 namespace tamblet::dorvel
 {
 /** The application object of a product of the family: it turns the product's face into the main
-    window, and opens the file its command line names. Every start is an instance of its own. */
+    window, and opens the file its command line names. Every start is an instance of its own, and
+    quits in order when the system asks it to end (SIGTERM, SIGHUP) as when the user quits. */
 class FamilyApplication : public juce::JUCEApplication
 {
 public:
@@ -50,5 +52,8 @@ public:
 private:
     AppFace face;
     std::unique_ptr<AppWindow> mainWindow;
+    // Kept until the object goes, past `shutdown`, so that a second request to end while the
+    // window's parts close their files does not end the process half way.
+    std::unique_ptr<QuitSignals> quitSignals;
 };
 } // namespace tamblet::dorvel

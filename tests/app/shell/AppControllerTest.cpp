@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -444,6 +445,44 @@ TEST (Opening, ArgumentsThatAreNoPathsOpenNothingForAScreenThatOffersNothing)
     application.shutdown();
     EXPECT_EQ (application.window(), nullptr);
     runPendingMessages();
+}
+
+/** The application over the test face that counts the requests to quit instead of quitting. */
+struct CountingApplication final : FamilyApplication
+{
+    using FamilyApplication::FamilyApplication;
+    void systemRequestedQuit() override { ++quits; }
+    int quits = 0;
+};
+
+// Ending the program by a signal goes the way of its Quit command, on the message thread, so the
+// window's parts close their files; without a window to quit, a signal still does not end the
+// process, and once the application is gone the signals do what they did before it.
+TEST (Quitting, SigtermAndSighupAskTheApplicationToQuit)
+{
+    auto rig = std::make_shared<fakeaudio::Rig>();
+    rig->types.push_back ({ "Fake", { fakeaudio::DeviceSpec { "Out" } }, 0 });
+    for (const int signal : { SIGTERM, SIGHUP })
+    {
+        SCOPED_TRACE (signal);
+        struct sigaction before {};
+        ASSERT_EQ (::sigaction (signal, nullptr, &before), 0);
+        {
+            CountingApplication application (testFace (nullptr));
+            application.deviceTypes = fakeaudio::typesOf (rig);
+            application.initialise ({});
+            ASSERT_NE (application.window(), nullptr);
+            ASSERT_EQ (::raise (signal), 0);
+            ASSERT_TRUE (deliverUntil ([&] { return application.quits == 1; }));
+            ASSERT_EQ (::raise (signal), 0);
+            ASSERT_TRUE (deliverUntil ([&] { return application.quits == 2; }));
+            application.shutdown();
+            runPendingMessages();
+        }
+        struct sigaction after {};
+        ASSERT_EQ (::sigaction (signal, nullptr, &after), 0);
+        EXPECT_EQ (after.sa_handler, before.sa_handler);
+    }
 }
 
 TEST (Opening, ASecondOpenWhileTheFirstMeasuresGivesOnlyTheSecondsResults)
