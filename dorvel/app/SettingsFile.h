@@ -54,6 +54,14 @@ juce::PropertiesFile::Options settingsFileOptions (const juce::String& productNa
 juce::File settingsFileLocation (const juce::PropertiesFile::Options& options);
 
 /** The settings file of the product, read from its place when it exists there (JUCE keeps the
-    values in memory when the file cannot be read or written). */
+    values in memory when the file cannot be written). A file there that cannot be read whole
+    (cut short, garbled) is kept beside it as "<name>.bad" (an earlier one replaced), and every
+    whole value in it is read and written back at once; when it cannot be kept so, nothing is
+    written to its place for the run. Such a file's object answers false to `isValidFile`. */
 std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& productName, const juce::String& makerName);
+
+/** Whether the settings tell the user's own choice under `key` or its default stands for it
+    (a first start): false when the file could not be read whole and what could be read of it
+    holds no `key`, so that nothing is done on the user's behalf that they may have turned off. */
+bool knowsChoice (const juce::PropertiesFile& settings, const char* key);
 } // namespace tamblet::dorvel

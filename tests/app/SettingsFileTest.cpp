@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
+#include <vector>
 
 using namespace tamblet::dorvel;
 using namespace tamblet::dorvel::testing;
@@ -88,6 +90,91 @@ TEST (SettingsFile, AFileThatIsNotSettingsStartsEmpty)
     const auto settings = openSettingsFile ("Brimvale", "Pellory");
     EXPECT_EQ (settings->getAllProperties().size(), 0);
     EXPECT_EQ (readWaveView (*settings), WaveView {});
+    EXPECT_FALSE (knowsChoice (*settings, settingsKey::updateAutoCheck));
+}
+
+// A file cut short or garbled is kept beside as "<name>.bad", byte for byte, and every whole value
+// in it is read and written back to the place at once; the user's update choice is known only when
+// it was among them.
+TEST (SettingsFile, AnUnreadableFileIsKeptAsBadAndItsWholeValuesAreRead)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                             "  <VALUE name=\"updateAutoCheck\" val=\"0\"/>\n"
+                             "  <VALUE name=\"usageData\" val=\"no\"/>\n"
+                             "  <VALUE name=\"audioDevice\">\n    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Out &amp; In\"/>\n  </VALUE>\n";
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::vector<std::pair<const char*, const char*>> kept;  // key, value; every other key missing
+        bool choiceKnown;
+    };
+    const char* device = "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Out &amp; In\"/>";
+    const std::vector<Case> cases {
+        { "cut inside the last value", head + "  <VALUE name=\"scroll\" val=\"pa",
+          { { "updateAutoCheck", "0" }, { "usageData", "no" }, { "audioDevice", device } }, true },
+        { "cut before the end tag", head + "  <VALUE name=\"scroll\" val=\"pages\"/>\n",
+          { { "updateAutoCheck", "0" }, { "usageData", "no" }, { "audioDevice", device }, { "scroll", "pages" } }, true },
+        { "garbled in the middle", head.substr (0, head.find ("  <VALUE name=\"usageData\"")) + "  <VALUE name=\"usageData\" val=\"no\""
+                                       + std::string (3, '\0') + "\xff<<<\n  <VALUE name=\"scroll\" val=\"pages\"/>\n</PROPERTIES>\n",
+          { { "updateAutoCheck", "0" }, { "scroll", "pages" } }, true },
+        { "cut before the update choice", head.substr (0, head.find ("updateAutoCheck") + 8), {}, false },
+        { "cut after the update choice's name", head.substr (0, head.find ("val=\"0\"")), {}, false },
+        { "cut before a value's end tag", head.substr (0, head.find ("  </VALUE>")),
+          { { "updateAutoCheck", "0" }, { "usageData", "no" } }, true },
+        { "empty", "", {}, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ConfigHome home;
+        const auto path = home.scratch / "Pellory" / "Brimvale.settings";
+        std::filesystem::create_directories (path.parent_path());
+        std::ofstream (path, std::ios::binary) << c.text;
+
+        const auto settings = openSettingsFile ("Brimvale", "Pellory");
+        EXPECT_EQ (knowsChoice (*settings, settingsKey::updateAutoCheck), c.choiceKnown);
+        EXPECT_EQ (settings->getAllProperties().size(), static_cast<int> (c.kept.size()));
+        for (const auto& [key, value] : c.kept)
+            EXPECT_EQ (settings->getValue (key, "missing"), juce::String (value)) << key;
+        if (! c.kept.empty())
+        {
+            EXPECT_FALSE (settings->getBoolValue (settingsKey::updateAutoCheck, true));
+        }
+
+        const auto bad = juce::File ((path.string() + ".bad").c_str());
+        ASSERT_TRUE (bad.existsAsFile());
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (bad.loadFileAsData (kept));
+        EXPECT_EQ (std::string (static_cast<const char*> (kept.getData()), kept.getSize()), c.text)
+            << "the unreadable file is kept as it was";
+
+        // What was read is the file at its place now, whole, for the next run.
+        const auto again = openSettingsFile ("Brimvale", "Pellory");
+        EXPECT_EQ (again->getAllProperties().size(), static_cast<int> (c.kept.size()));
+        if (! c.kept.empty())
+        {
+            EXPECT_TRUE (again->isValidFile());
+            EXPECT_EQ (again->getValue (settingsKey::updateAutoCheck), "0");
+            if (havePython())
+            {
+                EXPECT_EQ (pythonPropertyValue (path, "updateAutoCheck"), "0");
+            }
+        }
+    }
+}
+
+TEST (SettingsFile, AReadableOrMissingFileKnowsTheUsersChoice)
+{
+    ConfigHome home;
+    {
+        const auto settings = openSettingsFile ("Brimvale", "Pellory");
+        EXPECT_TRUE (knowsChoice (*settings, settingsKey::updateAutoCheck)) << "a first start takes the default";
+    }
+    writeSettings (home, { { "scroll", "pages" } });
+    const auto settings = openSettingsFile ("Brimvale", "Pellory");
+    EXPECT_TRUE (knowsChoice (*settings, settingsKey::updateAutoCheck));
+    EXPECT_FALSE (std::filesystem::exists (home.scratch / "Pellory" / "Brimvale.settings.bad"));
 }
 
 TEST (WaveViewSettings, ValuesOutsideTheirRangeReadAsTheDefaults)

@@ -213,7 +213,9 @@ void AppController::showAbout()
 
 void AppController::windowShown()
 {
-    checker.maybeAutoCheck ({});
+    // A start that could not read whether the user turned the look-ups off looks for none.
+    if (knowsChoice (*settings, settingsKey::updateAutoCheck))
+        checker.maybeAutoCheck ({});
     appContent.screen().askUsage();
 }
 

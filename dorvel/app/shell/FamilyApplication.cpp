@@ -1,7 +1,30 @@
 #include "dorvel/app/shell/FamilyApplication.h"
 
+#include <optional>
+
 namespace tamblet::dorvel
 {
+namespace
+{
+/** The arguments in a command line JUCE joined by blanks, quoting those that hold one. */
+juce::StringArray argumentsIn (const juce::String& commandLine)
+{
+    auto arguments = juce::StringArray::fromTokens (commandLine, " ", "\"");
+    for (auto& argument : arguments)
+        argument = argument.unquoted();
+    return arguments;
+}
+
+/** The file an argument names, a relative path taken in the working folder. */
+juce::File fileNamed (const juce::String& argument)
+{
+    // JUCE reads a leading tilde as the home folder, which a shell has already expanded: a name
+    // that still begins with one is a file of that name in the working folder.
+    const auto path = argument.startsWithChar ('~') ? "./" + argument : argument;
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+} // namespace
+
 FamilyApplication::FamilyApplication (AppFace appFace) : face (std::move (appFace)) {}
 
 FamilyApplication::~FamilyApplication() = default;
@@ -21,12 +44,14 @@ bool FamilyApplication::moreThanOneInstanceAllowed()
     return true;
 }
 
-void FamilyApplication::initialise (const juce::String& commandLine)
+void FamilyApplication::initialise (const juce::String&)
 {
     if (face.installFonts)
         face.installFonts();
+    if (quitSignals == nullptr)
+        quitSignals = std::make_unique<QuitSignals>();
     mainWindow = std::make_unique<AppWindow> (getApplicationName(), face, deviceTypes);
-    openFromCommandLine (commandLine);
+    openArguments (getCommandLineParameterArray());
 }
 
 void FamilyApplication::shutdown()
@@ -36,7 +61,7 @@ void FamilyApplication::shutdown()
 
 void FamilyApplication::anotherInstanceStarted (const juce::String& commandLine)
 {
-    openFromCommandLine (commandLine);
+    openArguments (argumentsIn (commandLine));
 }
 
 void FamilyApplication::suspended() {}
@@ -52,19 +77,26 @@ bool FamilyApplication::backButtonPressed()
     return false;
 }
 
-void FamilyApplication::openFromCommandLine (const juce::String& commandLine)
+void FamilyApplication::openArguments (const juce::StringArray& arguments)
 {
     if (mainWindow == nullptr)
         return;
-    const auto tokens = juce::StringArray::fromTokens (commandLine, " \t\r\n", "\"");
-    for (const auto& token : tokens)
+    std::optional<juce::File> first;
+    for (const auto& argument : arguments)
     {
-        const auto path = token.unquoted();
-        if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+        if (argument.isEmpty() || argument.startsWith ("--"))
+            continue;
+        const auto file = fileNamed (argument);
+        if (file.existsAsFile())
         {
-            mainWindow->controller().open (juce::File (path));
+            mainWindow->controller().open (file);
             return;
         }
+        if (! first.has_value())
+            first = file;
     }
+    // A folder, a missing file or a dangling link: the open says so in its dialog.
+    if (first.has_value())
+        mainWindow->controller().open (*first);
 }
 } // namespace tamblet::dorvel

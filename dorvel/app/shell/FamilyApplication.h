@@ -2,6 +2,7 @@
 
 #include "dorvel/app/shell/AppFace.h"
 #include "dorvel/app/shell/AppWindow.h"
+#include "dorvel/app/shell/QuitSignals.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,7 +11,8 @@
 namespace tamblet::dorvel
 {
 /** The application object of a product of the family: it turns the product's face into the main
-    window, and opens the file its command line names. Every start is an instance of its own. */
+    window, and opens the file its command line names. Every start is an instance of its own, and
+    quits in order when the system asks it to end (SIGTERM, SIGHUP) as when the user quits. */
 class FamilyApplication : public juce::JUCEApplication
 {
 public:
@@ -21,7 +23,9 @@ public:
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
     bool moreThanOneInstanceAllowed() override;
-    /** Installs the face's fonts, builds the main window and opens the command line's file. */
+    /** Installs the face's fonts, builds the main window and opens the file the program's
+        arguments name (JUCE's argument vector; `commandLine`, the arguments joined by blanks,
+        cannot tell a blank inside a name from one between names). */
     void initialise (const juce::String& commandLine) override;
     /** Deletes the main window and everything it holds. */
     void shutdown() override;
@@ -32,9 +36,11 @@ public:
     void memoryWarningReceived() override;
     bool backButtonPressed() override;
 
-    /** Opens the first token of the command line (quoted tokens kept whole, one pair of quotes
-        removed) that is the absolute path of an existing file; nothing when none is. */
-    void openFromCommandLine (const juce::String& commandLine);
+    /** Opens what the arguments name, each argument one path as given (a relative one taken in
+        the working folder; empty ones and options, which begin with "--", skipped): the first
+        that names an existing file, else the first path, whose open then says why it cannot be
+        opened. Nothing happens when no argument is a path. */
+    void openArguments (const juce::StringArray& arguments);
 
     /** The main window; null before `initialise` and after `shutdown`. */
     AppWindow* window() noexcept { return mainWindow.get(); }
@@ -46,5 +52,8 @@ public:
 private:
     AppFace face;
     std::unique_ptr<AppWindow> mainWindow;
+    // Kept until the object goes, past `shutdown`, so that a second request to end while the
+    // window's parts close their files does not end the process half way.
+    std::unique_ptr<QuitSignals> quitSignals;
 };
 } // namespace tamblet::dorvel

@@ -131,7 +131,8 @@ TEST (BrimvaleApplication, OpensTheCommandLinesFileOnTheDesk)
     EXPECT_TRUE (app->moreThanOneInstanceAllowed());
     const auto file = writeWav (juce::File (tempuser::userFolder().string()).getChildFile ("program/Night Tone.wav"), 3.0);
 
-    app->initialise ("\"" + file.getFullPathName() + "\"");
+    app->initialise ({});
+    app->openArguments ({ file.getFullPathName() });
     auto* window = app->window();
     ASSERT_NE (window, nullptr);
     auto* screen = deskScreenIn (*window);
@@ -198,6 +199,42 @@ TEST (BrimvaleApplication, NothingStaleWritesNoLine)
     app->shutdown();
     EXPECT_TRUE (log.lines().empty());
     EXPECT_EQ (TempHome::read (config), tomlEntry (user.tool.string()));
+}
+
+// A settings file cut short keeps the user's "no" to update look-ups, and a start that could not
+// read the choice at all looks for none: no request reaches the (fake) server.
+TEST (BrimvaleApplication, AnUnreadableSettingsFileMakesNoUpdateRequest)
+{
+    const auto settingsFile = dorvel::settingsFileLocation (dorvel::settingsFileOptions ("Brimvale", "Pellory"));
+    const std::string whole = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                              "  <VALUE name=\"updateAutoCheck\" val=\"0\"/>\n  <VALUE name=\"usageData\" val=\"no\"/>\n"
+                              "  <VALUE name=\"updateLastCheckEpoch\" val=\"1700000000000\"/>\n</PROPERTIES>\n";
+    struct Case
+    {
+        const char* what;
+        std::size_t length;
+        bool choiceKept;
+    };
+    for (const Case& c : { Case { "cut after the choice", whole.find ("updateLastCheckEpoch") + 4, true },
+                           Case { "cut inside the choice", whole.find ("val=\"0\""), false } })
+    {
+        SCOPED_TRACE (c.what);
+        settingsFile.getParentDirectory().createDirectory();
+        ASSERT_TRUE (settingsFile.replaceWithText (juce::String (whole.substr (0, c.length))));
+        const auto server = std::make_shared<updatefixtures::FakeServer>();
+        server->answer.body = R"({"schema":1,"latest":"1.2.0","outdated":true})";
+        {
+            ApplicationRig app (nullptr, server->factory());
+            app->initialise ({});
+            ASSERT_NE (app->window(), nullptr);
+            messagepump::runPendingMessages();
+            app->shutdown();
+        }
+        EXPECT_TRUE (server->requests().empty());
+        EXPECT_TRUE (settingsFile.getSiblingFile ("Brimvale.settings.bad").existsAsFile());
+        juce::PropertiesFile after (settingsFile, dorvel::settingsFileOptions ("Brimvale", "Pellory"));
+        EXPECT_EQ (after.getValue ("updateAutoCheck", "missing"), c.choiceKept ? "0" : "missing") << settingsFile.loadFileAsString();
+    }
 }
 
 // The daily check runs once the window shows: it asks the maker's site, finds 1.2.0 and the

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <functional>
 #include <map>
@@ -327,42 +330,85 @@ TEST (AppWindow, TheTitleFollowsTheReportAndTheSnapshotShowsTheTrack)
     EXPECT_EQ (w.window->getName(), "Pellory Brimvale");
 }
 
-TEST (Opening, TheCommandLineOpensTheFirstExistingAbsolutePath)
+/** The working folder set to `folder` for a test's length, the run's own put back after. */
+struct InFolder
+{
+    juce::File before = juce::File::getCurrentWorkingDirectory();
+    explicit InFolder (const juce::File& folder) { folder.setAsCurrentWorkingDirectory(); }
+    ~InFolder() { before.setAsCurrentWorkingDirectory(); }
+};
+
+TEST (Opening, EachArgumentIsOnePathAndTheFirstExistingFileOpens)
 {
     const auto folder = testFolder();
     const auto spaced = writeWav (folder.getChildFile ("with blanks.wav"), 2.0);
+    const auto lines = writeWav (folder.getChildFile ("two\nlines.wav"), 2.0);
+    const auto tabbed = writeWav (folder.getChildFile ("tab\there.wav"), 2.0);
+    // JUCE would read a leading tilde as a home folder.
+    const auto tilde = writeWav (folder.getChildFile ("./~tilde.wav"), 2.0);
     const auto other = writeWav (folder.getChildFile ("other.wav"), 2.0);
+    folder.getChildFile ("sub").createDirectory();
+    const InFolder here (folder);
     struct Case
     {
-        juce::String commandLine;
-        juce::String opened;  // empty: nothing opens
+        const char* what;
+        juce::StringArray arguments;
+        juce::File opened;
     };
     const std::vector<Case> cases {
-        { "\"" + spaced.getFullPathName() + "\"", spaced.getFullPathName() },
-        { spaced.getFullPathName(), "" },
-        { "relative.wav \"" + folder.getFullPathName() + "\" " + other.getFullPathName() + " \"" + spaced.getFullPathName() + "\"",
-          other.getFullPathName() },
-        { "--web " + folder.getChildFile ("missing.wav").getFullPathName(), "" },
+        { "a relative name with blanks", { "with blanks.wav" }, spaced },
+        { "a relative name through a folder", { "sub/../other.wav" }, other },
+        { "a name with a line feed", { "two\nlines.wav" }, lines },
+        { "an absolute name with a tab", { tabbed.getFullPathName() }, tabbed },
+        { "a name beginning with a tilde", { "~tilde.wav" }, tilde },
+        { "options and missing files before", { "--web", "", "missing.wav", "sub", other.getFullPathName(), spaced.getFullPathName() }, other },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.commandLine);
+        SCOPED_TRACE (c.what);
         ApplicationRig a;
-        a.application->initialise (c.commandLine);
+        a.application->initialise ({});
         ASSERT_NE (a.application->window(), nullptr);
-        if (c.opened.isEmpty())
-        {
-            runPendingMessages();
-            EXPECT_TRUE (a.model().source().empty());
-            EXPECT_FALSE (a.model().report().has_value());
-            continue;
-        }
+        a.application->openArguments (c.arguments);
         ASSERT_TRUE (deliverUntil ([&] { return a.model().report().has_value() && ! a.model().measuring(); }));
-        EXPECT_EQ (a.model().report()->path, c.opened.toStdString());
+        EXPECT_EQ (a.model().report()->path, c.opened.getFullPathName().toStdString());
+        EXPECT_FALSE (a.application->window()->controller().dialog().isVisible());
     }
 }
 
-TEST (Opening, ACommandLineOfOddTokensOpensNothingForAScreenThatOffersNothing)
+TEST (Opening, AnArgumentThatNamesNoFileIsSaidInTheOpenDialog)
+{
+    const auto folder = testFolder();
+    folder.getChildFile ("a folder").createDirectory();
+    ASSERT_TRUE (folder.getChildFile ("dangling.wav").createSymbolicLink (folder.getChildFile ("nowhere.wav"), true));
+    const auto pipe = folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const InFolder here (folder);
+    struct Case
+    {
+        const char* what;
+        juce::String argument;
+        juce::String title;
+    };
+    for (const Case& c : { Case { "a folder", "a folder", "a folder" },
+                           Case { "a missing file", folder.getChildFile ("gone.wav").getFullPathName(), "gone.wav" },
+                           Case { "a dangling link", "dangling.wav", "dangling.wav" },
+                           Case { "a named pipe", "pipe.wav", "pipe.wav" } })
+    {
+        SCOPED_TRACE (c.what);
+        ApplicationRig a;
+        a.application->initialise ({});
+        auto& controller = a.application->window()->controller();
+        a.application->openArguments ({ "--web", c.argument });
+        ASSERT_TRUE (deliverUntil ([&] { return controller.dialog().isVisible(); }));
+        EXPECT_EQ (controller.dialog().shown().title, c.title);
+        EXPECT_EQ (controller.dialog().shown().message, "File not found.");
+        EXPECT_FALSE (a.model().report().has_value());
+        EXPECT_TRUE (a.model().source().empty());
+    }
+}
+
+TEST (Opening, ArgumentsThatAreNoPathsOpenNothingForAScreenThatOffersNothing)
 {
     auto rig = std::make_shared<fakeaudio::Rig>();
     rig->types.push_back ({ "Fake", { fakeaudio::DeviceSpec { "Out" } }, 0 });
@@ -375,8 +421,8 @@ TEST (Opening, ACommandLineOfOddTokensOpensNothingForAScreenThatOffersNothing)
     application.deviceTypes = fakeaudio::typesOf (rig);
     application.initialise ("");
     ASSERT_NE (application.window(), nullptr);
-    for (const char* line : { "", "\"", "\"\"", "   \t\r\n", "\"/\"", "/", "\"\" \"", "-- \"/nowhere at all" })
-        application.openFromCommandLine (line);
+    for (const juce::StringArray& arguments : { juce::StringArray(), juce::StringArray { "" }, juce::StringArray { "--", "--web", "" } })
+        application.openArguments (arguments);
     runPendingMessages();
     auto& controller = application.window()->controller();
     EXPECT_TRUE (controller.trackModel().source().empty());
@@ -399,6 +445,44 @@ TEST (Opening, ACommandLineOfOddTokensOpensNothingForAScreenThatOffersNothing)
     application.shutdown();
     EXPECT_EQ (application.window(), nullptr);
     runPendingMessages();
+}
+
+/** The application over the test face that counts the requests to quit instead of quitting. */
+struct CountingApplication final : FamilyApplication
+{
+    using FamilyApplication::FamilyApplication;
+    void systemRequestedQuit() override { ++quits; }
+    int quits = 0;
+};
+
+// Ending the program by a signal goes the way of its Quit command, on the message thread, so the
+// window's parts close their files; without a window to quit, a signal still does not end the
+// process, and once the application is gone the signals do what they did before it.
+TEST (Quitting, SigtermAndSighupAskTheApplicationToQuit)
+{
+    auto rig = std::make_shared<fakeaudio::Rig>();
+    rig->types.push_back ({ "Fake", { fakeaudio::DeviceSpec { "Out" } }, 0 });
+    for (const int signal : { SIGTERM, SIGHUP })
+    {
+        SCOPED_TRACE (signal);
+        struct sigaction before {};
+        ASSERT_EQ (::sigaction (signal, nullptr, &before), 0);
+        {
+            CountingApplication application (testFace (nullptr));
+            application.deviceTypes = fakeaudio::typesOf (rig);
+            application.initialise ({});
+            ASSERT_NE (application.window(), nullptr);
+            ASSERT_EQ (::raise (signal), 0);
+            ASSERT_TRUE (deliverUntil ([&] { return application.quits == 1; }));
+            ASSERT_EQ (::raise (signal), 0);
+            ASSERT_TRUE (deliverUntil ([&] { return application.quits == 2; }));
+            application.shutdown();
+            runPendingMessages();
+        }
+        struct sigaction after {};
+        ASSERT_EQ (::sigaction (signal, nullptr, &after), 0);
+        EXPECT_EQ (after.sa_handler, before.sa_handler);
+    }
 }
 
 TEST (Opening, ASecondOpenWhileTheFirstMeasuresGivesOnlyTheSecondsResults)
