@@ -145,7 +145,8 @@ std::vector<BatchResult> MasterBatch::run (MasterBoard::Listener* listener, cons
 
     // Every file is read once for all its targets, when its first job is handed to the pool, and
     // let go of after its last one (the jobs hold it while they run); a file no job needs is not
-    // read. A precise run keeps its files for the second round.
+    // read. A precise run keeps a file past its first round only while a fit of one of its masters
+    // is still to run, so that memory holds what is still to be done and not every file at once.
     std::vector<std::shared_ptr<const brimvale::SourceAudio>> sources (opts.files.size());
     std::vector<std::string> readErrors (opts.files.size());
     std::vector<bool> read (opts.files.size(), false);
@@ -166,6 +167,12 @@ std::vector<BatchResult> MasterBatch::run (MasterBoard::Listener* listener, cons
         return sources[file];
     };
     const auto lastOfItsFile = [&] (std::size_t i) { return i + 1 == count || batchJobs[i + 1].file != batchJobs[i].file; };
+    // Whether the precise round fits job i's first master (its source aside).
+    const auto fitsFrom = [&] (std::size_t i)
+    {
+        const std::string& key = batchJobs[i].target;
+        return opts.precise && (isModeKey (key) || isFixedTargetKey (key)) && canFit (results[i]);
+    };
 
     // The boards outlive the pool: its workers call their observers until it is destroyed.
     MasterBoard first (count, opts.damage, listener);
@@ -174,6 +181,15 @@ std::vector<BatchResult> MasterBatch::run (MasterBoard::Listener* listener, cons
     std::vector<bool> queued (count, false);
     std::vector<bool> finished (count, false);
     bool stopped = false;
+    // Lets go of job i's file once every first-round job of it is finished and none is fitted.
+    const auto releaseIfNoFitLeft = [&] (std::size_t i)
+    {
+        const std::size_t file = batchJobs[i].file;
+        for (std::size_t j = 0; j < count; ++j)
+            if (batchJobs[j].file == file && (! finished[j] || fitsFrom (j)))
+                return;
+        sources[file].reset();
+    };
     {
         std::unique_ptr<BatchPool> pool = makePool && folderProblem.empty() ? makePool (opts.workers) : nullptr;
         // The pool gets one job per worker at a time, and the next as one is finished, so a run
@@ -220,6 +236,7 @@ std::vector<BatchResult> MasterBatch::run (MasterBoard::Listener* listener, cons
                 --running;
             queueMasters();
             settle (i, first.take (i), false, results[i], first);
+            releaseIfNoFitLeft (i);
         };
         queueMasters();
         stopped = waitForRound (first, ids, pool.get(), stop, finishMaster);
@@ -241,11 +258,10 @@ std::vector<BatchResult> MasterBatch::run (MasterBoard::Listener* listener, cons
                 for (; next < count && running < atOnce; ++next)
                 {
                     const std::size_t i = next;
-                    const std::string& key = batchJobs[i].target;
                     const std::shared_ptr<const brimvale::SourceAudio> source = sources[batchJobs[i].file];
                     if (lastOfItsFile (i))
                         sources[batchJobs[i].file].reset();
-                    if (! (isModeKey (key) || isFixedTargetKey (key)) || ! canFit (results[i]) || source == nullptr)
+                    if (! fitsFrom (i) || source == nullptr)
                     {
                         second->observer (i, true, false)->fitted (FitResult {});
                         continue;

@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <unistd.h>
+#include <utility>
 
 using namespace tamblet;
 using clitests::ScriptedJob;
@@ -461,6 +463,64 @@ TEST (MasterBatch, APreciseRoundWritesTheCarefulMasterItSteppedBackTo)
             EXPECT_EQ (precise.chosen, 0) << c.name;
         }
     }
+}
+
+TEST (MasterBatch, APreciseRunKeepsEachSourceOnlyWhileARoundStillNeedsIt)
+{
+    // Three files, one target, one job at a time: the song's master fails, so no fit of it is
+    // left to run; the mix and the take are fitted. Each job notes which sources are still held
+    // when it runs, and lets go of its own as it ends, as a pool does.
+    Sources sources;
+    const std::string take = sources.folder.file ("take.wav");
+    testsignals::writePcmWav (take, 48000, testsignals::sine (48000.0, 2, 0.5, 330.0, -12.0));
+    std::vector<std::pair<std::string, std::weak_ptr<const brimvale::SourceAudio>>> seen;
+    std::vector<std::vector<std::string>> heldWhenRun;
+    const auto noteHeld = [&] (ScriptedJob& job)
+    {
+        if (std::none_of (seen.begin(), seen.end(), [&] (const auto& s) { return s.first == job.source->name; }))
+            seen.emplace_back (job.source->name, job.source);
+        std::vector<std::string> held;
+        for (const auto& [name, source] : seen)
+            if (! source.expired())
+                held.push_back (name);
+        heldWhenRun.push_back (held);
+    };
+    const auto onMaster = [&] (ScriptedJob& job)
+    {
+        noteHeld (job);
+        if (job.source->name == "song.wav")
+            job.observer->failed ("no master was made", brimvale::FailReason::other);
+        else
+            clitests::masterAsThePoolWould (job);
+        job.ended = true;
+        job.source.reset();
+    };
+    const auto onFit = [&] (ScriptedJob& job)
+    {
+        noteHeld (job);
+        job.observer->fitted ({});
+        job.ended = true;
+        job.source.reset();
+    };
+    ScriptLog log;
+    log.runsAtOnce = 1;
+    cli::MasterOptions options = optionsFor ({ sources.song, sources.mix, take }, { "curve4Dense" });
+    options.precise = true;
+    const auto results = runBatch (options, log, onMaster, onFit);
+    ASSERT_EQ (results.size(), 3u);
+    EXPECT_EQ (results[0].failure, "no master was made");
+    EXPECT_EQ (log.jobs.size(), 5u);
+    // The next job is handed out before a finished one is looked at, so the song is still held
+    // when the mix's master runs, and gone by the take's.
+    EXPECT_EQ (heldWhenRun, (std::vector<std::vector<std::string>> {
+                                { "song.wav" },
+                                { "song.wav", "mix.wav" },
+                                { "mix.wav", "take.wav" },
+                                { "mix.wav", "take.wav" },
+                                { "take.wav" },
+                            }));
+    for (const auto& [name, source] : seen)
+        EXPECT_TRUE (source.expired()) << name;
 }
 
 TEST (MasterBatch, ProgressGivesTheFirstRoundAQuarterWithPrecise)
