@@ -146,8 +146,7 @@ void MasterRunner::settled (std::int32_t number, SettledResult result)
     master->result->readings = std::move (result.readings);
     master->settled = true;
     appendLines (*master->result, result.lines);
-    if (store != nullptr)
-        store->put (*master);
+    keep (*master);
     desk.notifyMaster (number);
 }
 
@@ -163,8 +162,7 @@ void MasterRunner::graded (std::int32_t number, DamageResult result)
         master->damageReading = std::move (result.reading);
     if (master->result.has_value())
         appendLines (*master->result, result.lines);
-    if (store != nullptr)
-        store->put (*master);
+    keep (*master);
     desk.notifyMaster (number);
 }
 
@@ -195,8 +193,7 @@ void MasterRunner::stopped (std::int32_t number, StopResult result)
     master->grading.reset();
     if (master->result.has_value())
         appendLines (*master->result, result.lines);
-    if (store != nullptr)
-        store->put (*master);
+    keep (*master);
     desk.notifyMaster (number);
 }
 
@@ -213,6 +210,9 @@ void MasterRunner::masteredDone (std::int32_t number, std::optional<Measured> me
         return;
     if (! measured.has_value())
     {
+        // The row stored with the result claims a file that never took its name.
+        if (store != nullptr && ! master->file.existsAsFile())
+            store->forget (number);
         fail (number, error.toStdString(), FailReason::other);
         return;
     }
@@ -368,5 +368,12 @@ bool MasterRunner::isMasterFile (const juce::File& file) const
         if (m.file == file)
             return true;
     return false;
+}
+
+void MasterRunner::keep (const Desk::Master& master)
+{
+    if (store == nullptr || (master.state == MasterState::failed && ! master.file.existsAsFile()))
+        return;
+    store->put (master);
 }
 } // namespace tamblet::brimvale

@@ -182,8 +182,8 @@ public:
         master's is. */
     void measureLater (std::int32_t number, juce::File file);
     /** Master n's file was written and measured, or why not: with a measurement it is made and
-        gets its file's samples, without one it fails with the error. Nothing for a master that
-        is gone. */
+        gets its file's samples, without one it fails with the error and its stored row goes when
+        its file is not there. Nothing for a master that is gone. */
     void masteredDone (std::int32_t number, std::optional<Measured> measured, juce::String error);
     /** The chosen take of master n's damage search lies in `file`, measured: it replaces the
         first take, which is kept as the gentler record, and the first take's file goes. A
@@ -256,6 +256,9 @@ private:
     void clearWriting (std::int32_t number);
     /** Some master of the desk has the file as its own. */
     bool isMasterFile (const juce::File& file) const;
+    /** Stores the master when a store is open, unless it failed without its file: a row claims
+        the facts of a file that is there or being written. */
+    void keep (const Desk::Master& master);
 
 private:
     /** The first master that serves the key as GO makes it now; null when none. */

@@ -602,4 +602,55 @@ TEST_F (MasterResultsTest, AReplacedFileGoesOnlyWhenNoMasterHasIt)
     EXPECT_TRUE (own.existsAsFile());
     EXPECT_FALSE (loose.exists());
 }
+
+TEST_F (MasterResultsTest, AMasterWhoseFileCannotBeWrittenLeavesNoRowClaimingIt)
+{
+    struct Case
+    {
+        const char* what;
+        bool samples;
+        /** A folder of the file's name, with something in it, that no rename replaces. */
+        bool nameTaken;
+        const char* error;
+    };
+    const std::vector<Case> cases {
+        { "not written", false, false, "no samples" },
+        { "not named", true, true, "cannot name" },
+    };
+    std::size_t index = 0;
+    for (const Case& c : cases)
+    {
+        desk.removeMaster (1);
+        runner->go ({ "curve4Dense" });
+        const std::int32_t number = desk.masters().back().number;
+        const juce::File file = folder.getChildFile ("#" + juce::String (number) + " Dense.wav");
+        if (c.nameTaken)
+        {
+            ASSERT_TRUE (file.getChildFile ("inside").create().wasOk()) << c.what;
+        }
+        MasterResult result = madeResult (0.5f, -9.0);
+        if (! c.samples)
+            result.channels.clear();
+        make (index, std::move (result));
+
+        const Desk::Master* m = desk.find (number);
+        ASSERT_EQ (m->state, MasterState::failed) << c.what;
+        EXPECT_NE (m->error.find (c.error), std::string::npos) << c.what << ": " << m->error;
+        const std::string claim = "SELECT count(*) FROM masters WHERE number = " + std::to_string (number) + " AND has_facts = 1";
+        EXPECT_EQ (rowsOf (folder, claim), "0\n") << c.what;
+
+        // The job goes on grading the result that has no file: that brings no row back.
+        const auto observer = jobs->jobs.at (index).observer;
+        fromWorker ([observer] {
+            DamageResult graded;
+            graded.grade = 4;
+            observer->damaged (graded);
+        });
+        runPendingMessages();
+        EXPECT_EQ (desk.find (number)->damageGrade, 4) << c.what;
+        EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM masters WHERE number = " + std::to_string (number)), "0\n") << c.what;
+        file.deleteRecursively();
+        ++index;
+    }
+}
 } // namespace
