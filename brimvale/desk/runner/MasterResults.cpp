@@ -127,10 +127,14 @@ void MasterRunner::mastered (std::int32_t number, MasterResult result)
     juce::String name = juce::String::fromUTF8 (master->targetName.c_str());
     if (master->fitOf != 0)
         name << " (precise)";
+    // A restored master made again may have lain in a chosen take's file of another name.
+    const juce::File earlier = master->file;
     master->file = masterFileName (*folder, number, name);
     FileJob job = fileJob (number, master->file);
     job.samples = std::move (samples);
     job.sampleRate = rate;
+    if (earlier != master->file)
+        job.replaced = earlier;
 
     if (store != nullptr)
         store->put (*master);
@@ -203,11 +207,20 @@ void MasterRunner::measureLater (std::int32_t number, juce::File file)
     io().post ([job] { measureJob (job); });
 }
 
-void MasterRunner::masteredDone (std::int32_t number, std::optional<Measured> measured, juce::String error)
+void MasterRunner::masteredDone (std::int32_t number, juce::File file, std::optional<Measured> measured, juce::String error,
+                                 juce::File replaced)
 {
     Desk::Master* master = desk.find (number);
     if (master == nullptr)
+    {
+        // Deleted while its file was written: the delete wins, or the next opening would adopt
+        // the file again, and the measurement stored meanwhile would wait for it.
+        if (! isMasterFile (file))
+            files::remove (file);
+        if (store != nullptr)
+            store->forget (number);
         return;
+    }
     if (! measured.has_value())
     {
         // The row stored with the result claims a file that never took its name.
@@ -220,6 +233,7 @@ void MasterRunner::masteredDone (std::int32_t number, std::optional<Measured> me
     master->samples = FileSamples::open (master->file);
     master->state = MasterState::made;
     desk.notifyMaster (number);
+    dropReplaced (replaced);
 }
 
 void MasterRunner::stoppedDone (std::int32_t number, juce::File file, std::optional<Measured> measured, MasterResult result,
@@ -231,6 +245,9 @@ void MasterRunner::stoppedDone (std::int32_t number, juce::File file, std::optio
         // The first take stays; its file is never the one that goes.
         if (! isMasterFile (file))
             files::remove (file);
+        // A master deleted while its take was written keeps no measurement of that take.
+        if (master == nullptr && store != nullptr)
+            store->forget (number);
         clearWriting (number);
         return;
     }
@@ -295,8 +312,8 @@ void MasterRunner::writeMasterJob (const FileJob& job)
             job.store->putMeasured (job.number, *measured, measuring.stamp);
     }
     auto held = std::make_shared<std::optional<Measured>> (std::move (measured));
-    post (job.ticket, [runner = job.runner, number = job.number, held, error] {
-        runner->masteredDone (number, std::move (*held), error);
+    post (job.ticket, [runner = job.runner, number = job.number, file = job.file, held, error, replaced = job.replaced] {
+        runner->masteredDone (number, file, std::move (*held), error, replaced);
     });
 }
 
@@ -335,8 +352,8 @@ void MasterRunner::measureJob (const FileJob& job)
     if (measuring.measured.has_value() && job.store != nullptr && job.ticket.generationHolds())
         job.store->putMeasured (job.number, *measuring.measured, measuring.stamp);
     auto held = std::make_shared<std::optional<Measured>> (std::move (measuring.measured));
-    post (job.ticket, [runner = job.runner, number = job.number, held, error = measuring.error] {
-        runner->masteredDone (number, std::move (*held), error);
+    post (job.ticket, [runner = job.runner, number = job.number, file = job.file, held, error = measuring.error] {
+        runner->masteredDone (number, file, std::move (*held), error, juce::File());
     });
 }
 

@@ -653,4 +653,76 @@ TEST_F (MasterResultsTest, AMasterWhoseFileCannotBeWrittenLeavesNoRowClaimingIt)
         ++index;
     }
 }
+
+TEST_F (MasterResultsTest, AMasterDeletedWhileItsFileIsWrittenDoesNotComeBack)
+{
+    runner->go ({ "curve4Dense" });
+    gate.hold (runner->io());
+    const auto observer = jobs->jobs[0].observer;
+    fromWorker ([observer] { observer->mastered (madeResult (0.5f, -9.0)); });
+    runPendingMessages();
+    ASSERT_EQ (desk.find (1)->state, MasterState::finishing);
+
+    // The write is queued when the user deletes the master; it runs only afterwards.
+    runner->deleteMaster (1);
+    gate.release();
+    projectsetup::settle (*runner);
+
+    EXPECT_FALSE (folder.getChildFile ("#1 Dense.wav").exists());
+    EXPECT_FALSE (folder.getChildFile ("#1 Dense.wav.part").exists());
+    EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM masters"), "0\n");
+    EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM measures WHERE master = 1"), "0\n");
+    ASSERT_TRUE (projectsetup::openAndRead (*runner, source));
+    EXPECT_TRUE (desk.masters().empty());
+}
+
+TEST_F (MasterResultsTest, ARestoredTakeMadeAgainLeavesNoEarlierTakeBehind)
+{
+    const juce::File take = folder.getChildFile ("#1 Dense (2).wav");
+    {
+        // Master 1 lies in its search's second try, but its result was never stored.
+        Desk::Master stored = projectsetup::storedMaster (folder, 1, "curve4Dense", "Dense", false);
+        stored.file.deleteFile();
+        stored.file = projectsetup::writeWave (take, 2400);
+        auto store = projectsetup::storeOf (source);
+        store->put (stored);
+    }
+    ASSERT_TRUE (projectsetup::openAndRead (*runner, source));
+    ASSERT_EQ (jobs->jobs.size(), 1u) << "the restored master is made again";
+    make (0, madeResult (0.5f, -9.0));
+
+    const Desk::Master* m = desk.find (1);
+    ASSERT_EQ (m->state, MasterState::made) << m->error;
+    EXPECT_EQ (m->file, folder.getChildFile ("#1 Dense.wav"));
+    EXPECT_TRUE (m->file.existsAsFile());
+    EXPECT_FALSE (take.exists());
+    EXPECT_EQ (rowsOf (folder, "SELECT file_name FROM masters WHERE number = 1"), "#1 Dense.wav\n");
+}
+
+TEST_F (MasterResultsTest, AMasterDeletedWhileItsChosenTakeIsWrittenKeepsNothingOfIt)
+{
+    runner->go ({ "curve4Dense" });
+    make (0, madeResult (0.5f, -9.0));
+    ASSERT_EQ (desk.find (1)->state, MasterState::made);
+    gate.hold (runner->io());
+    const auto observer = jobs->jobs[0].observer;
+    fromWorker ([observer] {
+        StopResult stop;
+        stop.choice = 2;
+        stop.master = madeResult (0.35f, -10.5);
+        stop.damage = DamageResult {};
+        stop.damage->grade = 4;
+        observer->stopped (std::move (stop));
+    });
+    runPendingMessages();
+
+    runner->deleteMaster (1);
+    gate.release();
+    projectsetup::settle (*runner);
+
+    for (const std::string& name : namesIn (folder))
+        EXPECT_NE (name.front(), '#') << name;
+    EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM masters"), "0\n");
+    EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM measures WHERE master = 1"), "0\n");
+}
 } // namespace
