@@ -127,10 +127,14 @@ void MasterRunner::mastered (std::int32_t number, MasterResult result)
     juce::String name = juce::String::fromUTF8 (master->targetName.c_str());
     if (master->fitOf != 0)
         name << " (precise)";
+    // A restored master made again may have lain in a chosen take's file of another name.
+    const juce::File earlier = master->file;
     master->file = masterFileName (*folder, number, name);
     FileJob job = fileJob (number, master->file);
     job.samples = std::move (samples);
     job.sampleRate = rate;
+    if (earlier != master->file)
+        job.replaced = earlier;
 
     if (store != nullptr)
         store->put (*master);
@@ -146,8 +150,7 @@ void MasterRunner::settled (std::int32_t number, SettledResult result)
     master->result->readings = std::move (result.readings);
     master->settled = true;
     appendLines (*master->result, result.lines);
-    if (store != nullptr)
-        store->put (*master);
+    keep (*master);
     desk.notifyMaster (number);
 }
 
@@ -163,8 +166,7 @@ void MasterRunner::graded (std::int32_t number, DamageResult result)
         master->damageReading = std::move (result.reading);
     if (master->result.has_value())
         appendLines (*master->result, result.lines);
-    if (store != nullptr)
-        store->put (*master);
+    keep (*master);
     desk.notifyMaster (number);
 }
 
@@ -195,8 +197,7 @@ void MasterRunner::stopped (std::int32_t number, StopResult result)
     master->grading.reset();
     if (master->result.has_value())
         appendLines (*master->result, result.lines);
-    if (store != nullptr)
-        store->put (*master);
+    keep (*master);
     desk.notifyMaster (number);
 }
 
@@ -206,13 +207,25 @@ void MasterRunner::measureLater (std::int32_t number, juce::File file)
     io().post ([job] { measureJob (job); });
 }
 
-void MasterRunner::masteredDone (std::int32_t number, std::optional<Measured> measured, juce::String error)
+void MasterRunner::masteredDone (std::int32_t number, juce::File file, std::optional<Measured> measured, juce::String error,
+                                 juce::File replaced)
 {
     Desk::Master* master = desk.find (number);
     if (master == nullptr)
+    {
+        // Deleted while its file was written: the delete wins, or the next opening would adopt
+        // the file again, and the measurement stored meanwhile would wait for it.
+        if (! isMasterFile (file))
+            files::remove (file);
+        if (store != nullptr)
+            store->forget (number);
         return;
+    }
     if (! measured.has_value())
     {
+        // The row stored with the result claims a file that never took its name.
+        if (store != nullptr && ! master->file.existsAsFile())
+            store->forget (number);
         fail (number, error.toStdString(), FailReason::other);
         return;
     }
@@ -220,6 +233,7 @@ void MasterRunner::masteredDone (std::int32_t number, std::optional<Measured> me
     master->samples = FileSamples::open (master->file);
     master->state = MasterState::made;
     desk.notifyMaster (number);
+    dropReplaced (replaced);
 }
 
 void MasterRunner::stoppedDone (std::int32_t number, juce::File file, std::optional<Measured> measured, MasterResult result,
@@ -231,6 +245,9 @@ void MasterRunner::stoppedDone (std::int32_t number, juce::File file, std::optio
         // The first take stays; its file is never the one that goes.
         if (! isMasterFile (file))
             files::remove (file);
+        // A master deleted while its take was written keeps no measurement of that take.
+        if (master == nullptr && store != nullptr)
+            store->forget (number);
         clearWriting (number);
         return;
     }
@@ -295,8 +312,8 @@ void MasterRunner::writeMasterJob (const FileJob& job)
             job.store->putMeasured (job.number, *measured, measuring.stamp);
     }
     auto held = std::make_shared<std::optional<Measured>> (std::move (measured));
-    post (job.ticket, [runner = job.runner, number = job.number, held, error] {
-        runner->masteredDone (number, std::move (*held), error);
+    post (job.ticket, [runner = job.runner, number = job.number, file = job.file, held, error, replaced = job.replaced] {
+        runner->masteredDone (number, file, std::move (*held), error, replaced);
     });
 }
 
@@ -335,8 +352,8 @@ void MasterRunner::measureJob (const FileJob& job)
     if (measuring.measured.has_value() && job.store != nullptr && job.ticket.generationHolds())
         job.store->putMeasured (job.number, *measuring.measured, measuring.stamp);
     auto held = std::make_shared<std::optional<Measured>> (std::move (measuring.measured));
-    post (job.ticket, [runner = job.runner, number = job.number, held, error = measuring.error] {
-        runner->masteredDone (number, std::move (*held), error);
+    post (job.ticket, [runner = job.runner, number = job.number, file = job.file, held, error = measuring.error] {
+        runner->masteredDone (number, file, std::move (*held), error, juce::File());
     });
 }
 
@@ -368,5 +385,12 @@ bool MasterRunner::isMasterFile (const juce::File& file) const
         if (m.file == file)
             return true;
     return false;
+}
+
+void MasterRunner::keep (const Desk::Master& master)
+{
+    if (store == nullptr || (master.state == MasterState::failed && ! master.file.existsAsFile()))
+        return;
+    store->put (master);
 }
 } // namespace tamblet::brimvale

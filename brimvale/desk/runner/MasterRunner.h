@@ -181,10 +181,12 @@ public:
     /** Measures an existing master file on a file job; the outcome is attached as a written
         master's is. */
     void measureLater (std::int32_t number, juce::File file);
-    /** Master n's file was written and measured, or why not: with a measurement it is made and
-        gets its file's samples, without one it fails with the error. Nothing for a master that
-        is gone. */
-    void masteredDone (std::int32_t number, std::optional<Measured> measured, juce::String error);
+    /** Master n's `file` was written and measured, or why not: with a measurement it is made,
+        gets its file's samples and the file it replaced goes; without one it fails with the
+        error, and its stored row goes when its file is not there. For a master deleted
+        meanwhile the file and its stored rows go, so that no opening adopts it again. */
+    void masteredDone (std::int32_t number, juce::File file, std::optional<Measured> measured, juce::String error,
+                       juce::File replaced);
     /** The chosen take of master n's damage search lies in `file`, measured: it replaces the
         first take, which is kept as the gentler record, and the first take's file goes. A
         master that is no longer made and measured keeps its first take and the new file goes. */
@@ -237,6 +239,8 @@ private:
         /** The channels to write; null for a job that only measures. */
         std::shared_ptr<const std::vector<std::vector<float>>> samples;
         double sampleRate = 0.0;
+        /** The master's earlier file that this write takes the place of; empty when none. */
+        juce::File replaced;
         /** Null when no store is open. */
         std::shared_ptr<ProjectStore> store;
     };
@@ -256,6 +260,9 @@ private:
     void clearWriting (std::int32_t number);
     /** Some master of the desk has the file as its own. */
     bool isMasterFile (const juce::File& file) const;
+    /** Stores the master when a store is open, unless it failed without its file: a row claims
+        the facts of a file that is there or being written. */
+    void keep (const Desk::Master& master);
 
 private:
     /** The first master that serves the key as GO makes it now; null when none. */

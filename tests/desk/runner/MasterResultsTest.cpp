@@ -602,4 +602,127 @@ TEST_F (MasterResultsTest, AReplacedFileGoesOnlyWhenNoMasterHasIt)
     EXPECT_TRUE (own.existsAsFile());
     EXPECT_FALSE (loose.exists());
 }
+
+TEST_F (MasterResultsTest, AMasterWhoseFileCannotBeWrittenLeavesNoRowClaimingIt)
+{
+    struct Case
+    {
+        const char* what;
+        bool samples;
+        /** A folder of the file's name, with something in it, that no rename replaces. */
+        bool nameTaken;
+        const char* error;
+    };
+    const std::vector<Case> cases {
+        { "not written", false, false, "no samples" },
+        { "not named", true, true, "cannot name" },
+    };
+    std::size_t index = 0;
+    for (const Case& c : cases)
+    {
+        desk.removeMaster (1);
+        runner->go ({ "curve4Dense" });
+        const std::int32_t number = desk.masters().back().number;
+        const juce::File file = folder.getChildFile ("#" + juce::String (number) + " Dense.wav");
+        if (c.nameTaken)
+        {
+            ASSERT_TRUE (file.getChildFile ("inside").create().wasOk()) << c.what;
+        }
+        MasterResult result = madeResult (0.5f, -9.0);
+        if (! c.samples)
+            result.channels.clear();
+        make (index, std::move (result));
+
+        const Desk::Master* m = desk.find (number);
+        ASSERT_EQ (m->state, MasterState::failed) << c.what;
+        EXPECT_NE (m->error.find (c.error), std::string::npos) << c.what << ": " << m->error;
+        const std::string claim = "SELECT count(*) FROM masters WHERE number = " + std::to_string (number) + " AND has_facts = 1";
+        EXPECT_EQ (rowsOf (folder, claim), "0\n") << c.what;
+
+        // The job goes on grading the result that has no file: that brings no row back.
+        const auto observer = jobs->jobs.at (index).observer;
+        fromWorker ([observer] {
+            DamageResult graded;
+            graded.grade = 4;
+            observer->damaged (graded);
+        });
+        runPendingMessages();
+        EXPECT_EQ (desk.find (number)->damageGrade, 4) << c.what;
+        EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM masters WHERE number = " + std::to_string (number)), "0\n") << c.what;
+        file.deleteRecursively();
+        ++index;
+    }
+}
+
+TEST_F (MasterResultsTest, AMasterDeletedWhileItsFileIsWrittenDoesNotComeBack)
+{
+    runner->go ({ "curve4Dense" });
+    gate.hold (runner->io());
+    const auto observer = jobs->jobs[0].observer;
+    fromWorker ([observer] { observer->mastered (madeResult (0.5f, -9.0)); });
+    runPendingMessages();
+    ASSERT_EQ (desk.find (1)->state, MasterState::finishing);
+
+    // The write is queued when the user deletes the master; it runs only afterwards.
+    runner->deleteMaster (1);
+    gate.release();
+    projectsetup::settle (*runner);
+
+    EXPECT_FALSE (folder.getChildFile ("#1 Dense.wav").exists());
+    EXPECT_FALSE (folder.getChildFile ("#1 Dense.wav.part").exists());
+    EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM masters"), "0\n");
+    EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM measures WHERE master = 1"), "0\n");
+    ASSERT_TRUE (projectsetup::openAndRead (*runner, source));
+    EXPECT_TRUE (desk.masters().empty());
+}
+
+TEST_F (MasterResultsTest, ARestoredTakeMadeAgainLeavesNoEarlierTakeBehind)
+{
+    const juce::File take = folder.getChildFile ("#1 Dense (2).wav");
+    {
+        // Master 1 lies in its search's second try, but its result was never stored.
+        Desk::Master stored = projectsetup::storedMaster (folder, 1, "curve4Dense", "Dense", false);
+        stored.file.deleteFile();
+        stored.file = projectsetup::writeWave (take, 2400);
+        auto store = projectsetup::storeOf (source);
+        store->put (stored);
+    }
+    ASSERT_TRUE (projectsetup::openAndRead (*runner, source));
+    ASSERT_EQ (jobs->jobs.size(), 1u) << "the restored master is made again";
+    make (0, madeResult (0.5f, -9.0));
+
+    const Desk::Master* m = desk.find (1);
+    ASSERT_EQ (m->state, MasterState::made) << m->error;
+    EXPECT_EQ (m->file, folder.getChildFile ("#1 Dense.wav"));
+    EXPECT_TRUE (m->file.existsAsFile());
+    EXPECT_FALSE (take.exists());
+    EXPECT_EQ (rowsOf (folder, "SELECT file_name FROM masters WHERE number = 1"), "#1 Dense.wav\n");
+}
+
+TEST_F (MasterResultsTest, AMasterDeletedWhileItsChosenTakeIsWrittenKeepsNothingOfIt)
+{
+    runner->go ({ "curve4Dense" });
+    make (0, madeResult (0.5f, -9.0));
+    ASSERT_EQ (desk.find (1)->state, MasterState::made);
+    gate.hold (runner->io());
+    const auto observer = jobs->jobs[0].observer;
+    fromWorker ([observer] {
+        StopResult stop;
+        stop.choice = 2;
+        stop.master = madeResult (0.35f, -10.5);
+        stop.damage = DamageResult {};
+        stop.damage->grade = 4;
+        observer->stopped (std::move (stop));
+    });
+    runPendingMessages();
+
+    runner->deleteMaster (1);
+    gate.release();
+    projectsetup::settle (*runner);
+
+    for (const std::string& name : namesIn (folder))
+        EXPECT_NE (name.front(), '#') << name;
+    EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM masters"), "0\n");
+    EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM measures WHERE master = 1"), "0\n");
+}
 } // namespace
