@@ -143,9 +143,18 @@ void writeView (sqlite3* connection, const ProjectStore::View& flags)
         }
 }
 
-/** What SQLite's failure says of the file: damaged, not to be written, or something else. */
+/** Another connection holds the database's lock: the same write may succeed later. */
+bool isBusy (int code)
+{
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
+
+/** What SQLite's failure says of the file: damaged, not to be written, held by another program,
+    or something else. */
 StoreRefusal refusalOfCode (int code)
 {
+    if (isBusy (code))
+        return StoreRefusal::busy;
     switch (code & 0xff)
     {
         case SQLITE_NOTADB:
@@ -252,23 +261,42 @@ std::unique_ptr<ProjectStore> ProjectStore::open (const juce::File& folder, cons
         sqlite::execScript (db, "PRAGMA synchronous = NORMAL");
         migrate (db, createdMs);
         sqlite::execScript (db, "PRAGMA foreign_keys = ON");
-        sqlite::Transaction transaction (db);
-        sqlite::execScript (db, "BEGIN IMMEDIATE");
-        // A new file, and one written before the id was, take it with the opening's own write.
-        if (projectInteger (db, "PRAGMA application_id").value_or (0) != projectApplicationId)
-            sqlite::execScript (db, "PRAGMA application_id = " + std::to_string (projectApplicationId));
         // Opened from the project's own copy, the project keeps the original's path: it is how
         // the project is known to come from that file, and whether the copy is the only one left.
         const bool ownCopy = source.getParentDirectory() == folder && belongsToProject (folder, source);
-        const auto opened = sqlite::prepareStatement (
-            db, "INSERT INTO project (id, source, created_ms, opened_ms) VALUES (1, ?1, ?2, ?2) "
-                "ON CONFLICT (id) DO UPDATE SET source = CASE WHEN ?3 THEN source ELSE ?1 END, opened_ms = ?2");
-        sqlite::bindText (*opened, 1, pathOf (source));
-        sqlite::bindInteger (*opened, 2, juce::Time::currentTimeMillis());
-        sqlite::bindInteger (*opened, 3, ownCopy ? 1 : 0);
-        sqlite::stepDone (*opened);
-        sqlite::execScript (db, "COMMIT");
-        transaction.committed();
+        const std::string sourcePath = pathOf (source);
+        const std::int64_t openedMs = juce::Time::currentTimeMillis();
+        ProjectStore* const opening = store.get();
+        auto record = std::make_shared<const Write> (Write { 0, [opening, ownCopy, sourcePath, openedMs] {
+            sqlite3* into = opening->connection.get();
+            sqlite::Transaction transaction (into);
+            sqlite::execScript (into, "BEGIN IMMEDIATE");
+            // A new file, and one written before the id was, take it with the opening's own write.
+            if (projectInteger (into, "PRAGMA application_id").value_or (0) != projectApplicationId)
+                sqlite::execScript (into, "PRAGMA application_id = " + std::to_string (projectApplicationId));
+            const auto opened = sqlite::prepareStatement (
+                into, "INSERT INTO project (id, source, created_ms, opened_ms) VALUES (1, ?1, ?2, ?2) "
+                      "ON CONFLICT (id) DO UPDATE SET source = CASE WHEN ?3 THEN source ELSE ?1 END, opened_ms = ?2");
+            sqlite::bindText (*opened, 1, sourcePath);
+            sqlite::bindInteger (*opened, 2, openedMs);
+            sqlite::bindInteger (*opened, 3, ownCopy ? 1 : 0);
+            sqlite::stepDone (*opened);
+            sqlite::execScript (into, "COMMIT");
+            transaction.committed();
+        } });
+        // A file another program holds opens all the same once it is of this version: its
+        // record of the opening waits, as every write does then, for the lock to go.
+        try
+        {
+            record->body();
+        }
+        catch (const sqlite::StoreError& failure)
+        {
+            if (! isBusy (failure.code))
+                throw;
+            const std::lock_guard<std::mutex> held (store->waitingLock);
+            store->enqueue (std::move (record));
+        }
         return store;
     }
     catch (const sqlite::StoreError& failure)
@@ -286,7 +314,7 @@ bool ProjectStore::character()
 
 void ProjectStore::putCharacter (bool warm)
 {
-    guarded ([&] { runWithFlag (connection.get(), "UPDATE project SET warm = ?1 WHERE id = 1", warm); });
+    write (0, [=, this] { runWithFlag (connection.get(), "UPDATE project SET warm = ?1 WHERE id = 1", warm); });
 }
 
 bool ProjectStore::clippedConsent()
@@ -298,7 +326,7 @@ bool ProjectStore::clippedConsent()
 
 void ProjectStore::putClippedConsent (bool consent)
 {
-    guarded ([&] { runWithFlag (connection.get(), "UPDATE project SET clipped_consent = ?1 WHERE id = 1", consent); });
+    write (0, [=, this] { runWithFlag (connection.get(), "UPDATE project SET clipped_consent = ?1 WHERE id = 1", consent); });
 }
 
 std::optional<ProjectStore::Own> ProjectStore::own()
@@ -313,7 +341,7 @@ std::optional<ProjectStore::Own> ProjectStore::own()
 
 void ProjectStore::putOwn (const Own& target)
 {
-    guarded ([&] {
+    write (0, [=, this] {
         const auto statement = sqlite::prepareStatement (connection.get(), "UPDATE project SET own_lufs = ?1, own_dbtp = ?2 WHERE id = 1");
         sqlite::bindNumber (*statement, 1, target.lufs);
         sqlite::bindNumber (*statement, 2, target.dbtp);
@@ -340,7 +368,7 @@ ProjectStore::Place ProjectStore::place()
 
 void ProjectStore::putPlace (const Place& where)
 {
-    guarded ([&] {
+    write (0, [=, this] {
         const auto statement = sqlite::prepareStatement (
             connection.get(), "UPDATE project SET active_master = ?1, cue_seconds = ?2, view_from = ?3, view_to = ?4 WHERE id = 1");
         sqlite::bindInteger (*statement, 1, where.activeMaster);
@@ -390,7 +418,7 @@ ProjectStore::View ProjectStore::view()
 
 void ProjectStore::putView (const View& flags)
 {
-    guarded ([&] {
+    write (0, [=, this] {
         sqlite::Transaction transaction (connection.get());
         sqlite::execScript (connection.get(), "BEGIN IMMEDIATE");
         writeView (connection.get(), flags);
@@ -415,7 +443,7 @@ std::optional<std::vector<std::string>> ProjectStore::wishes()
 
 void ProjectStore::putWishes (const std::vector<std::string>& keys)
 {
-    guarded ([&] {
+    write (0, [=, this] {
         sqlite::Transaction transaction (connection.get());
         sqlite::execScript (connection.get(), "BEGIN IMMEDIATE");
         run (connection.get(), "DELETE FROM wishes");
@@ -434,7 +462,7 @@ void ProjectStore::putWishes (const std::vector<std::string>& keys)
 
 void ProjectStore::forgetAll()
 {
-    guarded ([&] {
+    write (0, [=, this] {
         sqlite3* db = connection.get();
         sqlite::Transaction transaction (db);
         sqlite::execScript (db, "BEGIN IMMEDIATE");
@@ -447,6 +475,251 @@ void ProjectStore::forgetAll()
         sqlite::execScript (db, "COMMIT");
         transaction.committed();
     });
+}
+
+namespace
+{
+/** How long one try of a waiting write waits for the database's lock, so that a read or write
+    asked for on the message thread never waits longer than this for the store's own lock. */
+constexpr int sliceMs = 200;
+/** How long one turn of retries keeps the file jobs' thread before it lets other jobs run. */
+constexpr std::int64_t turnMs = 2000;
+
+/** Adds the rows of `more` to `into`, each once. */
+void addRows (StoreDelay& into, const StoreDelay& more)
+{
+    into.project = into.project || more.project;
+    for (const std::int32_t number : more.masters)
+        if (std::find (into.masters.begin(), into.masters.end(), number) == into.masters.end())
+            into.masters.push_back (number);
+}
+} // namespace
+
+StoreDelay ProjectStore::delayOf (StoreDelay::Kind kind, const std::deque<std::shared_ptr<const Write>>& writes)
+{
+    StoreDelay delay;
+    delay.kind = kind;
+    for (const auto& each : writes)
+    {
+        StoreDelay one;
+        if (each->rows == 0)
+            one.project = true;
+        else if (each->rows != untold)
+            one.masters.push_back (each->rows);
+        addRows (delay, one);
+    }
+    return delay;
+}
+
+ProjectStore::Outcome ProjectStore::attempt (const Write& next, std::int32_t busyWaitMs)
+{
+    const std::lock_guard<std::mutex> held (lock);
+    sqlite3_busy_timeout (connection.get(), busyWaitMs);
+    Outcome outcome = Outcome::written;
+    try
+    {
+        next.body();
+    }
+    catch (const sqlite::StoreError& failure)
+    {
+        outcome = isBusy (failure.code) ? Outcome::busy : Outcome::failed;
+    }
+    // Every other use of the connection, on whichever thread, must never wait for the lock.
+    sqlite3_busy_timeout (connection.get(), 0);
+    return outcome;
+}
+
+void ProjectStore::write (std::int32_t rows, std::function<void()> body)
+{
+    auto next = std::make_shared<const Write> (Write { rows, std::move (body) });
+    {
+        const std::lock_guard<std::mutex> held (waitingLock);
+        // A write never overtakes one that waits: the database must end as the writes were asked.
+        if (poster != nullptr && ! left && ! waiting.empty())
+        {
+            enqueue (std::move (next));
+            return;
+        }
+    }
+    const Outcome outcome = attempt (*next, 0);
+    if (outcome == Outcome::written)
+        return;
+    if (outcome == Outcome::busy)
+    {
+        const std::lock_guard<std::mutex> held (waitingLock);
+        if (poster != nullptr && ! left)
+        {
+            enqueue (std::move (next));
+            return;
+        }
+    }
+    if (const StoreDelay lost = delayOf (StoreDelay::Kind::lost, { next }); ! lost.empty())
+        tell (lost);
+}
+
+void ProjectStore::later (std::int32_t rows, std::function<void()> body)
+{
+    {
+        const std::lock_guard<std::mutex> held (waitingLock);
+        if (poster != nullptr && ! left)
+        {
+            enqueue (std::make_shared<const Write> (Write { rows, std::move (body) }));
+            return;
+        }
+    }
+    write (rows, std::move (body));
+}
+
+void ProjectStore::enqueue (std::shared_ptr<const Write> next)
+{
+    if (waiting.empty())
+        waitingSince = juce::Time::currentTimeMillis();
+    waiting.push_back (std::move (next));
+    postTurn();
+}
+
+void ProjectStore::postTurn()
+{
+    if (turnPosted || left || poster == nullptr)
+        return;
+    turnPosted = true;
+    // The job holds the store only weakly: a store left and let go of ends its retries with it.
+    poster ([weak = weak_from_this()] {
+        if (const std::shared_ptr<ProjectStore> kept = weak.lock())
+            kept->retryTurn();
+    });
+}
+
+void ProjectStore::retryTurn()
+{
+    const std::int64_t started = juce::Time::currentTimeMillis();
+    for (;;)
+    {
+        std::shared_ptr<const Write> next;
+        StoreDelay caughtUp;
+        {
+            const std::lock_guard<std::mutex> held (waitingLock);
+            if (left || waiting.empty())
+            {
+                turnPosted = false;
+                if (left || ! std::exchange (toldWaiting, false))
+                    return;
+                caughtUp.kind = StoreDelay::Kind::caughtUp;
+            }
+            else
+                next = waiting.front();
+        }
+        if (next == nullptr)
+        {
+            tell (caughtUp);
+            return;
+        }
+
+        // `leave` waits for this try and what it takes out of the queue, so that nothing it
+        // gives up lands after all.
+        const std::lock_guard<std::mutex> trying (turnLock);
+        bool leaving = false;
+        {
+            const std::lock_guard<std::mutex> held (waitingLock);
+            leaving = left;
+        }
+        if (leaving)
+            return;
+        const Outcome outcome = attempt (*next, sliceMs);
+        StoreDelay told;
+        {
+            const std::lock_guard<std::mutex> held (waitingLock);
+            if (outcome != Outcome::busy)
+            {
+                // `leave` may have taken it already.
+                if (! waiting.empty() && waiting.front() == next)
+                    waiting.pop_front();
+                waitingSince = juce::Time::currentTimeMillis();
+                if (outcome == Outcome::failed)
+                    told = delayOf (StoreDelay::Kind::lost, { next });
+            }
+            else
+            {
+                const std::int64_t now = juce::Time::currentTimeMillis();
+                if (! toldWaiting && ! left && now - waitingSince >= patience)
+                {
+                    toldWaiting = true;
+                    told = delayOf (StoreDelay::Kind::waiting, waiting);
+                }
+                if (now - started >= turnMs)
+                {
+                    // The next turn waits behind the jobs posted meanwhile: a master's file is
+                    // written while the database is held.
+                    turnPosted = false;
+                    postTurn();
+                    next = nullptr;
+                }
+            }
+        }
+        if (! told.empty())
+            tell (told);
+        if (outcome == Outcome::busy && next == nullptr)
+            return;
+    }
+}
+
+void ProjectStore::tell (const StoreDelay& delay)
+{
+    std::function<void (const StoreDelay&)> listening;
+    {
+        const std::lock_guard<std::mutex> held (waitingLock);
+        listening = listener;
+    }
+    if (listening != nullptr)
+        listening (delay);
+}
+
+void ProjectStore::retryOn (Poster posting, std::function<void (const StoreDelay&)> told, std::int32_t patienceMs)
+{
+    const std::lock_guard<std::mutex> held (waitingLock);
+    poster = std::move (posting);
+    listener = std::move (told);
+    patience = std::max (patienceMs, std::int32_t { 0 });
+    if (! waiting.empty())
+        postTurn();
+}
+
+StoreDelay ProjectStore::leave (std::int32_t waitMs)
+{
+    const std::int64_t until = juce::Time::currentTimeMillis() + std::max (waitMs, std::int32_t { 0 });
+    StoreDelay lost;
+    lost.kind = StoreDelay::Kind::lost;
+    {
+        const std::lock_guard<std::mutex> held (waitingLock);
+        left = true;
+    }
+    // A try of the retrying thread under way ends before the queue is read here.
+    const std::lock_guard<std::mutex> trying (turnLock);
+    for (;;)
+    {
+        std::shared_ptr<const Write> next;
+        {
+            const std::lock_guard<std::mutex> held (waitingLock);
+            if (waiting.empty())
+                break;
+            next = waiting.front();
+        }
+        const std::int64_t remaining = until - juce::Time::currentTimeMillis();
+        if (remaining <= 0)
+            break;
+        const Outcome outcome = attempt (*next, static_cast<std::int32_t> (std::min<std::int64_t> (remaining, sliceMs * 5)));
+        const std::lock_guard<std::mutex> held (waitingLock);
+        if (outcome == Outcome::busy)
+            continue;
+        if (! waiting.empty() && waiting.front() == next)
+            waiting.pop_front();
+        if (outcome == Outcome::failed)
+            addRows (lost, delayOf (StoreDelay::Kind::lost, { next }));
+    }
+    const std::lock_guard<std::mutex> held (waitingLock);
+    addRows (lost, delayOf (StoreDelay::Kind::lost, waiting));
+    waiting.clear();
+    return lost;
 }
 
 std::optional<ProjectHeader> readProjectHeader (const juce::File& folder)

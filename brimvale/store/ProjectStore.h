@@ -4,12 +4,15 @@
 #include "brimvale/desk/Notes.h"
 #include "brimvale/store/ProjectMigrations.h"
 #include "brimvale/store/Sqlite.h"
+#include "brimvale/store/StoreDelay.h"
 #include "brimvale/store/StoreRefusal.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,10 +50,12 @@ struct ProjectHeader
 };
 
 /** One project's database, project.db in its folder, held open while its track is open. Every
-    operation takes the store's lock, so any thread may call it; a failure of the database gives
-    the operation's default result (an empty read, nothing written) and is reported only by
-    `open`. */
-class ProjectStore
+    operation takes the store's lock, so any thread may call it. A read that fails gives its
+    default result. A write never waits on the caller's thread: one that meets the database busy
+    (another program holding its write lock) waits, with every write asked for after it, until
+    the file jobs' thread given to `retryOn` writes them in order; without one it is given up.
+    What waits too long or is given up is told to `retryOn`'s listener. */
+class ProjectStore : public std::enable_shared_from_this<ProjectStore>
 {
 public:
     /** The project's own target. */
@@ -96,6 +101,9 @@ public:
         std::int32_t preRollSeconds = 0;
     };
 
+    /** Posts a job to the thread on which the store retries its waiting writes. */
+    using Poster = std::function<void (std::function<void()>)>;
+
     ProjectStore (const ProjectStore&) = delete;
     ProjectStore& operator= (const ProjectStore&) = delete;
 
@@ -121,6 +129,17 @@ public:
     /** The same with the steps given: how a test makes a step fail part-way. */
     static void migrate (sqlite3* connection, std::int64_t folderCreatedMs, const MigrationScripts& scripts);
 
+    /** From now on writes that meet the database busy wait and are retried on `poster`'s thread,
+        and so is the clean-up of vanished masters; `told` hears (on that thread or the caller's)
+        when writes have waited `patienceMs`, when they are all in after that, and when writes are
+        given up. Call once, on a store owned by a shared pointer; writes that waited since the
+        opening (its own record) start at once. */
+    void retryOn (Poster poster, std::function<void (const StoreDelay&)> told, std::int32_t patienceMs = 10000);
+    /** Leaves the project: for up to `waitMs` the waiting writes are tried once more here, with
+        the database's lock waited for, and whatever still waits then is given up and returned
+        (kind `lost`). No write waits from now on. */
+    StoreDelay leave (std::int32_t waitMs);
+
     /** The warm character is chosen for new masters. */
     bool character();
     void putCharacter (bool warm);
@@ -144,7 +163,8 @@ public:
     void forgetAll();
 
     /** The stored masters by number, each with its file in `folder`. A master whose file has gone
-        is dropped from the project for good, with its rows, notes and drafts. */
+        is dropped from the project for good, with its rows, notes and drafts: on `retryOn`'s
+        thread when the store has one, as a clean-up of many rows can take long. */
     std::vector<Desk::Master> masters (const juce::File& folder);
     /** Stores the master whole, replacing what was stored of it. */
     void put (const Desk::Master& master);
@@ -171,6 +191,22 @@ public:
 private:
     explicit ProjectStore (sqlite::Connection opened) noexcept;
 
+    /** A write asked for: the rows it holds (a master's number, 0 for the project's own, or
+        `untold` for a clean-up no one needs to hear of) and its statements. */
+    struct Write
+    {
+        std::int32_t rows = 0;
+        std::function<void()> body;
+    };
+    static constexpr std::int32_t untold = -1;
+
+    enum class Outcome : std::uint8_t
+    {
+        written,
+        busy,
+        failed,
+    };
+
     /** Runs `body` under the lock; a `sqlite::StoreError` gives `fallback`. */
     template <typename Result, typename Body>
     Result guarded (Result fallback, Body&& body)
@@ -186,22 +222,42 @@ private:
         }
     }
 
-    /** The same for an operation without a result. */
-    template <typename Body>
-    void guarded (Body&& body)
-    {
-        const std::lock_guard<std::mutex> held (lock);
-        try
-        {
-            body();
-        }
-        catch (const sqlite::StoreError&)
-        {
-        }
-    }
+    /** Writes now, or behind the writes that wait: `body` holds copies of what it writes, as it
+        may run later on another thread. */
+    void write (std::int32_t rows, std::function<void()> body);
+    /** Writes on the poster's thread, behind the writes that wait, when the store has one;
+        otherwise as `write` does. */
+    void later (std::int32_t rows, std::function<void()> body);
+    /** The rows the writes hold, as told. */
+    static StoreDelay delayOf (StoreDelay::Kind kind, const std::deque<std::shared_ptr<const Write>>& writes);
+    /** Runs the write under the lock, the database's lock waited for up to `busyWaitMs`. */
+    Outcome attempt (const Write& next, std::int32_t busyWaitMs);
+    /** Puts the write behind those that wait and has them retried. Called with `waitingLock` held. */
+    void enqueue (std::shared_ptr<const Write> next);
+    /** Has one turn of retries run on the poster's thread, unless one is posted or the project
+        was left. Called with `waitingLock` held. */
+    void postTurn();
+    /** Writes the waiting writes in order, for about two seconds, then posts the next turn. */
+    void retryTurn();
+    /** Tells the listener, when there is one. */
+    void tell (const StoreDelay& delay);
 
     std::mutex lock;
     sqlite::Connection connection;
+
+    /** Held by the retrying thread for each try, with what it takes out of the queue after it. */
+    std::mutex turnLock;
+    /** Guards what follows; never held while the database is waited for. */
+    std::mutex waitingLock;
+    std::deque<std::shared_ptr<const Write>> waiting;
+    Poster poster;
+    std::function<void (const StoreDelay&)> listener;
+    std::int32_t patience = 10000;
+    /** When the first of the writes waiting now met the database busy (ms since 1970). */
+    std::int64_t waitingSince = 0;
+    bool turnPosted = false;
+    bool toldWaiting = false;
+    bool left = false;
 };
 
 /** The project's source and times, read without opening a store: nothing is migrated or written.

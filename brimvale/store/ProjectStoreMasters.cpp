@@ -368,10 +368,10 @@ const std::vector<StreamingService>& services()
 
 std::vector<Desk::Master> ProjectStore::masters (const juce::File& folder)
 {
-    return guarded (std::vector<Desk::Master>(), [&] {
+    std::vector<std::int64_t> gone;
+    std::vector<Desk::Master> found = guarded (std::vector<Desk::Master>(), [&] {
         sqlite3* db = connection.get();
         std::vector<Desk::Master> found;
-        std::vector<std::int64_t> gone;
         {
             const auto rows = sqlite::prepareStatement (
                 db, "SELECT number, target_key, target_name, file_name, hidden, wave, has_facts, target_lufs, ceiling_dbtp, sample_rate, "
@@ -420,10 +420,20 @@ std::vector<Desk::Master> ProjectStore::masters (const juce::File& folder)
                 found.push_back (std::move (master));
             }
         }
-        for (const std::int64_t number : gone)
-            dropMaster (db, number);
         return found;
     });
+    // Many vanished masters take long to drop with their rows; the window never waits for it.
+    if (! gone.empty())
+        later (untold, [=, this] {
+            sqlite3* db = connection.get();
+            sqlite::Transaction transaction (db);
+            sqlite::execScript (db, "BEGIN IMMEDIATE");
+            for (const std::int64_t number : gone)
+                dropMaster (db, number);
+            sqlite::execScript (db, "COMMIT");
+            transaction.committed();
+        });
+    return found;
 }
 
 void ProjectStore::put (const Desk::Master& master)
@@ -432,7 +442,7 @@ void ProjectStore::put (const Desk::Master& master)
     // source's measurement with it when forgotten.
     if (master.number < 1)
         return;
-    guarded ([&] {
+    write (master.number, [=, this] {
         sqlite3* db = connection.get();
         sqlite::Transaction transaction (db);
         sqlite::execScript (db, "BEGIN IMMEDIATE");
@@ -447,7 +457,7 @@ void ProjectStore::put (const Desk::Master& master)
 
 void ProjectStore::putLook (const Desk::Master& master)
 {
-    guarded ([&] {
+    write (master.number, [=, this] {
         const auto statement = sqlite::prepareStatement (connection.get(), "UPDATE masters SET hidden = ?2, wave = ?3 WHERE number = ?1");
         sqlite::bindInteger (*statement, 1, master.number);
         sqlite::bindBoolean (*statement, 2, master.hidden);
@@ -460,12 +470,12 @@ void ProjectStore::forget (std::int32_t number)
 {
     if (number < 1)
         return;
-    guarded ([&] { dropMaster (connection.get(), number); });
+    write (untold, [=, this] { dropMaster (connection.get(), number); });
 }
 
 void ProjectStore::putMeasured (std::int32_t number, const Measured& measured, const FileStamp& stamp)
 {
-    guarded ([&] {
+    write (number, [=, this] {
         sqlite3* db = connection.get();
         const LoudnessReport& report = measured.report;
         sqlite::Transaction transaction (db);

@@ -71,7 +71,7 @@ std::vector<Notes::Note> ProjectStore::notes()
 
 void ProjectStore::putNote (const Notes::Note& note)
 {
-    guarded ([&] {
+    write (0, [=, this] {
         const auto statement = sqlite::prepareStatement (
             connection.get(), "INSERT INTO notes (id, track, master, body, created_ms, edited_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
                               "ON CONFLICT (id) DO UPDATE SET track = excluded.track, master = excluded.master, "
@@ -90,7 +90,7 @@ void ProjectStore::putNote (const Notes::Note& note)
 
 void ProjectStore::forgetNote (std::int64_t id)
 {
-    guarded ([&] {
+    write (0, [=, this] {
         const auto statement = sqlite::prepareStatement (connection.get(), "DELETE FROM notes WHERE id = ?1");
         sqlite::bindInteger (*statement, 1, id);
         sqlite::stepDone (*statement);
@@ -116,7 +116,7 @@ std::vector<Notes::Draft> ProjectStore::drafts()
 
 void ProjectStore::putDraft (const Notes::Draft& draft)
 {
-    guarded ([&] {
+    write (0, [=, this] {
         sqlite3* db = connection.get();
         sqlite::Transaction transaction (db);
         sqlite::execScript (db, "BEGIN IMMEDIATE");
@@ -137,6 +137,6 @@ void ProjectStore::putDraft (const Notes::Draft& draft)
 
 void ProjectStore::forgetDraft (const Notes::Track& track)
 {
-    guarded ([&] { deleteDraftOf (connection.get(), track); });
+    write (0, [=, this] { deleteDraftOf (connection.get(), track); });
 }
 } // namespace tamblet::brimvale

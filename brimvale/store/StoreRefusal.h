@@ -12,6 +12,7 @@ enum class StoreRefusal : std::uint8_t
     newer = 2,       ///< saved by a newer Brimvale
     unwritable = 3,  ///< the file, or the folder it would be made in, cannot be written
     notProject = 4,  ///< another program's database
-    failed = 5,      ///< anything else: locked by another program, a failed migration, the disk
+    failed = 5,      ///< anything else: a failed migration, the disk
+    busy = 6,        ///< another program holds it while it would have to be made or brought to this version
 };
 } // namespace tamblet::brimvale

@@ -98,7 +98,8 @@ const std::vector<std::string> deskKeys {
     "clearProjectMessage", "clearProject", "clippedTitle", "clippedMessage", "clippedMaster", "clippedRefused",
     "deleteProjectTitle", "deleteProjectMessage", "deleteProjectOnlyCopy", "deleteProject", "deleteProjectAgain", "deleteForGoodTitle",
     "deleteForGoodMessage", "deleteForGood", "notDeletedTitle", "notDeletedInside", "notDeletedTrash", "storeRefusedTitle",
-    "storeDamaged", "storeNewer", "storeUnwritable", "storeNotProject", "storeFailed", "storeKeptAsFiles", "keysTitle",
+    "storeDamaged", "storeNewer", "storeUnwritable", "storeNotProject", "storeFailed", "storeKeptAsFiles", "storeBusy", "storeWaitingTitle", "storeWaiting", "storeCaughtUpTitle",
+    "storeCaughtUp", "storeLostTitle", "storeLost", "storeProjectRows", "keysTitle",
     "keySpace", "keyPlay", "keyBlock", "keyStep", "keyStepFive", "keyZoom", "keyHome", "keyEsc", "downloadAs",
     "asTheMaster", "formatMenu", "saveMasterTitle", "saveTitle", "cannotName", "masterNotMadeYet", "recentProjects",
     "notKeptTitle", "notKeptMessage", "notKeptButton", "recentByName", "recentByOpened", "recentByMasters",
@@ -169,7 +170,7 @@ protected:
 } // namespace
 
 // Both tables speak the twelve languages with every key, in the English block's order: 149 keys
-// of the shell and 295 of the desk, none in both; and the program's own reader finds the same.
+// of the shell and 303 of the desk, none in both; and the program's own reader finds the same.
 TEST_F (DeskWords, EveryLanguageHasEveryKeyOnce)
 {
     ASSERT_EQ (shell.size(), 12u);
@@ -179,7 +180,7 @@ TEST_F (DeskWords, EveryLanguageHasEveryKeyOnce)
         deskOrder.push_back (entry.first);
     EXPECT_EQ (deskOrder, deskKeys);
     EXPECT_EQ (shell.at ("en").size(), 149u);
-    EXPECT_EQ (english().size(), 149u + 295u) << "a key lives in both tables";
+    EXPECT_EQ (english().size(), 149u + 303u) << "a key lives in both tables";
 
     for (const auto& language : tamblet::i18n::languages())
     {

@@ -80,6 +80,13 @@ void MasterRunner::openProject (const juce::File& file, bool reopen)
     store = ProjectStore::open (*folder, file, storeError, refusal);
     if (store == nullptr && onStoreRefused)
         onStoreRefused (refusal, folder->getChildFile ("project.db"), storeError);
+    // Another program holding project.db makes the writes wait, on the file jobs' threads, never
+    // on this one; the user hears of it when they wait long or are given up.
+    if (store != nullptr)
+        store->retryOn ([jobs = &io()] (std::function<void()> job) { jobs->post (std::move (job)); },
+                        [held = ticket(), runner = this] (const StoreDelay& delay) {
+                            post (held, [runner, delay] { runner->storeDelayed (delay); });
+                        });
 
     std::vector<std::int32_t> known;
     if (store != nullptr)
@@ -144,6 +151,9 @@ void MasterRunner::stopAll (bool keepSource)
             pool().cancel (m.job);
     if (store != nullptr)
         store->putPlace ({ desk.active(), desk.cueSeconds(), desk.viewFrom(), desk.viewTo() });
+    // The project is left: what still waits on a busy project.db is said while the desk still
+    // names its masters.
+    leaveStore (0);
     suspended = true;
     generation->fetch_add (1);
     pending.clear();
@@ -155,6 +165,27 @@ void MasterRunner::stopAll (bool keepSource)
         samplesOfSource.reset();
     }
     desk.clear();
+}
+
+void MasterRunner::leaveStore (std::int32_t waitMs)
+{
+    if (store == nullptr)
+        return;
+    if (const StoreDelay lost = store->leave (waitMs); ! lost.empty())
+        storeDelayed (lost);
+}
+
+void MasterRunner::storeDelayed (const StoreDelay& delay)
+{
+    if (! onStoreDelayed)
+        return;
+    juce::StringArray names;
+    for (const std::int32_t number : delay.masters)
+        if (const Desk::Master* master = desk.find (number); master != nullptr)
+            names.add ("#" + juce::String (number) + " " + juce::String::fromUTF8 (master->targetName.c_str()));
+    if (delay.kind != StoreDelay::Kind::caughtUp && names.isEmpty() && ! delay.project)
+        return;
+    onStoreDelayed (delay, names);
 }
 
 void MasterRunner::adoptStored (Desk::Master master)

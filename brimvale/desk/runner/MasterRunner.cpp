@@ -14,6 +14,9 @@ namespace tamblet::brimvale
 {
 namespace
 {
+/** How long quitting waits for a busy project.db to take the writes that wait on it. */
+constexpr std::int32_t quitWaitMs = 3000;
+
 /** The engine's messages in the words' present language. */
 void followWordsLanguage()
 {
@@ -126,6 +129,10 @@ MasterRunner::~MasterRunner()
     // "cancelled" reports of the pool's end and whatever a file job still posts do nothing.
     token.reset();
     jobs.reset();
+    // A project.db held by another program gets a last few seconds for what waits on it; no
+    // one is left to tell what is given up then.
+    if (store != nullptr)
+        store->leave (quitWaitMs);
     ioJobs.reset();
 }
 

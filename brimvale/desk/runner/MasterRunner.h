@@ -4,6 +4,7 @@
 #include "brimvale/desk/Notes.h"
 #include "brimvale/desk/runner/MasterJobs.h"
 #include "brimvale/shared/Delivery.h"
+#include "brimvale/store/StoreDelay.h"
 #include "brimvale/store/StoreRefusal.h"
 #include "core/jobs/FitResult.h"
 #include "core/jobs/MasterObserver.h"
@@ -108,6 +109,11 @@ public:
         refusal, the file and the store's reason: the masters made now are written as files but
         the project keeps nothing of them. Empty means nobody is told. */
     std::function<void (StoreRefusal, const juce::File&, const juce::String&)> onStoreRefused;
+    /** Told that the open project's writes wait on its project.db, held by another program, for
+        longer than the store's patience; that they are all in after that; or that they were
+        given up (the project left while they waited, or the database refused them). It gets the
+        delay and the names of the masters concerned ("#n Name"). Empty means nobody is told. */
+    std::function<void (const StoreDelay&, const juce::StringArray&)> onStoreDelayed;
 
     /** The jobs, made on first use. */
     MasterJobs& pool();
@@ -263,6 +269,11 @@ private:
     /** Stores the master when a store is open, unless it failed without its file: a row claims
         the facts of a file that is there or being written. */
     void keep (const Desk::Master& master);
+    /** Tells `onStoreDelayed` of the delay, with the names of its masters still on the desk. */
+    void storeDelayed (const StoreDelay& delay);
+    /** Leaves the open store, its waiting writes tried for up to `waitMs`, and tells what was
+        given up. */
+    void leaveStore (std::int32_t waitMs);
 
 private:
     /** The first master that serves the key as GO makes it now; null when none. */

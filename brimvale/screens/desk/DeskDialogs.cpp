@@ -241,11 +241,27 @@ void DeskScreen::tellStoreRefused (StoreRefusal refusal, const juce::File& file,
         case StoreRefusal::newer: why = wordsWith ("storeNewer", path); break;
         case StoreRefusal::unwritable: why = wordsWith ("storeUnwritable", path); break;
         case StoreRefusal::notProject: why = wordsWith ("storeNotProject", path); break;
+        case StoreRefusal::busy: why = wordsWith ("storeBusy", path); break;
         // Nothing more is known than what the store said.
         case StoreRefusal::none:
         case StoreRefusal::failed: why = wordsWith ("storeFailed", reason); break;
     }
     showMessage (words ("storeRefusedTitle"), why + "\n" + words ("storeKeptAsFiles"));
+}
+
+void DeskScreen::tellStoreDelayed (const StoreDelay& delay, const juce::StringArray& names)
+{
+    if (delay.kind == StoreDelay::Kind::caughtUp)
+    {
+        showMessage (words ("storeCaughtUpTitle"), words ("storeCaughtUp"));
+        return;
+    }
+    juce::StringArray concerned (names);
+    if (delay.project)
+        concerned.add (words ("storeProjectRows"));
+    const bool lost = delay.kind == StoreDelay::Kind::lost;
+    showMessage (words (lost ? "storeLostTitle" : "storeWaitingTitle"),
+                 wordsWith (lost ? "storeLost" : "storeWaiting", concerned.joinIntoString (", ")));
 }
 
 void DeskScreen::askClearProject()

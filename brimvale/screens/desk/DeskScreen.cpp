@@ -74,6 +74,9 @@ DeskScreen::DeskScreen (dorvel::TrackModel& trackModel, Edition edition)
     masterRunner.onStoreRefused = [this] (StoreRefusal refusal, const juce::File& file, const juce::String& reason) {
         tellStoreRefused (refusal, file, reason);
     };
+    masterRunner.onStoreDelayed = [this] (const StoreDelay& delay, const juce::StringArray& names) {
+        tellStoreDelayed (delay, names);
+    };
 }
 
 DeskScreen::~DeskScreen()
@@ -83,6 +86,7 @@ DeskScreen::~DeskScreen()
     masterRunner.onClipped = nullptr;
     masterRunner.onFitOutcome = nullptr;
     masterRunner.onStoreRefused = nullptr;
+    masterRunner.onStoreDelayed = nullptr;
     track.listeners().remove (this);
     deskModel.removeListener (this);
 }

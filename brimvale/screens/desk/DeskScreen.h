@@ -98,6 +98,9 @@ public:
     /** Tells that the opened project's file was refused, left as it is, with why, and that the
         masters made now are kept only as files. */
     void tellStoreRefused (StoreRefusal refusal, const juce::File& file, const juce::String& reason);
+    /** Tells that writes wait on project.db, are all in again, or were given up, naming the
+        masters concerned. */
+    void tellStoreDelayed (const StoreDelay& delay, const juce::StringArray& names);
     /** Asks whether to master the original although it clips. */
     void askClipped();
     /** Moves the open project's folder to the Trash once it still is the one asked about; the

@@ -4,6 +4,7 @@
 #include "brimvale/shared/ChangeHook.h"
 #include "brimvale/store/IoJobs.h"
 #include "brimvale/store/ProjectStore.h"
+#include "brimvale/store/Sqlite.h"
 #include "dorvel/i18n/Phrasebook.h"
 #include "tests/desk/runner/ProjectSetup.h"
 #include "tests/desk/runner/SampleFiles.h"
@@ -726,3 +727,43 @@ TEST_F (MasterResultsTest, AMasterDeletedWhileItsChosenTakeIsWrittenKeepsNothing
     EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM measures WHERE master = 1"), "0\n");
 }
 } // namespace
+
+// Another program holding project.db's write lock while masters are made loses none of them: the
+// rows wait on the file jobs' thread and are in the file once the lock goes. A project left while
+// the lock is still held names the masters whose rows were given up; their files stay.
+TEST_F (MasterResultsTest, MastersMadeWhileAnotherProgramHoldsTheProjectAreKeptOnceItLetsGo)
+{
+    std::vector<StoreDelay> told;
+    std::vector<juce::StringArray> names;
+    runner->onStoreDelayed = [&] (const StoreDelay& delay, const juce::StringArray& masters) {
+        told.push_back (delay);
+        names.push_back (masters);
+    };
+    runner->go ({ "curve4Dense", "spotify" });
+    ASSERT_EQ (jobs->jobs.size(), 2u);
+    const std::string path = folder.getChildFile ("project.db").getFullPathName().toStdString();
+    {
+        const auto other = sqlite::openDatabase (path);
+        sqlite::execScript (other.get(), "BEGIN IMMEDIATE");
+        make (0, madeResult (0.5f, -9.0));
+        ASSERT_EQ (desk.find (1)->state, MasterState::made);
+        EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM masters"), "0\n");
+        sqlite::execScript (other.get(), "COMMIT");
+    }
+    EXPECT_TRUE (until ([this] {
+        return rowsOf (folder, "SELECT count(*) FROM masters WHERE number = 1 AND has_facts = 1") == "1\n"
+               && rowsOf (folder, "SELECT count(*) FROM measures WHERE master = 1") == "1\n";
+    }));
+    EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM log_lines WHERE master = 1"), "1\n");
+
+    const auto other = sqlite::openDatabase (path);
+    sqlite::execScript (other.get(), "BEGIN IMMEDIATE");
+    make (1, madeResult (0.25f, -14.0));
+    runner->closeSource();
+    sqlite::execScript (other.get(), "COMMIT");
+    ASSERT_FALSE (told.empty());
+    EXPECT_EQ (told.back().kind, StoreDelay::Kind::lost);
+    EXPECT_EQ (names.back(), juce::StringArray ("#2 Spotify"));
+    EXPECT_TRUE (folder.getChildFile ("#2 Spotify.wav").existsAsFile());
+    EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM masters WHERE number = 2"), "0\n");
+}

@@ -510,11 +510,44 @@ TEST (DeskScreen, ARefusedProjectFileIsToldWithWhy)
         { StoreRefusal::notProject,
           "Its file /music/project.db is not a Brimvale project but another program\xe2\x80\x99s database." },
         { StoreRefusal::failed, "Its file could not be opened: database is locked" },
+        { StoreRefusal::busy,
+          "Its file /music/project.db is in use by another program and could not be brought up to date." },
     };
     for (const auto& row : cases)
     {
         rig.screen->tellStoreRefused (row.refusal, file, "database is locked");
         EXPECT_EQ (rig.screen->dialog().shown().message, juce::String::fromUTF8 (row.first) + "\n" + kept) << row.first;
+        rig.screen->dialog().dismiss();
+    }
+}
+
+// Writes that wait on a project.db another program holds are said with the masters they hold,
+// and so are writes given up; once they are all in, that is said too.
+TEST (DeskScreen, WritesThatWaitOrAreGivenUpNameTheirMasters)
+{
+    DeskRig rig;
+    const struct
+    {
+        StoreDelay delay;
+        juce::StringArray names;
+        const char* title;
+        const char* message;
+    } cases[] {
+        { { StoreDelay::Kind::waiting, { 1, 3 }, true }, { "#1 Spotify", "#3 CD" }, "Not kept in the project yet",
+          "The project\xe2\x80\x99s file is in use by another program, so these are not in the project yet: #1 Spotify, #3 CD, "
+          "the project\xe2\x80\x99s view, wishes and notes. They are written as soon as the file is free, and the master "
+          "files are kept in the project\xe2\x80\x99s folder." },
+        { { StoreDelay::Kind::lost, { 2 }, false }, { "#2 Club" }, "Not kept in the project",
+          "These could not be written to the project: #2 Club. The master files are kept in the project\xe2\x80\x99s folder." },
+        { { StoreDelay::Kind::caughtUp, {}, false }, {}, "Kept in the project",
+          "The project\xe2\x80\x99s file is free again: everything made is kept in the project." },
+    };
+    for (const auto& row : cases)
+    {
+        rig.screen->tellStoreDelayed (row.delay, row.names);
+        const auto& shown = rig.screen->dialog().shown();
+        EXPECT_EQ (shown.title, juce::String::fromUTF8 (row.title));
+        EXPECT_EQ (shown.message, juce::String::fromUTF8 (row.message));
         rig.screen->dialog().dismiss();
     }
 }
