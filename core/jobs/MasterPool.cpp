@@ -17,6 +17,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -136,6 +137,12 @@ struct MasterPool::Impl
     std::vector<Flagged> running;
     int measuring = 0;  ///< running entries that measure a source
     std::vector<Flagged> searches;
+    /** The masters and fits taken up and not yet ended. Each holds its renders until it ends, so
+        no more are taken up than there are workers: a request beyond that waits, holding only
+        its order, while the others' later steps run. */
+    std::set<std::int64_t> begun;
+    /** The workers there are, set before the first starts. */
+    std::size_t beginAtOnce = 1;
     std::int64_t lastId = 0;
     bool stopping = false;
     std::vector<std::thread> workers;
@@ -170,6 +177,13 @@ struct MasterPool::Impl
 
     /** The fit `id` has ended. */
     void endSearch (std::int64_t id);
+
+    /** The first waiting entry a worker may take now: a measurement or a task always, a master or
+        a fit while fewer than the workers are begun. Called with the mutex held. */
+    std::deque<Waiting>::iterator nextWaiting();
+    /** Forgets job `id` as begun once nothing of it runs, waits or searches; true when it ended
+        now, and a waiting master may be taken up. Called with the mutex held. */
+    bool settleBegun (std::int64_t id);
 
     static void setFlags (std::vector<Flagged>& list, std::int64_t id);
 };
@@ -233,8 +247,34 @@ void MasterPool::Impl::spawnTask (std::int64_t id, CancelFlag flag, std::functio
 
 void MasterPool::Impl::endSearch (std::int64_t id)
 {
-    const std::lock_guard lock (mutex);
-    std::erase_if (searches, [id] (const Flagged& f) { return f.id == id; });
+    bool ended = false;
+    {
+        const std::lock_guard lock (mutex);
+        std::erase_if (searches, [id] (const Flagged& f) { return f.id == id; });
+        ended = settleBegun (id);
+    }
+    if (ended)
+        wake.notify_all();
+}
+
+std::deque<MasterPool::Impl::Waiting>::iterator MasterPool::Impl::nextWaiting()
+{
+    const bool roomToBegin = begun.size() < beginAtOnce;
+    return std::find_if (waiting.begin(), waiting.end(),
+                         [roomToBegin] (const Waiting& w) { return roomToBegin || ! (w.isMaster() || w.isFit()); });
+}
+
+bool MasterPool::Impl::settleBegun (std::int64_t id)
+{
+    if (begun.count (id) == 0)
+        return false;
+    const auto ofId = [id] (const auto& e) { return e.id == id; };
+    if (std::any_of (running.begin(), running.end(), ofId) || std::any_of (steps.begin(), steps.end(), ofId)
+        || std::any_of (searches.begin(), searches.end(), ofId)
+        || std::any_of (waiting.begin(), waiting.end(), [id] (const Waiting& w) { return w.id == id && w.isTask(); }))
+        return false;
+    begun.erase (id);
+    return true;
 }
 
 void MasterPool::Impl::setFlags (std::vector<Flagged>& list, std::int64_t id)
@@ -255,13 +295,15 @@ void MasterPool::Impl::work()
         int teamMembers = 1;
         {
             std::unique_lock lock (mutex);
-            wake.wait (lock, [this] { return stopping || ! waiting.empty() || ! steps.empty(); });
+            wake.wait (lock, [this] { return stopping || nextWaiting() != waiting.end() || ! steps.empty(); });
             if (stopping)
                 return;
-            if (! waiting.empty())
+            if (const auto taken = nextWaiting(); taken != waiting.end())
             {
-                entry = std::move (waiting.front());
-                waiting.pop_front();
+                entry = std::move (*taken);
+                waiting.erase (taken);
+                if (entry.isMaster() || entry.isFit())
+                    begun.insert (entry.id);
                 flag = entry.cancel != nullptr ? entry.cancel : newFlag();
                 // The machine's threads are shared among what runs now and what will start
                 // beside it: a measurement counts what runs and the measurements queued, a master
@@ -307,12 +349,16 @@ void MasterPool::Impl::work()
         else if (entry.measured != nullptr)
             measure (*entry.measured, *flag, teamMembers);
 
+        bool ended = false;
         {
             const std::lock_guard lock (mutex);
             std::erase_if (running, [id = entry.id] (const Flagged& f) { return f.id == id; });
             if (! isStep && entry.isMeasure())
                 --measuring;
+            ended = settleBegun (entry.id);
         }
+        if (ended)
+            wake.notify_all();
         // The entry and the step are released here, outside the lock.
     }
 }
@@ -445,6 +491,7 @@ MasterPool::MasterPool (int count)
     : impl (std::make_unique<Impl>())
 {
     const int n = poolWorkerCount (count, std::thread::hardware_concurrency());
+    impl->beginAtOnce = static_cast<std::size_t> (n);
     impl->workers.reserve (static_cast<std::size_t> (n));
     for (int i = 0; i < n; ++i)
         impl->workers.emplace_back ([this] { impl->work(); });
@@ -536,6 +583,7 @@ void MasterPool::cancel (std::int64_t id)
     std::shared_ptr<MasterObserver> observer;
     std::shared_ptr<QueuedReports> queued;
     std::shared_ptr<MeasuredSource> unmeasured;
+    bool ended = false;
     {
         const std::lock_guard lock (impl->mutex);
         auto s = std::find_if (impl->steps.begin(), impl->steps.end(), [id] (const Impl::SearchStep& e) { return e.id == id; });
@@ -559,7 +607,10 @@ void MasterPool::cancel (std::int64_t id)
         }
         Impl::setFlags (impl->running, id);
         Impl::setFlags (impl->searches, id);
+        ended = impl->settleBegun (id);
     }
+    if (ended)
+        impl->wake.notify_all();
     // A measurement taken away before it ran still ends, without an analysis, so that the jobs
     // of its source stop waiting and analyse the source themselves.
     if (unmeasured != nullptr)

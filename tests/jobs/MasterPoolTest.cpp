@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <string>
+#include <vector>
 
 using namespace pooltests;
 
@@ -187,4 +191,61 @@ TEST (MasterPool, DestroyingThePoolEndsEveryJob)
     EXPECT_EQ (events.back().text, "cancelled");
     for (const auto& e : events)
         EXPECT_NE (e.kind, "damaged");
+}
+
+namespace
+{
+/** Writes each job's reports into one log shared by the jobs, in the order they arrive. */
+class LoggedJob final : public MasterObserver
+{
+public:
+    struct Log
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<std::string> lines;
+        int ended = 0;
+    };
+
+    LoggedJob (Log& into, int number) : log (into), job (number) {}
+
+    void progress (const MasterProgress&) override {}
+    void mastered (MasterResult) override { write ("mastered", false); }
+    void settled (SettledResult) override { write ("settled", false); }
+    void damaged (DamageResult) override { write ("damaged", true); }
+    void stopped (StopResult) override { write ("stopped", true); }
+    void fitted (FitResult) override { write ("fitted", true); }
+    void failed (std::string text, FailReason) override { write ("failed " + text, true); }
+
+private:
+    void write (const std::string& kind, bool end)
+    {
+        {
+            const std::lock_guard lock (log.mutex);
+            log.lines.push_back (kind + " " + std::to_string (job));
+            log.ended += end ? 1 : 0;
+        }
+        log.changed.notify_all();
+    }
+
+    Log& log;
+    int job;
+};
+} // namespace
+
+// A pool takes up no more masters than it has workers: with one worker each graded master is
+// made only once the one before has its grade, so that no render waits while another is made.
+TEST (MasterPool, NoMoreMastersAreBegunThanThereAreWorkers)
+{
+    const auto song = songOf (2.0);
+    LoggedJob::Log log;
+    {
+        MasterPool pool (1);
+        for (int job = 0; job < 3; ++job)
+            pool.master (song, plainOrder (true), std::make_shared<LoggedJob> (log, job));
+        std::unique_lock lock (log.mutex);
+        ASSERT_TRUE (log.changed.wait_for (lock, std::chrono::seconds (120), [&log] { return log.ended == 3; }));
+    }
+    EXPECT_EQ (log.lines, (std::vector<std::string> { "mastered 0", "settled 0", "damaged 0", "mastered 1", "settled 1",
+                                                      "damaged 1", "mastered 2", "settled 2", "damaged 2" }));
 }
