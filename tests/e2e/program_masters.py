@@ -11,7 +11,11 @@ the program with exit code 0. Started again on the same file, it must show the m
 nothing made again: the same master rows, the same files untouched, no new master number; Ctrl+Q
 ends it with exit code 0 again. The captures are kept in the gallery folder.
 
-Usage: program_masters.py <Brimvale> <gallery folder>"""
+With --held another process holds project.db's write lock (BEGIN IMMEDIATE) from before GO until
+the three master files are written and some time after: project.db holds no master row then,
+and once the lock goes every master comes into it whole, to be found back after the restart.
+
+Usage: program_masters.py [--held] <Brimvale> <gallery folder>"""
 
 import array
 import json
@@ -39,6 +43,9 @@ QUIT_LIMIT_S = 30
 BACK_LIMIT_S = 60
 # How long the second start is watched for work that should not happen (masters made again).
 QUIET_S = 5
+# With --held: how long the lock is still held once the master files are there, past the
+# program's ten seconds of patience with a busy file, so that the user is told.
+HOLD_AFTER_FILES_S = 14
 
 MASTERS = 3
 TRACK_SECONDS = 20.0
@@ -411,17 +418,65 @@ def quit_by_keys(program, window, title, which):
         fail("the program ended with exit code %d after Ctrl+Q at its %s start" % (program.returncode, which), program)
 
 
-def make_masters(program, window, home, gallery, scratch):
+def hold_lock(program, database):
+    """Another process that holds the database's write lock until its standard input closes,
+    once it holds it."""
+    code = ("import sqlite3, sys\n"
+            "c = sqlite3.connect(sys.argv[1], timeout=30, isolation_level=None)\n"
+            "c.execute('BEGIN IMMEDIATE')\n"
+            "print('held', flush=True)\n"
+            "sys.stdin.read()\n"
+            "c.execute('COMMIT')\n")
+    holder = subprocess.Popen([sys.executable, "-c", code, database], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              text=True)
+    if holder.stdout.readline().strip() != "held":
+        fail("the second process could not take project.db's write lock", program)
+    return holder
+
+
+def hold_across_go(program, window, home, holder, gallery):
+    """While the lock is held the masters' files are written but project.db keeps no row of them;
+    the lock goes some time after the files are there, the window's notice kept in the gallery."""
+    folder = project_folder(home)
+    database = os.path.join(folder, "project.db")
+    deadline = time.monotonic() + MAKE_LIMIT_S
+    while len(master_files(folder)) < MASTERS:
+        if program.poll() is not None:
+            fail("the program ended (exit code %d) while project.db was held" % program.returncode, program)
+        if time.monotonic() > deadline:
+            fail("no %d master files within %d s of GO while project.db was held\n%s"
+                 % (MASTERS, MAKE_LIMIT_S, describe(database, folder)), program)
+        time.sleep(0.5)
+    time.sleep(HOLD_AFTER_FILES_S)
+    capture(window, os.path.join(gallery, "brimvale-masters-held.png"))
+    rows = query(database, "SELECT count(*) AS n FROM masters")
+    if rows is None or rows[0]["n"] != 0:
+        fail("project.db took master rows while another process held its write lock: %s" % rows, program)
+    holder.stdin.close()
+    if holder.wait(timeout=30) != 0:
+        fail("the second process could not end its hold of project.db", program)
+
+
+def make_masters(program, window, home, gallery, scratch, held=False):
     """The first start, its file measured: GO is found and clicked, the masters are checked in
     the project, its files and on the screen. Returns GO's rectangle, its look with every master
-    made, the project folder and the grab's colour count and commonest share."""
+    made, the project folder and the grab's colour count and commonest share. With `held` another
+    process holds project.db's write lock across GO."""
     go = await_go(program, window, os.path.join(gallery, "brimvale-masters-go.png"))
+    holder = hold_lock(program, os.path.join(project_folder(home), "project.db")) if held else None
     xdotool("mousemove", "--window", window, go[0] + go[2] // 2, go[1] + go[3] // 2, program=program)
     time.sleep(0.3)
     xdotool("click", "1", program=program)
     pointer_away(window)
+    if holder is not None:
+        hold_across_go(program, window, home, holder, gallery)
 
     folder = await_masters(program, home)
+    if holder is not None:
+        # Every master in, the program says so; its notice is put away as a person would.
+        time.sleep(1.0)
+        xdotool("key", "Escape", program=program)
+        time.sleep(0.5)
     masters, _ = made_state(os.path.join(folder, "project.db"))
     check_master_files(program, folder, masters)
     count, share = grab_screen(program, window, os.path.join(gallery, "brimvale-masters-screen.png"))
@@ -465,9 +520,15 @@ def find_masters_back(program, window, folder, go, made_look, before, first_open
 
 
 def main():
-    if len(sys.argv) != 3:
-        fail("usage: program_masters.py <Brimvale> <gallery folder>")
-    program_file, gallery = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    arguments = sys.argv[1:]
+    held = arguments[:1] == ["--held"]
+    if held:
+        arguments = arguments[1:]
+    if len(arguments) != 2:
+        fail("usage: program_masters.py [--held] <Brimvale> <gallery folder>")
+    program_file, gallery = os.path.abspath(arguments[0]), os.path.abspath(arguments[1])
+    if held:
+        gallery = os.path.join(gallery, "held")
     for tool in ("xwininfo", "xwd", "xdotool", "sqlite3", "ffprobe", "ffmpeg"):
         if shutil.which(tool) is None:
             fail(tool + " is not installed (scripts/setup installs it)")
@@ -481,7 +542,7 @@ def main():
 
         program = start(program_file, track, environment, root, "output.txt")
         window = await_window(program, title)
-        go, made_look, folder, count, share = make_masters(program, window, environment["HOME"], gallery, root)
+        go, made_look, folder, count, share = make_masters(program, window, environment["HOME"], gallery, root, held)
         before = snapshot(folder)
         first_opened = opened_ms(folder)
         quit_by_keys(program, window, title, "first")
@@ -493,9 +554,9 @@ def main():
         # was shown with.
         quit_by_keys(program, window, title, "second")
 
-        print("program_masters: GO at %d,%d (%d x %d) made %s, found back after a restart; the blocks show %d colours, "
-              "the commonest on %.1f%% (%s)" % (go[0], go[1], go[2], go[3], ", ".join(sorted(before["files"])), count,
-                                                100.0 * share, gallery))
+        print("program_masters%s: GO at %d,%d (%d x %d) made %s, found back after a restart; the blocks show %d colours, "
+              "the commonest on %.1f%% (%s)" % (" (project.db held across GO)" if held else "", go[0], go[1], go[2], go[3],
+                                                ", ".join(sorted(before["files"])), count, 100.0 * share, gallery))
 
 
 if __name__ == "__main__":
