@@ -192,8 +192,9 @@ std::vector<BatchResult> MasterBatch::run (MasterBoard::Listener* listener, cons
     };
     {
         std::unique_ptr<BatchPool> pool = makePool && folderProblem.empty() ? makePool (opts.workers) : nullptr;
-        // The pool gets one job per worker at a time, and the next as one is finished, so a run
-        // holds no more masters than its workers are making, however many jobs it has.
+        // The pool takes up no more masters than it has workers by itself; it is still given one
+        // job per worker at a time, and the next as one is finished, so that a file is read only
+        // when a master of it is about to start, and let go of once its last one is handed over.
         const std::size_t atOnce =
             pool != nullptr && pool->workerCount() > 0 ? static_cast<std::size_t> (pool->workerCount()) : std::max<std::size_t> (count, 1);
         std::vector<std::int64_t> ids;
