@@ -71,8 +71,9 @@ void MasterRunner::openProject (const juce::File& file, bool reopen)
     source = file;
     folder = projectFolderFor (file);
     // A write cut off by a kill left its part file; one a job of this program still writes is
-    // claimed and stays.
-    removeLeftoverParts (*folder);
+    // claimed and stays. A folder of many files takes a while to look through, so it is done
+    // with the file jobs, never holding the window.
+    io().post ([projectFolder = *folder] { removeLeftoverParts (projectFolder); });
     // A project whose store cannot be opened still makes and writes masters, but forgets them:
     // the user is told, so that nothing is taken as kept that is not.
     juce::String storeError;

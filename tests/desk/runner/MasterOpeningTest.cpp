@@ -425,10 +425,10 @@ TEST_F (MasterOpeningTest, OpeningRemovesLeftoverPartFilesThatNoJobClaims)
     const PartFileClaim claim (claimed);
     Bench bench;
     bench.runner->open (source);
+    settle (*bench.runner);
     EXPECT_FALSE (leftover.exists());
     EXPECT_TRUE (claimed.existsAsFile());
     EXPECT_TRUE (bench.desk.masters().empty());
-    settle (*bench.runner);
 }
 
 // A project.db that cannot be opened is told, with its kind and file, and left as it was; the
