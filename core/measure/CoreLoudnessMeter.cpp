@@ -101,7 +101,8 @@ bool CoreLoudnessMeter::prepare (double rate, std::int32_t channelCount, double 
     clearFilterStates (filter);
 
     hopFrames = plan.hopFrames;
-    // The session's copy carries no layout, so six channels are taken as L R C LFE Ls Rs.
+    // The mastering session takes one or two channels, which weigh 1.0 whatever they carry, so
+    // it hands no layout on; six channels given here are taken as L R C LFE Ls Rs.
     const auto weights = tamblet::bs1770ChannelWeights (channelCount);
     std::copy (weights.begin(), weights.end(), channelWeights);
     if (! reserveDoubles (momentary, plan.momentarySlots) || ! reserveDoubles (shortTerm, plan.shortTermSlots))

@@ -1006,6 +1006,51 @@ TEST (Program, LoudMastersStayUnderTheirCeilingByEveryMeter)
             EXPECT_GE (measured, outside - 0.1);
         }
 }
+
+namespace
+{
+/** libebur128's integrated loudness of the channels, each weighed by the role given, in LUFS. */
+double ebur128Integrated (const testsignals::Channels& channels, double rate, const std::vector<int>& roles)
+{
+    const auto count = static_cast<unsigned> (channels.size());
+    ebur128_state* state = ebur128_init (count, static_cast<unsigned long> (rate), EBUR128_MODE_I);
+    for (unsigned c = 0; c < count; ++c)
+        ebur128_set_channel (state, c, roles[c]);
+    const std::size_t frames = channels.empty() ? 0 : channels[0].size();
+    std::vector<float> interleaved (frames * count);
+    for (std::size_t i = 0; i < frames; ++i)
+        for (unsigned c = 0; c < count; ++c)
+            interleaved[i * count + c] = channels[c][i];
+    ebur128_add_frames_float (state, interleaved.data(), frames);
+    double lufs = 0.0;
+    ebur128_loudness_global (state, &lufs);
+    ebur128_destroy (&state);
+    return lufs;
+}
+} // namespace
+
+// A six-channel file of a layout with no LFE, 6.0 (L R C, back centre, side left and right, mask
+// 0x707), is measured by its mask as libebur128 weighs those speakers: the back centre in the
+// place of 5.1's LFE counts 1.0 (BS.1770-4 weighs 1.41 only from 60 to 120 degrees off centre)
+// and the sides 1.41. No master weighs it: the mastering session takes one or two channels and
+// says so, so the mastering core's meter never meets six.
+TEST (Program, MeasuresASixChannelFileByItsMaskAndMakesNoMasterOfIt)
+{
+    testsignals::TempFolder folder;
+    const std::string wav = folder.file ("hexagonal.wav");
+    const testsignals::Channels channels = testsignals::sineIn (48000.0, 6, { 2, 3, 4 }, 10.0, 1000.0, -20.0);
+    testsignals::writePcmWav (wav, 48000, channels, 0x707u);
+    const double outside = ebur128Integrated (channels, 48000.0, { EBUR128_LEFT, EBUR128_RIGHT, EBUR128_CENTER, EBUR128_CENTER,
+                                                                    EBUR128_LEFT_SURROUND, EBUR128_RIGHT_SURROUND });
+    EXPECT_NEAR (outside, -23.01 + 10.0 * std::log10 (3.41), 0.02);
+    EXPECT_NEAR (measuredValue (folder, wav, "integrated_lufs"), outside, 0.05);
+
+    const auto run = runProgram (folder, { "master", "--target", "spotify", wav });
+    EXPECT_EQ (run.code, 1) << run.out << run.err;
+    EXPECT_NE (run.err.find ("The engine takes audio in one or two channels; this file has another number of them."), std::string::npos)
+        << run.err;
+    EXPECT_FALSE (std::filesystem::exists (folder.file ("hexagonal (Spotify).wav")));
+}
 #endif
 
 TEST (Program, ChecksAndMastersADamagedSourceSayingWhatWasReadOfIt)

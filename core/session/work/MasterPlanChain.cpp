@@ -33,7 +33,6 @@ namespace
 {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr std::int32_t bandSlots = 120;
 constexpr double histogramStep = 0.01;
 constexpr std::uint64_t mebibyte = 1048576;
 constexpr double viewMostPoints = SectionSplitter::mostSections; // a view trace holds no more points
@@ -413,8 +412,12 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
     if (channels > 16)
         return;
 
+    // A pass keeps histograms and traces only for the band filter slots its stages use; all 120
+    // a chain could have would book some 28 MB a pass that no run holds.
+    const std::int32_t slots = std::max (plan.altStagesPresent != 0 ? activeBandSlots (plan.altStages.bands) : 0, activeBandSlots (chain.stages.bands));
+    const std::int32_t passSlots = plan.curveModeRun != 0 ? std::max (slots, activeBandSlots (plan.secondStages.bands)) : slots;
     const PassMemory pass = planPassMemory (static_cast<std::int64_t> (s.frames), static_cast<std::int32_t> (channels), plan.runRate,
-                                            plan.runFrames, plan.grTraceBuckets, bandSlots, histogramStep);
+                                            plan.runFrames, plan.grTraceBuckets, passSlots, histogramStep);
     const std::uint64_t chainBytes = chainWorkBytes (plan.runRate, channels, chain.layout);
     const std::uint64_t stageBytes = oversampledStageBytes (feederBlock, chain.layout.block, chain.layout.oversamplingFactor, histogramStep);
     const std::uint64_t sourceChainBytes = converted ? chainWorkBytes (s.sampleRate, channels, chain.layout) : 0;
@@ -466,7 +469,6 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
     // The pre-limiter cache replays the signal before the limiter instead of rendering it again:
     // granted only when it fits both limits beside everything the run and the session hold.
     const std::int64_t entries = static_cast<std::int64_t> (std::ceil (static_cast<double> (plan.runRate))) + plan.runFrames;
-    const std::int32_t slots = std::max (plan.altStagesPresent != 0 ? activeBandSlots (plan.altStages.bands) : 0, activeBandSlots (chain.stages.bands));
     const std::uint64_t cache = preLimiterFootprint (static_cast<std::int32_t> (channels), entries, plan.runFrames, plan.grTraceBuckets, slots, histogramStep);
     const std::uint64_t cacheSamples = cacheSampleBytes (static_cast<std::int32_t> (channels), entries);
     const double cacheMb = number (in.tuning.tuning, { "landing", "preLimiterCacheMb" });

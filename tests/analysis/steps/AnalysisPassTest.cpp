@@ -3,6 +3,7 @@
 #include "core/analysis/plan/AnalysisPlan.h"
 #include "core/analysis/plan/AnalyzerSet.h"
 #include "core/measure/EnvelopeIndex.h"
+#include "core/measure/MeasureReason.h"
 #include "core/analysis/steps/AnalysisPass.h"
 #include "core/analysis/steps/ProgrammeFloorReport.h"
 #include "core/messages/MessageIds.h"
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <string>
 
 using namespace passsessions;
 
@@ -461,4 +464,49 @@ TEST (AnalysisPass, AnAnalysedSessionsPackageIsAdoptedWithItsReadings)
     cancelWork (stopped, stopped.analysisId);
     EXPECT_EQ (stopped.state, SessionState::analysisStopped);
     EXPECT_EQ (takeSourceAnalysis (stopped), nullptr);
+}
+
+// One quiet stretch cannot show that a line holds its frequency from one stretch to the next, so
+// the hum analyser, which ran over it and saw the 50 Hz line there, gives each channel no verdict
+// (7, one stretch) and the item is not run for want of a suitable signal. The item still holds
+// the readings that say so, for the hum finding to read.
+TEST (AnalysisPass, OneQuietStretchLeavesTheHumItemNotRunWithTheReadingsThatSayWhy)
+{
+    // At 10240 Hz the hum window is 3.2 s, a hop 1.6 s: 4..14 s of quiet noise at -70 dBFS over
+    // a 50 Hz line at -40 dBFS hold four quiet windows in one stretch between loud noise.
+    constexpr std::uint32_t rate = 10240;
+    std::mt19937 random (11);
+    std::uniform_real_distribution<double> uniform (-1.0, 1.0);
+    Source source = generated (2, 20.0, rate, [&] (std::size_t frame, int)
+    {
+        const double t = static_cast<double> (frame) / rate;
+        const double level = t >= 4.0 && t < 14.0 ? std::pow (10.0, -3.5) : 0.1;
+        return static_cast<float> (uniform (random) * level * std::sqrt (3.0) + 0.01 * std::sin (2.0 * 3.141592653589793 * 50.0 * t));
+    });
+    Session s;
+    runLogged (s, source);
+
+    const AnalysisItem& item = s.item (AnalysisKind::hum);
+    EXPECT_EQ (item.state, static_cast<std::uint8_t> (ItemState::notRun));
+    EXPECT_EQ (item.reason, static_cast<std::uint8_t> (MeasureReason::noSignal));
+    ASSERT_EQ (item.readingCount, 46u);
+    const auto reading = [&item] (const std::string& name)
+    {
+        for (std::uint64_t i = 0; i < item.readingCount; ++i)
+            if (item.readings[i].name == name)
+                return item.readings[i];
+        ADD_FAILURE() << "no reading " << name;
+        return Observation {};
+    };
+    for (const std::string i : { "[0]", "[1]" })
+    {
+        EXPECT_EQ (reading ("reason" + i).value, 7.0);
+        EXPECT_EQ (reading ("valid" + i).value, 0.0);
+        EXPECT_EQ (reading ("quietStretches" + i).value, 1.0);
+        EXPECT_EQ (reading ("quietFrames" + i).value, 4.0);
+        const Observation hz = reading ("fundamentalHz" + i);
+        EXPECT_EQ (hz.valid, 0);
+        EXPECT_EQ (hz.reason, 7);
+        EXPECT_EQ (hz.detail, 7);
+    }
 }

@@ -1,7 +1,8 @@
 // A master's memory against its plan: this binary replaces the global operator new and delete to
 // follow the bytes the heap holds, so that a whole master run, from its request to its end, is
-// held against the figure its plan booked, and the records the plan books at their sizes are
-// seen among the run's allocations at exactly those sizes.
+// held against the figure its plan booked (not below the run's peak, nor three times above it),
+// and the records the plan books at their sizes are seen among the run's allocations at exactly
+// those sizes.
 #include "core/session/MasterRecord.h"
 #include "core/session/work/MasterPlanBuilder.h"
 #include "core/session/work/MasterPlanRun.h"
@@ -47,7 +48,7 @@ std::unique_ptr<Session> measuredSession (const MasterCase& c)
 }
 } // namespace
 
-TEST (MasterPeakMemory, AMasterRunStaysUnderItsPlannedFigureAndItsRecordsAreBookedAtTheirSizes)
+TEST (MasterPeakMemory, AMasterRunStaysUnderItsPlannedFigureWithinAFactorOfThreeAndItsRecordsAreBookedAtTheirSizes)
 {
     // "cd" runs at 44.1 kHz, so a 48 kHz source is converted first; a curve-4 mode adds the
     // approach, with its own converter, beside the render search.
@@ -76,6 +77,8 @@ TEST (MasterPeakMemory, AMasterRunStaysUnderItsPlannedFigureAndItsRecordsAreBook
         EXPECT_EQ (countKind (eventsOf (*s), EventKind::failed), 0) << c.name;
 
         EXPECT_LE (heap.highestRise(), plan.memoryBytes + records) << c.name;
+        // Nor far above it: a lowered memory limit then refuses only masters that would not fit.
+        EXPECT_LE (plan.memoryBytes + records, 3 * heap.highestRise()) << c.name;
         EXPECT_TRUE (heap.sawAllocationOf (detail::engineHolderBytes)) << c.name << ": the engine's holder";
         EXPECT_EQ (heap.sawAllocationOf (detail::renderSearchBytes), plan.curveModeRun != 0) << c.name << ": the render search";
         EXPECT_EQ (heap.sawAllocationOf (detail::approachRecordBytes), plan.curveRulesPresent != 0) << c.name << ": the approach";
