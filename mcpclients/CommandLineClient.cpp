@@ -41,6 +41,12 @@ std::string CommandLineClient::add (const std::filesystem::path& command) const
         return before.problem;
     if (before.registered && samePath (before.registeredCommand.string(), command.string()))
         return {};
+    // The program writes its entry afresh from its command line, which carries the command and
+    // "mcp" alone, so the user's env and other keys would be lost; handing them to it as arguments
+    // would show their secrets to every process of the machine. The file's own edit sets only the
+    // command and the arguments, under the lock.
+    if (before.registered && file->entryHoldsMore())
+        return file->add (command);
 
     // The program refuses to add over an entry of the same name, so the old one goes first; what
     // the file held with it, and without it, is kept so that it can be put back if the add fails.

@@ -39,9 +39,11 @@ public:
     Status status() const override;
 
     /** Runs the program's add (after its remove, when it cannot replace an entry) and reads the
-        file again. A program that did not run leaves the edit to the file client, and the result
-        says so: "<why>; the entry was written into <config> directly instead". An entry the
-        program removed is put back when its add fails, and the result says that as well. */
+        file again. An entry there already that holds more than its command and arguments (an
+        env, other keys) is edited in the file instead, which keeps the rest byte for byte. A
+        program that did not run leaves the edit to the file client, and the result says so:
+        "<why>; the entry was written into <config> directly instead". An entry the program
+        removed is put back when its add fails, and the result says that as well. */
     std::string add (const std::filesystem::path& command) const override;
 
     /** Runs the program's remove and reads the file again: an entry still there is reported as

@@ -13,5 +13,8 @@ struct EntryLookup
     bool found = false;
     /** The command the entry names, UTF-8; empty when it names none or is not there. */
     std::string command;
+    /** The entry holds more than its command and arguments (an env, other keys, tables or
+        comments of its own): what an entry written afresh in its place would lose. */
+    bool holdsMore = false;
 };
 } // namespace tamblet::mcpclients

@@ -72,6 +72,17 @@ Status FileClient::status() const
     return status;
 }
 
+bool FileClient::entryHoldsMore() const
+{
+    if (! unknownFolder.empty())
+        return false;
+    const auto file = readWholeFile (config);
+    if (! file.problem.empty())
+        return false;
+    const auto lookup = format->find (file.text);
+    return lookup.problem.empty() && lookup.found && lookup.holdsMore;
+}
+
 std::string FileClient::add (const std::filesystem::path& command) const
 {
     if (! unknownFolder.empty())

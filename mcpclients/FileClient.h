@@ -29,6 +29,10 @@ public:
         rewrite; nothing is written when there is none. */
     std::string remove() const override;
 
+    /** The entry is there and holds more than its command and arguments (an env, other keys),
+        read afresh; false when the file cannot be read. */
+    bool entryHoldsMore() const;
+
     /** The configuration file's path. */
     const std::filesystem::path& configFile() const noexcept { return config; }
 

@@ -240,6 +240,8 @@ public:
         JsonObjectSpan entry;
         if (! readObjectAt (text, places.server->valueAt, 2, entry))
             return lookup;
+        for (const auto& member : entry.members)
+            lookup.holdsMore = lookup.holdsMore || (member.key != "command" && member.key != "args");
         const auto* command = lastMember (entry, "command");
         if (command != nullptr && text[command->valueAt] == '"')
         {

@@ -21,6 +21,9 @@ struct TomlServerScan
     /** End of the last header or key-value statement that belongs to the entry. */
     std::size_t entryEnd = 0;
     std::optional<std::string> command;
+    /** The entry holds keys other than its command and args, tables below it or comments between
+        its lines. */
+    bool holdsMore = false;
     /** End of the last header or key-value statement in a table below the table key; 0 when none. */
     std::size_t sectionEnd = 0;
     /** The last command and args statements of the entry's own table (not of a table below it). */
@@ -101,6 +104,7 @@ TomlServerScan scanTomlServers (const std::string& tableKey, std::string_view te
                     scan.problem = formProblem;
                     return scan;
                 }
+                scan.holdsMore = scan.holdsMore || ! isEntry;
                 if (isEntry)
                 {
                     scan.entryIndex = i;
@@ -118,6 +122,7 @@ TomlServerScan scanTomlServers (const std::string& tableKey, std::string_view te
         {
             if (inEntry)
             {
+                scan.holdsMore = scan.holdsMore || (path != commandPath && path != argsPath);
                 if (inEntryTable)
                 {
                     scan.entryKeysEnd = statement.end;
@@ -156,6 +161,11 @@ TomlServerScan scanTomlServers (const std::string& tableKey, std::string_view te
         if (inSection)
             scan.sectionEnd = statement.end;
     }
+    // A comment after the entry's last line may as well introduce what follows it; only one
+    // between its lines is the entry's own.
+    if (scan.entryIndex)
+        for (std::size_t i = *scan.entryIndex + 1; i < scan.statements.size() && scan.statements[i].end <= scan.entryEnd; ++i)
+            scan.holdsMore = scan.holdsMore || scan.statements[i].kind == TomlStatementKind::comment;
     return scan;
 }
 
@@ -247,6 +257,7 @@ public:
         {
             lookup.found = true;
             lookup.command = scan.command.value_or ("");
+            lookup.holdsMore = scan.holdsMore;
         }
         return lookup;
     }

@@ -220,9 +220,11 @@ Curve4Shortfall curve4ShortfallMessages (const SearchEndResults& result, double 
     if (! isCurve4 (result.mode) || result.delivered == 0 || result.fallbackOverCeiling != 0 || integrated.valid == 0
         || ! std::isfinite (integrated.value) || ! std::isfinite (result.target) || ! std::isfinite (toleranceLu))
         return out;
-    // A take held under a loudness ceiling was asked for that level, and 626 tells how it was held.
+    // A curve-4 master is planned to deliver its loudness ceiling: a fixed target's own level, a
+    // mode's "up to" level (its target is the level of the row the three modes share, which none
+    // of them aims at), or the lower one a Damage-stop take was asked for; 626 tells how it was held.
     const HeadlineReading& ceiling = result.curve4.ceilingLufs;
-    const double aim = ceiling.valid != 0 && std::isfinite (ceiling.value) ? std::min (result.target, ceiling.value) : result.target;
+    const double aim = ceiling.valid != 0 && std::isfinite (ceiling.value) ? ceiling.value : result.target;
     // The gap is read on the figures the note shows, so that it never quotes a shortfall of 0.0.
     const double achieved = std::round (integrated.value * 10.0) / 10.0;
     const double gap = std::round (aim * 10.0) / 10.0 - achieved;

@@ -149,6 +149,7 @@ TEST (JsonServers, FindsTheLastServersCommandDecoded)
         std::string text;
         bool found;
         std::string command;
+        bool holdsMore = false;
     };
     const Case cases[] = {
         { "", false, "" },
@@ -167,6 +168,8 @@ TEST (JsonServers, FindsTheLastServersCommandDecoded)
         { "{\"mcp\\u0053ervers\": {\"brim\\u0076ale\": {\"command\": \"a\", \"command\": \"b\"}}}", true, "b" },
         { "{\"mcpServers\": {\"brimvale\": {\"command\": \"a\"}}, \"mcpServers\": {\"brimvale\": 1}}", true, "" },
         { "{\"mcpServers\": {\"brimvale\": {\"command\": \"a\"}}, \"mcpServers\": {}}", false, "" },
+        { "{\"mcpServers\": {\"brimvale\": {\"command\": \"a\", \"args\": [\"mcp\"], \"env\": {\"K\": \"v\"}}}}", true, "a", true },
+        { "{\"mcpServers\": {\"brimvale\": {\"type\": \"stdio\", \"command\": \"a\"}}}", true, "a", true },
     };
     for (const auto& c : cases)
     {
@@ -174,6 +177,7 @@ TEST (JsonServers, FindsTheLastServersCommandDecoded)
         EXPECT_EQ (lookup.problem, "") << c.text;
         EXPECT_EQ (lookup.found, c.found) << c.text;
         EXPECT_EQ (lookup.command, c.command) << c.text;
+        EXPECT_EQ (lookup.holdsMore, c.holdsMore) << c.text;
     }
 }
 

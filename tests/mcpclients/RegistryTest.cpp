@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,59 @@ TEST (Registry, ClientProgramsAreRunWithTheirArguments)
     EXPECT_TRUE (registry.status (ClientId::ClaudeCode).installed);
 }
 
+TEST (Registry, ReRegisteringWithAProgramKeepsTheEntrysEnvAndOtherKeysOffItsCommandLine)
+{
+    const std::string secret = "sk-fake-0d9f3e71c2b84a6f";
+    struct Case
+    {
+        ClientId client;
+        const char* program;
+        const char* config;
+        std::function<std::string (const std::string& command)> text;
+        std::function<std::string (const std::filesystem::path& config)> edits;
+    };
+    const std::vector<Case> cases = {
+        { ClientId::ClaudeCode, "claude", ".claude.json",
+          [&] (const std::string& command)
+          {
+              return "{\n  \"numStartups\": 3,\n  \"mcpServers\": {\n    \"brimvale\": {\n      \"type\": \"stdio\",\n"
+                     "      \"command\": \"" + command + "\",\n      \"args\": [\"mcp\"],\n"
+                     "      \"env\": {\"BRIMVALE_TOKEN\": \"" + secret + "\",  \"LEVEL\":\"debug\"},\n"
+                     "      \"timeout\": 20000\n    }\n  }\n}\n";
+          },
+          editsJson },
+        { ClientId::Codex, "codex", ".codex/config.toml",
+          [&] (const std::string& command)
+          {
+              return "[mcp_servers.brimvale]\ncommand = \"" + command + "\"\nargs = [\"mcp\"]\nstartup_timeout_sec = 20\n\n"
+                     "[mcp_servers.brimvale.env]\nBRIMVALE_TOKEN = \"" + secret + "\"   # from the vault\n";
+          },
+          editsToml },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.program);
+        TempHome user;
+        for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME" })
+            user.set (name, (user.root / "xdg" / name).string());
+        const auto config = user.home / c.config;
+        const auto old = user.root / "old/brimvale-cli";
+        TempHome::write (config, c.text (old.string()), 0600);
+        // The stub keeps its own command line as the system shows it to every process.
+        const auto commandLines = user.root / (std::string (c.program) + ".cmdline");
+        fakeProgram (user, c.program,
+                     "tr '\\000' ' ' < /proc/$$/cmdline >> '" + commandLines.string() + "'; echo >> '" + commandLines.string() + "'\n"
+                         + c.edits (config));
+
+        const auto added = makeRegistry (user).add (c.client);
+        EXPECT_EQ (added.problem, "");
+        EXPECT_EQ (added.registeredCommand, user.tool);
+        EXPECT_EQ (TempHome::read (config), c.text (user.tool.string()));
+        EXPECT_EQ (TempHome::read (commandLines).find (secret), std::string::npos);
+        EXPECT_EQ (TempHome::read (user.root / (std::string (c.program) + ".log")).find (secret), std::string::npos);
+    }
+}
+
 TEST (Registry, AProgramThatDidNotRunLeavesTheEditToTheFileAndSaysWhy)
 {
     struct Case
@@ -417,8 +471,8 @@ TEST (Registry, AStaleEntryTheProgramRemovedIsPutBackWhenItsAddFails)
         TempHome user;
         const auto config = user.home / ".claude.json";
         const auto gone = user.root / "old/brimvale-cli";
-        const std::string text = "{\n  \"keep\": true,\n  \"mcpServers\": {\n    \"brimvale\": {\"type\": \"stdio\", \"command\": \""
-                               + gone.string() + "\", \"args\": [\"mcp\"], \"env\": {}}\n  }\n}\n";
+        const std::string text = "{\n  \"keep\": true,\n  \"mcpServers\": {\n    \"brimvale\": {\"command\": \""
+                               + gone.string() + "\", \"args\": [\"mcp\"]}\n  }\n}\n";
         TempHome::write (config, text, 0600);
         fakeProgram (user, "claude",
                      "config='" + config.string() + "'\n"

@@ -98,6 +98,7 @@ TEST (TomlServers, FindsTheEntrysCommand)
         std::string text;
         bool found;
         std::string command;
+        bool holdsMore = false;
     };
     const Case cases[] = {
         { "[mcp_servers.brimvale]\ncommand = \"C:\\\\t\\\\b.exe\"\n", true, windowsCommand },
@@ -109,7 +110,10 @@ TEST (TomlServers, FindsTheEntrysCommand)
         { "[mcp_servers.brimvale]\ncommand = 7\n", true, "" },
         { "[mcp_servers.brimvale]\nargs = []\n", true, "" },
         { "[mcp_servers.brimvale]\ncommand = \"a\"\ncommand = 7\n", true, "" },
-        { "[mcp_servers.brimvale]\ncommand = \"a\"\n[mcp_servers.brimvale.env]\ncommand = \"b\"\n", true, "a" },
+        { "[mcp_servers.brimvale]\ncommand = \"a\"\n[mcp_servers.brimvale.env]\ncommand = \"b\"\n", true, "a", true },
+        { "[mcp_servers.brimvale]\ncommand = \"a\"\nargs = [\"mcp\"]\nenv = { K = \"v\" }\n", true, "a", true },
+        { "[mcp_servers.brimvale]\n# mine\ncommand = \"a\"\n", true, "a", true },
+        { "[mcp_servers.brimvale]\ncommand = \"a\"\n\n# the next one\n[mcp_servers.next]\ncommand = \"b\"\n", true, "a" },
         { "[mcp_servers]\nother = { command = \"x\" }\n[mcp_servers.other2]\ncommand = \"y\"\n", false, "" },
         { "[other.brimvale]\ncommand = \"x\"\n", false, "" },
     };
@@ -119,6 +123,7 @@ TEST (TomlServers, FindsTheEntrysCommand)
         EXPECT_EQ (lookup.problem, "") << c.text;
         EXPECT_EQ (lookup.found, c.found) << c.text;
         EXPECT_EQ (lookup.command, c.command) << c.text;
+        EXPECT_EQ (lookup.holdsMore, c.holdsMore) << c.text;
     }
 }
 

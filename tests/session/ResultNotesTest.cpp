@@ -478,6 +478,10 @@ TEST (ResultNotes, ACurve4MasterShortOfItsLevelSaysWhyAndByHowMuch)
         // A Damage-stop take asked for a lower ceiling is measured against that ceiling.
         { 14, -12.4, -9.0, -12.0, "The master reached \u221212.4\u00a0LUFS against a target of \u221212.0\u00a0LUFS; the shortfall is 0.4\u00a0LU. This is a safe result when true peak stays under the ceiling." },
         { 14, -12.05, -9.0, -12.0, "" },
+        // A mode's level is its "up to" ceiling, not the level of the row the three modes share.
+        { 15, -8.5, -9.0, -7.0, "The master reached \u22128.5\u00a0LUFS against a target of \u22127.0\u00a0LUFS; the shortfall is 1.5\u00a0LU. This is a safe result when true peak stays under the ceiling." },
+        { 13, -11.5, -9.0, -11.0, "The master reached \u221211.5\u00a0LUFS against a target of \u221211.0\u00a0LUFS; the shortfall is 0.5\u00a0LU. This is a safe result when true peak stays under the ceiling." },
+        { 15, -7.05, -9.0, -7.0, "" },
         { 14, -8.06, -8.0, none, "" },
         { 14, -8.14, -8.0, none, "" }, // shows as 0.1 under: within the tolerance
         { 14, -7.5, -8.0, none, "" },
