@@ -183,7 +183,7 @@ bool GainSearch::setUp (MasterEngine& owner, BlockFeeder& passFeeder, const Stag
     efficiencyStop = 0;
     rebalanceFinished = recalibrationPending = rebalanceAgain = calibrationDone = rerun = 0;
     rebalanceCount = 0;
-    previousProbe = 0;
+    previousProbe = previousPassed = 0;
     rowCount = bestRow = epochStart = 0;
     nextKind = ProbeRow::ordinaryStep;
     selectionValue = nan;

@@ -170,6 +170,7 @@ struct GainSearch
     double previousKey = 0.0;
     double previousLoudness = 0.0;
     std::uint8_t previousProbe = 0;
+    std::uint8_t previousPassed = 0;           ///< the previous probe was under the ceiling and the cap
     double usedLoudness = nan;
     double bestLoudness = nan;
     double bestGatedLoudness = nan;
@@ -327,6 +328,12 @@ struct GainSearch
 
     /** Whether the accepted best already sits within a step under the lowest row over the cap. */
     bool bestAtCap() const noexcept;
+
+    /** Whether the newest probe, `key` (gain less offset) and `loudness` (less offset), drove the
+        limiter more than a step harder than the previous passing probe and bought less loudness
+        for it than the least slope the next gain believes: more gain buys nothing, so a search
+        still under its aim cannot land by raising it further. */
+    bool gainStalled (double key, double loudness) const noexcept;
 
     /** Stores the newest row's excess of the capped statistic (of the running totals) over the
         cap; false, with the row's over-cap bit set, when it lies above the cap. */

@@ -244,7 +244,11 @@ std::int32_t GainSearch::afterPass (ProgressReporter& reporter) noexcept
     }
 
     const bool landed = passes && withinCap && distance <= settings.tolerance;
-    if (! landed && efficiencyStop == 0 && rowCount < settings.maxPasses && (capped == 0 || ! bestAtCap()))
+    // A probe whose extra gain bought no loudness bounds the search: the gain's whole range would
+    // be spent on renders no louder, so the best render found is delivered.
+    const bool stalled = passes && withinCap && usedLoudness < aim - settings.tolerance
+                         && gainStalled (key, usedLoudness - offsetDb);
+    if (! landed && efficiencyStop == 0 && ! stalled && rowCount < settings.maxPasses && (capped == 0 || ! bestAtCap()))
     {
         const bool anyBest = accepted != 0 || cappedBest != 0 || fallbackBest != 0;
         const std::int32_t left = settings.maxPasses - rowCount;

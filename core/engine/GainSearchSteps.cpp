@@ -10,6 +10,8 @@ namespace vantrel::session
 {
 namespace
 {
+/** The least loudness per dB of gain that the next gain takes as a measured slope. */
+constexpr double leastSlope = 0.01;
 
 /** The smaller of two values, ignoring a NaN operand. */
 double minOf (double a, double b) noexcept
@@ -90,7 +92,7 @@ void GainSearch::nextGain (bool valid) noexcept
     {
         const double measured = (loudness - previousLoudness) / (key - previousKey);
         if (measured > 0.0 && measured <= 1.2)
-            slope = std::clamp (measured, 0.01, 1.0);
+            slope = std::clamp (measured, leastSlope, 1.0);
     }
 
     const double missing = std::clamp (settings.aim - newOffset - loudness, -24.0, 24.0);
@@ -133,8 +135,17 @@ void GainSearch::nextGain (bool valid) noexcept
     previousKey = key;
     previousLoudness = loudness;
     previousProbe = 1;
+    previousPassed = ! (row.truePeak > settings.ceiling) && (row.flags & ProbeRow::overCap) == 0 ? 1 : 0;
     offsetDb = newOffset;
     gainDb = std::clamp (proposed + newOffset, -60.0, 60.0);
+}
+
+bool GainSearch::gainStalled (double key, double loudness) const noexcept
+{
+    if (previousProbe == 0 || previousPassed == 0)
+        return false;
+    const double rise = key - previousKey;
+    return rise > settings.step && loudness - previousLoudness < leastSlope * rise;
 }
 
 void GainSearch::nextGainAfterRebalance (bool valid, double lastExcess, double gainShiftDb) noexcept

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -86,6 +87,44 @@ TEST (GainSearchSelection, ALinearChainLandsWithinTheToleranceInAFewPasses)
         EXPECT_EQ (s->bestRow, s->rowCount);
         EXPECT_EQ (s->last.rowCount, s->rowCount);
         EXPECT_EQ (s->last.probeRows[static_cast<std::size_t> (s->rowCount - 1)].loudness, s->bestLoudness);
+    }
+}
+
+TEST (GainSearchSelection, AGainThatBuysNoLoudnessEndsTheSearchOnTheBestRenderFound)
+{
+    // Over a key of 6 dB the chain gives no more loudness (a peak cut taking all of it); a slow
+    // chain still buys 0.05 LU per dB and may spend every pass.
+    const Model plateau = [] (double gain, double ceiling) {
+        PassMeasurement m = linearChain (1.0, -26.0, 0.0) (std::min (gain, ceiling + 6.0), ceiling);
+        m.truePeak = ceiling;
+        return m;
+    };
+    struct Case
+    {
+        const char* name;
+        Model model;
+        bool stops;
+    };
+    for (const Case& c : { Case { "plateau", plateau, true }, Case { "slow", linearChain (0.05, -20.0, 0.0), false } })
+    {
+        SCOPED_TRACE (c.name);
+        auto s = freshSearch (8);
+        ProgressReporter reporter;
+        EXPECT_EQ (run (*s, c.model, reporter), 0);
+        EXPECT_EQ (s->state, GainSearchState::finalPrepare);
+        EXPECT_EQ (s->last.status, 4) << "accepted, short of the aim";
+        if (! c.stops)
+        {
+            EXPECT_EQ (s->rowCount, 8);
+            continue;
+        }
+        EXPECT_LT (s->rowCount, 8);
+        double highest = -60.0;
+        for (std::int32_t i = 0; i < s->rowCount; ++i)
+            highest = std::max (highest, s->rows[static_cast<std::size_t> (i)].gainDb);
+        EXPECT_LT (highest, 48.0) << "the gain stops short of its range";
+        EXPECT_NEAR (s->bestLoudness, -26.0 - 1.05 + 6.0, 1e-9);
+        EXPECT_LT (s->bestGainDb - s->bestOffsetDb, 24.0);
     }
 }
 

@@ -1,5 +1,6 @@
 // A max-mode master whose limiter budget stops its first landing under the mode's floor is
-// brought up to the floor by a second landing, and its notes say so.
+// brought up to the floor by a second landing, and its notes say so; one that no gain can bring
+// up stops raising its gain once a raise buys no loudness.
 #include "core/measure/MeasureSource.h"
 #include "core/measure/PcmSource.h"
 #include "core/messages/MessageIds.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -38,6 +40,18 @@ Source bursts (double seconds, double period)
         s.channels[0][i] = static_cast<float> (bed * std::sin (twoPi * 700.0 * t) + bass);
         s.channels[1][i] = static_cast<float> (bed * std::sin (twoPi * 1050.0 * t) + bass);
     }
+    return s;
+}
+
+/** Single-sample clicks at -6 dBFS, 100 a second, on both channels: the peak cut takes whatever a
+    gain adds to them, so no gain brings the master up to the floor. */
+Source clickTrain (double seconds)
+{
+    Source s;
+    const auto frames = static_cast<std::size_t> (seconds * s.rate);
+    s.channels.assign (2, std::vector<float> (frames));
+    for (std::size_t i = 0; i < frames; i += s.rate / 100)
+        s.channels[0][i] = s.channels[1][i] = 0.5f;
     return s;
 }
 
@@ -115,4 +129,33 @@ TEST (MaxFloor, AMasterStoppedUnderTheFloorIsBroughtUpToItAndSaysWhereItStopped)
         EXPECT_LT (landing.passRecords[0].loudness, floorLufs);
         EXPECT_NEAR (landing.passRecords[landing.passRecordCount - 1].loudness, floorLufs, 0.15);
     }
+}
+
+TEST (MaxFloor, AMasterNoGainBringsUpStopsWhereAGainRaiseBoughtNoLoudness)
+{
+    Source clicks = clickTrain (5.0);
+    auto s = sessionFor (clicks, "maxClean");
+    const SessionResult r = s->apply (masterRequest (4));
+    ASSERT_EQ (r.code, notRejected);
+    const std::vector<SessionEvent> events = masterEvents (*s, r.id);
+    ASSERT_FALSE (events.empty());
+    ASSERT_EQ (events.back().kind, EventKind::masterFinished);
+    EXPECT_EQ (notesOf (events, messageId::masterMaxPasses).size(), 1u) << "the best render found is delivered";
+    EXPECT_TRUE (notesOf (events, messageId::masterMaxFloor).empty());
+
+    const LandingOutcome& landing = s->masters[s->masterCount - 1].landing.outcome;
+    ASSERT_GE (landing.passRecordCount, 2u);
+    double highest = -60.0;
+    for (std::uint32_t i = 0; i < landing.passRecordCount; ++i)
+        highest = std::max (highest, landing.passRecords[i].gainDb);
+    EXPECT_LT (highest, 60.0) << "the gain never runs to the end of its range";
+
+    // The last probe drove the limiter harder than the one before it and was no louder for it
+    // (both read against their limiter ceilings).
+    const PassRecord& before = landing.passRecords[landing.passRecordCount - 2];
+    const PassRecord& last = landing.passRecords[landing.passRecordCount - 1];
+    const double raise = (last.gainDb - last.ceilingDb) - (before.gainDb - before.ceilingDb);
+    EXPECT_GT (raise, 1.0);
+    EXPECT_LT ((last.loudness - last.ceilingDb) - (before.loudness - before.ceilingDb), 0.01 * raise);
+    EXPECT_LT (last.loudness, floorLufs - 1.0);
 }
