@@ -375,7 +375,7 @@ bool RenderSearch::saveBestRender (MasterEngine& engine) noexcept
     saved.statisticsPresent = last.statisticsPresent;
     saved.rows = last.probeRows;
     saved.readings = { last.finalLoudness, last.finalDistance, last.finalDistanceAbs, last.gainDb, last.offsetDb };
-    saved.stages = engine.chain.targetStages;
+    saved.stages = engine.search.keptStages;
     saved.searchRows = engine.search.rows;
     saved.searchRowCount = engine.search.rowCount;
     saved.searchBestRow = engine.search.bestRow;
@@ -406,6 +406,7 @@ bool RenderSearch::restoreBestRender (MasterEngine& engine) noexcept
     last.gainDb = saved.readings[3];
     last.offsetDb = saved.readings[4];
     last.measurement = saved.measurement;
+    engine.search.keptStages = saved.stages;
     engine.chain.targetStages = saved.stages;
     engine.chain.settingsApplied = 1;
     engine.search.rows = saved.searchRows;
@@ -459,7 +460,7 @@ std::int32_t RenderSearch::afterRender (MasterEngine& engine, DriveReading readi
     }
     if (chosenRender != latest && (chosenRender != savedRender || ! restoreBestRender (engine)))
         return 2;
-    engine.chain.targetStages = rowStages[static_cast<std::size_t> (chosenRender)];
+    engine.chain.targetStages = g.keptStages;
     engine.chain.settingsApplied = 1;
     return 1;
 }

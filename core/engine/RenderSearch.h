@@ -109,7 +109,7 @@ struct SavedOutput
     TraceSummary limiterSummary;         ///< the landing's combined limiter trace
     PassMeasurement measurement;         ///< the landed probe's measurement
     std::uint8_t statisticsPresent = 0;
-    StageSettings stages;
+    StageSettings stages;                ///< those the render's kept probe ran with, its gain and ceiling too
     std::unique_ptr<float[]> samples;    ///< channels x frames
     std::uint64_t capacity = 0;
     std::array<ProbeRow, 32> searchRows {}; ///< the gain search's own rows, with its count and best row
@@ -152,7 +152,7 @@ struct RenderSearch
     StageSettings stages;                       ///< the steered stages every render starts from
     SearchSettings search;
     std::array<RenderRow, mostRenders> rows {};
-    std::array<StageSettings, mostRenders> rowStages {};
+    std::array<StageSettings, mostRenders> rowStages {}; ///< the stages each render's gain search started from
     std::int32_t renderCount = 0;
     std::int32_t chosenRender = -1;
     std::int32_t savedRender = -1;
@@ -227,9 +227,9 @@ struct RenderSearch
         kept. A preset knob stops after one render. */
     RenderStep decide (DriveReading reading, void* context) noexcept;
 
-    /** Keeps the engine's output, its stage settings and its landing summary's rows, readings,
-        measurement and statistics (the limiter summary and the three histograms) as the best
-        render. False, keeping nothing, unless the gain search has landed, the output exists and
+    /** Keeps the engine's output, the stage settings its kept probe ran with and its landing
+        summary's rows, readings, measurement and statistics (the limiter summary and the three
+        histograms) as the best render. False, keeping nothing, unless the gain search has landed, the output exists and
         the stores sized at set-up hold channels x frames values and the histograms' bins. */
     bool saveBestRender (MasterEngine& engine) noexcept;
 
