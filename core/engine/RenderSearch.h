@@ -37,11 +37,11 @@ struct RenderReadings
 {
     static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-    double cutReading = nan;            ///< the peak the cut refers to, dB
+    double cutReading = nan;            ///< the limiter's largest peak less the landed gain: the peak the cut refers to, dB
     double limiterReduction = nan;
     double limiterReading = nan;
     double extraReading = nan;
-    double glueReduction = nan;
+    double glueReduction = nan;         ///< the glue's wet reduction (0.95 quantile) in the landed pass, dB
     double driveReading = nan;          ///< the saturation's level ratio at the drive quantile, dB
     std::uint8_t usable = 1;            ///< the engine lets the landing count
 };
