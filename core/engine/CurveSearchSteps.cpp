@@ -46,12 +46,18 @@ RenderReadings renderReadingsOf (const MasterEngine& e) noexcept
 {
     RenderReadings r;
     const PassTotals& last = e.search.last;
-    r.cutReading = last.measurement.cutReadingDb;
+    // The limiter saw its peak at the landed gain; the cut reference stands before that gain, as
+    // the pre-roll measured it and as the limiter adds the gain to it.
+    r.cutReading = last.measurement.cutReadingDb - last.gainDb;
     if (last.statisticsPresent != 0)
     {
         r.limiterReading = std::max (0.0, last.limiterSummary.p95);
         r.limiterReduction = last.limiterSummary.maximum;
     }
+    // The glue's wet reduction in the landed pass, which the next render's glue share is set from.
+    const TraceSummary& glue = last.measurement.firstTrace;
+    if (glue.valid != 0 && glue.values > 0 && std::isfinite (glue.p95))
+        r.glueReduction = std::max (0.0, glue.p95);
     if (e.renderSearch != nullptr)
     {
         const RenderSearch& s = *e.renderSearch;

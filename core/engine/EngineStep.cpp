@@ -136,24 +136,16 @@ void MasterEngine::finalSettings (ChainSettings& out) const noexcept
         return;
     if (plan.altStagesPresent != 0)
         out.stages = plan.alternate.stages;
-    // A curve mode's master is the render it chose, which ran from stages of its own (the
-    // approach's input gain, the steered saturation and glue), not the plan's: those are the
-    // fallback's. A render kept from before a later one landed with its own gain and ceiling.
-    const RenderSearch* r = renderSearch.get();
-    const bool rendered = r != nullptr && r->fallback == 0 && r->chosenRender >= 0 && r->chosenRender < RenderSearch::mostRenders;
-    if (rendered)
-        out.stages = r->rowStages[static_cast<std::size_t> (r->chosenRender)];
     if (search.bestRow < 1)
         return;
-    const RenderRow* landed = rendered ? &r->rows[static_cast<std::size_t> (r->chosenRender)] : nullptr;
-    out.stages.secondGainDb = landed != nullptr && std::isfinite (landed->landedGainDb) ? landed->landedGainDb : search.bestGainDb;
-    out.stages.limiter.ceilingDb = landed != nullptr && std::isfinite (landed->landedOffsetDb) ? landed->landedOffsetDb : search.bestOffsetDb;
-    if (std::isfinite (search.last.startGainOffsetDb))
-        out.stages.inputGainDb += search.last.startGainOffsetDb;
-    // The search may have settled the peak cut's expected input peak; a curve-4 approach's rules
-    // set it themselves.
-    if (renderSearch == nullptr || renderSearch->curveRulesPresent == 0)
-        out.stages.peakClipper.expectedInputTruePeakDbTp = search.stages.peakClipper.expectedInputTruePeakDbTp;
+    // The master is the render the search kept, rendered with the stages the search held then:
+    // what the stage-share rebalancing and the cut calibration had moved (the glue's and the
+    // saturation's mix and drive, the cut depths, the cut's offset, the clipper's expected peak),
+    // a curve mode's chosen render (restored with it), and the input gain with the search's start
+    // gain in it. Its gain and ceiling are the landing's, which a loudness ceiling may have lowered.
+    out.stages = search.keptStages;
+    out.stages.secondGainDb = search.last.gainDb;
+    out.stages.limiter.ceilingDb = search.last.offsetDb;
 }
 
 bool MasterEngine::prepareRunStore() noexcept

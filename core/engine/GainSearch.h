@@ -229,6 +229,7 @@ struct GainSearch
     PreLimiterSnapshot snapshot;
     RebalanceState rebalance;                  ///< the newest pass's share readings and the rebalancing's memory
     ProbeResult keptResult;                    ///< the probe result of the render the search keeps
+    StageSettings keptStages;                  ///< the stage settings the kept render ran with, its gain and ceiling too
     SaturationReading keptSaturation;          ///< the saturation of the kept render, when `keptSaturationOk`
     std::uint8_t keptSaturationOk = 0;
     std::array<SearchTrace, 4> reductionTraces {}; ///< the landed pass's traces for the views: glue, limiter gain, peak cut, saturation
@@ -356,7 +357,8 @@ struct GainSearch
         cancels. */
     std::int32_t finish (ProgressReporter& reporter) noexcept;
 
-    /** Keeps the render the search chose: its probe result, the saturation's reading at the
+    /** Keeps the render the search chose: its probe result, the stage settings it ran with (as
+        the rebalancing and the cut calibration had left them), the saturation's reading at the
         landing's saturation share (when the share is finite and the engine's saturation can
         answer) and the output in the staging buffer when that holds every channel. */
     void keepRender() noexcept;

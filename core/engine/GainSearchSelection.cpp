@@ -79,6 +79,7 @@ void rerunBest (GainSearch& s) noexcept
 void GainSearch::keepRender() noexcept
 {
     keptResult = probeResult;
+    keptStages = stages;
     const double share = settings.saturationShareHand;
     keptSaturationOk = engine != nullptr && std::isfinite (share) && engine->chain.saturationReading (share, keptSaturation) ? 1 : 0;
     copyOutput (*this, true);

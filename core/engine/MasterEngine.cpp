@@ -353,8 +353,9 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
             if (! search.probe.prepare (*this, r.stages, r.search, search.running)
                 || ! search.probe.prepare (*this, r.stages, r.search, search.last))
                 return false;
-            // The best render's statistics are kept in histograms of the landing's grids.
-            r.saved.histograms = search.last.histograms;
+            // The best render is kept in stores as large as the landing's.
+            if (! reserveSavedOutput (r.saved, search))
+                return false;
             search.steeringHook = r.curveRulesPresent != 0 ? pushTrialHook : nullptr;
             chain.targetStages = r.stages;
             chain.settingsApplied = 1;

@@ -369,9 +369,10 @@ struct MasterEngine
         the plan lets them report. */
     std::optional<double> phaseFraction() const noexcept;
 
-    /** The chain settings the master landed with: the plan's, or a curve mode's the stages of the
-        render it chose, and for a searched master with the landed gain and limiter ceiling in
-        place of the planned ones and the landing's input-gain offset added. */
+    /** The chain settings the master was rendered with: the plan's for a master copied or
+        converted or one whose search kept no probe; else the stages of the probe its gain search
+        kept (a curve mode's in the render it chose), as the stage-share rebalancing and the cut
+        calibration had left them, at the landing's gain and limiter ceiling. */
     void finalSettings (ChainSettings& out) const noexcept;
 
     /** Starts the trace pass over the output (`tracePass`): clears the trace rows and the loudness

@@ -46,38 +46,27 @@ HeadlineReading readingOf (double value) noexcept
     return r;
 }
 
-/** True when every histogram of `a` has as many bins as its partner in `b`, so that one copies
-    into the other without allocating. */
-bool sameGrids (const std::array<Histogram, 3>& a, const std::array<Histogram, 3>& b) noexcept
+/** True when every list of `from` fits in the room of its partner in `to` and their histograms
+    have as many bins, so that `to = from` copies in place without allocating. */
+bool fitsInto (const PassTotals& from, const PassTotals& to) noexcept
 {
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].bins.size() != b[i].bins.size())
+    for (std::size_t i = 0; i < from.histograms.size(); ++i)
+        if (from.histograms[i].bins.size() != to.histograms[i].bins.size())
             return false;
-    return true;
+    for (std::size_t i = 0; i < from.sectionLists.size(); ++i)
+        if (from.sectionLists[i].sections.size() > to.sectionLists[i].sections.capacity())
+            return false;
+    return from.pumpingSections.sections.size() <= to.pumpingSections.sections.capacity()
+           && from.bandRows.size() <= to.bandRows.capacity();
 }
 
-/** Copies the histograms into ones of the same grids (`sameGrids`) bin by bin, so that keeping
-    a render allocates nothing. */
-void copyHistograms (const std::array<Histogram, 3>& from, std::array<Histogram, 3>& to) noexcept
+/** The same for view traces. */
+bool fitsInto (const SearchTraces& from, const SearchTraces& to) noexcept
 {
     for (std::size_t i = 0; i < from.size(); ++i)
-    {
-        const Histogram& f = from[i];
-        Histogram& t = to[i];
-        std::copy (f.bins.begin(), f.bins.end(), t.bins.begin());
-        t.count = f.count;
-        t.above = f.above;
-        t.below = f.below;
-        t.nonFinite = f.nonFinite;
-        t.minimumCount = f.minimumCount;
-        t.maximumCount = f.maximumCount;
-        t.origin = f.origin;
-        t.width = f.width;
-        t.minimum = f.minimum;
-        t.maximum = f.maximum;
-        t.sum = f.sum;
-        t.hasValues = f.hasValues;
-    }
+        if (from[i].points.size() > to[i].points.capacity())
+            return false;
+    return true;
 }
 
 std::uint64_t outputValues (const MasterEngine& e) noexcept
@@ -360,25 +349,44 @@ RenderStep RenderSearch::decide (DriveReading reading, void* context) noexcept
     return step;
 }
 
+bool reserveSavedOutput (SavedOutput& saved, const GainSearch& search) noexcept
+{
+    try
+    {
+        const PassTotals& totals = search.last;
+        saved.landing.histograms = totals.histograms;
+        for (std::size_t i = 0; i < totals.sectionLists.size(); ++i)
+            saved.landing.sectionLists[i].sections.reserve (totals.sectionLists[i].sections.capacity());
+        saved.landing.pumpingSections.sections.reserve (totals.pumpingSections.sections.capacity());
+        saved.landing.bandRows.reserve (totals.bandRows.capacity());
+        for (std::size_t v = 0; v < saved.traces.size(); ++v)
+            saved.traces[v].points.reserve (search.reductionTraces[v].points.capacity());
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
 bool RenderSearch::saveBestRender (MasterEngine& engine) noexcept
 {
     const std::uint64_t n = outputValues (engine);
     if (! landedSearch (engine.search) || engine.output == nullptr || n == 0 || saved.samples == nullptr || saved.capacity < n)
         return false;
-    const PassTotals& last = engine.search.last;
-    if (! sameGrids (last.histograms, saved.histograms))
+    const GainSearch& g = engine.search;
+    if (! fitsInto (g.last, saved.landing) || ! fitsInto (g.reductionTraces, saved.traces))
         return false;
     std::memcpy (saved.samples.get(), engine.output.get(), n * sizeof (float));
-    copyHistograms (last.histograms, saved.histograms);
-    saved.limiterSummary = last.limiterSummary;
-    saved.measurement = last.measurement;
-    saved.statisticsPresent = last.statisticsPresent;
-    saved.rows = last.probeRows;
-    saved.readings = { last.finalLoudness, last.finalDistance, last.finalDistanceAbs, last.gainDb, last.offsetDb };
-    saved.stages = engine.chain.targetStages;
-    saved.searchRows = engine.search.rows;
-    saved.searchRowCount = engine.search.rowCount;
-    saved.searchBestRow = engine.search.bestRow;
+    saved.landing = g.last;
+    saved.keptResult = g.keptResult;
+    saved.keptSaturation = g.keptSaturation;
+    saved.keptSaturationOk = g.keptSaturationOk;
+    saved.traces = g.reductionTraces;
+    saved.stages = g.keptStages;
+    saved.searchRows = g.rows;
+    saved.searchRowCount = g.rowCount;
+    saved.searchBestRow = g.bestRow;
     saved.state = SavedOutputState::saved;
     savedRender = renderCount - 1;
     return true;
@@ -388,30 +396,26 @@ bool RenderSearch::restoreBestRender (MasterEngine& engine) noexcept
 {
     // A later render that ended without landing still gives the saved one back.
     const std::uint64_t n = outputValues (engine);
-    const bool finished = landedSearch (engine.search) || engine.search.state == GainSearchState::ended;
+    GainSearch& g = engine.search;
+    const bool finished = landedSearch (g) || g.state == GainSearchState::ended;
     if (! finished || engine.output == nullptr || n == 0 || saved.state != SavedOutputState::saved || saved.samples == nullptr || saved.capacity < n)
         return false;
-    PassTotals& last = engine.search.last;
-    if (! sameGrids (saved.histograms, last.histograms))
+    if (! fitsInto (saved.landing, g.last) || ! fitsInto (saved.traces, g.reductionTraces))
         return false;
     std::memcpy (engine.output.get(), saved.samples.get(), n * sizeof (float));
-    // The landing's statistics are the restored render's, which the master's readings take.
-    copyHistograms (saved.histograms, last.histograms);
-    last.limiterSummary = saved.limiterSummary;
-    last.statisticsPresent = saved.statisticsPresent;
-    last.probeRows = saved.rows;
-    last.finalLoudness = saved.readings[0];
-    last.finalDistance = saved.readings[1];
-    last.finalDistanceAbs = saved.readings[2];
-    last.gainDb = saved.readings[3];
-    last.offsetDb = saved.readings[4];
-    last.measurement = saved.measurement;
+    // The master's readings, views and settings are the restored render's.
+    g.last = saved.landing;
+    g.keptResult = saved.keptResult;
+    g.keptSaturation = saved.keptSaturation;
+    g.keptSaturationOk = saved.keptSaturationOk;
+    g.reductionTraces = saved.traces;
+    g.keptStages = saved.stages;
     engine.chain.targetStages = saved.stages;
     engine.chain.settingsApplied = 1;
-    engine.search.rows = saved.searchRows;
-    engine.search.rowCount = saved.searchRowCount;
-    engine.search.bestRow = saved.searchBestRow;
-    engine.search.state = GainSearchState::landed;
+    g.rows = saved.searchRows;
+    g.rowCount = saved.searchRowCount;
+    g.bestRow = saved.searchBestRow;
+    g.state = GainSearchState::landed;
     return true;
 }
 
@@ -459,7 +463,7 @@ std::int32_t RenderSearch::afterRender (MasterEngine& engine, DriveReading readi
     }
     if (chosenRender != latest && (chosenRender != savedRender || ! restoreBestRender (engine)))
         return 2;
-    engine.chain.targetStages = rowStages[static_cast<std::size_t> (chosenRender)];
+    engine.chain.targetStages = g.keptStages;
     engine.chain.settingsApplied = 1;
     return 1;
 }

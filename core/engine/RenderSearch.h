@@ -10,11 +10,15 @@
 #include "core/engine/Histogram.h"
 #include "core/engine/PassMeasurement.h"
 #include "core/engine/PassMeters.h"
+#include "core/engine/PassTotals.h"
+#include "core/engine/ProbeResult.h"
 #include "core/engine/ProbeRow.h"
 #include "core/engine/ReductionAnalysis.h"
 #include "core/engine/Rule4Push.h"
 #include "core/engine/RunWorkStore.h"
+#include "core/engine/SaturationHistogram.h"
 #include "core/engine/SearchSettings.h"
+#include "core/engine/SearchTrace.h"
 #include "core/engine/TraceSummary.h"
 #include "core/engine/WaveShaper.h"
 
@@ -25,6 +29,7 @@
 
 namespace vantrel::session
 {
+struct GainSearch;
 struct MasterEngine;
 struct RenderStep;
 
@@ -37,11 +42,11 @@ struct RenderReadings
 {
     static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-    double cutReading = nan;            ///< the peak the cut refers to, dB
+    double cutReading = nan;            ///< the limiter's largest peak less the landed gain: the peak the cut refers to, dB
     double limiterReduction = nan;
     double limiterReading = nan;
     double extraReading = nan;
-    double glueReduction = nan;
+    double glueReduction = nan;         ///< the glue's wet reduction (0.95 quantile) in the landed pass, dB
     double driveReading = nan;          ///< the saturation's level ratio at the drive quantile, dB
     std::uint8_t usable = 1;            ///< the engine lets the landing count
 };
@@ -81,14 +86,6 @@ struct RenderRow
     double pushDb = 0.0;                 ///< the push a rule-4 render's accepted pass took on its first trial
 };
 
-/** A histogram with no bins yet, at the bin width it will be prepared with. */
-inline Histogram steppedHistogram (double step) noexcept
-{
-    Histogram h;
-    h.width = step;
-    return h;
-}
-
 /** Whether a render search holds a saved render. */
 enum class SavedOutputState : std::uint8_t
 {
@@ -96,26 +93,29 @@ enum class SavedOutputState : std::uint8_t
     nothingSaved = 7, ///< nothing is saved yet
 };
 
-/** The best render's output and everything needed to restore it: its channels, its landing
-    summary's rows and histograms, its stage settings and trace values. */
+/** The best render's output and everything needed to restore it: its channels, its whole
+    landing summary, the probe result and saturation reading its gain search kept, its view
+    traces, its stage settings and the search's rows. The lists are reserved at set-up as large
+    as the search's own (`reserveSavedOutput`), so that keeping a render allocates nothing. */
 struct SavedOutput
 {
-    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
     SavedOutputState state = SavedOutputState::nothingSaved;
-    std::array<double, 5> readings { nan, nan, nan, nan, nan }; ///< the landing's loudness, distances, gain and offset
-    std::array<ProbeRow, 32> rows {};    ///< each zero but its statistic, which is NaN
-    std::array<Histogram, 3> histograms { steppedHistogram (0.01), steppedHistogram (0.01), steppedHistogram (0.01) }; ///< sized at set-up like the landing's
-    TraceSummary limiterSummary;         ///< the landing's combined limiter trace
-    PassMeasurement measurement;         ///< the landed probe's measurement
-    std::uint8_t statisticsPresent = 0;
-    StageSettings stages;
+    PassTotals landing;                  ///< the landing summary: rows, readings, gain and offset, statistics, lists
+    ProbeResult keptResult;              ///< the landed probe's result, which the master's headline readings take
+    SaturationReading keptSaturation;    ///< the saturation of the kept probe, when `keptSaturationOk`
+    std::uint8_t keptSaturationOk = 0;
+    SearchTraces traces {};              ///< the landed pass's view traces
+    StageSettings stages;                ///< those the render's kept probe ran with, its gain and ceiling too
     std::unique_ptr<float[]> samples;    ///< channels x frames
     std::uint64_t capacity = 0;
     std::array<ProbeRow, 32> searchRows {}; ///< the gain search's own rows, with its count and best row
     std::int32_t searchRowCount = 0;
     std::int32_t searchBestRow = 0;
 };
+
+/** Gives `saved` room for a render of `search`: histograms of its landing summary's grids, and
+    lists and view traces as large as the search has room for. False when memory runs out. */
+bool reserveSavedOutput (SavedOutput& saved, const GainSearch& search) noexcept;
 
 /** The render search of a curve master: the renders at several saturation knobs, each a whole
     gain search, the cut planned from the source's block peaks, the arrays of the curve-3 cut
@@ -152,7 +152,7 @@ struct RenderSearch
     StageSettings stages;                       ///< the steered stages every render starts from
     SearchSettings search;
     std::array<RenderRow, mostRenders> rows {};
-    std::array<StageSettings, mostRenders> rowStages {};
+    std::array<StageSettings, mostRenders> rowStages {}; ///< the stages each render's gain search started from
     std::int32_t renderCount = 0;
     std::int32_t chosenRender = -1;
     std::int32_t savedRender = -1;
@@ -227,15 +227,16 @@ struct RenderSearch
         kept. A preset knob stops after one render. */
     RenderStep decide (DriveReading reading, void* context) noexcept;
 
-    /** Keeps the engine's output, its stage settings and its landing summary's rows, readings,
-        measurement and statistics (the limiter summary and the three histograms) as the best
-        render. False, keeping nothing, unless the gain search has landed, the output exists and
-        the stores sized at set-up hold channels x frames values and the histograms' bins. */
+    /** Keeps the engine's output and what its gain search kept of the render (the landing
+        summary, the kept probe's result, saturation reading and stage settings, the view traces
+        and the search's rows) as the best render. False, keeping nothing, unless the gain search
+        has landed, the output exists and the stores sized at set-up hold channels x frames values,
+        the histograms' bins and the lists. */
     bool saveBestRender (MasterEngine& engine) noexcept;
 
-    /** Puts the saved render back into the engine, whose gain search then stands landed on it.
-        False, changing nothing, while a pass runs or unless a render of channels x frames
-        values is saved. */
+    /** Puts the saved render back into the engine, whose gain search then stands landed on it
+        with all it kept of that render. False, changing nothing, while a pass runs or unless a
+        render of channels x frames values is saved. */
     bool restoreBestRender (MasterEngine& engine) noexcept;
 
     /** Writes what the search says of the master's limiter into the engine's result block: the

@@ -483,9 +483,9 @@ TEST (MasterEngine, TheRenderSearchAndSavedOutputStartFromTheirDefaults)
     EXPECT_EQ (r->meter.channels, 2);
     EXPECT_EQ (r->meter.hopFrames, 480);
     EXPECT_EQ (r->saved.state, SavedOutputState::nothingSaved);
-    EXPECT_TRUE (std::isnan (r->saved.readings[4]));
-    EXPECT_TRUE (std::isnan (r->saved.rows[31].statistic));
-    EXPECT_EQ (r->saved.histograms[2].width, 0.01);
+    EXPECT_TRUE (std::isnan (r->saved.landing.finalLoudness));
+    EXPECT_TRUE (std::isnan (r->saved.landing.probeRows[31].statistic));
+    EXPECT_EQ (r->saved.keptSaturationOk, 0);
     EXPECT_EQ (r->search.tolerance, 0.1);
     PassMeters meters;
     EXPECT_EQ (meters.loudness.hopFrames, 480);

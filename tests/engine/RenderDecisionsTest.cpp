@@ -409,9 +409,24 @@ TEST (RenderSearch, AMissedAimKeepsTheBestAndRendersAgain)
     RenderSearch& r = *engine->renderSearch;
     ASSERT_TRUE (r.startRender (*engine, 1.0));
     landRender (r, 2.0, -0.8);
-    engine->search.state = GainSearchState::landed;
+    GainSearch& g = engine->search;
+    g.state = GainSearchState::landed;
     for (std::int32_t i = 0; i < 2 * 4800; ++i)
         engine->output[static_cast<std::size_t> (i)] = 0.001f * static_cast<float> (i % 100);
+    // What the master reports of its landing: the kept probe's readings, the saturation's, the
+    // landing's kind, causes and band shares, and the stages the kept probe ran with.
+    g.bestRow = 1;
+    g.keptResult.loudness = -9.25;
+    g.keptResult.truePeakDb = -1.125;
+    g.keptSaturation.medianRatio = 0.75;
+    g.keptSaturationOk = 1;
+    g.last.status = 1;
+    g.last.subCodes[0] = 2;
+    g.last.classification[0] = 3;
+    g.last.bandShares[0] = 0.375;
+    g.last.gainDb = 6.5;
+    g.last.offsetDb = -1.25;
+    g.keptStages.saturation.liftDb = 2.5f;
     EXPECT_EQ (r.afterRender (*engine, twiceTheKnob, nullptr), 0);
     EXPECT_EQ (r.renderCount, 1);
     EXPECT_EQ (r.savedRender, 0);
@@ -423,11 +438,34 @@ TEST (RenderSearch, AMissedAimKeepsTheBestAndRendersAgain)
     EXPECT_NEAR (r.rows[1].knob, wanted / 2.0, 1e-9);
     EXPECT_EQ (engine->search.state, GainSearchState::sourceScan);
 
-    // The saved render comes back whole.
+    // The saved render comes back whole, over what a later render left.
     engine->search.state = GainSearchState::landed;
     std::fill (engine->output.get(), engine->output.get() + 2 * 4800, 0.5f);
+    g.keptResult = ProbeResult {};
+    g.keptSaturation = SaturationReading {};
+    g.keptSaturationOk = 0;
+    g.last.status = 0;
+    g.last.subCodes[0] = 0;
+    g.last.classification[0] = 0;
+    g.last.bandShares[0] = 0.0;
+    g.last.gainDb = 0.0;
+    g.last.offsetDb = 0.0;
+    g.keptStages.saturation.liftDb = 0.0f;
     ASSERT_TRUE (r.restoreBestRender (*engine));
     EXPECT_EQ (engine->output[57], 0.001f * 57.0f);
+    EXPECT_EQ (g.keptResult.loudness, -9.25);
+    EXPECT_EQ (g.keptResult.truePeakDb, -1.125);
+    EXPECT_EQ (g.keptSaturation.medianRatio, 0.75);
+    EXPECT_EQ (g.keptSaturationOk, 1);
+    EXPECT_EQ (g.last.status, 1);
+    EXPECT_EQ (g.last.subCodes[0], 2);
+    EXPECT_EQ (g.last.classification[0], 3);
+    EXPECT_EQ (g.last.bandShares[0], 0.375);
+    ChainSettings landed;
+    engine->finalSettings (landed);
+    EXPECT_EQ (landed.stages.saturation.liftDb, 2.5f);
+    EXPECT_EQ (landed.stages.secondGainDb, 6.5);
+    EXPECT_EQ (landed.stages.limiter.ceilingDb, -1.25);
     engine->search.state = GainSearchState::startProbe;
     EXPECT_FALSE (r.restoreBestRender (*engine)) << "not while a pass runs";
     EXPECT_FALSE (r.saveBestRender (*engine));

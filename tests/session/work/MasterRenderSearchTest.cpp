@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -52,11 +53,13 @@ std::unique_ptr<Session> sessionWithMode (Source& source, std::uint8_t mode)
     return s;
 }
 
-/** How many renders the master's render search made and which one it kept, as seen while it ran. */
+/** How many renders the master's render search made, which one it kept and their rows, as seen
+    while it ran. */
 struct Renders
 {
     std::int32_t made = 0;
     std::int32_t chosen = -1;
+    std::array<RenderRow, RenderSearch::mostRenders> rows {};
 };
 
 /** Runs the master `id` to its masterFinished; false when it never finished. */
@@ -70,6 +73,7 @@ bool runMaster (Session& s, std::uint32_t id, Renders& renders)
             const RenderSearch& search = *s.engineHolder->engine.renderSearch;
             renders.made = search.renderCount;
             renders.chosen = search.chosenRender;
+            renders.rows = search.rows;
         }
         for (const SessionEvent& e : eventsOf (s))
             if (e.itemId == id && e.kind == EventKind::masterFinished)
@@ -178,7 +182,9 @@ TEST (MasterRenderSearch, AnEarlierRenderKeptReportsItsOwnLimiterReadings)
 }
 
 // A curve-3 glue switched on by hand reduces its wet signal no further than the plan resolved it
-// for, so its mixed reduction stays within what the plan's wet reduction gives at its share.
+// for, so its mixed reduction stays within what the plan's wet reduction gives at the share of the
+// render kept. The glue's share follows what it did: the second render's share mixes the wet
+// reduction the first render's glue took down to the glue depth the plan asks for.
 TEST (MasterRenderSearch, ACurve3GlueByHandStaysWithinThePlansWetReduction)
 {
     Source source = punchy (6.0, -1.0);
@@ -188,10 +194,21 @@ TEST (MasterRenderSearch, ACurve3GlueByHandStaysWithinThePlansWetReduction)
     ASSERT_EQ (plan.status, 0);
     ASSERT_EQ (plan.curveGlueOn, 1);
     ASSERT_GT (plan.glueWetReductionDb, 0.0);
-    const double most = mixedReductionDb (plan.glueWetReductionDb, plan.glueMix);
+    ASSERT_GT (plan.glueDepthDb, 0.0);
 
     Renders renders;
     const EngineResult result = master (source, 9, renders, true);
+    ASSERT_GT (renders.made, 1);
+    ASSERT_GE (renders.chosen, 0);
+    const RenderRow& first = renders.rows[0];
+    const RenderRow& second = renders.rows[1];
+    EXPECT_EQ (first.share, plan.glueMix);
+    ASSERT_TRUE (std::isfinite (first.glueReduction)) << "the first render's glue reduction reaches the search";
+    EXPECT_GT (first.glueReduction, plan.glueDepthDb);
+    EXPECT_NE (second.share, plan.glueMix);
+    EXPECT_NEAR (mixedReductionDb (first.glueReduction, second.share), plan.glueDepthDb, 1e-9);
+
+    const double most = mixedReductionDb (plan.glueWetReductionDb, renders.rows[static_cast<std::size_t> (renders.chosen)].share);
     const Reading glue = result.costs[glueReductionMax];
     ASSERT_TRUE (glue.present());
     EXPECT_GT (glue.value, 0.0);
@@ -199,8 +216,9 @@ TEST (MasterRenderSearch, ACurve3GlueByHandStaysWithinThePlansWetReduction)
 }
 
 // A planned cut refers to the peak the source reaches at the level a render's gain search starts
-// its stages from: the pre-roll measures it there, so the first render's limiter sees that peak
-// raised by the gain the render landed at.
+// its stages from: the pre-roll measures it there. The first render's limiter sees that peak
+// raised by the gain the render landed at, and its cut reading takes that gain off again, so that
+// the cut it measures against the pre-roll's peak is the cut it was planned to make.
 TEST (MasterRenderSearch, ThePreRollMeasuresThePeakAtTheRendersStartLevel)
 {
     struct Case
@@ -237,7 +255,9 @@ TEST (MasterRenderSearch, ThePreRollMeasuresThePeakAtTheRendersStartLevel)
         ASSERT_TRUE (std::isfinite (preRollPeak));
         EXPECT_EQ (first.cutReference, preRollPeak);
         ASSERT_EQ (first.landed, 1);
-        EXPECT_NEAR (preRollPeak + first.landedGainDb, first.cutReading, 0.05);
+        EXPECT_NEAR (first.cutReading, preRollPeak, 0.05);
+        EXPECT_NEAR (first.measuredCut, plannedCut, 0.05);
+        EXPECT_EQ (first.cutWithinTolerance, 1);
     }
 }
 

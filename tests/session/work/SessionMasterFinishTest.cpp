@@ -151,6 +151,53 @@ TEST (SessionMaster, AMasterWithHandSetSharesKeepsItsSharePlan)
     }
 }
 
+// A master whose stage-share rebalancing moved its stages stores the settings its landed pass
+// rendered with: the glue's mix the rebalancing settled, not the plan's, with everything else the
+// chain ran the pass with, so that a master rendered again from them is the one delivered.
+TEST (SessionMaster, AMasterStoresTheStagesItsRebalancedLandingRanWith)
+{
+    Source source = musicLike (8.0);
+    auto s = sessionFor (source, "maxClean");
+    s->settings.stages.glue.hand.on = { 1, true };
+    s->settings.stages.glue.hand.share = { 0.3, true };
+    s->settings.stages.saturation.hand.on = { 1, true };
+    s->settings.stages.saturation.hand.share = { 0.2, true };
+    const SessionResult r = s->apply (masterRequest (4));
+    ASSERT_EQ (r.code, notRejected);
+    // What the chain last rendered once the search has landed, before anything renders again.
+    ChainSettings ran;
+    double plannedMix = std::nan ("");
+    std::int32_t rebalances = 0;
+    bool finished = false;
+    for (int call = 0; call < 400000 && ! finished; ++call)
+    {
+        s->run (16);
+        if (s->engineHolder != nullptr)
+        {
+            const MasterEngine& e = s->engineHolder->engine;
+            if (e.state >= EngineState::tracePass && e.state <= EngineState::mastered && e.search.state == GainSearchState::landed)
+            {
+                ran = e.plan.chain;
+                ran.stages = e.chain.stages;
+                plannedMix = e.plan.chain.stages.glueRouting.glueMix;
+                rebalances = e.search.rebalanceCount;
+            }
+        }
+        for (const SessionEvent& e : eventsOf (*s))
+            finished = finished || (e.itemId == r.id && e.kind == EventKind::masterFinished);
+    }
+    ASSERT_TRUE (finished);
+    ASSERT_GT (rebalances, 0);
+    ASSERT_EQ (s->masterCount, 1u);
+    const ChainSettings& stored = s->masterRun (0)->chain;
+    EXPECT_NE (ran.stages.glueRouting.glueMix, plannedMix) << "the fixture's rebalancing moves the glue's mix";
+    EXPECT_EQ (stored.stages.glueRouting.glueMix, ran.stages.glueRouting.glueMix);
+    EXPECT_EQ (stored.stages.saturation.mix, ran.stages.saturation.mix);
+    EXPECT_EQ (stored.stages.saturation.liftDb, ran.stages.saturation.liftDb);
+    EXPECT_EQ (stored.stages.secondGainDb, ran.stages.secondGainDb);
+    EXPECT_EQ (MasterPlan::fingerprint (stored), MasterPlan::fingerprint (ran));
+}
+
 // A master's progress is its whole run's share, rising through its passes: a mode master climbs
 // through its approach and renders (by the rule-4 weights) and a plain one through its expected
 // passes, never back and never to 1 before it is done, instead of standing at each phase's end.
