@@ -27,26 +27,30 @@ using namespace tamblet::brimvale;
 class Ends
 {
 public:
-    void end (const std::string& key, const std::string& how)
+    void end (const std::string& key, const std::string& how, bool failed = false)
     {
         {
             const std::lock_guard<std::mutex> held (mutex);
             ++ended;
+            failures += failed ? 1 : 0;
             std::printf ("%s: %s\n", key.c_str(), how.c_str());
         }
         changed.notify_all();
     }
 
-    void waitFor (int jobs)
+    /** Waits until the jobs ended; true when none failed. */
+    bool waitFor (int jobs)
     {
         std::unique_lock<std::mutex> held (mutex);
         changed.wait (held, [&] { return ended >= jobs; });
+        return failures == 0;
     }
 
 private:
     std::mutex mutex;
     std::condition_variable changed;
     int ended = 0;
+    int failures = 0;
 };
 
 class Job final : public MasterObserver
@@ -64,7 +68,7 @@ public:
     }
     void stopped (StopResult) override { ends.end (key, "graded, its damage search stopped"); }
     void fitted (FitResult) override { ends.end (key, "fitted"); }
-    void failed (std::string text, FailReason) override { ends.end (key, "failed: " + text); }
+    void failed (std::string text, FailReason) override { ends.end (key, "failed: " + text, true); }
 
 private:
     Ends& ends;
@@ -113,6 +117,6 @@ int main (int argc, char** argv)
         const bool stops = damageStopLimit (order).has_value();
         pool->master (source, order, std::make_shared<Job> (ends, order.targetKey, stops));
     }
-    ends.waitFor (count);
-    return 0;
+    // A target that failed measured nothing of what a GO holds.
+    return ends.waitFor (count) ? 0 : 1;
 }
