@@ -1,4 +1,5 @@
 #include "core/jobs/MasterJob.h"
+#include "core/jobs/MasterShortfall.h"
 #include "core/jobs/MeasuredSource.h"
 #include "core/measure/MeasureSource.h"
 #include "core/measure/PcmSource.h"
@@ -335,6 +336,35 @@ TEST (MasterJob, AMasterDeliveredWithAGainReportsTheReadingsOfItsPcm)
     EXPECT_NEAR (r.master->gainAppliedDb, 19.0, 0.1);
     EXPECT_NEAR (r.master->truePeakDbtp, -14.0, 0.2);
     EXPECT_NEAR (r.master->plrDb, r.master->truePeakDbtp - r.master->integratedLufs, 1e-9);
+}
+
+// Vinyl's -14 LUFS lies under every rule-4 ceiling, so it is a ceiling, not an aim: gain alone
+// with at most 2 dB of limiter on the peaks. A mix at about -28 LUFS with clicks near full scale
+// cannot reach it under the -3 dBTP ceiling: the 2 dB the limiter may take leave the rest to the
+// gain, which turns the master down below its source, and its note says so.
+TEST (MasterJob, AVinylMasterWhosePeaksOutgrowTheLimitersShareIsTurnedDownAndSaysSo)
+{
+    worksources::Source mix = worksources::musicLike (10.0);
+    for (auto& channel : mix.channels)
+        for (std::size_t i = 24000; i < channel.size(); i += 24000)
+            channel[i] = 0.95f;
+    const auto source = sourceOf (mix);
+    JobRun run;
+    runJob (run, source, orderFor ("lp", false));
+    const Recorder& r = *run.recorder;
+    ASSERT_TRUE (r.master.has_value());
+    const double sourceLufs = measuredLufs (source->channels, source->sampleRate);
+    const double masterLufs = measuredLufs (r.master->channels, r.master->sampleRate);
+    EXPECT_LT (masterLufs, sourceLufs - 0.3);
+    EXPECT_LT (r.master->gainAppliedDb, 0.0);
+    EXPECT_LE (r.master->truePeakDbtp, -3.0 + 0.05);
+
+    const std::optional<double> shortfall = shortfallLu (*r.master);
+    ASSERT_TRUE (shortfall.has_value());
+    EXPECT_NEAR (*shortfall, -14.0 - masterLufs, 0.11);
+    const std::string note = shortfallNote (*r.master);
+    EXPECT_NE (note.find ("is a ceiling: gain \xE2\x88\x92"), std::string::npos) << note;
+    EXPECT_NE (note.find ("The limiter stops at 2.0\xC2\xA0" "dB"), std::string::npos) << note;
 }
 
 // A quiet mix (about -24 LUFS) mastered for a loudness mode lands at the mode's ceiling with its
