@@ -3,6 +3,7 @@
 #include "brimvale/desk/runner/Words.h"
 #include "brimvale/screens/TabularText.h"
 #include "brimvale/screens/TargetLook.h"
+#include "core/jobs/MasterShortfall.h"
 #include "dorvel/i18n/Phrasebook.h"
 #include "dorvel/view/Theme.h"
 #include "dorvel/view/UiFont.h"
@@ -197,6 +198,13 @@ juce::String gentlerKeptText (const Desk::Master& master)
     return i18n::Phrasebook::instance().wordsWith ("gentlerKept", { signedDbText (-kept.quieterLu + 0.0),
                                                                     before.isEmpty() ? dash : before,
                                                                     now.isEmpty() ? dash : now });
+}
+
+juce::String shortfallText (const Desk::Master& master)
+{
+    if (! isMadeAndMeasured (master) || ! master.result.has_value())
+        return {};
+    return juce::String::fromUTF8 (shortfallNote (*master.result).c_str());
 }
 
 float textWidthOf (const juce::Font& font, const juce::String& text) { return dorvel::textWidthIn (font, text); }

@@ -61,6 +61,10 @@ juce::Colour columnColour (std::optional<juce::Colour> masterColour, bool active
 /** The text of a kept gentler round: "0.8 LU quieter · damage 1.20 → 0.60"; empty without one. */
 juce::String gentlerKeptText (const Desk::Master& master);
 
+/** What a made master that lands short of its level says of it (`shortfallNote`), one line per
+    note; empty for a master on its level, and while it is not made and measured. */
+juce::String shortfallText (const Desk::Master& master);
+
 /** A text's width in the font. */
 float textWidthOf (const juce::Font& font, const juce::String& text);
 } // namespace tamblet::brimvale

@@ -139,6 +139,8 @@ void BlockView::paint (juce::Graphics& g)
     layoutHeaderBoxes (plot);
     hits.grading = {};
     hits.gentlerPill = {};
+    hits.shortfallPill = {};
+    hits.targetLabels = {};
     paintWaveArea (g, { plot.getX(), bounds.getY(), plot.getWidth(), std::max (h - 6.0f, 0.0f) }, active);
     paintHeader (g, { plot.getX(), bounds.getY(), plot.getWidth(), 28.0f });
 }
@@ -416,10 +418,11 @@ void BlockView::paintTargets (juce::Graphics& g, juce::Rectangle<float> wave)
             || (yt.has_value() && juce::Rectangle<float> (end - 190.0f, *yt, 190.0f, 14.0f).intersects (buttons))))
         end = buttons.getX() - 6.0f;
 
-    g.drawText ("TP " + signedDbText (c), juce::Rectangle<float> (end - 80.0f, yc, 76.0f, 14.0f),
-                juce::Justification::centredRight, false);
+    hits.targetLabels = { end - 80.0f, yc, 76.0f, 14.0f };
+    g.drawText ("TP " + signedDbText (c), hits.targetLabels, juce::Justification::centredRight, false);
     if (! t.has_value())
         return;
+    hits.targetLabels = hits.targetLabels.getUnion ({ end - 190.0f, *yt, 106.0f, 14.0f });
     g.setColour (dorvel::targetLineColour);
     dashedLine (g, wave.getX(), wave.getRight(), *t);
     g.setColour (dorvel::textColour.withAlpha (0.75f));
@@ -533,6 +536,31 @@ void BlockView::paintHeader (juce::Graphics& g, juce::Rectangle<float> header)
             g.drawText (text, juce::Rectangle<float> (p + 9.0f, pill.getY(), std::max (width - 18.0f, 0.0f), 22.0f),
                         juce::Justification::centredLeft, true);
             hits.gentlerPill = pill;
+            p = pill.getRight();
+        }
+    }
+
+    if (const auto note = m != nullptr ? shortfallText (*m) : juce::String(); note.isNotEmpty())
+    {
+        const auto font = dorvel::uiFont (13.0f, 0);
+        const auto text = note.replaceCharacter ('\n', ' ');
+        p += 6.0f;
+        const juce::Rectangle<float> row (p, middle - 11.0f, std::max (buttons.getX() - 8.0f - p, 0.0f), 22.0f);
+        // The pill ends before the target labels where they stand in the header's row.
+        float end = row.getRight();
+        if (hits.targetLabels.intersects (row))
+            end = std::min (end, hits.targetLabels.getX() - 6.0f);
+        const float width = std::min (dorvel::textWidthIn (font, text) + 18.0f, end - p);
+        if (width > 48.0f)
+        {
+            const juce::Rectangle<float> pill (p, row.getY(), width, 22.0f);
+            g.setColour (headerFill());
+            g.fillRoundedRectangle (pill, 11.0f);
+            g.setColour (dorvel::highlightPeachColour);
+            g.setFont (font);
+            g.drawText (text, juce::Rectangle<float> (p + 9.0f, pill.getY(), std::max (width - 18.0f, 0.0f), 22.0f),
+                        juce::Justification::centredLeft, true);
+            hits.shortfallPill = pill;
         }
     }
 

@@ -441,6 +441,8 @@ juce::String BlockView::tooltipAt (juce::Point<float> point)
     if (shown (hits.download, point))
         return downloads.downloadLabel (number);
     const auto* m = master();
+    if (m != nullptr && shown (hits.shortfallPill, point))
+        return shortfallText (*m);
     if (m != nullptr && shown (hits.damageChip, point))
     {
         const auto grade = damageGradeOf (m->damageGrade);

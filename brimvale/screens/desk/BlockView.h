@@ -54,6 +54,9 @@ public:
         juce::Rectangle<float> notesBadge;
         juce::Rectangle<float> damageChip;
         juce::Rectangle<float> gentlerPill;
+        juce::Rectangle<float> shortfallPill;
+        /** Where the target line labels are written, which the header's pills keep clear of. */
+        juce::Rectangle<float> targetLabels;
         GradingStrip grading;
     };
 

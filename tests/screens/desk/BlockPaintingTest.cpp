@@ -2,6 +2,7 @@
 
 #include "brimvale/desk/runner/Words.h"
 #include "brimvale/screens/TargetLook.h"
+#include "dorvel/view/Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -274,4 +275,46 @@ TEST_F (BlockPaintingTest, BlocksInEveryState)
     EXPECT_FALSE (blocks[5]->hitAreas().gentlerPill.isEmpty());
     EXPECT_TRUE (blocks[5]->hitAreas().grading.shown);
     EXPECT_FALSE (blocks[0]->hitAreas().notesBadge.isEmpty());
+}
+
+// A master that lands short of its target says so on its block, in the words its Integrated
+// reading carries (those `brimvale-cli master` prints as "Said") but for the target's own line;
+// a master on its target carries no such pill.
+TEST_F (BlockPaintingTest, AMasterShortOfItsTargetShowsItsShortfallNote)
+{
+    const std::string cause = "Target \xE2\x88\x92" "14.0 LUFS is a ceiling: gain \xE2\x88\x92" "0.8 dB, limiter 2.0 dB on the peaks, nothing else.";
+    const std::string gap = "The limiter stops at 2.0 dB: the master stays 5.6 LU under the target.";
+    const auto integrated = [] (std::vector<std::string> lines) {
+        return vantrel::session::makeHelpNote (5, "", lines);
+    };
+
+    const int shortOne = put ("lp", "Vinyl (LP)", MasterState::queued);
+    make (at (shortOne), -14.0, -3.0);
+    at (shortOne).result->integratedLufs = -19.6;
+    at (shortOne).result->readings = { integrated ({ cause, gap, "Target: \xE2\x88\x92" "14.0 LUFS" }) };
+    const int onTarget = put ("spotify", "Spotify", MasterState::queued);
+    make (at (onTarget), -14.0, -1.0);
+    at (onTarget).result->readings = { integrated ({ "The master reached \xE2\x88\x92" "14.0 LUFS against a target of "
+                                                     "\xE2\x88\x92" "14.0 LUFS (tolerance \xC2\xB1" "0.1 LU).",
+                                                     "Target: \xE2\x88\x92" "14.0 LUFS" }) };
+
+    const auto isPeach = [] (juce::Colour c) { return near (c, tamblet::dorvel::highlightPeachColour, 40); };
+    for (const int number : { shortOne, onTarget })
+    {
+        auto& view = block (number, 900, 130);
+        const auto image = snapshot (view);
+        const auto& hits = view.hitAreas();
+        const juce::Rectangle<int> header (190, 3, static_cast<int> (hits.menu.getX()) - 200, 22);
+        if (number == onTarget)
+        {
+            EXPECT_TRUE (hits.shortfallPill.isEmpty());
+            EXPECT_EQ (count (image, header, isPeach), 0) << "no note on a master on its target";
+            continue;
+        }
+        gallery::keep (image, "block-shortfall-note");
+        ASSERT_FALSE (hits.shortfallPill.isEmpty());
+        EXPECT_GT (count (image, header, isPeach), 40) << "the note's words are drawn in the header";
+        EXPECT_LE (hits.shortfallPill.getRight(), hits.targetLabels.getX()) << "clear of the target labels";
+        EXPECT_EQ (view.tooltipAt (hits.shortfallPill.getCentre()), juce::String::fromUTF8 ((cause + "\n" + gap).c_str()));
+    }
 }
