@@ -21,6 +21,16 @@ juce::Font uiFont (float height, int style);
 /** The width in pixels of `text` laid out on one line in `font`, trailing blanks included. */
 float textWidthIn (const juce::Font& font, const juce::String& text);
 
+/** `face` with every character it lacks (where it would draw its missing-glyph box) drawn from
+    `fallback`, when that has it; `face` itself when `fallback` is null. JUCE 7's FreeType
+    typefaces never fall back themselves: a missing character loads the face's box glyph. */
+juce::Typeface::Ptr withFallback (juce::Typeface::Ptr face, juce::Typeface::Ptr fallback);
+
+/** The installed DejaVu Sans (bold or regular), the UI's fallback for the characters the UI
+    typeface lacks (the music signs of the masters' logs among them); null when it is not
+    installed. */
+juce::Typeface::Ptr fallbackTypeface (bool bold);
+
 /** A typeface made from the bytes of an OpenType or TrueType font file (copied), or null when the
     bytes are not a whole font file with the tables a typeface needs: a truncated or foreign file
     is refused here rather than handed to FreeType, which JUCE 7 does not guard against it. */
