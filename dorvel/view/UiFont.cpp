@@ -1,5 +1,7 @@
 #include "dorvel/view/UiFont.h"
 
+#include "dorvel/view/Theme.h"
+
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -215,6 +217,27 @@ private:
     std::unordered_map<juce::juce_wchar, bool> fromFallback;
 };
 
+const juce::String ellipsis = juce::String::charToString (juce::juce_wchar (0x2026));
+
+/** The longest head of `text` that fits `width` in `font` followed by the ellipsis: whole words
+    when at least one fits, else characters; the ellipsis alone, or nothing, when none fits. */
+juce::String shortened (const juce::Font& font, const juce::String& text, float width)
+{
+    const juce::String whole = text.trimEnd();
+    for (int end = whole.lastIndexOfChar (' '); end > 0; end = whole.substring (0, end).lastIndexOfChar (' '))
+    {
+        const juce::String head = whole.substring (0, end).trimEnd();
+        if (head.isNotEmpty() && textWidthIn (font, head + ellipsis) <= width)
+            return head + ellipsis;
+    }
+    for (int end = whole.length() - 1; end > 0; --end)
+    {
+        const juce::String head = whole.substring (0, end).trimEnd();
+        if (head.isNotEmpty() && textWidthIn (font, head + ellipsis) <= width)
+            return head + ellipsis;
+    }
+    return textWidthIn (font, ellipsis) <= width ? ellipsis : juce::String();
+}
 } // namespace
 
 juce::Font uiFont (float height, int style)
@@ -242,6 +265,30 @@ float textWidthIn (const juce::Font& font, const juce::String& text)
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (font, text, 0.0f, 0.0f);
     return glyphs.getBoundingBox (0, -1, true).getRight();
+}
+
+FittedLine fitLine (const juce::Font& font, const juce::String& text, float width)
+{
+    if (text.isEmpty() || textWidthIn (font, text) <= width)
+        return { font, text };
+    juce::Font small = font;
+    if (font.getHeight() > smallerTextHeight)
+    {
+        small.setHeight (smallerTextHeight);
+        if (textWidthIn (small, text) <= width)
+            return { small, text };
+    }
+    return { small, shortened (small, text, width) };
+}
+
+void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                juce::Justification justification)
+{
+    const juce::Font before = g.getCurrentFont();
+    const auto fitted = fitLine (before, text, area.getWidth());
+    g.setFont (fitted.font);
+    g.drawText (fitted.text, area, justification, false);
+    g.setFont (before);
 }
 
 juce::Typeface::Ptr withFallback (juce::Typeface::Ptr face, juce::Typeface::Ptr fallback)
