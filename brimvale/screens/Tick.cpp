@@ -66,7 +66,7 @@ void Tick::paint (juce::Graphics& g)
     const auto textArea = bounds.withTrimmedLeft (column + gap);
     g.setFont (dorvel::uiFont (14.0f, 0));
     g.setColour (dorvel::textColour.withMultipliedAlpha (alpha));
-    g.drawText (text, textArea, juce::Justification::centredLeft, false);
+    dorvel::drawLabel (g, text, textArea.toFloat(), juce::Justification::centredLeft);
 }
 
 void Tick::mouseUp (const juce::MouseEvent& event)

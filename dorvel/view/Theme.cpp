@@ -42,6 +42,8 @@ const juce::Colour kitOrangeColour { 0xffff8a3du };
 const juce::Colour markRingColour { 0xff9778ffu };
 const juce::Colour markInnerRingColour { 0xffb9a6ffu };
 
+const float smallerTextHeight = 12.0f;
+
 const juce::String minusSign = juce::String::fromUTF8 ("\xE2\x88\x92");
 const juce::String goWord ("GO");
 const juce::String dotSeparator = juce::String::fromUTF8 (" \xC2\xB7 ");

@@ -86,6 +86,10 @@ extern const juce::Colour markRingColour;
 /** The round mark's inner ring. */
 extern const juce::Colour markInnerRingColour;
 
+/** The smaller text size, in pixels: a label too wide for its box at its own size is drawn at
+    this size before it is shortened. */
+extern const float smallerTextHeight;
+
 /** U+2212, the minus sign of numbers (not the hyphen). */
 extern const juce::String minusSign;
 /** The master pill's start word. */

@@ -1,9 +1,12 @@
 #include "dorvel/view/UiFont.h"
 
+#include "dorvel/view/Theme.h"
+
 #include <array>
 #include <cstdint>
 #include <mutex>
 #include <string_view>
+#include <unordered_map>
 
 namespace tamblet::dorvel
 {
@@ -99,6 +102,142 @@ bool isWholeFontFile (const unsigned char* data, std::size_t size)
             return false;
     return true;
 }
+/** Whether `face` lacks `c`: it lays the character out as the glyph it draws for one no font
+    has. */
+bool lacks (juce::Typeface& face, juce::juce_wchar c, const juce::Path& missingGlyph)
+{
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    face.getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
+    juce::Path outline;
+    return glyphs.isEmpty() || ! face.getOutlineForGlyph (glyphs.getFirst(), outline) || outline == missingGlyph;
+}
+
+/** The outline `face` draws for a character it lacks (its box), taken from a noncharacter. */
+juce::Path missingGlyphOf (juce::Typeface& face)
+{
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    face.getGlyphPositions (juce::String::charToString (juce::juce_wchar (0x10ffff)), glyphs, offsets);
+    juce::Path outline;
+    if (! glyphs.isEmpty())
+        face.getOutlineForGlyph (glyphs.getFirst(), outline);
+    return outline;
+}
+
+/** A typeface that lays out and draws each run of characters its main typeface has from that one
+    and each run it lacks from the fallback. Both are scaled to the same font height; the
+    fallback's glyph numbers carry `fallbackGlyph` so that drawing knows whose they are. */
+class FallbackTypeface final : public juce::Typeface
+{
+public:
+    FallbackTypeface (juce::Typeface::Ptr mainFace, juce::Typeface::Ptr fallbackFace)
+        : juce::Typeface (mainFace->getName(), mainFace->getStyle()),
+          main (std::move (mainFace)),
+          fallback (std::move (fallbackFace)),
+          mainMissing (missingGlyphOf (*main)),
+          fallbackMissing (missingGlyphOf (*fallback))
+    {
+    }
+
+    float getAscent() const override { return main->getAscent(); }
+    float getDescent() const override { return main->getDescent(); }
+    float getHeightToPointsFactor() const override { return main->getHeightToPointsFactor(); }
+    bool isHinted() const override { return main->isHinted(); }
+
+    float getStringWidth (const juce::String& text) override
+    {
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        getGlyphPositions (text, glyphs, offsets);
+        return offsets.getLast();
+    }
+
+    void getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets) override
+    {
+        // Whole runs go to one typeface, so that the main typeface's kerning inside a run stays.
+        xOffsets.add (0.0f);
+        float x = 0.0f;
+        auto t = text.getCharPointer();
+        while (! t.isEmpty())
+        {
+            const auto start = t;
+            const bool fromFallback = drawnFromFallback (*t);
+            while (! t.isEmpty() && drawnFromFallback (*t) == fromFallback)
+                ++t;
+            juce::Array<int> runGlyphs;
+            juce::Array<float> runOffsets;
+            (fromFallback ? fallback : main)->getGlyphPositions (juce::String (start, t), runGlyphs, runOffsets);
+            for (int i = 0; i < runGlyphs.size(); ++i)
+            {
+                const int glyph = runGlyphs[i];
+                glyphs.add (fromFallback && glyph >= 0 ? glyph | fallbackGlyph : glyph);
+                xOffsets.add (x + runOffsets[i + 1]);
+            }
+            x += runOffsets.getLast();
+        }
+    }
+
+    bool getOutlineForGlyph (int glyph, juce::Path& path) override
+    {
+        return isFallbacks (glyph) ? fallback->getOutlineForGlyph (glyph & ~fallbackGlyph, path)
+                                   : main->getOutlineForGlyph (glyph, path);
+    }
+
+    juce::EdgeTable* getEdgeTableForGlyph (int glyph, const juce::AffineTransform& transform, float fontHeight) override
+    {
+        return isFallbacks (glyph) ? fallback->getEdgeTableForGlyph (glyph & ~fallbackGlyph, transform, fontHeight)
+                                   : main->getEdgeTableForGlyph (glyph, transform, fontHeight);
+    }
+
+private:
+    /** Above every Unicode scalar value, so no glyph number of the main typeface has it. */
+    static constexpr int fallbackGlyph = 0x40000000;
+
+    static bool isFallbacks (int glyph) noexcept { return glyph >= 0 && (glyph & fallbackGlyph) != 0; }
+
+    bool drawnFromFallback (juce::juce_wchar c)
+    {
+        if (c < 0x80)
+            return false;
+        const std::scoped_lock guard (lock);
+        const auto known = fromFallback.find (c);
+        if (known != fromFallback.end())
+            return known->second;
+        const bool use = lacks (*main, c, mainMissing) && ! lacks (*fallback, c, fallbackMissing);
+        fromFallback.emplace (c, use);
+        return use;
+    }
+
+    juce::Typeface::Ptr main;
+    juce::Typeface::Ptr fallback;
+    juce::Path mainMissing;
+    juce::Path fallbackMissing;
+    std::mutex lock;
+    std::unordered_map<juce::juce_wchar, bool> fromFallback;
+};
+
+const juce::String ellipsis = juce::String::charToString (juce::juce_wchar (0x2026));
+
+/** The longest head of `text` that fits `width` in `font` followed by the ellipsis: whole words
+    when at least one fits, else characters; the ellipsis alone, or nothing, when none fits. */
+juce::String shortened (const juce::Font& font, const juce::String& text, float width)
+{
+    const juce::String whole = text.trimEnd();
+    for (int end = whole.lastIndexOfChar (' '); end > 0; end = whole.substring (0, end).lastIndexOfChar (' '))
+    {
+        const juce::String head = whole.substring (0, end).trimEnd();
+        if (head.isNotEmpty() && textWidthIn (font, head + ellipsis) <= width)
+            return head + ellipsis;
+    }
+    for (int end = whole.length() - 1; end > 0; --end)
+    {
+        const juce::String head = whole.substring (0, end).trimEnd();
+        if (head.isNotEmpty() && textWidthIn (font, head + ellipsis) <= width)
+            return head + ellipsis;
+    }
+    return textWidthIn (font, ellipsis) <= width ? ellipsis : juce::String();
+}
 } // namespace
 
 juce::Font uiFont (float height, int style)
@@ -126,6 +265,44 @@ float textWidthIn (const juce::Font& font, const juce::String& text)
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (font, text, 0.0f, 0.0f);
     return glyphs.getBoundingBox (0, -1, true).getRight();
+}
+
+FittedLine fitLine (const juce::Font& font, const juce::String& text, float width)
+{
+    if (text.isEmpty() || textWidthIn (font, text) <= width)
+        return { font, text };
+    juce::Font small = font;
+    if (font.getHeight() > smallerTextHeight)
+    {
+        small.setHeight (smallerTextHeight);
+        if (textWidthIn (small, text) <= width)
+            return { small, text };
+    }
+    return { small, shortened (small, text, width) };
+}
+
+void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                juce::Justification justification)
+{
+    const juce::Font before = g.getCurrentFont();
+    const auto fitted = fitLine (before, text, area.getWidth());
+    g.setFont (fitted.font);
+    g.drawText (fitted.text, area, justification, false);
+    g.setFont (before);
+}
+
+juce::Typeface::Ptr withFallback (juce::Typeface::Ptr face, juce::Typeface::Ptr fallback)
+{
+    if (face == nullptr || fallback == nullptr)
+        return face;
+    return new FallbackTypeface (std::move (face), std::move (fallback));
+}
+
+juce::Typeface::Ptr fallbackTypeface (bool bold)
+{
+    static const juce::String family ("DejaVu Sans");
+    auto face = juce::Font (family, bold ? "Bold" : "Book", 10.0f).getTypefacePtr();
+    return face != nullptr && face->getName() == family ? face : nullptr;
 }
 
 juce::Typeface::Ptr typefaceFromFontFile (const void* data, std::size_t size)

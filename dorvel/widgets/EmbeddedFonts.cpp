@@ -12,6 +12,12 @@ namespace
     default sans-serif typeface. */
 bool install (juce::Typeface::Ptr regular, juce::Typeface::Ptr bold)
 {
+    if (regular == nullptr)
+        return false;
+    // The typefaces draw what Inter lacks (the log's sharp and flat signs) in DejaVu Sans, for
+    // JUCE's own texts as well as uiFont's.
+    regular = withFallback (regular, fallbackTypeface (false));
+    bold = withFallback (bold, fallbackTypeface (true));
     if (! useUiTypefaces (regular, std::move (bold)))
         return false;
     // The typeface itself, not its name: on Linux JUCE 7 resolves a default sans-serif name only

@@ -1,6 +1,7 @@
 #include "dorvel/widgets/Pill.h"
 
 #include "dorvel/view/Theme.h"
+#include "dorvel/view/UiFont.h"
 #include "dorvel/widgets/Drawing.h"
 #include "dorvel/widgets/Glyphs.h"
 #include "dorvel/widgets/MouseClick.h"
@@ -172,7 +173,7 @@ void Pill::paintCompact (juce::Graphics& g)
         g.setColour (ink);
         const float start = bounds.getX() + side - 3.0f;
         drawPillText (g, {}, 0, { start, bounds.getY(), std::max (bounds.getRight() - start, 0.0f), bounds.getHeight() },
-                      juce::Justification::centredLeft, false);
+                      juce::Justification::centredLeft);
         return;
     }
 
@@ -214,9 +215,9 @@ void Pill::paintContent (juce::Graphics& g, juce::Rectangle<float> box, juce::Re
     g.setFont (pillFont());
     g.setColour (ink);
     if (secondStyle)
-        drawPillText (g, text, 2, textArea, justification, false);
+        drawPillText (g, text, 2, textArea, justification);
     else
-        g.drawText (text, textArea, justification, false);
+        drawLabel (g, text, textArea, justification);
 }
 
 void Pill::mouseEnter (const juce::MouseEvent&)

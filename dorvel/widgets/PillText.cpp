@@ -37,15 +37,16 @@ float pillTextWidth (const juce::String& text, bool secondStyle)
 }
 
 void drawPillText (juce::Graphics& g, const juce::String& text, int blanks, juce::Rectangle<float> area,
-                   juce::Justification justification, bool useEllipsis)
+                   juce::Justification justification)
 {
-    const juce::Font font = g.getCurrentFont();
-    const float caret = caretWidth (font);
-    const float fh = font.getHeight();
+    const juce::Font caretFont = g.getCurrentFont();
+    const float caret = caretWidth (caretFont);
+    const float fh = caretFont.getHeight();
+    const auto fitted = fitLine (caretFont, withBlanks (text, blanks), std::max (area.getWidth() - caret, 0.0f));
+    const juce::Font& font = fitted.font;
 
     juce::GlyphArrangement glyphs;
-    glyphs.addCurtailedLineOfText (font, withBlanks (text, blanks), 0.0f, 0.0f,
-                                   std::max (area.getWidth() - caret, 0.0f), useEllipsis);
+    glyphs.addLineOfText (font, fitted.text, 0.0f, 0.0f);
     const bool hasGlyphs = glyphs.getNumGlyphs() > 0;
     const float textEnd = hasGlyphs ? glyphs.getBoundingBox (0, -1, true).getRight() : 0.0f;
     const float total = textEnd + caret;

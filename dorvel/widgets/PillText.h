@@ -20,9 +20,10 @@ float textWidth (const juce::Font& font, const juce::String& text, int blanks);
 float pillTextWidth (const juce::String& text, bool secondStyle);
 
 /** Draws `text`, `blanks` blanks and a small downward caret after them in the context's current
-    font and colour, placed in `area` as `justification` says. The text is cut to leave room for
-    the caret, with an ellipsis when `useEllipsis`; the caret sits on a baseline snapped to device
-    pixels so that it stays sharp. */
+    font and colour, placed in `area` as `justification` says. A text too wide to leave room for
+    the caret is fitted as every label is (`fitLine`: the smaller size, then an ellipsis); the
+    caret keeps the context's font size and sits on a baseline snapped to device pixels so that
+    it stays sharp. */
 void drawPillText (juce::Graphics& g, const juce::String& text, int blanks, juce::Rectangle<float> area,
-                   juce::Justification justification, bool useEllipsis);
+                   juce::Justification justification);
 } // namespace tamblet::dorvel

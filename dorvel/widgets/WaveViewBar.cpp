@@ -75,7 +75,7 @@ void WaveViewBar::Chip::paint (juce::Graphics& g)
 {
     g.setFont (chipFont());
     g.setColour (hovered ? juce::Colours::white : mutedColour);
-    drawPillText (g, label(), 1, getLocalBounds().toFloat(), juce::Justification::centredLeft, false);
+    drawPillText (g, label(), 1, getLocalBounds().toFloat(), juce::Justification::centredLeft);
 }
 
 void WaveViewBar::Chip::mouseEnter (const juce::MouseEvent&)

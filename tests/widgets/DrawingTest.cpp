@@ -108,7 +108,7 @@ TEST (PillText, TheCaretFollowsTheTextAndItsBlanks)
         const juce::Image image = probe::drawn (130, 30, juce::Colours::transparentBlack, 1.0f, [&] (juce::Graphics& g) {
             g.setFont (font);
             g.setColour (juce::Colours::white);
-            tamblet::dorvel::drawPillText (g, c.text, c.blanks, { 10.0f, 0.0f, 100.0f, 30.0f }, c.justification, false);
+            tamblet::dorvel::drawPillText (g, c.text, c.blanks, { 10.0f, 0.0f, 100.0f, 30.0f }, c.justification);
         });
         const auto runs = inkColumns (image);
         ASSERT_FALSE (runs.empty()) << c.name;
@@ -122,20 +122,17 @@ TEST (PillText, TheCaretFollowsTheTextAndItsBlanks)
     }
 }
 
-// A text too long for its area is cut to leave the caret room, with an ellipsis when asked.
+// A text too long for its area is fitted before the caret: it still leaves the caret its room.
 TEST (PillText, ALongTextLeavesTheCaretRoom)
 {
     const juce::Font font = tamblet::dorvel::uiFont (14.5f, 0);
-    for (const bool ellipsis : { false, true })
-    {
-        const juce::Image image = probe::drawn (90, 30, juce::Colours::transparentBlack, 1.0f, [&] (juce::Graphics& g) {
-            g.setFont (font);
-            g.setColour (juce::Colours::white);
-            tamblet::dorvel::drawPillText (g, "A rather long chooser text", 2, { 0.0f, 0.0f, 80.0f, 30.0f },
-                                           juce::Justification::centredLeft, ellipsis);
-        });
-        const auto ink = probe::inkBounds (image, 96);
-        EXPECT_LE (ink.getRight(), 82) << ellipsis;
-        EXPECT_GT (ink.getRight(), 60) << ellipsis;
-    }
+    const juce::Image image = probe::drawn (90, 30, juce::Colours::transparentBlack, 1.0f, [&] (juce::Graphics& g) {
+        g.setFont (font);
+        g.setColour (juce::Colours::white);
+        tamblet::dorvel::drawPillText (g, "A rather long chooser text", 2, { 0.0f, 0.0f, 80.0f, 30.0f },
+                                       juce::Justification::centredLeft);
+    });
+    const auto ink = probe::inkBounds (image, 96);
+    EXPECT_LE (ink.getRight(), 82);
+    EXPECT_GT (ink.getRight(), 40);
 }

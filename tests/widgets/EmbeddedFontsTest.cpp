@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -134,4 +135,77 @@ TEST (UiFonts, LoadingMakesInterTheDefaultWithItsTracking)
     g.setFont (juce::Font (14.0f));
     g.drawText ("JUCE default sans 14: Loudness", 10, 64, 400, 20, juce::Justification::centredLeft);
     gallery::keep (image, "ui-fonts");
+}
+
+namespace
+{
+/** One line of `text` drawn white in `font` on black, its pen at (4, 30) of a 160 × 40 image. */
+juce::Image inked (const juce::Font& font, const juce::String& text)
+{
+    juce::Image image (juce::Image::ARGB, 160, 40, true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::black);
+    g.setColour (juce::Colours::white);
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 4.0f, 30.0f);
+    glyphs.draw (g);
+    return image;
+}
+
+/** How many pixels of two images of one size differ by more than a quarter in brightness. */
+int differing (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            count += std::abs (a.getPixelAt (x, y).getBrightness() - b.getPixelAt (x, y).getBrightness()) > 0.25f ? 1 : 0;
+    return count;
+}
+
+int lit (const juce::Image& image)
+{
+    return differing (image, juce::Image (juce::Image::ARGB, image.getWidth(), image.getHeight(), true));
+}
+} // namespace
+
+// The signs the masters' logs and readings write (the note names' sharp, the minus sign, the
+// bounds, the dash of an absent value, the plus-minus) are drawn in both cuts, each unlike the
+// box the typeface draws for a character no font has; the sharp, which Inter lacks, is DejaVu
+// Sans's own, pixel for pixel.
+TEST (UiFonts, TheLogsSignsAreDrawnNotAsMissingGlyphBoxes)
+{
+    loadUiFonts();
+    struct Sign
+    {
+        const char* name;
+        juce::juce_wchar character;
+    };
+    const std::vector<Sign> signs { { "sharp", 0x266f }, { "flat", 0x266d },    { "minus", 0x2212 }, { "at most", 0x2264 },
+                                    { "at least", 0x2265 }, { "dash", 0x2014 }, { "plus-minus", 0x00b1 } };
+    for (const int style : { 0, 1 })
+    {
+        const auto font = uiFont (24.0f, style);
+        const auto box = inked (font, juce::String::charToString (juce::juce_wchar (0x10ffff)));
+        ASSERT_GT (lit (box), 20) << "the typeface draws no box to compare with";
+        for (const auto& sign : signs)
+        {
+            const auto drawn = inked (font, juce::String::charToString (sign.character));
+            EXPECT_GT (lit (drawn), 10) << sign.name << ", style " << style;
+            EXPECT_GT (differing (drawn, box), 20) << sign.name << " drawn as the box, style " << style;
+        }
+        const juce::Font dejaVu ("DejaVu Sans", style == 1 ? "Bold" : "Book", 24.0f);
+        ASSERT_EQ (dejaVu.getTypefacePtr()->getName(), "DejaVu Sans");
+        const juce::String sharp = juce::String::charToString (juce::juce_wchar (0x266f));
+        EXPECT_EQ (differing (inked (font, sharp), inked (dejaVu, sharp)), 0) << "style " << style;
+    }
+
+    // The log's own line, kept to look at.
+    juce::Image image (juce::Image::ARGB, 220, 40, true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (0xff090613u));
+    g.setColour (juce::Colour (0xffe7edf5u));
+    g.setFont (uiFont (16.0f, 0));
+    g.drawText (juce::String::fromUTF8 ("D\xE2\x99\xAF" "1 \xE2\x88\x92" "3.2 dB \xE2\x89\xA4 \xE2\x99\xAD"), 8, 8, 200, 24,
+                juce::Justification::centredLeft);
+    gallery::keep (image, "ui-fonts-signs");
 }

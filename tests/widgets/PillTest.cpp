@@ -231,8 +231,8 @@ bool inkBetween (const juce::Image& image, int from, int to)
 
 // The gap between a glyph and the text: 8 px after the text before a trailing glyph of a normal
 // pill, 6 px in every other case. Seen from outside as the narrowest pill that still shows its
-// one-letter text: the letter needs its width, the glyph, the gap and the padding (30 normal, 16
-// compact), less the 1 px by which JUCE lets a letter overhang its area.
+// one-letter text: the letter needs its width at the smaller size, the glyph, the gap and the padding (30 normal, 16
+// compact).
 TEST (Pill, AGlyphLeavesItsGapBeforeTheText)
 {
     struct GapCase
@@ -249,12 +249,15 @@ TEST (Pill, AGlyphLeavesItsGapBeforeTheText)
         { "compact, leading", true, true, 6.0f },
     };
     const int height = 30;
-    const float letter = plainWidth ("W");
+    // A letter too wide for its pill is drawn at the smaller size first (the ellipsis a pill
+    // narrower still shows is too faint for the ink test).
+    const juce::Font smaller = tamblet::dorvel::uiFont (tamblet::dorvel::smallerTextHeight, 0);
+    const float letter = tamblet::dorvel::textWidthIn (smaller, "W");
     for (const auto& c : cases)
     {
         const float glyphSide = c.compact ? 15.0f : 14.0f; // 0.5 of 30 or of the 28 px body
         const float padding = c.compact ? 16.0f : 30.0f;
-        const int narrowest = up (letter + glyphSide + c.gap + padding - 1.0f);
+        const int narrowest = up (letter + glyphSide + c.gap + padding);
 
         int found = -1;
         for (int width = 20; width < 120 && found < 0; ++width)

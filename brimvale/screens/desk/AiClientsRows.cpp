@@ -139,7 +139,7 @@ void AiClientsRows::paint (juce::Graphics& g)
     auto& words = i18n::Phrasebook::instance();
     g.setFont (dorvel::uiFont (15.0f, 0));
     g.setColour (dorvel::mutedColour);
-    g.drawText (words.words ("rowAiClients"), titleArea, juce::Justification::centredLeft, false);
+    dorvel::drawLabel (g, words.words ("rowAiClients"), titleArea.toFloat(), juce::Justification::centredLeft);
 
     g.setFont (dorvel::uiFont (13.5f, 0));
     for (std::size_t i = 0; i < ticks.size(); ++i)
@@ -147,12 +147,12 @@ void AiClientsRows::paint (juce::Graphics& g)
         if (! lastErrors[i].empty() || ! statuses[i].problem.empty())
         {
             g.setColour (dorvel::dangerColour);
-            g.drawText (words.words ("aiClientError"), notes[i], juce::Justification::centredRight, true);
+            dorvel::drawLabel (g, words.words ("aiClientError"), notes[i].toFloat(), juce::Justification::centredRight);
         }
         else if (! statuses[i].installed)
         {
             g.setColour (dorvel::mutedColour);
-            g.drawText (words.words ("aiClientNotFound"), notes[i], juce::Justification::centredRight, true);
+            dorvel::drawLabel (g, words.words ("aiClientNotFound"), notes[i].toFloat(), juce::Justification::centredRight);
         }
     }
 }

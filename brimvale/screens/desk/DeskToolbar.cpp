@@ -102,7 +102,8 @@ DeskToolbar::DeskToolbar (Desk& d, dorvel::TrackModel& t, juce::LookAndFeel* loo
 
     words.tip (masters, "mastersShownTip");
     words.tip (measurements, "measurementsTip");
-    words.tip (setup, "setupTip");
+    // The setup panel shows the lanes' rows only in Edition 1, and its tip names what it shows.
+    words.tip (setup, desk.edition() == Edition::one ? "setupLanesTip" : "setupTip");
     words.tip (notes, "projectNotes");
 
     desk.addListener (this);

@@ -269,8 +269,8 @@ void MasterPill::paint (juce::Graphics& g)
     g.setColour (textColour);
     g.setFont (modesFont());
     const float textLeft = x + 15.0f;
-    g.drawText (modesText, juce::Rectangle<float> (textLeft, y + 1.0f, std::max (go.getX() - 14.0f - textLeft, 0.0f), h - 2.0f),
-                juce::Justification::centred, true);
+    dorvel::drawLabel (g, modesText, juce::Rectangle<float> (textLeft, y + 1.0f, std::max (go.getX() - 14.0f - textLeft, 0.0f), h - 2.0f),
+                       juce::Justification::centred);
 
     const bool strong = enabled && (goState == toMake || goState == making);
     paintGoContent (g, go, (enabled ? juce::Colours::white : dorvel::mutedColour).withAlpha (strong ? 1.0f : 0.5f));

@@ -318,8 +318,8 @@ void MeasurementsDrawer::paintClosed (juce::Graphics& g)
     g.addTransform (juce::AffineTransform::rotation (juce::MathConstants<float>::halfPi, centre.x, centre.y));
     g.setFont (dorvel::uiFont (13.0f, juce::Font::plain));
     g.setColour (dimText);
-    g.drawText (i18n::Phrasebook::instance().words ("measurementsTab"),
-                juce::Rectangle<float> (160.0f, 20.0f).withCentre (centre), juce::Justification::centred, false);
+    dorvel::drawLabel (g, i18n::Phrasebook::instance().words ("measurementsTab"),
+                       juce::Rectangle<float> (160.0f, 20.0f).withCentre (centre), juce::Justification::centred);
 }
 
 void MeasurementsDrawer::paintOpen (juce::Graphics& g)
@@ -338,7 +338,7 @@ void MeasurementsDrawer::paintOpen (juce::Graphics& g)
     g.setColour (brightText);
     g.setFont (dorvel::uiFont (15.5f, juce::Font::plain));
     const float indent = std::min (12.0f, t.getWidth());
-    g.drawText (titleText, t.withTrimmedLeft (indent), juce::Justification::centredLeft, true);
+    dorvel::drawLabel (g, titleText, t.withTrimmedLeft (indent), juce::Justification::centredLeft);
 
     auto area = juce::Rectangle<float> (b.getX() + 16.0f, b.getY() + 62.0f, std::max (b.getWidth() - 32.0f, 0.0f),
                                         std::max (b.getHeight() - 62.0f, 0.0f));
@@ -374,8 +374,8 @@ void MeasurementsDrawer::paintRow (juce::Graphics& g, juce::Rectangle<float>& ar
 
     g.setColour (lightText);
     g.setFont (dorvel::uiFont (14.5f, juce::Font::plain));
-    g.drawText (label, juce::Rectangle<float> (slice.getX() + 10.0f, slice.getY(), std::max (slice.getWidth() - 10.0f, 0.0f), r),
-                juce::Justification::centredLeft, false);
+    dorvel::drawLabel (g, label, juce::Rectangle<float> (slice.getX() + 10.0f, slice.getY(), std::max (slice.getWidth() - 10.0f, 0.0f), r),
+                       juce::Justification::centredLeft);
 
     if (isDamage)
     {
@@ -388,16 +388,16 @@ void MeasurementsDrawer::paintRow (juce::Graphics& g, juce::Rectangle<float>& ar
     }
     g.setColour (brightText);
     g.setFont (dorvel::uiFont (14.5f, juce::Font::bold));
-    g.drawText (value, juce::Rectangle<float> (slice.getX(), slice.getY(), std::max (slice.getWidth() - 8.0f, 0.0f), r),
-                juce::Justification::centredRight, false);
+    dorvel::drawLabel (g, value, juce::Rectangle<float> (slice.getX(), slice.getY(), std::max (slice.getWidth() - 8.0f, 0.0f), r),
+                       juce::Justification::centredRight);
     if (secondLine.isNotEmpty())
     {
         g.setColour (lightText);
         g.setFont (dorvel::uiFont (13.0f, juce::Font::plain));
-        g.drawText (secondLine,
-                    juce::Rectangle<float> (slice.getX() + 10.0f, slice.getY() + r - 2.0f,
-                                            std::max (slice.getWidth() - 18.0f, 0.0f), std::max (slice.getHeight() - r, 0.0f)),
-                    juce::Justification::centredRight, false);
+        dorvel::drawLabel (g, secondLine,
+                           juce::Rectangle<float> (slice.getX() + 10.0f, slice.getY() + r - 2.0f,
+                                                   std::max (slice.getWidth() - 18.0f, 0.0f), std::max (slice.getHeight() - r, 0.0f)),
+                           juce::Justification::centredRight);
     }
 }
 

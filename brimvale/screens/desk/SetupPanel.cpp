@@ -398,15 +398,15 @@ void SetupPanel::Body::paint (juce::Graphics& g)
     g.setFont (dorvel::uiFont (15.0f, 0));
     g.setColour (dorvel::mutedColour);
     for (const auto& label : panel.labelList)
-        g.drawText (label.text, label.bounds, juce::Justification::centredLeft, false);
+        dorvel::drawLabel (g, label.text, label.bounds.toFloat(), juce::Justification::centredLeft);
 
     g.setColour (dorvel::borderColour.brighter (0.3f));
     for (const auto& line : panel.separatorList)
         g.fillRect (line);
 
     g.setColour (dorvel::textColour);
-    g.drawText (i18n::Phrasebook::instance().wordsWith ("preRollSeconds", { juce::String (panel.desk.look().preRollSeconds) }),
-                panel.preRollValue, juce::Justification::centredRight, false);
+    dorvel::drawLabel (g, i18n::Phrasebook::instance().wordsWith ("preRollSeconds", { juce::String (panel.desk.look().preRollSeconds) }),
+                       panel.preRollValue.toFloat(), juce::Justification::centredRight);
 }
 
 void SetupPanel::visibilityChanged()

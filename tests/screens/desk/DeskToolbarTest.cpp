@@ -205,6 +205,26 @@ TEST_F (DeskToolbarTest, ThePlayPillShowsPlayOrPauseWithItsKeys)
     EXPECT_EQ (bar.playPill().getGlyph(), 16);
 }
 
+// The gear's tip names only what the setup panel shows, in every language: no lanes (the GR and
+// delta lanes) in Edition 0, whose panel hides their rows; the GR scale in Edition 1's.
+TEST_F (DeskToolbarTest, TheSetupTipNamesOnlyWhatThePanelShows)
+{
+    auto& book = tamblet::i18n::Phrasebook::instance();
+    Desk withLanes { Edition::one };
+    DeskToolbar laneBar (withLanes, track, &look);
+    auto& bar = make();
+    for (int language = 0; language < tamblet::i18n::languageCount; ++language)
+    {
+        book.setLanguage (language);
+        const std::string code (tamblet::i18n::languageCode (language));
+        const auto tip = bar.setupPill().getTooltip();
+        EXPECT_FALSE (tip.toLowerCase().contains (book.words ("delta").toLowerCase())) << code << ": " << tip;
+        EXPECT_FALSE (tip.contains ("GR")) << code << ": " << tip;
+        EXPECT_TRUE (laneBar.setupPill().getTooltip().contains ("GR")) << code;
+        EXPECT_EQ (tip, book.words ("setupTip")) << code;
+    }
+}
+
 TEST_F (DeskToolbarTest, TheListenGlyphFollowsTheMode)
 {
     const std::vector<std::pair<int, int>> cases { { 0, 4 }, { 1, 23 }, { 2, 24 }, { 3, 25 }, { 4, 26 }, { 5, 27 },
