@@ -129,7 +129,7 @@ const std::vector<std::string> deskKeys {
     "curveStopNoPush", "curveStopFallback", "helpCurveLimiter", "helpCurveClipper", "helpCurveCut", "helpCurveGlue",
     "helpCurveSaturation", "helpCurveDrive", "helpCurveEnded", "helpCurveRenders", "pumpingCapNote",
     "helpPumpingMeasured", "helpPumpingMode", "helpPumpingCapped", "helpPumpingSaturation", "masterFileName",
-    "targetAllStreaming", "targetClub", "targetLp", "targetOwn",
+    "targetAllStreaming", "targetClub", "targetLp", "targetOwn", "masterNotDeletedTitle", "masterNotDeletedTrash",
 };
 
 /** Where a translation may rightly read as its English: names, units, abbreviations and the
@@ -170,7 +170,7 @@ protected:
 } // namespace
 
 // Both tables speak the twelve languages with every key, in the English block's order: 149 keys
-// of the shell and 303 of the desk, none in both; and the program's own reader finds the same.
+// of the shell and 305 of the desk, none in both; and the program's own reader finds the same.
 TEST_F (DeskWords, EveryLanguageHasEveryKeyOnce)
 {
     ASSERT_EQ (shell.size(), 12u);
@@ -180,7 +180,7 @@ TEST_F (DeskWords, EveryLanguageHasEveryKeyOnce)
         deskOrder.push_back (entry.first);
     EXPECT_EQ (deskOrder, deskKeys);
     EXPECT_EQ (shell.at ("en").size(), 149u);
-    EXPECT_EQ (english().size(), 149u + 303u) << "a key lives in both tables";
+    EXPECT_EQ (english().size(), 149u + 305u) << "a key lives in both tables";
 
     for (const auto& language : tamblet::i18n::languages())
     {
