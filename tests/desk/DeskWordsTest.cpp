@@ -129,7 +129,8 @@ const std::vector<std::string> deskKeys {
     "curveStopNoPush", "curveStopFallback", "helpCurveLimiter", "helpCurveClipper", "helpCurveCut", "helpCurveGlue",
     "helpCurveSaturation", "helpCurveDrive", "helpCurveEnded", "helpCurveRenders", "pumpingCapNote",
     "helpPumpingMeasured", "helpPumpingMode", "helpPumpingCapped", "helpPumpingSaturation", "masterFileName",
-    "targetAllStreaming", "targetClub", "targetLp", "targetOwn", "setupLanesTip",
+    "targetAllStreaming", "targetClub", "targetLp", "targetOwn", "setupLanesTip", "masterNotDeletedTitle",
+    "masterNotDeletedTrash",
 };
 
 /** Where a translation may rightly read as its English: names, units, abbreviations and the
@@ -170,7 +171,7 @@ protected:
 } // namespace
 
 // Both tables speak the twelve languages with every key, in the English block's order: 149 keys
-// of the shell and 304 of the desk, none in both; and the program's own reader finds the same.
+// of the shell and 306 of the desk, none in both; and the program's own reader finds the same.
 TEST_F (DeskWords, EveryLanguageHasEveryKeyOnce)
 {
     ASSERT_EQ (shell.size(), 12u);
@@ -180,7 +181,7 @@ TEST_F (DeskWords, EveryLanguageHasEveryKeyOnce)
         deskOrder.push_back (entry.first);
     EXPECT_EQ (deskOrder, deskKeys);
     EXPECT_EQ (shell.at ("en").size(), 149u);
-    EXPECT_EQ (english().size(), 149u + 304u) << "a key lives in both tables";
+    EXPECT_EQ (english().size(), 149u + 306u) << "a key lives in both tables";
 
     for (const auto& language : tamblet::i18n::languages())
     {

@@ -9,7 +9,10 @@ measurements of the source and the three masters, each master file the rows name
 float WAV (ffprobe), a grab of the screen (ffmpeg's x11grab) shows the blocks, and Ctrl+Q ends
 the program with exit code 0. Started again on the same file, it must show the masters back with
 nothing made again: the same master rows, the same files untouched, no new master number; Ctrl+Q
-ends it with exit code 0 again. The captures are kept in the gallery folder.
+ends it with exit code 0 again. Started a third time, the last block's menu, opened with a right
+click, deletes its master with one click on its last item: the master's rows leave project.db and
+its file the project folder, and the file lies in the temporary user's Trash with the info file
+that names where it was. The captures are kept in the gallery folder.
 
 With --held another process holds project.db's write lock (BEGIN IMMEDIATE) from before GO until
 the three master files are written and some time after: project.db holds no master row then,
@@ -18,6 +21,7 @@ and once the lock goes every master comes into it whole, to be found back after 
 Usage: program_masters.py [--held] <Brimvale> <gallery folder>"""
 
 import array
+import configparser
 import json
 import math
 import os
@@ -29,6 +33,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 import wave
 import zlib
 
@@ -41,6 +46,7 @@ GO_LIMIT_S = 60
 MAKE_LIMIT_S = 300
 QUIT_LIMIT_S = 30
 BACK_LIMIT_S = 60
+DELETE_LIMIT_S = 30
 # How long the second start is watched for work that should not happen (masters made again).
 QUIET_S = 5
 # With --held: how long the lock is still held once the master files are there, past the
@@ -519,6 +525,81 @@ def find_masters_back(program, window, folder, go, made_look, before, first_open
         time.sleep(1.0)
 
 
+def shown_windows():
+    """The ids of the screen's mapped top-level windows: the program's and any menu over it."""
+    shown = []
+    for line in (run(["xwininfo", "-root", "-children"]) or "").splitlines():
+        fields = line.split()
+        if fields and fields[0].startswith("0x") and "IsViewable" in (run(["xwininfo", "-id", fields[0]]) or ""):
+            shown.append(fields[0])
+    return shown
+
+
+def trashed_path(info):
+    """The path a freedesktop.org ".trashinfo" file says its item was at, unquoted; None without one."""
+    reading = configparser.ConfigParser(interpolation=None)
+    if not reading.read(info, encoding="utf-8") or not reading.has_option("Trash Info", "Path"):
+        return None
+    return urllib.parse.unquote(reading["Trash Info"]["Path"])
+
+
+def delete_a_master(program, window, folder, data, gallery):
+    """The last block's menu, opened by a right click on its wave, and its last item ("Delete")
+    clicked: one master's rows leave project.db and its file the project folder, and the file lies
+    in the user's Trash (`data`, the user's XDG_DATA_HOME, then Trash/files, the size it had)
+    beside an info file naming where it was. Returns the file's name."""
+    database = os.path.join(folder, "project.db")
+    names = {row["number"]: row["file_name"] for row in query(database, "SELECT number, file_name FROM masters")}
+    sizes = {name: os.path.getsize(os.path.join(folder, name)) for name in names.values()}
+    _, _, _, height = window_place(window)
+    before = set(shown_windows())
+    xdotool("mousemove", "--window", window, BLOCKS_LEFT + 200, height - BLOCKS_BOTTOM_OFF - 20, program=program)
+    time.sleep(0.3)
+    xdotool("click", "3", program=program)
+    deadline = time.monotonic() + DELETE_LIMIT_S
+    while True:
+        menus = [shown for shown in shown_windows() if shown not in before]
+        if menus:
+            break
+        if time.monotonic() > deadline:
+            fail("no menu showed within %d s of a right click on the last block" % DELETE_LIMIT_S, program)
+        time.sleep(0.2)
+    x, y, w, h = window_place(menus[0])
+    capture(menus[0], os.path.join(gallery, "brimvale-masters-delete-menu.png"))
+    xdotool("mousemove", x + w // 2, y + h - 12, program=program)
+    time.sleep(0.3)
+    xdotool("click", "1", program=program)
+    pointer_away(window)
+
+    while True:
+        rows = query(database, "SELECT number FROM masters")
+        left = [row["number"] for row in rows] if rows is not None else None
+        if left is not None and len(left) == len(names) - 1:
+            break
+        if program.poll() is not None:
+            fail("the program ended (exit code %d) after a master's Delete" % program.returncode, program)
+        if time.monotonic() > deadline:
+            fail("project.db still holds masters %s %d s after a master's Delete\n%s"
+                 % (left, DELETE_LIMIT_S, describe(database, folder)), program)
+        time.sleep(0.5)
+    (gone,) = set(names) - set(left)
+    name = names[gone]
+    if query(database, "SELECT master FROM measures WHERE master = %d" % gone):
+        fail("master %d was deleted but its measurement stays in project.db" % gone, program)
+    if os.path.exists(os.path.join(folder, name)):
+        fail("master %d was deleted but its file %r stays in the project folder" % (gone, name), program)
+    trash = os.path.join(data, "Trash")
+    trashed = os.path.join(trash, "files", name)
+    if not os.path.isfile(trashed) or os.path.getsize(trashed) != sizes[name]:
+        fail("master %d's file %r is not in the Trash %s whole (it holds %s)" % (
+            gone, name, trash, sorted(os.listdir(os.path.join(trash, "files"))) if os.path.isdir(trash) else "nothing"),
+            program)
+    where = trashed_path(os.path.join(trash, "info", name + ".trashinfo"))
+    if where != os.path.join(folder, name):
+        fail("the Trash's info of master %d's file names %r, not %r" % (gone, where, os.path.join(folder, name)), program)
+    return name
+
+
 def main():
     arguments = sys.argv[1:]
     held = arguments[:1] == ["--held"]
@@ -554,9 +635,17 @@ def main():
         # was shown with.
         quit_by_keys(program, window, title, "second")
 
-        print("program_masters%s: GO at %d,%d (%d x %d) made %s, found back after a restart; the blocks show %d colours, "
-              "the commonest on %.1f%% (%s)" % (" (project.db held across GO)" if held else "", go[0], go[1], go[2], go[3],
-                                                ", ".join(sorted(before["files"])), count, 100.0 * share, gallery))
+        second_opened = opened_ms(folder)
+        program = start(program_file, track, environment, root, "output-third.txt")
+        window = await_window(program, title)
+        find_masters_back(program, window, folder, go, made_look, before, second_opened, gallery)
+        trashed = delete_a_master(program, window, folder, environment["XDG_DATA_HOME"], gallery)
+        quit_by_keys(program, window, title, "third")
+
+        print("program_masters%s: GO at %d,%d (%d x %d) made %s, found back after a restart, %s deleted into the Trash; "
+              "the blocks show %d colours, the commonest on %.1f%% (%s)"
+              % (" (project.db held across GO)" if held else "", go[0], go[1], go[2], go[3],
+                 ", ".join(sorted(before["files"])), trashed, count, 100.0 * share, gallery))
 
 
 if __name__ == "__main__":

@@ -213,6 +213,15 @@ void MasterRunner::stopMaking()
 
 void MasterRunner::deleteMaster (std::int32_t number)
 {
+    // A made master is minutes of work: one click sends it where it can be taken back from,
+    // and a file the Trash refuses keeps its master rather than being lost for good.
+    const Desk::Master* m = desk.find (number);
+    if (m != nullptr && m->file.existsAsFile() && ! files::trash (m->file))
+    {
+        if (onNotTrashed)
+            onNotTrashed (m->file);
+        return;
+    }
     discard (number);
 }
 

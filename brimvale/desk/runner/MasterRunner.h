@@ -114,6 +114,9 @@ public:
         given up (the project left while they waited, or the database refused them). It gets the
         delay and the names of the masters concerned ("#n Name"). Empty means nobody is told. */
     std::function<void (const StoreDelay&, const juce::StringArray&)> onStoreDelayed;
+    /** Told that a master was not deleted because the Trash refused its file (such as one on
+        another file system), with the file. Empty means nobody is told. */
+    std::function<void (const juce::File&)> onNotTrashed;
 
     /** The jobs, made on first use. */
     MasterJobs& pool();
@@ -139,7 +142,9 @@ public:
     void stop (std::int32_t number);
     /** Stops every queued or making master. */
     void stopMaking();
-    /** Stops master n and removes it with its file and its stored rows. */
+    /** Stops master n and removes it with its stored rows, its file moved to the user's Trash.
+        A file the Trash refuses is not deleted for good: the master stays as it was, and
+        `onNotTrashed` is told. */
     void deleteMaster (std::int32_t number);
     /** Adds a precise master fitted from master n and starts it, when the desk can fit n. */
     void fitFrom (std::int32_t number);

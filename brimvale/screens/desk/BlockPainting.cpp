@@ -98,7 +98,9 @@ juce::String BlockView::stageText (const Desk::Master& m, double shown)
     juce::String first;
     if (m.state == MasterState::finishing || madeUnmeasured (m))
         first = words ("writingFile");
-    else if (p.expectedPasses < 1)
+    // Once the passes are over their count is the one they ended at: the expected count would
+    // promise passes that never come.
+    else if (p.expectedPasses < 1 || ! passesRunning (p))
         first = stage.isNotEmpty() ? stage : words ("stageRendering");
     else
     {

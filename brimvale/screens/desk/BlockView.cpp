@@ -39,6 +39,20 @@ bool measurableProgress (const MasterProgress& progress) noexcept
     return progress.pass != 0;
 }
 
+bool passesRunning (const MasterProgress& progress) noexcept
+{
+    switch (static_cast<MasterStage> (progress.stage))
+    {
+        case MasterStage::delivering:
+        case MasterStage::measuringImpact:
+        case MasterStage::gradingDamage:
+        case MasterStage::writingFile:
+            return false;
+        default:
+            return true;
+    }
+}
+
 double renderPosition (const MasterProgress& progress) noexcept
 {
     switch (static_cast<MasterStage> (progress.stage))

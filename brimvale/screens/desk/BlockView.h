@@ -180,6 +180,10 @@ double progressOf (const Desk::Master& master) noexcept;
     expected. */
 bool measurableProgress (const MasterProgress& progress) noexcept;
 
+/** The job is still in its render's passes: none of the stages after them (delivering, measuring
+    impact, grading damage, writing the file) has begun, so the passes may yet grow. */
+bool passesRunning (const MasterProgress& progress) noexcept;
+
 /** Where in the track the job is, as a fraction: the stage's own fraction while it renders,
     passes, measures impact or grades damage; 0 in the other stages. */
 double renderPosition (const MasterProgress& progress) noexcept;

@@ -77,6 +77,9 @@ DeskScreen::DeskScreen (dorvel::TrackModel& trackModel, Edition edition)
     masterRunner.onStoreDelayed = [this] (const StoreDelay& delay, const juce::StringArray& names) {
         tellStoreDelayed (delay, names);
     };
+    masterRunner.onNotTrashed = [this] (const juce::File& file) {
+        showMessage (words ("masterNotDeletedTitle"), wordsWith ("masterNotDeletedTrash", file.getFullPathName()));
+    };
 }
 
 DeskScreen::~DeskScreen()
@@ -87,6 +90,7 @@ DeskScreen::~DeskScreen()
     masterRunner.onFitOutcome = nullptr;
     masterRunner.onStoreRefused = nullptr;
     masterRunner.onStoreDelayed = nullptr;
+    masterRunner.onNotTrashed = nullptr;
     track.listeners().remove (this);
     deskModel.removeListener (this);
 }

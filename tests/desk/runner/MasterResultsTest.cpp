@@ -19,6 +19,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -673,6 +675,55 @@ TEST_F (MasterResultsTest, AMasterDeletedWhileItsFileIsWrittenDoesNotComeBack)
     EXPECT_FALSE (folder.getChildFile ("#1 Dense.wav.part").exists());
     EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM masters"), "0\n");
     EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM measures WHERE master = 1"), "0\n");
+    ASSERT_TRUE (projectsetup::openAndRead (*runner, source));
+    EXPECT_TRUE (desk.masters().empty());
+}
+
+// One click deletes a made master and loses nothing for good: its file lies in the user's Trash
+// with the info file that says where it was, and the block and its rows are gone. A Trash that
+// refuses the file (here one that cannot be made) leaves the master, its file and its rows as
+// they were, and says so.
+TEST_F (MasterResultsTest, ADeletedMastersFileGoesToTheTrashOrTheMasterStays)
+{
+    const std::filesystem::path home = tempuser::userFolder();
+    std::filesystem::remove_all (home / ".local/share/Trash");
+    runner->go ({ "curve4Dense" });
+    make (0, madeResult (0.5f, -9.0));
+    ASSERT_EQ (desk.find (1)->state, MasterState::made);
+    const juce::File file = folder.getChildFile ("#1 Dense.wav");
+    ASSERT_TRUE (file.existsAsFile());
+    const auto bytes = static_cast<std::uintmax_t> (file.getSize());
+    std::vector<juce::File> told;
+    runner->onNotTrashed = [&told] (const juce::File& refused) { told.push_back (refused); };
+
+    const std::filesystem::path refusing = home / "refusing";
+    std::filesystem::create_directories (refusing);
+    ASSERT_TRUE (juce::File ((refusing / "Trash").string()).replaceWithText ("a file where the Trash would be"));
+    ::setenv ("XDG_DATA_HOME", refusing.c_str(), 1);
+    runner->deleteMaster (1);
+    ::setenv ("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+    EXPECT_EQ (told, std::vector<juce::File> { file });
+    ASSERT_NE (desk.find (1), nullptr);
+    EXPECT_EQ (desk.find (1)->state, MasterState::made);
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM masters WHERE number = 1 AND has_facts = 1"), "1\n");
+
+    runner->deleteMaster (1);
+    EXPECT_EQ (told.size(), 1u);
+    EXPECT_EQ (desk.find (1), nullptr);
+    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM masters"), "0\n");
+    EXPECT_EQ (rowsOf (folder, "SELECT count(*) FROM measures WHERE master = 1"), "0\n");
+    const std::filesystem::path trash = home / ".local/share/Trash";
+    ASSERT_TRUE (std::filesystem::is_regular_file (trash / "files/#1 Dense.wav"));
+    EXPECT_EQ (std::filesystem::file_size (trash / "files/#1 Dense.wav"), bytes);
+    // Python's own reading of the info file: the path it names, unquoted.
+    const std::string info = (trash / "info/#1 Dense.wav.trashinfo").string();
+    EXPECT_EQ (outputOf ("python3 -c \"import configparser, sys, urllib.parse; c = configparser.ConfigParser(interpolation=None); "
+                         "c.read(sys.argv[1], encoding='utf-8'); print(urllib.parse.unquote(c['Trash Info']['Path']))\" '"
+                         + info + "'"),
+               file.getFullPathName().toStdString() + "\n");
+    // Opened again, the project finds no master to adopt.
     ASSERT_TRUE (projectsetup::openAndRead (*runner, source));
     EXPECT_TRUE (desk.masters().empty());
 }

@@ -166,6 +166,18 @@ TEST_F (BlockViewTest, StageTexts)
     at (m).progress.stage = 4;
     EXPECT_EQ (BlockView::stageText (at (m), 0.37), "Pass 5 of ~5" + dot + "37 %");
 
+    // A job that ends at pass 3 of ~12 shows no count once what follows the passes began.
+    at (m).progress.pass = 3;
+    at (m).progress.expectedPasses = 12;
+    at (m).progress.stage = 4;
+    EXPECT_EQ (BlockView::stageText (at (m), 0.3), "Pass 3 of ~12" + dot + "30 %");
+    for (const auto& [stage, named] : { std::pair { 5, "Delivering" }, std::pair { 6, "Measuring impact" },
+                                        std::pair { 7, "Grading damage" } })
+    {
+        at (m).progress.stage = static_cast<std::uint8_t> (stage);
+        EXPECT_EQ (BlockView::stageText (at (m), 0.9), named + dot + "90 %");
+    }
+
     at (m).progress.expectedPasses = 0;
     at (m).progress.stage = 6;
     EXPECT_EQ (BlockView::stageText (at (m), 0.5), "Measuring impact" + dot + "50 %");

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -394,6 +395,41 @@ TEST (DeskScreen, AFolderStillWrittenOrRefusedIsNotTrashed)
     EXPECT_EQ (rig.trashed.size(), 1u);
     EXPECT_TRUE (rig.screen->dialog().isVisible());
     EXPECT_EQ (rig.screen->dialog().shown().title, "The project was not deleted");
+}
+
+// A master whose file the Trash refuses (here a Trash that cannot be made) is not deleted, and
+// the notice names its file.
+TEST (DeskScreen, AMasterWhoseFileTheTrashRefusesStaysAndTheNoticeSaysSo)
+{
+    DeskRig rig;
+    const juce::File source = projectsetup::newSource ("Refused.wav");
+    const juce::File folder = projectFolderForSource (source);
+    {
+        auto store = projectsetup::storeOf (source);
+        ASSERT_NE (store, nullptr);
+        const auto master = projectsetup::storedMaster (folder, 1, "spotify", "Spotify", true);
+        store->put (master);
+        projectsetup::storeMeasured (*store, 1, master.file);
+    }
+    rig.open (source);
+    ASSERT_EQ (rig.screen->desk().masters().size(), 1u);
+    const juce::File masterFile = rig.screen->desk().masters()[0].file;
+    ASSERT_TRUE (masterFile.existsAsFile());
+
+    const auto refusing = tempuser::userFolder() / "refusing-desk";
+    ASSERT_TRUE (juce::File (refusing.string()).createDirectory().wasOk());
+    ASSERT_TRUE (juce::File ((refusing / "Trash").string()).replaceWithText ("a file where the Trash would be"));
+    const juce::String data = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    ::setenv ("XDG_DATA_HOME", refusing.c_str(), 1);
+    rig.screen->runner().deleteMaster (1);
+    ::setenv ("XDG_DATA_HOME", data.toRawUTF8(), 1);
+
+    EXPECT_EQ (rig.screen->desk().masters().size(), 1u);
+    EXPECT_TRUE (masterFile.existsAsFile());
+    ASSERT_TRUE (rig.screen->dialog().isVisible());
+    EXPECT_EQ (rig.screen->dialog().shown().kind, dorvel::ConfirmDialog::notice);
+    EXPECT_EQ (rig.screen->dialog().shown().title, "The master was not deleted");
+    EXPECT_EQ (rig.screen->dialog().shown().message, "Its file " + masterFile.getFullPathName() + " was not moved to the Trash.");
 }
 
 // The usage question comes only while no answer is stored and goes without one on Esc; without
