@@ -154,6 +154,12 @@ private:
     /** The seek the ruler, the blocks and the arrow keys ask for: the shell's, else the model's. */
     void seekTo (double seconds);
     void toggleProjects();
+    /** Shows the recent projects in front, the open track's as the current one; hides them
+        again while no track is open and they list no project. */
+    void showRecent();
+    /** Hides the recent projects while no track is open and they list no project: such a card
+        only repeats the drop zone under it, over its words. */
+    void keepDropClear();
     void removeProject (const juce::File& folder);
     juce::Rectangle<int> inScreen (juce::Component& part) const;
     bool isFinalReport() const;

@@ -98,8 +98,7 @@ TEST (BrimvaleFace, HoldsTheProductsCardSizesAndFlags)
     ASSERT_TRUE (face.contentFactory != nullptr);
 }
 
-// The screen is the desk of Edition 0, showing the recent projects until a track opens, which
-// hides them.
+// The screen is the desk of Edition 0; with no project to list, the drop zone shows alone.
 TEST (BrimvaleFace, TheScreenItMakesIsTheDeskOfEditionZero)
 {
     const auto face = brimvaleFace (Edition::zero, nullptr);
@@ -109,9 +108,8 @@ TEST (BrimvaleFace, TheScreenItMakesIsTheDeskOfEditionZero)
     auto* desk = dynamic_cast<DeskScreen*> (screen.get());
     ASSERT_NE (desk, nullptr);
     EXPECT_EQ (desk->desk().edition(), Edition::zero);
-    EXPECT_TRUE (desk->recentPanel().isVisible());
-    model.setSource ("song.wav");
     EXPECT_FALSE (desk->recentPanel().isVisible());
+    EXPECT_TRUE (desk->dropZone().isVisible());
 }
 
 TEST (BrimvaleFace, AnApostropheShowsTypographicInTheDisplayNameOnly)
