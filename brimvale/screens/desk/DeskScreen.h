@@ -36,7 +36,7 @@ namespace tamblet::brimvale
     it. It owns the desk, the master runner and the downloads, builds its panels once it finds
     itself in the application's content, lays them out, opens and closes the popups, routes each
     panel's callbacks to the desk, the runner or the shell, and asks the desk's questions. Before
-    a track opens, and on demand, the recent projects cover it. Message thread only. */
+    a track opens (when there are any), and on demand, the recent projects cover it. Message thread only. */
 class DeskScreen final : public dorvel::TrackScreen,
                          public dorvel::TrackModel::Listener,
                          public Desk::Listener
