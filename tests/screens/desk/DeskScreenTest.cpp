@@ -180,6 +180,8 @@ TEST (DeskScreen, LaysOutThePanelsAndPopupsAroundTheBlocks)
 // recent-projects card without projects would only repeat them, over the headline and dimmed.
 TEST (DeskScreen, NothingCoversTheDropZoneOnTheFirstStart)
 {
+    // A first start: no project yet, even when other tests of this run made some.
+    projectsRoot().deleteRecursively();
     DeskRig rig;
     rig.content->setSize (1100, 760);
     DeskScreen& screen = *rig.screen;
