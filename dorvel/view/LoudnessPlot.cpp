@@ -99,6 +99,7 @@ void LoudnessPlot::paint (juce::Graphics& g, juce::Rectangle<float> area, const 
     frame.showLabels = kind == 1 ? false : look.showLabels;
     frame.viewStart = look.viewStart;
     frame.viewEnd = look.viewEnd;
+    frame.keptClear = look.keptClear;
 
     // One column per device pixel; a huge or non-finite width gives no columns rather than overflow.
     const double wanted = std::round (frame.plotArea.getWidth() * g.getInternalContext().getPhysicalPixelScaleFactor());

@@ -25,6 +25,7 @@ struct PlotLook
     bool showLabels = true;
     double viewStart = 0.0; ///< start not before end means the whole programme
     double viewEnd = 0.0;
+    std::vector<juce::Rectangle<float>> keptClear; ///< what others draw over the plot; the grid's labels keep clear of it
 };
 
 /** The strips of a plot laid out in an area. */

@@ -39,6 +39,7 @@ struct PlotFrame
     float fade = 1.0f;            ///< 1 draws the wave unfaded
     std::uint32_t fadeColour = 0; ///< ARGB the wave fades towards
     float labelInset = 4.0f;      ///< x offset of the dB labels from the area's left edge
+    std::vector<juce::Rectangle<float>> keptClear; ///< what others draw over the plot; the grid's labels keep clear of it
     bool inRow = false;           ///< the frame is one channel row of a split plot
     const std::vector<TraceColumn>* columns = nullptr;  ///< one per `columnWidth` pixels, or none
     const std::vector<std::uint32_t>* colours = nullptr; ///< ARGB per column, or none

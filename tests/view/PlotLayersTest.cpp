@@ -137,6 +137,55 @@ TEST (GridLayer, LoudnessTicksSitAtTheRightEdge)
     EXPECT_TRUE (GridLayer (0).perRow());
 }
 
+// What others draw over the plot (a block's badges over its top left, its buttons over its top
+// right) covers no grid label: a dB label moves right past it, a loudness label left, and one
+// that finds no room is left out rather than covered. Nothing kept clear leaves every label.
+TEST (GridLayer, LabelsKeepClearOfWhatLiesOverThePlot)
+{
+    using Box = juce::Rectangle<float>;
+    const Box badge { 4.0f, 1.0f, 44.0f, 26.0f };
+    const Box notes { 52.0f, 2.0f, 24.0f, 24.0f };
+    const Box buttons { width - 60.0f, 1.0f, 57.0f, 26.0f };
+    const Box acrossTheTop { 0.0f, 0.0f, float (width), 28.0f };
+    struct Case
+    {
+        const char* name;
+        int scale;
+        bool inRow;
+        std::vector<Box> kept;
+        std::size_t lostDecibels, lostLoudness;
+    };
+    const Case cases[] = {
+        { "whole wave under a badge", 0, false, { badge }, 0, 0 },
+        { "dB from -60 under two badges", 5, false, { badge, notes }, 0, 0 },
+        { "half scale, clear of the badge", 1, false, { badge }, 0, 0 },
+        { "a channel row under a badge", 5, true, { badge, notes }, 0, 0 },
+        { "loudness under the buttons", 0, false, { badge, buttons }, 0, 0 },
+        { "no room across the top", 5, false, { acrossTheTop }, 2, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto frame = frameOf (width, height);
+        frame.waveScale = c.scale;
+        frame.inRow = c.inRow;
+        const auto free = decibelLabels (frame);
+        frame.keptClear = c.kept;
+        const auto decibels = decibelLabels (frame);
+        const auto loudness = loudnessLabels (frame);
+        EXPECT_EQ (decibels.size(), free.size() - c.lostDecibels);
+        EXPECT_EQ (loudness.size(), 3u - c.lostLoudness);
+        for (const auto* labels : { &decibels, &loudness })
+            for (const auto& label : *labels)
+            {
+                EXPECT_GE (label.box.getX(), 0.0f) << label.text;
+                EXPECT_LE (label.box.getRight(), float (width)) << label.text;
+                for (const auto& area : c.kept)
+                    EXPECT_FALSE (label.box.intersects (area)) << label.text;
+            }
+    }
+}
+
 TEST (PeakLayer, DrawsNothingWithoutAService)
 {
     std::vector<TraceColumn> columns (width);

@@ -318,6 +318,11 @@ void BlockView::paintPlot (juce::Graphics& g, juce::Rectangle<float> area, bool 
     look.showLabels = view.curveFlags[3];
     look.viewStart = desk.viewFrom() * report->seconds;
     look.viewEnd = desk.viewTo() * report->seconds;
+    // The header is painted over the plot afterwards; the grid's labels keep clear of its items.
+    const auto items = headerItems ({ area.getX(), area.getY(), area.getWidth(), 28.0f });
+    for (const auto& item : { items.numberBadge, items.notesBadge, items.gentlerPill, items.shortfallPill, buttonsArea() })
+        if (! item.isEmpty())
+            look.keptClear.push_back (item);
     dorvel::SampleSource* samples = nullptr;
     std::shared_ptr<SourceSamples> original;
     if (number == 0)
@@ -488,82 +493,100 @@ void BlockView::paintGrading (juce::Graphics& g, juce::Rectangle<float> area, co
     g.drawText (text, strip.textArea, juce::Justification::centredLeft, true);
 }
 
-void BlockView::paintHeader (juce::Graphics& g, juce::Rectangle<float> header)
+BlockView::HeaderItems BlockView::headerItems (juce::Rectangle<float> header) const
 {
     const auto* m = master();
+    HeaderItems items;
     float p = header.getX();
     const float middle = header.getY() + header.getHeight() / 2.0f;
-
     if (m != nullptr)
     {
         const auto font = dorvel::uiFont (19.0f, juce::Font::bold);
-        const juce::String text = "#" + juce::String (m->number);
-        const juce::Rectangle<float> badge (header.getX() + 4.0f, middle - 13.0f, dorvel::textWidthIn (font, text) + 16.0f, 26.0f);
+        items.numberBadge = { header.getX() + 4.0f, middle - 13.0f,
+                              dorvel::textWidthIn (font, "#" + juce::String (m->number)) + 16.0f, 26.0f };
+        p = items.numberBadge.getRight();
+    }
+    if ((number == 0 || m != nullptr) && desk.notes().hasAny (Notes::Track (number)))
+    {
+        items.notesBadge = { p + 4.0f, middle - 12.0f, 24.0f, 24.0f };
+        p = items.notesBadge.getRight();
+    }
+    if (m != nullptr && isMadeAndMeasured (*m) && m->gentlerKept.has_value())
+    {
+        p += 6.0f;
+        const float room = buttonsArea().getX() - 8.0f - p;
+        const float width = std::min (dorvel::textWidthIn (dorvel::uiFont (13.0f, 0), gentlerKeptText (*m)) + 18.0f, room);
+        if (width > 48.0f)
+        {
+            items.gentlerPill = { p, middle - 11.0f, width, 22.0f };
+            p = items.gentlerPill.getRight();
+        }
+    }
+    if (const auto note = m != nullptr ? shortfallText (*m) : juce::String(); note.isNotEmpty())
+    {
+        p += 6.0f;
+        const juce::Rectangle<float> row (p, middle - 11.0f, std::max (buttonsArea().getX() - 8.0f - p, 0.0f), 22.0f);
+        // The pill ends before the target labels where they stand in the header's row.
+        float end = row.getRight();
+        if (hits.targetLabels.intersects (row))
+            end = std::min (end, hits.targetLabels.getX() - 6.0f);
+        const float width = std::min (dorvel::textWidthIn (dorvel::uiFont (13.0f, 0), note.replaceCharacter ('\n', ' ')) + 18.0f, end - p);
+        if (width > 48.0f)
+            items.shortfallPill = { p, row.getY(), width, 22.0f };
+    }
+    return items;
+}
+
+void BlockView::paintHeader (juce::Graphics& g, juce::Rectangle<float> header)
+{
+    const auto* m = master();
+    const auto items = headerItems (header);
+
+    if (! items.numberBadge.isEmpty())
+    {
+        const auto& badge = items.numberBadge;
         g.setColour (headerFill());
         g.fillRoundedRectangle (badge, 7.0f);
         g.setColour (traceColour (m->targetKey));
-        g.setFont (font);
-        g.drawText (text, badge, juce::Justification::centred, false);
-        p = badge.getRight();
+        g.setFont (dorvel::uiFont (19.0f, juce::Font::bold));
+        g.drawText ("#" + juce::String (m->number), badge, juce::Justification::centred, false);
     }
 
-    hits.notesBadge = {};
-    if ((number == 0 || m != nullptr) && desk.notes().hasAny (Notes::Track (number)))
+    hits.notesBadge = items.notesBadge;
+    if (! items.notesBadge.isEmpty())
     {
-        const juce::Rectangle<float> badge (p + 4.0f, middle - 12.0f, 24.0f, 24.0f);
+        const auto& badge = items.notesBadge;
         g.setColour (headerFill());
         g.fillEllipse (badge);
         g.setColour (ruleColour());
         g.drawEllipse (badge.getX() + 0.5f, badge.getY() + 0.5f, badge.getWidth() - 1.0f, badge.getHeight() - 1.0f, 1.0f);
         dorvel::drawGlyph (g, 19, centredIn (badge, 13.0f, 13.0f), dorvel::textColour);
-        hits.notesBadge = badge;
-        p = badge.getRight();
     }
 
     const auto buttons = buttonsArea();
-    if (m != nullptr && isMadeAndMeasured (*m) && m->gentlerKept.has_value())
+    if (! items.gentlerPill.isEmpty())
     {
-        const auto font = dorvel::uiFont (13.0f, 0);
-        const auto text = gentlerKeptText (*m);
-        p += 6.0f;
-        const float room = buttons.getX() - 8.0f - p;
-        const float width = std::min (dorvel::textWidthIn (font, text) + 18.0f, room);
-        if (width > 48.0f)
-        {
-            const juce::Rectangle<float> pill (p, middle - 11.0f, width, 22.0f);
-            g.setColour (headerFill());
-            g.fillRoundedRectangle (pill, 11.0f);
-            g.setColour (dorvel::mutedColour);
-            g.setFont (font);
-            g.drawText (text, juce::Rectangle<float> (p + 9.0f, pill.getY(), std::max (width - 18.0f, 0.0f), 22.0f),
-                        juce::Justification::centredLeft, true);
-            hits.gentlerPill = pill;
-            p = pill.getRight();
-        }
+        const auto& pill = items.gentlerPill;
+        g.setColour (headerFill());
+        g.fillRoundedRectangle (pill, 11.0f);
+        g.setColour (dorvel::mutedColour);
+        g.setFont (dorvel::uiFont (13.0f, 0));
+        g.drawText (gentlerKeptText (*m), juce::Rectangle<float> (pill.getX() + 9.0f, pill.getY(), std::max (pill.getWidth() - 18.0f, 0.0f), 22.0f),
+                    juce::Justification::centredLeft, true);
+        hits.gentlerPill = pill;
     }
 
-    if (const auto note = m != nullptr ? shortfallText (*m) : juce::String(); note.isNotEmpty())
+    if (! items.shortfallPill.isEmpty())
     {
-        const auto font = dorvel::uiFont (13.0f, 0);
-        const auto text = note.replaceCharacter ('\n', ' ');
-        p += 6.0f;
-        const juce::Rectangle<float> row (p, middle - 11.0f, std::max (buttons.getX() - 8.0f - p, 0.0f), 22.0f);
-        // The pill ends before the target labels where they stand in the header's row.
-        float end = row.getRight();
-        if (hits.targetLabels.intersects (row))
-            end = std::min (end, hits.targetLabels.getX() - 6.0f);
-        const float width = std::min (dorvel::textWidthIn (font, text) + 18.0f, end - p);
-        if (width > 48.0f)
-        {
-            const juce::Rectangle<float> pill (p, row.getY(), width, 22.0f);
-            g.setColour (headerFill());
-            g.fillRoundedRectangle (pill, 11.0f);
-            g.setColour (dorvel::highlightPeachColour);
-            g.setFont (font);
-            g.drawText (text, juce::Rectangle<float> (p + 9.0f, pill.getY(), std::max (width - 18.0f, 0.0f), 22.0f),
-                        juce::Justification::centredLeft, true);
-            hits.shortfallPill = pill;
-        }
+        const auto& pill = items.shortfallPill;
+        g.setColour (headerFill());
+        g.fillRoundedRectangle (pill, 11.0f);
+        g.setColour (dorvel::highlightPeachColour);
+        g.setFont (dorvel::uiFont (13.0f, 0));
+        g.drawText (shortfallText (*m).replaceCharacter ('\n', ' '),
+                    juce::Rectangle<float> (pill.getX() + 9.0f, pill.getY(), std::max (pill.getWidth() - 18.0f, 0.0f), 22.0f),
+                    juce::Justification::centredLeft, true);
+        hits.shortfallPill = pill;
     }
 
     if (buttons.isEmpty())

@@ -140,6 +140,16 @@ private:
     void paintColumnTab (juce::Graphics& g, juce::Rectangle<float> bounds, bool active) const;
     void paintLanes (juce::Graphics& g, juce::Rectangle<float> bounds) const;
     void layoutHeaderBoxes (juce::Rectangle<float> plot);
+    /** Where the header's items left of its buttons lie; each empty when the block does not show
+        it. */
+    struct HeaderItems
+    {
+        juce::Rectangle<float> numberBadge;
+        juce::Rectangle<float> notesBadge;
+        juce::Rectangle<float> gentlerPill;
+        juce::Rectangle<float> shortfallPill;
+    };
+    HeaderItems headerItems (juce::Rectangle<float> header) const;
     void paintWaveArea (juce::Graphics& g, juce::Rectangle<float> area, bool active);
     void paintProgress (juce::Graphics& g, juce::Rectangle<float> area, const Desk::Master& m);
     void paintPlot (juce::Graphics& g, juce::Rectangle<float> area, bool active);

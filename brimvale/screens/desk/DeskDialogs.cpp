@@ -79,8 +79,7 @@ void DeskScreen::reportChanged()
     pendingStored = juce::File();
     lastPlayed = juce::File();
     lastGain = 0.0;
-    recent.show (juce::File());
-    recent.toFront (false);
+    showRecent();
     resized();
 }
 
@@ -128,8 +127,20 @@ void DeskScreen::toggleProjects()
         return;
     }
     closePopups();
+    showRecent();
+}
+
+void DeskScreen::showRecent()
+{
     recent.show (track.report().has_value() ? fileOf (*track.report()) : juce::File());
     recent.toFront (false);
+    keepDropClear();
+}
+
+void DeskScreen::keepDropClear()
+{
+    if (! track.report().has_value() && recent.rows().empty())
+        recent.hide();
 }
 
 void DeskScreen::removeProject (const juce::File& folder)
@@ -149,7 +160,10 @@ void DeskScreen::removeProject (const juce::File& folder)
         return;
     }
     if (moveToTrash && moveToTrash (folder))
+    {
         recent.refresh();
+        keepDropClear();
+    }
 }
 
 // Keys
@@ -344,6 +358,7 @@ void DeskScreen::deleteProject (const juce::File& folder)
     const bool stopped = masterRunner.stopIo (10000);
     const bool trashed = stopped && moveToTrash && moveToTrash (folder);
     recent.refresh();
+    keepDropClear();
     if (! trashed)
         showMessage (words ("notDeletedTitle"), wordsWith ("notDeletedTrash", folder.getFullPathName()));
 }

@@ -63,7 +63,7 @@ DeskScreen::DeskScreen (dorvel::TrackModel& trackModel, Edition edition)
     };
     addChildComponent (recent);
     if (! track.report().has_value())
-        recent.show (juce::File());
+        showRecent();
 
     track.listeners().add (this);
     deskModel.addListener (this);

@@ -36,7 +36,7 @@ namespace tamblet::brimvale
     it. It owns the desk, the master runner and the downloads, builds its panels once it finds
     itself in the application's content, lays them out, opens and closes the popups, routes each
     panel's callbacks to the desk, the runner or the shell, and asks the desk's questions. Before
-    a track opens, and on demand, the recent projects cover it. Message thread only. */
+    a track opens (when there are any), and on demand, the recent projects cover it. Message thread only. */
 class DeskScreen final : public dorvel::TrackScreen,
                          public dorvel::TrackModel::Listener,
                          public Desk::Listener
@@ -154,6 +154,12 @@ private:
     /** The seek the ruler, the blocks and the arrow keys ask for: the shell's, else the model's. */
     void seekTo (double seconds);
     void toggleProjects();
+    /** Shows the recent projects in front, the open track's as the current one; hides them
+        again while no track is open and they list no project. */
+    void showRecent();
+    /** Hides the recent projects while no track is open and they list no project: such a card
+        only repeats the drop zone under it, over its words. */
+    void keepDropClear();
     void removeProject (const juce::File& folder);
     juce::Rectangle<int> inScreen (juce::Component& part) const;
     bool isFinalReport() const;

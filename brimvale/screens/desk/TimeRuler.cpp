@@ -141,6 +141,78 @@ juce::String TimeRuler::readoutText() const
 
 float TimeRuler::cueX() const { return xOf (desk.cueSeconds()); }
 
+juce::Rectangle<float> TimeRuler::cueFlagBox() const
+{
+    if (desk.look().onSwitch != 1 || ! track.report().has_value())
+        return {};
+    const float x = cueX();
+    if (! onAxis (x))
+        return {};
+    return { x - 0.75f, 0.0f, 11.75f, 15.0f };
+}
+
+juce::Rectangle<float> TimeRuler::cueLineBox() const
+{
+    const auto flag = cueFlagBox();
+    if (flag.isEmpty())
+        return {};
+    const juce::Rectangle<float> line (flag.getX(), 2.0f, 1.5f, std::max (static_cast<float> (getHeight()) - 2.0f, 0.0f));
+    // Through the readout the line would strike its digits out; it stops at the base line.
+    return line.intersects (readoutBox()) ? line.withHeight (20.0f) : line;
+}
+
+juce::Rectangle<float> TimeRuler::readoutBox() const
+{
+    const auto font = tabularFont (12.5f, juce::Font::bold);
+    return { plotArea().getX() + 12.0f, 24.0f, digitsWidth (font, readoutText()),
+             std::max (static_cast<float> (getHeight()) - 24.0f, 0.0f) };
+}
+
+std::vector<juce::Rectangle<float>> TimeRuler::tickLabelBoxes() const
+{
+    const auto times = ticks();
+    const auto labels = tickLabels();
+    const auto font = rulerFont();
+    const float width = static_cast<float> (getWidth());
+    std::vector<juce::Rectangle<float>> boxes;
+    for (std::size_t i = 0; i < times.size() && i < labels.size(); ++i)
+    {
+        // Centred as in a 70 px box kept inside the ruler, so that a label at either end is not cut.
+        const float w = std::ceil (dorvel::textWidthIn (font, labels[i])) + 2.0f;
+        const float centre = std::clamp (xOf (times[i]), 35.0f, std::max (width - 35.0f, 35.0f));
+        boxes.emplace_back (centre - w / 2.0f, 0.0f, w, 15.0f);
+    }
+
+    const auto flag = cueFlagBox();
+    if (flag.isEmpty())
+        return boxes;
+    const auto formatText = formatItem();
+    const auto meetsAnother = [&] (juce::Rectangle<float> box, std::size_t own) {
+        if (box.getX() < 0.0f || box.getRight() > width || box.intersects (flag))
+            return true;
+        if (formatText.text.isNotEmpty() && box.intersects (formatText.box.withWidth (dorvel::textWidthIn (font, formatText.text))))
+            return true;
+        for (std::size_t j = 0; j < boxes.size(); ++j)
+            if (j != own && box.intersects (boxes[j]))
+                return true;
+        return false;
+    };
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+    {
+        if (! boxes[i].intersects (flag))
+            continue;
+        const auto right = boxes[i].withX (flag.getRight() + 2.0f);
+        const auto left = boxes[i].withRightX (flag.getX() - 2.0f);
+        if (! meetsAnother (right, i))
+            boxes[i] = right;
+        else if (! meetsAnother (left, i))
+            boxes[i] = left;
+        else
+            boxes[i] = {};
+    }
+    return boxes;
+}
+
 TimeRuler::TextItem TimeRuler::textItem (const juce::String& text, float top, float height) const
 {
     if (text.isEmpty())
@@ -222,7 +294,6 @@ void TimeRuler::paint (juce::Graphics& g)
     if (! track.report().has_value())
         return;
     const auto plot = plotArea();
-    const float height = static_cast<float> (getHeight());
 
     g.setColour (accent.withAlpha (0.7f));
     g.fillRect (plot.getX(), 22.0f, plot.getWidth(), 1.0f);
@@ -233,15 +304,12 @@ void TimeRuler::paint (juce::Graphics& g)
         g.fillRect (xOf (t), 16.0f, 1.0f, 6.0f);
 
     const auto labels = tickLabels();
+    const auto boxes = tickLabelBoxes();
     g.setFont (rulerFont());
     g.setColour (labelColour);
-    const float most = std::max (static_cast<float> (getWidth()) - 70.0f, 0.0f);
-    for (std::size_t i = 0; i < times.size() && i < labels.size(); ++i)
-    {
-        // Kept inside the ruler, so that a label at either end is not cut.
-        const float left = std::clamp (xOf (times[i]) - 35.0f, 0.0f, most);
-        g.drawText (labels[i], juce::Rectangle<float> (left, 0.0f, 70.0f, 15.0f), juce::Justification::centred, false);
-    }
+    for (std::size_t i = 0; i < boxes.size() && i < labels.size(); ++i)
+        if (! boxes[i].isEmpty())
+            g.drawText (labels[i], boxes[i], juce::Justification::centred, false);
 
     g.setColour (labelColour.withAlpha (0.6f));
     for (const auto& item : { formatItem(), lengthItem() })
@@ -256,22 +324,20 @@ void TimeRuler::paint (juce::Graphics& g)
         g.fillPath (triangle);
     }
 
-    if (desk.look().onSwitch == 1)
-        if (const float x = cueX(); onAxis (x))
-        {
-            g.setColour (cueColour);
-            g.fillRect (x - 0.75f, 2.0f, 1.5f, height - 2.0f);
-            juce::Path flag;
-            flag.addTriangle (x, 2.0f, x + 11.0f, 7.5f, x, 13.0f);
-            g.fillPath (flag);
-        }
+    if (const auto line = cueLineBox(); ! line.isEmpty())
+    {
+        const float x = cueX();
+        g.setColour (cueColour);
+        g.fillRect (line);
+        juce::Path flag;
+        flag.addTriangle (x, 2.0f, x + 11.0f, 7.5f, x, 13.0f);
+        g.fillPath (flag);
+    }
 
     // JUCE cannot switch on tabular figures, so the digits are set in cells of equal width.
     const auto font = tabularFont (12.5f, juce::Font::bold);
-    const auto readout = readoutText();
     g.setColour (brightText);
-    drawDigitsRight (g, font, readout,
-                     { plot.getX() + 12.0f, 24.0f, digitsWidth (font, readout), std::max (height - 24.0f, 0.0f) });
+    drawDigitsRight (g, font, readoutText(), readoutBox());
 }
 
 void TimeRuler::mouseDown (const juce::MouseEvent& e)

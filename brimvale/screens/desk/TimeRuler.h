@@ -60,6 +60,22 @@ public:
     /** The cue's x over the axis. */
     float cueX() const;
 
+    /** The cue's flag with the top of its line, as far down as the tick labels reach; empty
+        while block switches do not jump to the cue or the cue lies off the axis. */
+    juce::Rectangle<float> cueFlagBox() const;
+
+    /** The cue's whole line: down to the base line where the readout lies under it, else to
+        the ruler's bottom; empty when the flag is. */
+    juce::Rectangle<float> cueLineBox() const;
+
+    /** Where the readout's digits lie, left under the axis. */
+    juce::Rectangle<float> readoutBox() const;
+
+    /** Where each label of `tickLabels` is drawn, as wide as its text: centred on its tick and
+        kept inside the ruler; a label the cue's flag would cover sits right of the flag, else left
+        of it, and is left out (empty) when it meets another text on both sides. */
+    std::vector<juce::Rectangle<float>> tickLabelBoxes() const;
+
     /** The time of the loudest peak within 1.5 % of the visible span of `seconds`, among those
         above 45 % of the loudest; `seconds` when none is that close or without a report. */
     double snapToPeak (double seconds);

@@ -98,8 +98,8 @@ TEST (BrimvaleFace, HoldsTheProductsCardSizesAndFlags)
     ASSERT_TRUE (face.contentFactory != nullptr);
 }
 
-// The screen is the desk of Edition 0, showing the recent projects until a track opens, which
-// hides them.
+// The screen is the desk of Edition 0, showing the recent projects when there are any to list
+// (without, the drop zone shows alone) until a track opens, which hides them.
 TEST (BrimvaleFace, TheScreenItMakesIsTheDeskOfEditionZero)
 {
     const auto face = brimvaleFace (Edition::zero, nullptr);
@@ -109,7 +109,8 @@ TEST (BrimvaleFace, TheScreenItMakesIsTheDeskOfEditionZero)
     auto* desk = dynamic_cast<DeskScreen*> (screen.get());
     ASSERT_NE (desk, nullptr);
     EXPECT_EQ (desk->desk().edition(), Edition::zero);
-    EXPECT_TRUE (desk->recentPanel().isVisible());
+    EXPECT_EQ (desk->recentPanel().isVisible(), ! desk->recentPanel().rows().empty());
+    EXPECT_TRUE (desk->dropZone().isVisible());
     model.setSource ("song.wav");
     EXPECT_FALSE (desk->recentPanel().isVisible());
 }

@@ -138,6 +138,23 @@ TEST_F (BlockPaintingTest, CeilingAndTargetLines)
     EXPECT_TRUE (signedDbText (-1.0) == juce::String::fromUTF8 ("\xE2\x88\x92" "1.0"));
 }
 
+// The master's "#1" badge sits over the plot's top left, where the whole wave's "−6 dB" label
+// lies in a 130 px block: the label moves right of the badge and shows as much ink as it does
+// in the original's block, which has no badge.
+TEST_F (BlockPaintingTest, TheNumberBadgeCoversNoDecibelLabel)
+{
+    curvesOff();
+    const int m = put ("spotify", "Spotify", MasterState::queued);
+    make (at (m), -16.0, -1.0);
+    // Above the −6 dB line (at y 33 here) and left of the target labels.
+    const juce::Rectangle<int> band (127, 0, 200, 32);
+    const int alone = count (snapshot (block (0)), band, isGrey);
+    const auto image = snapshot (block (m));
+    gallery::keep (image, "block-badge-and-labels");
+    ASSERT_GT (alone, 15);
+    EXPECT_GE (count (image, band, isGrey), alone * 9 / 10);
+}
+
 // Within 18 px of the ceiling, the target's label moves below its line.
 TEST_F (BlockPaintingTest, ATargetLabelNearTheCeilingGoesBelowItsLine)
 {

@@ -177,6 +177,37 @@ TEST (DeskScreen, LaysOutThePanelsAndPopupsAroundTheBlocks)
     gallery::keep (rig.content->createComponentSnapshot (rig.content->getLocalBounds(), true, 1.0f), "desk-screen");
 }
 
+// The first start, with no project yet: the drop zone's words show in full, under nothing. A
+// recent-projects card without projects would only repeat them, over the headline and dimmed.
+TEST (DeskScreen, NothingCoversTheDropZoneOnTheFirstStart)
+{
+    // A first start: no project yet, even when other tests of this run made some.
+    projectsRoot().deleteRecursively();
+    DeskRig rig;
+    rig.content->setSize (1100, 760);
+    DeskScreen& screen = *rig.screen;
+    ASSERT_TRUE (screen.recentPanel().rows().empty());
+    ASSERT_TRUE (screen.dropZone().isVisible());
+
+    const auto zone = screen.dropZone().getBounds();
+    const int zoneIndex = screen.getIndexOfChildComponent (&screen.dropZone());
+    for (int i = zoneIndex + 1; i < screen.getNumChildComponents(); ++i)
+    {
+        const auto* child = screen.getChildComponent (i);
+        EXPECT_FALSE (child->isVisible() && child->getBounds().intersects (zone)) << "child " << i << " lies over the drop zone";
+    }
+
+    // The headline is drawn in the light text colour; a card or a dim over it leaves no such pixel.
+    const auto image = screen.createComponentSnapshot (zone, true, 1.0f);
+    gallery::keep (image, "desk-first-start");
+    int light = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (const auto c = image.getPixelAt (x, y); c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200)
+                ++light;
+    EXPECT_GT (light, 200);
+}
+
 // Settings: one of the own target's two keys alone leaves the default; both are snapped; a
 // change of the scroll mode or the own target is written back, and the recent sort is read.
 TEST (DeskScreen, ReadsAndWritesItsSettings)

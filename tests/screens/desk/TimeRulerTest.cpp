@@ -187,6 +187,73 @@ TEST (TimeRuler, PressesSeekAndTheCueShowsOnlyWhenSwitchesJumpToIt)
     rig.ruler.mouseUp (mouseAt (rig.ruler, { cueX + 5.0f, 20.0f }));
 }
 
+// The cue's flag covers no time label and its line no readout digit: a label under the flag
+// moves beside it, every label stays clear of the others and none is lost.
+TEST (TimeRuler, TheCueFlagCoversNoText)
+{
+    struct Case
+    {
+        const char* name;
+        double trackSeconds, viewTo, cueSeconds;
+    };
+    const Case cases[] = {
+        { "at the start", 180.0, 1.0, 0.0 },
+        { "on a tick", 180.0, 1.0, 15.0 },
+        { "just before a tick", 180.0, 1.0, 13.5 },
+        { "over the readout", 180.0, 1.0, 6.0 },
+        { "at the end", 180.0, 1.0, 180.0 },
+        { "zoomed in on decimals", 180.0, 2.0 / 180.0, 1.19 },
+        { "an hour long", 7200.0, 1.0, 600.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Rig rig;
+        rig.track.setReport (reportOf (juce::File ("/nowhere/song.wav"), c.trackSeconds));
+        rig.desk.setView (0.0, c.viewTo);
+        rig.desk.setOnSwitch (1);
+        rig.desk.setCue (c.cueSeconds, false);
+
+        const auto flag = rig.ruler.cueFlagBox();
+        ASSERT_FALSE (flag.isEmpty());
+        EXPECT_FALSE (rig.ruler.cueLineBox().intersects (rig.ruler.readoutBox()));
+        const auto boxes = rig.ruler.tickLabelBoxes();
+        ASSERT_EQ (boxes.size(), rig.ruler.tickLabels().size());
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+        {
+            EXPECT_FALSE (boxes[i].isEmpty()) << i;
+            EXPECT_FALSE (boxes[i].intersects (flag)) << i;
+            EXPECT_GE (boxes[i].getX(), 0.0f) << i;
+            EXPECT_LE (boxes[i].getRight(), static_cast<float> (rig.ruler.getWidth())) << i;
+            for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE (boxes[i].intersects (boxes[j])) << i << " and " << j;
+        }
+    }
+}
+
+// Drawn, "0:00" under a cue at the start shows as much of its ink as without the cue.
+TEST (TimeRuler, TheFirstLabelShowsWholeBesideACueAtTheStart)
+{
+    Rig rig;
+    rig.track.setReport (reportOf (juce::File ("/nowhere/song.wav"), 180.0));
+    rig.desk.setCue (0.0, false);
+    // The label colour, a light violet: blue well above red, which the cue's amber is not.
+    const auto labelInk = [] (const juce::Image& image) {
+        int count = 0;
+        for (int y = 0; y < 15; ++y)
+            for (int x = 60; x < 170; ++x)
+                if (const auto c = image.getPixelAt (x, y); c.getAlpha() > 120 && c.getBlue() > 160 && c.getBlue() > c.getRed() + 40)
+                    ++count;
+        return count;
+    };
+    const int alone = labelInk (snapshot (rig.ruler));
+    rig.desk.setOnSwitch (1);
+    const auto cueing = snapshot (rig.ruler);
+    gallery::keep (cueing, "ruler-cue-at-start");
+    ASSERT_GT (alone, 20);
+    EXPECT_GE (labelInk (cueing), alone * 9 / 10);
+}
+
 // Peaks above 45 % of the loudest take the cue within 1.5 % of the visible span; of two peaks
 // closer than a hundredth of the trace the earlier counts.
 TEST (TimeRuler, TheCueSnapsToTheLoudPeaks)
