@@ -238,7 +238,7 @@ TEST (BrimvaleApplication, AnUnreadableSettingsFileMakesNoUpdateRequest)
 }
 
 // The daily check runs once the window shows: it asks the maker's site, finds 1.2.0 and the
-// legend's dot shows it at its next look; About opens the panel over the window. With the
+// legend's dot shows it; About opens the panel over the window. With the
 // automatic check off, nothing is asked.
 TEST (BrimvaleApplication, TheDailyCheckRunsOnceWhenDueAndTheLegendShowsANewerRelease)
 {
@@ -266,7 +266,7 @@ TEST (BrimvaleApplication, TheDailyCheckRunsOnceWhenDueAndTheLegendShowsANewerRe
 
         auto* screen = deskScreenIn (*window);
         ASSERT_NE (screen, nullptr);
-        // The legend asks twice a second.
+        // The legend is told as the check's outcome is stored.
         const auto until = juce::Time::getMillisecondCounter() + 600;
         while (juce::Time::getMillisecondCounter() < until && ! screen->legend()->newerShown())
             if (! juce::dispatchNextMessageOnSystemQueue (true))
