@@ -117,6 +117,7 @@ void UpdateChecker::handleAsyncUpdate()
     // check instead of waiting behind this one.
     waitForThreadToExit (1000);
 
+    const bool newerBefore = hasNewerRelease();
     if (auto* settings = settingsOfCheck.settings ? settingsOfCheck.settings() : nullptr)
     {
         const juce::String checkTime (now());
@@ -133,6 +134,8 @@ void UpdateChecker::handleAsyncUpdate()
             settings->setValue (settingsOfCheck.lastCheckKey, checkTime);
         settings->saveIfNeeded();
     }
+    if (hasNewerRelease() != newerBefore)
+        sendSynchronousChangeMessage();
 
     const Callback once = std::exchange (callback, nullptr);
     if (once)

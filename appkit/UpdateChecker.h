@@ -14,9 +14,11 @@ namespace vantrel::appkit
 /** Asks, at most once a day and on demand, whether a release newer than the running version is
     out: one check at a time on a thread of its own, whose outcome is handed back to the message
     thread. It keeps the newest version seen, the time of the last check and the automatic-check
-    switch in the application's settings file. Construction, `start`, `maybeAutoCheck`,
-    `hasNewerRelease` and destruction happen on the message thread. */
-class UpdateChecker final : private juce::Thread, private juce::AsyncUpdater
+    switch in the application's settings file. Its listeners hear, on the message thread and at
+    once, when a check's outcome changed what `hasNewerRelease` answers, so nothing has to keep
+    asking. Construction, `start`, `maybeAutoCheck`, `hasNewerRelease`, the listeners and
+    destruction belong to the message thread. */
+class UpdateChecker final : public juce::ChangeBroadcaster, private juce::Thread, private juce::AsyncUpdater
 {
 public:
     /** One HTTP GET in flight. */

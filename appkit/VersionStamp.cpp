@@ -45,12 +45,24 @@ VersionStamp::VersionStamp (const juce::String& version, NewerTest test, const j
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     setTooltip (newer ? newerTooltip : plainTooltip);
-    startTimerHz (2);
+}
+
+VersionStamp::VersionStamp (UpdateChecker& checker, const juce::String& formatWord)
+    : VersionStamp (checker.config().version, [&checker] { return checker.hasNewerRelease(); }, formatWord)
+{
+    followed = &checker;
+    checker.addChangeListener (this);
 }
 
 VersionStamp::~VersionStamp()
 {
-    stopTimer();
+    if (followed != nullptr)
+        followed->removeChangeListener (this);
+}
+
+void VersionStamp::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    askAgain();
 }
 
 void VersionStamp::setTypeface (juce::Typeface::Ptr typeface)
@@ -101,7 +113,7 @@ float VersionStamp::preferredWidth (const juce::String& text) const
     return width + static_cast<float> (count - 1) * shown.getHeight() * letterSpacing;
 }
 
-void VersionStamp::timerCallback()
+void VersionStamp::askAgain()
 {
     const bool answer = newerTest != nullptr && newerTest();
     if (answer == newer)

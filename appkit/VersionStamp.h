@@ -10,26 +10,25 @@ namespace vantrel::appkit
 {
 /** The small version label at the right of the window header: "v" and the running version,
     followed, when there is room, by " · " and the program's format word. A dot in front of it
-    says that a newer release is known, which it asks twice a second; a click calls `onClick`.
-    Message thread only. */
-class VersionStamp final : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
+    says that a newer release is known, asked again whenever the checker tells of a changed
+    answer; a click calls `onClick`. Message thread only. */
+class VersionStamp final : public juce::Component,
+                           public juce::SettableTooltipClient,
+                           private juce::ChangeListener
 {
 public:
     /** Answers whether a release newer than the running version is known. */
     using NewerTest = std::function<bool()>;
 
-    /** The stamp of the checker's running version, asking the checker about newer releases; the
-        checker must outlive the stamp. */
-    VersionStamp (UpdateChecker& checker, const juce::String& formatWord)
-        : VersionStamp (checker.config().version, [&checker] { return checker.hasNewerRelease(); }, formatWord)
-    {
-    }
+    /** The stamp of the checker's running version, asking the checker about newer releases again
+        each time it tells of a changed answer; the checker must outlive the stamp. */
+    VersionStamp (UpdateChecker& checker, const juce::String& formatWord);
 
     /** The stamp of `version` (as the checker's configuration gives it) that asks `newerTest`,
-        which may be empty (never newer): its texts built, the pointing-hand cursor, the tooltip of
-        the first answer and the timer started at 2 Hz. */
+        which may be empty (never newer), now and at each `askAgain`: its texts built, the
+        pointing-hand cursor and the tooltip of the first answer. */
     VersionStamp (const juce::String& version, NewerTest newerTest, const juce::String& formatWord);
-    /** Stops the timer. */
+    /** Stops listening to the checker. */
     ~VersionStamp() override;
 
     VersionStamp (const VersionStamp&) = delete;
@@ -65,7 +64,7 @@ public:
 
     /** Asks about a newer release; a changed answer changes the tooltip and the dot, lays the
         parent out again and repaints. */
-    void timerCallback() override;
+    void askAgain();
 
     void paint (juce::Graphics& g) override;
     void mouseEnter (const juce::MouseEvent& event) override;
@@ -78,8 +77,9 @@ public:
     static constexpr const char* plainTooltip = "Version, build stamp and updates";
 
 private:
-    void showAnswer();
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
+    UpdateChecker* followed = nullptr;
     NewerTest newerTest;
     juce::String shortLabel, longLabel;
     juce::Typeface::Ptr face;

@@ -51,7 +51,6 @@ Player::Player (juce::PropertiesFile& settings, DeviceTypes deviceTypes)
     // Our own readers, not JUCE's basic set: files with damaged headers play as they measure,
     // and MP3 and Opus files play at all.
     registerAudioFormats (formats);
-    readAhead.startThread();
     output.setSource (&crossfade);
     devices.addAudioCallback (&output);
     devices.addChangeListener (this);
@@ -130,10 +129,15 @@ void Player::togglePlay()
     if (transport.isPlaying())
     {
         transport.stop();
+        readAheadWhilePlaying();
         return;
     }
     if (transport.getCurrentPosition() >= transport.getLengthInSeconds() - endMargin)
         transport.setPosition (0.0);
+    // The read-ahead slept while nothing played: the first block is read before the deck starts,
+    // so that playing begins with the sound, not with a gap the reading has not caught up with.
+    readAhead.startThread();
+    deck.waitReady (readyWaitMs);
     transport.start();
 }
 
@@ -156,6 +160,7 @@ void Player::stop()
     auto& transport = decks[current]->transport();
     transport.stop();
     transport.setPosition (0.0);
+    readAheadWhilePlaying();
 }
 
 void Player::unloadAll()
@@ -171,8 +176,13 @@ void Player::changeListenerCallback (juce::ChangeBroadcaster* source)
         followDefaultOutput();
         rateMatch.matchDeviceRate();
     }
-    else if (onChange)
-        onChange();
+    else
+    {
+        // A deck that came to its end stopped itself.
+        readAheadWhilePlaying();
+        if (onChange)
+            onChange();
+    }
 }
 
 void Player::timerCallback()
@@ -184,6 +194,18 @@ void Player::timerCallback()
         return;
     stopTimer();
     decks[1 - current]->unload();
+    readAheadWhilePlaying();
+}
+
+void Player::readAheadWhilePlaying()
+{
+    // A deck that is not heard needs no reading ahead; its buffer is filled again before it
+    // starts. An idle thread would still wake twice a second to look for work.
+    const bool needed = decks[0]->transport().isPlaying() || decks[1]->transport().isPlaying() || isTimerRunning();
+    if (needed)
+        readAhead.startThread();
+    else
+        readAhead.stopThread (readAheadStopMs);
 }
 
 void Player::followDefaultOutput()

@@ -39,8 +39,8 @@ public:
         DeviceTypes deviceTypes;
     };
 
-    /** Opens the kept output device (or the default one) and starts the read-ahead; the
-        settings file outlives the player. An empty function gives JUCE's device types. */
+    /** Opens the kept output device (or the default one); the read-ahead starts with the first
+        play. The settings file outlives the player. An empty function gives JUCE's device types. */
     Player (juce::PropertiesFile& settings, DeviceTypes deviceTypes);
     ~Player() override;
 
@@ -80,6 +80,9 @@ public:
     /** The device manager that the output selector changes. */
     juce::AudioDeviceManager& audioDevices() noexcept { return devices; }
 
+    /** The read-ahead thread runs: only while a deck plays or fades out. */
+    bool readsAhead() const noexcept { return readAhead.isThreadRunning(); }
+
     /** Called when either deck's transport starts, stops or reaches its end. */
     std::function<void()> onChange;
 
@@ -88,6 +91,8 @@ public:
 private:
     void switchTo (std::unique_ptr<juce::AudioFormatReader> reader, double positionSeconds, const VoiceSettings& settings);
     void followDefaultOutput();
+    /** Runs the read-ahead thread while a deck plays or fades out, and stops it otherwise. */
+    void readAheadWhilePlaying();
     void timerCallback() override;
 
     juce::AudioFormatManager formats;

@@ -1,4 +1,5 @@
 #include "appkit/UpdateChecker.h"
+#include "appkit/VersionStamp.h"
 
 #include "FakeUpdateServer.h"
 #include "tests/support/MessagePump.h"
@@ -270,6 +271,58 @@ TEST_F (Checker, OutcomeIsStoredAndHandedToTheCallback)
                    one.timeStored ? std::optional<juce::String> (juce::String (rightNow)) : std::nullopt)
             << one.what;
         EXPECT_EQ (checker.hasNewerRelease(), one.lastSeen.has_value()) << one.what;
+    }
+}
+
+// What the checker answers about a newer release changes only with a check's outcome, so its
+// listeners are told of a changed answer, once, by the time the callback runs, and of nothing
+// else; a stamp of the checker shows the change then, with no timer of its own.
+TEST_F (Checker, ListenersAndItsStampHearOfAChangedAnswerOnly)
+{
+    struct Counting final : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++told; }
+        int told = 0;
+    };
+    const struct
+    {
+        const char* what;
+        const char* seenBefore;
+        const char* body;
+        bool newerAfter;
+    } cases[] = {
+        { "found newer", "", newerReply, true },
+        { "updated past it", "1.0.5", sameReply, false },
+        { "still newer", "1.0.5", newerReply, true },
+        { "still current", "", sameReply, false },
+    };
+    for (const auto& one : cases)
+    {
+        settings->clear();
+        if (*one.seenBefore != 0)
+            settings->setValue ("updateLastSeenLatest", one.seenBefore);
+        settings->saveIfNeeded();
+        server = std::make_shared<FakeServer>();
+        server->answer.body = one.body;
+        UpdateChecker checker (config());
+        vantrel::appkit::VersionStamp stamp (checker, "Standalone");
+        Counting listener;
+        checker.addChangeListener (&listener);
+        const bool newerBefore = checker.hasNewerRelease();
+        ASSERT_EQ (stamp.hasNewer(), newerBefore) << one.what;
+
+        int toldAtCallback = -1;
+        bool stampAtCallback = ! one.newerAfter;
+        checker.start ([&] (const UpdateChecker::Result&) {
+            toldAtCallback = listener.told;
+            stampAtCallback = stamp.hasNewer();
+        });
+        ASSERT_TRUE (deliverUntil ([&] { return toldAtCallback >= 0; })) << one.what;
+        EXPECT_EQ (checker.hasNewerRelease(), one.newerAfter) << one.what;
+        EXPECT_EQ (toldAtCallback, newerBefore != one.newerAfter ? 1 : 0) << one.what;
+        EXPECT_EQ (listener.told, toldAtCallback) << one.what;
+        EXPECT_EQ (stampAtCallback, one.newerAfter) << one.what;
+        checker.removeChangeListener (&listener);
     }
 }
 

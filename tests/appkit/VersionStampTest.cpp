@@ -119,7 +119,7 @@ TEST (VersionStamp, BuildsItsTextsFromTheVersion)
 }
 
 // A program started while a newer release is already known shows the dot's tooltip from the
-// start; the stamp has the pointing hand and asks twice a second.
+// start; the stamp has the pointing hand.
 TEST (VersionStamp, StartsWithTheFirstAnswer)
 {
     for (const bool newer : { false, true })
@@ -129,19 +129,17 @@ TEST (VersionStamp, StartsWithTheFirstAnswer)
         EXPECT_EQ (held.stamp->getTooltip(), newer ? "A newer release is available. Click for version and updates"
                                                    : "Version, build stamp and updates");
         EXPECT_EQ (held.stamp->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
-        EXPECT_TRUE (held.stamp->isTimerRunning());
-        EXPECT_EQ (held.stamp->getTimerInterval(), 500);
     }
 
     VersionStamp unasked ("1.0.0", nullptr, "Standalone");
     EXPECT_FALSE (unasked.hasNewer());
-    unasked.timerCallback();
+    unasked.askAgain();
     EXPECT_FALSE (unasked.hasNewer());
 }
 
-// A newer release found while the program runs shows at the next tick: the answer, the tooltip,
-// the parent's layout and a repaint, each once; an unchanged answer does nothing.
-TEST (VersionStamp, TheTimerPicksUpAChangedAnswer)
+// A newer release found while the program runs shows when the stamp asks again: the answer, the
+// tooltip, the parent's layout and a repaint, each once; an unchanged answer does nothing.
+TEST (VersionStamp, AskingAgainPicksUpAChangedAnswer)
 {
     HeldStamp held;
     CountingParent parent;
@@ -154,28 +152,28 @@ TEST (VersionStamp, TheTimerPicksUpAChangedAnswer)
     held.stamp->setCachedComponentImage (counter.release());
     repaints.count = 0;
 
-    held.stamp->timerCallback();
+    held.stamp->askAgain();
     EXPECT_EQ (parent.layouts, 0);
     EXPECT_EQ (repaints.count, 0);
 
     held.newer = true;
-    held.stamp->timerCallback();
+    held.stamp->askAgain();
     EXPECT_TRUE (held.stamp->hasNewer());
     EXPECT_EQ (held.stamp->getTooltip(), "A newer release is available. Click for version and updates");
     EXPECT_EQ (parent.layouts, 1);
     EXPECT_EQ (repaints.count, 1);
-    held.stamp->timerCallback();
+    held.stamp->askAgain();
     EXPECT_EQ (parent.layouts, 1);
 
     held.newer = false;
-    held.stamp->timerCallback();
+    held.stamp->askAgain();
     EXPECT_FALSE (held.stamp->hasNewer());
     EXPECT_EQ (held.stamp->getTooltip(), "Version, build stamp and updates");
     EXPECT_EQ (parent.layouts, 2);
 
     HeldStamp alone;
     alone.newer = true;
-    alone.stamp->timerCallback();
+    alone.stamp->askAgain();
     EXPECT_TRUE (alone.stamp->hasNewer()) << "a stamp without a parent changes too";
 }
 
@@ -250,7 +248,7 @@ TEST (VersionStamp, TheDotShowsWhenANewerReleaseIsKnown)
 
     EXPECT_EQ (dotPixels (painted (stamp), stamp.getLocalBounds()), 0);
     held.newer = true;
-    stamp.timerCallback();
+    stamp.askAgain();
     const auto withDot = painted (stamp);
     EXPECT_GE (dotPixels (withDot, dot), 12);
     EXPECT_EQ (dotPixels (withDot, stamp.getLocalBounds()), dotPixels (withDot, dot.expanded (1)));
@@ -317,7 +315,7 @@ TEST (VersionStamp, GalleryWithAndWithoutTheDot)
     gallery::keep (plain, "version-stamp");
 
     held.newer = true;
-    stamp.timerCallback();
+    stamp.askAgain();
     stamp.setBounds (0, 0, juce::roundToInt (stamp.preferredWidth (stamp.shortText())) + 28, 30);
     const auto newer = painted (stamp, 3.0f);
     gallery::keep (newer, "version-stamp-newer");

@@ -82,6 +82,31 @@ TEST (IoJobs, AtMostTwoJobsRunAtOnceAndTheThirdStartsWhenOneEnds)
     EXPECT_EQ (gates.mostRunning, 2);
 }
 
+// A thread lives only while there is work: none before the first job, one per running job (two
+// at most), and none once every job has run, so an idle program has no thread to wake.
+TEST (IoJobs, ThreadsLiveOnlyWhileJobsRunOrWait)
+{
+    Gates gates;
+    IoJobs jobs;
+    EXPECT_EQ (jobs.threads(), 0);
+    for (int i = 0; i < 3; ++i)
+        jobs.post (gates.job (i));
+    ASSERT_TRUE (gates.until ([&] { return gates.started[0] && gates.started[1]; }));
+    EXPECT_EQ (jobs.threads(), 2);
+    for (int i = 0; i < 3; ++i)
+        gates.let (i);
+    ASSERT_TRUE (gates.until ([&] { return gates.ended[0] && gates.ended[1] && gates.ended[2]; }));
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    while (jobs.threads() > 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for (1ms);
+    EXPECT_EQ (jobs.threads(), 0);
+
+    // Work posted later finds a thread again.
+    jobs.post (gates.job (3));
+    gates.let (3);
+    ASSERT_TRUE (gates.until ([&] { return gates.ended[3]; }));
+}
+
 TEST (IoJobs, StopWhileAJobRunsAnswersFalseAndDropsTheJobsNotStarted)
 {
     Gates gates;

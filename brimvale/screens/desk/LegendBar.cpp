@@ -35,31 +35,17 @@ bool traceShown (const Desk& desk, int type)
 
 LegendBar::LegendBar (Desk& d) : desk (d) { desk.addListener (this); }
 
-LegendBar::~LegendBar()
-{
-    stopTimer();
-    desk.removeListener (this);
-}
+LegendBar::~LegendBar() { desk.removeListener (this); }
 
 void LegendBar::setVersion (const juce::String& text, std::function<bool()> newer)
 {
     versionText = text;
     newerKnown = std::move (newer);
     newerKnownLast = askNewer();
-    startTimer (500);
     repaint();
 }
 
 bool LegendBar::askNewer() const { return newerKnown ? newerKnown() : false; }
-
-void LegendBar::timerCallback()
-{
-    const bool now = askNewer();
-    if (now == newerKnownLast)
-        return;
-    newerKnownLast = now;
-    repaint();
-}
 
 void LegendBar::mastersChanged() { repaint(); }
 

@@ -16,8 +16,7 @@ namespace tamblet::brimvale
     gain-reduction group, which shows only while such traces show anywhere, stays longest. */
 class LegendBar final : public juce::Component,
                         public juce::TooltipClient,
-                        public Desk::Listener,
-                        private juce::Timer
+                        public Desk::Listener
 {
 public:
     /** Registers with the desk, which must outlive the bar. */
@@ -27,8 +26,8 @@ public:
     /** Called by a click on the version text. */
     std::function<void()> onVersion;
 
-    /** Shows the version text and asks `newer` whether a newer version is known, now and twice a
-        second from then on. */
+    /** Shows the version text and asks `newer` whether a newer version is known; the owner calls
+        it again when the answer may have changed, as nothing here keeps asking. */
     void setVersion (const juce::String& text, std::function<bool()> newer);
 
     /** A trace item as last painted: its trace index (0..5) and its area. */
@@ -62,7 +61,6 @@ public:
     void lookChanged() override;
 
 private:
-    void timerCallback() override;
     bool askNewer() const;
 
     Desk& desk;

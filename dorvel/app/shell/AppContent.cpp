@@ -204,7 +204,9 @@ AppContent::AppContent (TrackModel& trackModel, vantrel::appkit::UpdateChecker& 
         output.colour = textColour;
         output.hotColour = juce::Colours::white;
         addAndMakeVisible (output);
-        productScreen->setVersion (versionText (checker), [&checker] { return checker.hasNewerRelease(); });
+        versionChecker = &checker;
+        changeListenerCallback (&checker);
+        checker.addChangeListener (this);
         productScreen->onAbout = [this] {
             if (onAbout)
                 onAbout();
@@ -217,8 +219,17 @@ AppContent::AppContent (TrackModel& trackModel, vantrel::appkit::UpdateChecker& 
 
 AppContent::~AppContent()
 {
+    if (versionChecker != nullptr)
+        versionChecker->removeChangeListener (this);
     model->listeners().remove (this);
     tooltips.setLookAndFeel (nullptr);
+}
+
+void AppContent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (versionChecker != nullptr)
+        productScreen->setVersion (versionText (*versionChecker),
+                                   [checker = versionChecker] { return checker->hasNewerRelease(); });
 }
 
 void AppContent::showPlaying (bool playing)

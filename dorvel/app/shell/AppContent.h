@@ -26,7 +26,7 @@ namespace tamblet::dorvel
     wave view bar and the share, full-screen and sound-output buttons. It keeps the window title
     in step with the open track and hands the product's screen the version text. It only shows and
     reports: every button calls one of the callbacks its owner sets. Message thread only. */
-class AppContent : public juce::Component, private TrackModel::Listener
+class AppContent : public juce::Component, private TrackModel::Listener, private juce::ChangeListener
 {
 public:
     // What the content's parts ask of its owner; an empty callback does nothing.
@@ -84,10 +84,16 @@ public:
 
 private:
     void reportChanged() override;
+    /** Hands the product's screen the version again: the checker's answer about a newer release
+        changed. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     /** The width of the stamp's slot: its short text, and room for the dot when it shows. */
     int stampWidth() const;
 
     TrackModel* model;
+    /** The checker whose answers the product's screen is given; null when the screen shows no
+        version. */
+    vantrel::appkit::UpdateChecker* versionChecker = nullptr;
     juce::String appName;
     juce::String productName;
     bool productHeader;

@@ -125,7 +125,6 @@ AppController::AppController (AppFace appFace, Player::DeviceTypes deviceTypes)
 
     setWantsKeyboardFocus (true);
     setSize (face.width, face.height + (bar != nullptr ? menuBarHeight : 0));
-    startTimerHz (playheadHz);
 }
 
 AppController::~AppController()
@@ -428,14 +427,22 @@ void AppController::closeTrack()
 
 void AppController::showPlayingNow()
 {
-    appContent.showPlaying (audio.currentDeck().transport().isPlaying());
+    const bool playing = audio.currentDeck().transport().isPlaying();
+    appContent.showPlaying (playing);
     followPlayhead();
+    // The playhead moves only while something plays; a stopped program is not woken for it.
+    if (playing && ! isTimerRunning())
+        startTimerHz (playheadHz);
+    else if (! playing)
+        stopTimer();
 }
 
 void AppController::timerCallback()
 {
     if (audio.currentDeck().transport().isPlaying())
         followPlayhead();
+    else
+        showPlayingNow();
 }
 
 void AppController::reportChanged()

@@ -65,6 +65,8 @@ public:
     void chooseFile();
     /** Moves the model's position to the heard deck's while a report is shown. */
     void followPlayhead();
+    /** The playhead is being followed 30 times a second: only while the heard deck plays. */
+    bool followsPlayhead() const noexcept { return isTimerRunning(); }
     /** Opens the about panel over the controller: a new badge on the update checker, filled from
         the face, the build information and the usage consent. */
     void showAbout();

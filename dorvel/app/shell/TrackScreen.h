@@ -96,7 +96,8 @@ public:
     virtual void askClearProject() {}
     /** Asks whether to delete the open project, and deletes it. */
     virtual void askDeleteProject() {}
-    /** The program's version text; `newerRelease` tells whether a newer one is out. Given once. */
+    /** The program's version text; `newerRelease` tells whether a newer one is out. Given at
+        first and again whenever a check changed that answer. */
     virtual void setVersion (juce::String text, std::function<bool()> newerRelease)
     {
         juce::ignoreUnused (text, newerRelease);

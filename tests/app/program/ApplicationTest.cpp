@@ -155,6 +155,45 @@ TEST (BrimvaleApplication, OpensTheCommandLinesFileOnTheDesk)
     EXPECT_EQ (app->window(), nullptr);
 }
 
+// With a project open and nothing playing or being made, nothing of the program runs a timer or a
+// read-ahead that would wake it: not the playhead, not a block, not the version's look-ups. Play
+// starts the playhead and the read-ahead, and a stop ends them again.
+TEST (BrimvaleApplication, AnIdleProjectRunsNoTimerAndPlayingStartsThePlayhead)
+{
+    ApplicationRig app (nullptr);
+    const auto file = writeWav (juce::File (tempuser::userFolder().string()).getChildFile ("program/Idle Tone.wav"), 3.0);
+    app->initialise ({});
+    app->openArguments ({ file.getFullPathName() });
+    auto* window = app->window();
+    ASSERT_NE (window, nullptr);
+    auto& controller = window->controller();
+    auto* screen = deskScreenIn (*window);
+    ASSERT_NE (screen, nullptr);
+    const auto& model = controller.trackModel();
+    ASSERT_TRUE (deliverUntil ([&] { return model.report().has_value() && ! model.measuring() && model.source().empty(); }));
+    ASSERT_TRUE (screen->hasOpenProject());
+    messagepump::runPendingMessages();
+
+    const auto idle = [&] (const char* when) {
+        EXPECT_FALSE (controller.followsPlayhead()) << when;
+        EXPECT_FALSE (controller.player().readsAhead()) << when;
+        ASSERT_NE (screen->blockStack(), nullptr);
+        for (const auto& block : screen->blockStack()->blocks())
+            EXPECT_FALSE (block->isTimerRunning()) << when << ": block " << block->number;
+    };
+    idle ("opened");
+
+    const juce::KeyPress space (juce::KeyPress::spaceKey);
+    ASSERT_TRUE (controller.keyPressed (space));
+    ASSERT_TRUE (deliverUntil ([&] { return controller.followsPlayhead(); }));
+    EXPECT_TRUE (controller.player().readsAhead());
+
+    ASSERT_TRUE (controller.keyPressed (space));
+    ASSERT_TRUE (deliverUntil ([&] { return ! controller.followsPlayhead(); }));
+    idle ("stopped");
+    app->shutdown();
+}
+
 TEST (BrimvaleApplication, WithoutTheToolThereIsNoRepair)
 {
     KeptLines log;
@@ -238,7 +277,7 @@ TEST (BrimvaleApplication, AnUnreadableSettingsFileMakesNoUpdateRequest)
 }
 
 // The daily check runs once the window shows: it asks the maker's site, finds 1.2.0 and the
-// legend's dot shows it at its next look; About opens the panel over the window. With the
+// legend's dot shows it; About opens the panel over the window. With the
 // automatic check off, nothing is asked.
 TEST (BrimvaleApplication, TheDailyCheckRunsOnceWhenDueAndTheLegendShowsANewerRelease)
 {
@@ -266,7 +305,7 @@ TEST (BrimvaleApplication, TheDailyCheckRunsOnceWhenDueAndTheLegendShowsANewerRe
 
         auto* screen = deskScreenIn (*window);
         ASSERT_NE (screen, nullptr);
-        // The legend asks twice a second.
+        // The legend is told as the check's outcome is stored.
         const auto until = juce::Time::getMillisecondCounter() + 600;
         while (juce::Time::getMillisecondCounter() < until && ! screen->legend()->newerShown())
             if (! juce::dispatchNextMessageOnSystemQueue (true))

@@ -149,8 +149,8 @@ TEST (LegendBar, AClickOnAnItemTogglesItsTraceAndADragDoesNot)
     EXPECT_EQ (snapshot (rig.legend).getPixelAt (swatch.x, swatch.y).getAlpha(), 255);
 }
 
-// A newer version becoming known shows its dot at the next turn of the timer; a click on the
-// version reaches the hook.
+// A newer version becoming known shows its dot once the bar is given the version again, as the
+// shell does when a check changed the answer; a click on the version reaches the hook.
 TEST (LegendBar, ANewerVersionShowsItsDotAndTheVersionTakesClicks)
 {
     Rig rig;
@@ -164,7 +164,8 @@ TEST (LegendBar, ANewerVersionShowsItsDotAndTheVersionTakesClicks)
     EXPECT_EQ (rig.legend.tooltipAt (version.getCentre()), juce::String ("Version and updates"));
 
     newer = true;
-    EXPECT_TRUE (drawertest::deliverUntil ([&] { return rig.legend.newerShown(); }));
+    rig.legend.setVersion ("v1.4.0", [&] { return newer; });
+    EXPECT_TRUE (rig.legend.newerShown());
     const auto after = snapshot (rig.legend);
     const auto dotArea = rig.legend.versionArea();
     EXPECT_GT (dotArea.getWidth(), version.getWidth());
