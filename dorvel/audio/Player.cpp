@@ -121,20 +121,29 @@ void Player::switchTo (std::unique_ptr<juce::AudioFormatReader> reader, double p
     }
 }
 
-void Player::togglePlay()
+bool Player::togglePlay()
 {
     Deck& deck = *decks[current];
     if (! deck.loaded())
-        return;
+        return true;
     auto& transport = deck.transport();
     if (transport.isPlaying())
     {
         transport.stop();
-        return;
+        return true;
     }
+    if (! hasOutput())
+        return false;
     if (transport.getCurrentPosition() >= transport.getLengthInSeconds() - endMargin)
         transport.setPosition (0.0);
     transport.start();
+    return true;
+}
+
+bool Player::hasOutput()
+{
+    auto* device = devices.getCurrentAudioDevice();
+    return device != nullptr && device->isPlaying() && ! device->getActiveOutputChannels().isZero();
 }
 
 void Player::seek (double seconds)
