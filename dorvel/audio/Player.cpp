@@ -120,18 +120,20 @@ void Player::switchTo (std::unique_ptr<juce::AudioFormatReader> reader, double p
     }
 }
 
-void Player::togglePlay()
+bool Player::togglePlay()
 {
     Deck& deck = *decks[current];
     if (! deck.loaded())
-        return;
+        return true;
     auto& transport = deck.transport();
     if (transport.isPlaying())
     {
         transport.stop();
         readAheadWhilePlaying();
-        return;
+        return true;
     }
+    if (! hasOutput())
+        return false;
     if (transport.getCurrentPosition() >= transport.getLengthInSeconds() - endMargin)
         transport.setPosition (0.0);
     // The read-ahead slept while nothing played: the first block is read before the deck starts,
@@ -139,6 +141,13 @@ void Player::togglePlay()
     readAhead.startThread();
     deck.waitReady (readyWaitMs);
     transport.start();
+    return true;
+}
+
+bool Player::hasOutput()
+{
+    auto* device = devices.getCurrentAudioDevice();
+    return device != nullptr && device->isPlaying() && ! device->getActiveOutputChannels().isZero();
 }
 
 void Player::seek (double seconds)

@@ -53,8 +53,13 @@ public:
         saying the player cannot read it (nothing changes then). */
     juce::String switchFile (const juce::File& file, double positionSeconds, const VoiceSettings& settings);
 
-    /** Stops a playing deck, else plays it, from the start when it stood at its end. */
-    void togglePlay();
+    /** Stops a playing deck, else plays it, from the start when it stood at its end. False
+        when it was to play and no output is open: the deck stays stopped, since a transport that
+        no device runs would claim to play while its position stands still. */
+    bool togglePlay();
+
+    /** Whether an output device is open and running on at least one channel. */
+    bool hasOutput();
 
     /** Moves to a time in seconds, clamped to the file. */
     void seek (double seconds);

@@ -297,16 +297,52 @@ TEST (Player, ASwitchWhileStoppedIsImmediate)
     EXPECT_FALSE (p.player->currentDeck().transport().isPlaying());
 }
 
-TEST (Player, WithoutAnyDeviceItPlaysSilently)
+// Without an output, no device or one that refuses to open, play starts nothing: a transport no
+// device runs would say it plays while its position stands still. A file still loads and switches.
+TEST (Player, WithoutAnOutputNothingStarts)
 {
-    PlayerRig p (std::vector<fakeaudio::DeviceSpec> {});
-    ASSERT_EQ (fakeaudio::openDevice (p.devices()), nullptr);
+    for (const bool refusing : { false, true })
+    {
+        SCOPED_TRACE (refusing ? "the device refuses to open" : "no device");
+        PlayerRig p (refusing ? std::vector<fakeaudio::DeviceSpec> { device ("A") } : std::vector<fakeaudio::DeviceSpec> {});
+        if (refusing)
+        {
+            p.rig->refuse = [] (const fakeaudio::OpenRequest&) { return juce::String ("the device is busy"); };
+            p.player.reset();
+            p.start();
+        }
+        ASSERT_EQ (fakeaudio::openDevice (p.devices()), nullptr);
+        EXPECT_FALSE (p.player->hasOutput());
+        ASSERT_EQ (p.player->load (p.wav ("source.wav", 44100.0, 2.0)), "");
+        int changes = 0;
+        p.player->onChange = [&] { ++changes; };
+        EXPECT_FALSE (p.player->togglePlay());
+        runPendingMessages();
+        EXPECT_FALSE (p.player->currentDeck().transport().isPlaying());
+        EXPECT_EQ (p.player->currentDeck().transport().getCurrentPosition(), 0.0);
+        EXPECT_EQ (changes, 0);
+
+        Deck& old = p.player->currentDeck();
+        ASSERT_EQ (p.player->switchFile (p.wav ("master.wav", 44100.0, 2.0), -1.0, {}), "");
+        EXPECT_FALSE (old.loaded());
+        p.player->unloadAll();
+        EXPECT_FALSE (p.player->currentDeck().loaded());
+        EXPECT_TRUE (p.player->togglePlay()) << "an empty deck has nothing to start";
+    }
+}
+
+// A device unplugged during a fade plays no audio block that could end it: the old deck still
+// goes when the timer looks.
+TEST (Player, AFadeWhoseDeviceWentStillUnloadsTheOldDeck)
+{
+    PlayerRig p (std::vector<fakeaudio::DeviceSpec> { device ("A") });
     ASSERT_EQ (p.player->load (p.wav ("source.wav", 44100.0, 2.0)), "");
-    p.player->togglePlay();
-    EXPECT_TRUE (p.player->currentDeck().transport().isPlaying());
+    ASSERT_TRUE (p.player->togglePlay());
+    p.render (4410);
     Deck& old = p.player->currentDeck();
     ASSERT_EQ (p.player->switchFile (p.wav ("master.wav", 44100.0, 2.0), -1.0, {}), "");
-    // No audio block ever ends the fade: the old deck still goes when the timer looks.
+    p.changeDevices ([] (auto& types) { types[0].devices.clear(); });
+    ASSERT_FALSE (p.player->hasOutput());
     EXPECT_TRUE (deliverUntil ([&] { return ! old.loaded(); }));
     p.player->unloadAll();
     EXPECT_FALSE (p.player->currentDeck().loaded());

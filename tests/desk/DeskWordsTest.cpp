@@ -170,7 +170,7 @@ protected:
 };
 } // namespace
 
-// Both tables speak the twelve languages with every key, in the English block's order: 149 keys
+// Both tables speak the twelve languages with every key, in the English block's order: 152 keys
 // of the shell and 306 of the desk, none in both; and the program's own reader finds the same.
 TEST_F (DeskWords, EveryLanguageHasEveryKeyOnce)
 {
@@ -180,8 +180,8 @@ TEST_F (DeskWords, EveryLanguageHasEveryKeyOnce)
     for (const auto& entry : desk.at ("en"))
         deskOrder.push_back (entry.first);
     EXPECT_EQ (deskOrder, deskKeys);
-    EXPECT_EQ (shell.at ("en").size(), 149u);
-    EXPECT_EQ (english().size(), 149u + 306u) << "a key lives in both tables";
+    EXPECT_EQ (shell.at ("en").size(), 152u);
+    EXPECT_EQ (english().size(), 152u + 306u) << "a key lives in both tables";
 
     for (const auto& language : tamblet::i18n::languages())
     {

@@ -7,7 +7,8 @@ and clicked with xdotool. The program must then make the masters of the default 
 project.db, read with the sqlite3 program, comes to hold three masters with their facts and the
 measurements of the source and the three masters, each master file the rows name is a 32-bit
 float WAV (ffprobe), a grab of the screen (ffmpeg's x11grab) shows the blocks, and Ctrl+Q ends
-the program with exit code 0. Started again on the same file, it must show the masters back with
+the program with exit code 0; before that, Space (under Xvfb there is no audio device) must start
+nothing and show the notice that there is no audio output. Started again on the same file, it must show the masters back with
 nothing made again: the same master rows, the same files untouched, no new master number; Ctrl+Q
 ends it with exit code 0 again. Started a third time, the last block's menu, opened with a right
 click, deletes its master with one click on its last item: the master's rows leave project.db and
@@ -55,6 +56,8 @@ HOLD_AFTER_FILES_S = 14
 
 MASTERS = 3
 TRACK_SECONDS = 20.0
+# How long Space is given to bring up its notice.
+NOTICE_LIMIT_S = 10
 
 # The accent colour GO is filled with while it has modes to make; its pulse and a hover light it
 # toward white, up to 42 %.
@@ -70,6 +73,15 @@ BLOCKS_TOP = HEADER_BOTTOM + 6 + 40
 BLOCKS_LEFT = 8
 BLOCKS_RIGHT_OFF = 320 + 4
 BLOCKS_BOTTOM_OFF = 28
+
+# The dialog dims the whole window with the background colour at 60 % and stands its 560 px
+# plate, in the raised colour, at the window's centre.
+BACKGROUND = (0x09, 0x06, 0x13)
+RAISED = (0x11, 0x0B, 0x24)
+DIM = 0.6
+NOTICE_WIDTH = 560
+# The plate is at least its 124 px of title, buttons and padding tall.
+NOTICE_LEAST_HEIGHT = 124
 
 
 def write_track(path, seconds=TRACK_SECONDS, rate=48000):
@@ -408,12 +420,61 @@ def grab_screen(program, window, png):
     return count, share
 
 
-def quit_by_keys(program, window, title, which):
-    """Ctrl+Q typed as a keyboard types it (through the server's input, XTEST) while the window
-    holds the input focus; the program (at its `which` start) must end by itself with exit code 0."""
+def focus(program, window):
+    """Gives the window the input focus unless it holds it, so that typed keys reach it."""
     focused = run(["xdotool", "getwindowfocus"])
     if focused is None or int(focused.strip() or 0) != int(window, 16):
         xdotool("windowfocus", "--sync", window, program=program)
+
+
+def notice_plate(width, height, pixels):
+    """The height of the dialog's plate at the window's centre: the longest run of the raised
+    colour down the column just inside the plate's left edge."""
+    x = (width - NOTICE_WIDTH) // 2 + 4
+    longest = run_length = 0
+    for y in range(height):
+        run_length = run_length + 1 if pixels[y * width + x] == RAISED else 0
+        longest = max(longest, run_length)
+    return longest
+
+
+def dimmed_as_before(before, after, rows):
+    """The share of the first `rows` rows' pixels that read in `after` as in `before` under the
+    dialog's dim."""
+    same = 0
+    for was, now in zip(before[:rows], after[:rows]):
+        if all(abs(n - round(DIM * b + (1 - DIM) * w)) <= 4 for w, n, b in zip(was, now, BACKGROUND)):
+            same += 1
+    return same / rows
+
+
+def press_space_without_output(program, window, gallery, scratch):
+    """Space with no audio device starts nothing and says so: the window dims under the notice's
+    plate at its centre, and under the dim the menu bar, the header with the play pill and the
+    time ruler with its position read as they did before Space (no pause glyph, no moving play line)."""
+    pointer_away(window)
+    focus(program, window)
+    width, _, before = capture(window, os.path.join(scratch, "before-space.png"))
+    xdotool("key", "space", program=program)
+    band = (HEADER_BOTTOM + 6 + 40) * width
+    png = os.path.join(gallery, "brimvale-no-output.png")
+    deadline = time.monotonic() + NOTICE_LIMIT_S
+    while True:
+        width, height, after = capture(window, png)
+        plate, same = notice_plate(width, height, after), dimmed_as_before(before, after, band)
+        if plate >= NOTICE_LEAST_HEIGHT and same > 0.99:
+            return
+        if time.monotonic() > deadline:
+            fail("Space without an audio device showed no notice over an unchanged window: the plate at the "
+                 "centre is %d px tall (at least %d wanted), %.1f%% of the header and ruler read as before "
+                 "under the dim (%s)" % (plate, NOTICE_LEAST_HEIGHT, 100.0 * same, png), program)
+        time.sleep(0.3)
+
+
+def quit_by_keys(program, window, title, which):
+    """Ctrl+Q typed as a keyboard types it (through the server's input, XTEST) while the window
+    holds the input focus; the program (at its `which` start) must end by itself with exit code 0."""
+    focus(program, window)
     xdotool("key", "ctrl+q", program=program)
     try:
         program.wait(timeout=QUIT_LIMIT_S)
@@ -624,6 +685,10 @@ def main():
         program = start(program_file, track, environment, root, "output.txt")
         window = await_window(program, title)
         go, made_look, folder, count, share = make_masters(program, window, environment["HOME"], gallery, root, held)
+        # Before the masters' snapshot: the first start may still be changing its masters while
+        # Space is checked. Ctrl+Q then passes the notice by: the dialog leaves the window's
+        # shortcuts to it.
+        press_space_without_output(program, window, gallery, root)
         before = snapshot(folder)
         first_opened = opened_ms(folder)
         quit_by_keys(program, window, title, "first")

@@ -41,8 +41,9 @@ std::string shellTable()
 /** The shell's keys in table order. */
 const std::vector<std::string> shellKeys {
     "fullScreenTip", "outputTip", "shareTip", "outputTitle", "toStartTip", "backTip", "stopTip", "playTip",
-    "pauseTip", "forwardTip", "openFileTip", "playerCannotRead", "measuringFile", "mono", "stereo", "channelCount",
-    "dropAudioFile", "orClickToChoose", "openAudioFileTitle", "openNoSuchFile", "openNotAudio", "openUnsupported",
+    "pauseTip", "forwardTip", "openFileTip", "playerCannotRead", "noOutputTitle", "noOutputMessage",
+    "noOutputChoose", "measuringFile", "mono", "stereo", "channelCount", "dropAudioFile", "orClickToChoose",
+    "openAudioFileTitle", "openNoSuchFile", "openNotAudio", "openUnsupported",
     "openTooLong", "openReadError", "openCancelled", "copyReportAsText", "saveReportAsTomlItem",
     "saveReportAsJsonItem", "savePictureItem", "saveReportAsTomlTitle", "saveReportAsJsonTitle", "savePictureTitle",
     "notSaved", "cannotWrite", "ok", "cancel", "replaceTitle", "replaceMessage", "replace", "wavePeaks",

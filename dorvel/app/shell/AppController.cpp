@@ -230,7 +230,7 @@ bool AppController::keyPressed (const juce::KeyPress& key)
     const int code = key.getKeyCode();
     if (code == juce::KeyPress::spaceKey)
     {
-        audio.togglePlay();
+        togglePlay();
         return true;
     }
     if (code == juce::KeyPress::leftKey)
@@ -310,7 +310,7 @@ void AppController::wire()
         audio.stop();
         followPlayhead();
     };
-    transport.onPlay = [this] { audio.togglePlay(); };
+    transport.onPlay = [this] { togglePlay(); };
     transport.onForward = [this]
     {
         audio.skip (skipSeconds);
@@ -328,7 +328,7 @@ void AppController::wire()
     screen.onOpen = [this] (const juce::File& file) { open (file); };
     if (screen.hasProjects())
         appContent.setAction ([this] (juce::Rectangle<int> anchor) { appContent.screen().toggleRecent (anchor); });
-    screen.onTogglePlay = [this] { audio.togglePlay(); };
+    screen.onTogglePlay = [this] { togglePlay(); };
     screen.onStop = [this]
     {
         audio.stop();
@@ -410,6 +410,16 @@ void AppController::playFile (const juce::File& file, double gainDb, double seco
     if (error.isNotEmpty())
         return;
     showPlayingNow();
+}
+
+void AppController::togglePlay()
+{
+    if (audio.togglePlay())
+        return;
+    confirm.ask (*this,
+                 choiceMessage (words ("noOutputTitle"), words ("noOutputMessage"), words ("noOutputChoose"),
+                                words ("ok")),
+                 [this] { showOutputSelector (confirm, *this, audio.audioDevices()); }, {});
 }
 
 void AppController::closeTrack()

@@ -107,6 +107,9 @@ private:
     /** Sets the heard deck's service voice from the chosen service, unless the screen does. */
     void applyServiceVoice();
     void playFile (const juce::File& file, double gainDb, double seconds);
+    /** Plays or pauses; when nothing can play for want of an output, says so and offers the
+        output selector. */
+    void togglePlay();
     void closeTrack();
     void showPlayingNow();
 

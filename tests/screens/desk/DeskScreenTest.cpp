@@ -5,10 +5,12 @@
 #include "brimvale/store/ProjectStore.h"
 #include "core/measure/CoreTargets.h"
 #include "dorvel/app/shell/AppContent.h"
+#include "dorvel/app/shell/AppController.h"
 #include "dorvel/widgets/EmbeddedFonts.h"
 #include "dorvel/widgets/Pill.h"
 #include "tests/app/shell/ProgramFace.h"
 #include "tests/desk/runner/ProjectSetup.h"
+#include "tests/support/FakeAudioDevices.h"
 #include "tests/support/Gallery.h"
 
 #include <gtest/gtest.h>
@@ -616,5 +618,109 @@ TEST (DeskScreen, WritesThatWaitOrAreGivenUpNameTheirMasters)
         EXPECT_EQ (shown.title, juce::String::fromUTF8 (row.title));
         EXPECT_EQ (shown.message, juce::String::fromUTF8 (row.message));
         rig.screen->dialog().dismiss();
+    }
+}
+
+namespace
+{
+/** The whole program over a desk screen, its player on fake devices: the devices given, each
+    refusing to open when `refusing` is set. */
+struct ProgramRig
+{
+    ProgramRig (std::vector<fakeaudio::DeviceSpec> devices, bool refusing)
+    {
+        projectsetup::prepareOnce();
+        rig->types.push_back ({ "Fake", std::move (devices), 0 });
+        if (refusing)
+            rig->refuse = [] (const fakeaudio::OpenRequest&) { return juce::String ("the device is busy"); };
+        auto face = shellcheck::programFace();
+        face.updateRequest = [] (const juce::URL&, const juce::String&, int) { return nullptr; };
+        face.contentFactory = [] (dorvel::TrackModel& on) -> std::unique_ptr<dorvel::TrackScreen>
+        { return std::make_unique<DeskScreen> (on, Edition::zero); };
+        controller = std::make_unique<dorvel::AppController> (face, fakeaudio::typesOf (rig));
+        screen = dynamic_cast<DeskScreen*> (&controller->content().screen());
+    }
+
+    ~ProgramRig()
+    {
+        if (screen->runner().sourceFile() != juce::File())
+            projectsetup::settle (screen->runner());
+        controller.reset();
+        messagepump::runPendingMessages();
+    }
+
+    /** Opens the file as the shell does once it measured it: into the player and the screen. */
+    void open (const juce::File& file)
+    {
+        MeasureOutcome outcome;
+        outcome.measured = measuredOf (file, 1.0);
+        controller->measured (file, std::move (outcome));
+        for (int i = 0; i < 20000 && screen->runner().sourceSamples() == nullptr; ++i)
+        {
+            messagepump::runPendingMessages();
+            juce::Thread::sleep (1);
+        }
+        projectsetup::settle (screen->runner());
+    }
+
+    std::shared_ptr<fakeaudio::Rig> rig = std::make_shared<fakeaudio::Rig>();
+    std::unique_ptr<dorvel::AppController> controller;
+    DeskScreen* screen = nullptr;
+};
+} // namespace
+
+// Without an output (no device, or one that refuses to open) Space and the play pill start
+// nothing: the pill keeps its play glyph, the ruler stays at 0:00, and a notice says that there is
+// no audio output and offers the output selector.
+TEST (DeskScreen, PlayWithoutAnOutputStaysStoppedAndSaysWhy)
+{
+    constexpr int playGlyph = 16;
+    for (const bool refusing : { false, true })
+    {
+        SCOPED_TRACE (refusing ? "the device refuses to open" : "no device");
+        ProgramRig rig (refusing ? std::vector<fakeaudio::DeviceSpec> { fakeaudio::DeviceSpec { "Out" } }
+                                 : std::vector<fakeaudio::DeviceSpec> {},
+                        refusing);
+        rig.open (projectsetup::newSource (refusing ? "Refused.wav" : "Deviceless.wav", 48000));
+        auto& play = rig.screen->toolbar()->playPill();
+        auto& dialog = rig.controller->dialog();
+        ASSERT_EQ (play.getGlyph(), playGlyph);
+        ASSERT_FALSE (dialog.isVisible());
+
+        for (const bool bySpace : { true, false })
+        {
+            SCOPED_TRACE (bySpace ? "Space" : "the play pill");
+            if (bySpace)
+                EXPECT_TRUE (rig.controller->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+            else
+                play.onClick();
+            messagepump::runPendingMessages();
+            EXPECT_FALSE (rig.controller->player().currentDeck().transport().isPlaying());
+            EXPECT_EQ (play.getGlyph(), playGlyph);
+            EXPECT_FALSE (play.isOn());
+            EXPECT_TRUE (rig.screen->ruler()->readoutText().startsWith ("0:00 / ")) << rig.screen->ruler()->readoutText();
+            ASSERT_TRUE (dialog.isVisible());
+            EXPECT_EQ (dialog.shown().title, "No audio output");
+            EXPECT_EQ (dialog.shown().message, "No sound device is open, so the track cannot play. Choose an output to hear it.");
+            EXPECT_EQ (dialog.shown().confirmText, "Choose output");
+            if (bySpace)
+            {
+                gallery::keep (rig.controller->createComponentSnapshot (rig.controller->getLocalBounds(), true, 1.0f),
+                               "desk-no-output");
+                dialog.dismiss();
+            }
+        }
+
+        // The offer opens the output selector in the dialog.
+        dorvel::Pill* choose = nullptr;
+        for (auto* child : dialog.getChildren())
+            if (auto* pill = dynamic_cast<dorvel::Pill*> (child); pill != nullptr && pill->getText() == "Choose output")
+                choose = pill;
+        ASSERT_NE (choose, nullptr);
+        choose->onClick();
+        messagepump::runPendingMessages();
+        EXPECT_TRUE (dialog.isVisible());
+        EXPECT_EQ (dialog.shown().title, "Output");
+        dialog.dismiss();
     }
 }
