@@ -118,8 +118,6 @@ AppContent::AppContent (TrackModel& trackModel, vantrel::appkit::UpdateChecker& 
       productScreen (makeScreen (face, trackModel)),
       screenFillsContent (face.screenFillsContent)
 {
-    tooltips.setLookAndFeel (&tipLook);
-
     fullScreen.setIconColour (dimText);
 
     auto& mark = productHeaderStrip.brandMark();
@@ -222,7 +220,6 @@ AppContent::~AppContent()
     if (versionChecker != nullptr)
         versionChecker->removeChangeListener (this);
     model->listeners().remove (this);
-    tooltips.setLookAndFeel (nullptr);
 }
 
 void AppContent::changeListenerCallback (juce::ChangeBroadcaster*)

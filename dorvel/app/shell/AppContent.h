@@ -10,6 +10,7 @@
 #include "dorvel/widgets/FileLine.h"
 #include "dorvel/widgets/GlyphButton.h"
 #include "dorvel/widgets/KeptWords.h"
+#include "dorvel/widgets/TipKeeper.h"
 #include "dorvel/widgets/TipLook.h"
 #include "dorvel/widgets/TransportBar.h"
 #include "dorvel/widgets/WaveViewBar.h"
@@ -79,6 +80,9 @@ public:
     /** Whether the product's screen may offer its own option (off in the web form); the screen
         reads it once it is placed in the content. */
     bool screenOption() const noexcept { return screenOptionAllowed; }
+    /** The tooltip window's keeper: the window is there only while the pointer moves over the
+        content, and a while after. */
+    const TipKeeper& tipKeeper() const noexcept { return tips; }
 
     void resized() override;
 
@@ -113,7 +117,7 @@ private:
     bool screenFillsContent;
     i18n::KeptWords words;
     TipLook tipLook;
-    juce::TooltipWindow tooltips { this, 600 };
+    TipKeeper tips { *this, tipLook, 600 };
 };
 
 /** Lays the content out again a little later on the message thread: the content, then every

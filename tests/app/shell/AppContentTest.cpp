@@ -423,13 +423,6 @@ TEST_F (AppContentTest, TooltipsFollowTheLanguage)
                                                         "Tonausgabe" }));
     }
     EXPECT_EQ (tips()[2], "Sound output");
-
-    const juce::TooltipWindow* window = nullptr;
-    for (const auto* child : content.getChildren())
-        if (const auto* tooltip = dynamic_cast<const juce::TooltipWindow*> (child))
-            window = tooltip;
-    ASSERT_NE (window, nullptr);
-    EXPECT_NE (dynamic_cast<const TipLook*> (&window->getLookAndFeel()), nullptr);
     messagepump::runPendingMessages();
 }
 
@@ -576,4 +569,14 @@ TEST_F (AppContentTest, SnapshotOfThePlainFacesStrip)
                 ++bright;
     EXPECT_GT (bright, 20);
     EXPECT_EQ (image.getPixelAt (20, 600), TestScreen::colour);
+}
+
+// An idle content holds no tooltip window, whose timers would wake the program about eighteen
+// times a second for nothing; the pointer's first move brings it.
+TEST_F (AppContentTest, AnIdleContentHoldsNoTooltipWindow)
+{
+    AppContent content (model, idleChecker(), programFace (log));
+    for (auto* child : content.getChildren())
+        EXPECT_EQ (dynamic_cast<juce::TooltipWindow*> (child), nullptr);
+    EXPECT_FALSE (content.tipKeeper().holds());
 }
