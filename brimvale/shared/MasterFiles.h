@@ -14,6 +14,10 @@ namespace tamblet::brimvale::files
 // Reading a whole audio file and writing a master file. Free functions without shared state: they
 // may run on any thread, several writes at once on different files.
 
+/** The delivery a made master is kept in, in its project: a 32-bit float WAV, re-encoded only
+    when it is downloaded. */
+inline constexpr Delivery keptMasterDelivery { wav, 32 };
+
 /** What `read` gives. */
 struct Samples
 {

@@ -5,6 +5,7 @@
 #include "core/messages/MessageTexts.h"
 
 #include <array>
+#include <cmath>
 
 namespace vantrel::session
 {
@@ -95,7 +96,8 @@ HelpNote pumpingNotes (const HelpNotes& notes, const PumpingPlan& plan)
     lines.push_back (coreText ("helpPumpingMode", { modeLabel (m.loudnessMode), fmt (plan.push, MessageUnit::db, 2),
                                                     fmt (plan.predicted, MessageUnit::db, 2), fmt (plan.cap, MessageUnit::db, 2) }));
     std::string value = fmt (measured, MessageUnit::db, 2);
-    if (plan.capped)
+    // Only a lowered push that is known is told: a cap without it would read as a cut of nothing.
+    if (plan.capped && plan.loweredPush.has_value() && std::isfinite (*plan.loweredPush))
     {
         const std::string lowered = fmt (plan.loweredPush, MessageUnit::db, 1);
         lines.push_back (coreText ("helpPumpingCapped", { lowered, fmt (plan.predictedWhenLowered, MessageUnit::db, 2) }));

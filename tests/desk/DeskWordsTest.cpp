@@ -101,7 +101,7 @@ const std::vector<std::string> deskKeys {
     "storeDamaged", "storeNewer", "storeUnwritable", "storeNotProject", "storeFailed", "storeKeptAsFiles", "storeBusy", "storeWaitingTitle", "storeWaiting", "storeCaughtUpTitle",
     "storeCaughtUp", "storeLostTitle", "storeLost", "storeProjectRows", "keysTitle",
     "keySpace", "keyPlay", "keyBlock", "keyStep", "keyStepFive", "keyZoom", "keyHome", "keyEsc", "downloadAs",
-    "asTheMaster", "formatMenu", "saveMasterTitle", "saveTitle", "cannotName", "masterNotMadeYet", "recentProjects",
+    "formatMenu", "saveMasterTitle", "saveTitle", "cannotName", "masterNotMadeYet", "recentProjects",
     "notKeptTitle", "notKeptMessage", "notKeptButton", "recentByName", "recentByOpened", "recentByMasters",
     "openFileItem", "orDropFileHere", "todayAt", "yesterdayAt", "groupForStreaming", "groupRelease", "groupStandards",
     "groupServices", "groupOther", "autoLoudness", "upToLoudness", "more", "moreOpen", "moreNote", "measurementsTab",
@@ -130,7 +130,7 @@ const std::vector<std::string> deskKeys {
     "helpCurveSaturation", "helpCurveDrive", "helpCurveEnded", "helpCurveRenders", "pumpingCapNote",
     "helpPumpingMeasured", "helpPumpingMode", "helpPumpingCapped", "helpPumpingSaturation", "masterFileName",
     "targetAllStreaming", "targetClub", "targetLp", "targetOwn", "setupLanesTip", "masterNotDeletedTitle",
-    "masterNotDeletedTrash",
+    "masterNotDeletedTrash", "asTheTarget",
 };
 
 /** Where a translation may rightly read as its English: names, units, abbreviations and the

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
 using namespace vantrel::session;
 
 namespace
@@ -123,6 +126,29 @@ TEST_F (CurveNotesTest, ACurve4MasterHasThePumpingNote)
     EXPECT_EQ (n.curveNotes()[0].value, dash);
     p.capped = true;
     EXPECT_EQ (n.curveNotes()[0].value, dash + " \xC2\xB7 limiter cut to 3.5" + nb + "dB");
+}
+
+// A push lowered for the cap by an amount the master does not know tells no cut: neither the
+// value's " · limiter cut to" nor the help's lowered push.
+TEST_F (CurveNotesTest, ACapWithoutItsLoweredPushTellsNoCut)
+{
+    HelpNotes n = curveMaster();
+    n.master.loudnessMode = 14;
+    n.master.curve.curve4 = true;
+    PumpingPlan& p = n.master.curve.pumping;
+    p.push = 0.4;
+    p.cap = 1.0;
+    p.capped = true;
+    n.master.costsMeasured = true;
+    n.master.costs.pumping = { 0, 0.84, true };
+    for (const std::optional<double> lowered : { std::optional<double> {}, std::optional<double> (std::nan ("")) })
+    {
+        p.loweredPush = lowered;
+        const std::vector<HelpNote> notes = n.curveNotes();
+        ASSERT_EQ (notes.size(), 1u);
+        EXPECT_EQ (notes[0].value, "0.84" + nb + "dB");
+        EXPECT_EQ (notes[0].detail.find ("lowered"), std::string::npos) << notes[0].detail;
+    }
 }
 
 TEST_F (CurveNotesTest, ARule4LandingHasThePumpingNoteWithoutMeasurement)

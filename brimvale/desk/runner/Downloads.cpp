@@ -3,6 +3,7 @@
 #include "brimvale/desk/runner/MasterRunner.h"
 #include "brimvale/desk/runner/MenuIcon.h"
 #include "brimvale/desk/runner/Words.h"
+#include "brimvale/shared/MasterFiles.h"
 #include "brimvale/screens/TargetLook.h"
 #include "dorvel/app/TrackModel.h"
 #include "dorvel/i18n/Phrasebook.h"
@@ -37,10 +38,15 @@ juce::String stemOf (const std::string& path)
 }
 } // namespace
 
+juce::String depthLabel (files::Delivery delivery)
+{
+    return delivery.bits == 32 ? words ("floatDepth") : wordsWithNumber ("bitDepth", delivery.bits);
+}
+
 juce::String deliveryLabel (files::Delivery delivery)
 {
     const juce::String format = delivery.format == files::aiff ? "AIFF" : delivery.format == files::flac ? "FLAC" : "WAV";
-    return format + " " + (delivery.bits == 32 ? words ("floatDepth") : wordsWithNumber ("bitDepth", delivery.bits));
+    return format + " " + depthLabel (delivery);
 }
 
 Downloads::Downloads (Desk& deskToServe, const dorvel::TrackModel* model, MasterRunner* masterRunner, juce::LookAndFeel* look,
@@ -141,7 +147,11 @@ void Downloads::addTo (juce::PopupMenu& menu, std::int32_t number)
     for (const files::Delivery choice : downloadChoices)
     {
         const juce::String label = deliveryLabel (defaultDelivery (*m, choice));
-        juce::PopupMenu::Item item (choice.bits == 0 ? wordsWith ("asTheMaster", label) : label);
+        // The depth a choice of 0 bits resolves to is the target's; the master file itself is kept
+        // in another, which the label names so that it is not taken for the master's.
+        juce::PopupMenu::Item item (choice.bits == 0 ? i18n::Phrasebook::instance().wordsWith (
+                                                           "asTheTarget", { label, depthLabel (files::keptMasterDelivery) })
+                                                     : label);
         item.itemID = -1;
         item.isTicked = sameDelivery (choice, chosen);
         item.action = [this, alive, choice]

@@ -33,6 +33,9 @@ inline constexpr std::array<files::Delivery, 6> downloadChoices { {
     { files::flac, 16 },
 } };
 
+/** The delivery's depth: "32-bit float" for 32 bits, else "{0}-bit" with the depth. */
+juce::String depthLabel (files::Delivery delivery);
+
 /** The delivery's name: "WAV", "AIFF" or "FLAC" (any other format reads "WAV"), a blank, and
     "32-bit float" for 32 bits or "{0}-bit" with the depth. */
 juce::String deliveryLabel (files::Delivery delivery);

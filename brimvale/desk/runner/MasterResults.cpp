@@ -23,9 +23,6 @@ namespace
 {
 using Channels = std::vector<std::vector<float>>;
 
-/** Master files are kept as 32-bit float WAV and re-encoded only when downloaded. */
-constexpr files::Delivery masterDelivery { files::wav, 32 };
-
 /** How long a replaced file that would not go is left before the one further try. */
 constexpr int replacedRetryMs = 3000;
 
@@ -293,7 +290,7 @@ void MasterRunner::writeMasterJob (const FileJob& job)
     const juce::File part = masterPartFile (job.file);
     // Claimed before it exists, so that an opening of the project meanwhile leaves it be.
     const PartFileClaim claim (part);
-    juce::String error = juce::String::fromUTF8 (files::write (part, *job.samples, job.sampleRate, masterDelivery).c_str());
+    juce::String error = juce::String::fromUTF8 (files::write (part, *job.samples, job.sampleRate, files::keptMasterDelivery).c_str());
     if (! job.ticket.generationHolds())
     {
         // The project this master was made for is gone: nothing of it may take a name there.
@@ -322,7 +319,7 @@ void MasterRunner::stoppedJob (const FileJob& job, std::shared_ptr<const MasterR
 {
     const juce::File part = masterPartFile (job.file);
     const PartFileClaim claim (part);
-    const bool inPlace = files::write (part, *job.samples, job.sampleRate, masterDelivery).empty() && files::move (part, job.file);
+    const bool inPlace = files::write (part, *job.samples, job.sampleRate, files::keptMasterDelivery).empty() && files::move (part, job.file);
     // Only the runner can name the take in the master's row: once it is gone, a take stored now
     // would leave the row's file without its measurement and the take's file with no master.
     const auto wanted = [&job] { return job.ticket.generationHolds() && ! job.ticket.token.expired(); };

@@ -2,6 +2,7 @@
 
 #include "brimvale/desk/runner/Downloads.h"
 #include "brimvale/screens/TargetLook.h"
+#include "brimvale/shared/MasterFiles.h"
 #include "core/messages/ReadingLabels.h"
 #include "dorvel/i18n/Phrasebook.h"
 #include "dorvel/view/MinusSigns.h"
@@ -130,9 +131,13 @@ void MeasurementsDrawer::rebuild()
                 if (row.kind == 1)
                     row.value = targetLabel (master->targetKey, utf8 (row.value)).toStdString();
                 else if (row.kind == 4 && result.sampleRate > 0.0 && channels > 0)
-                    row.value = formatDescription (result.sampleRate, static_cast<int> (result.bitDepth),
-                                                   result.bitDepth == 32, channels)
+                {
+                    // The row tells the file the master is kept in, not its target's delivery depth.
+                    const files::Delivery kept = files::keptMasterDelivery;
+                    row.value = formatDescription (result.sampleRate, kept.bits, kept.format == files::wav && kept.bits == 32,
+                                                   channels)
                                     .toStdString();
+                }
                 if (row.kind == 12 && ! master->settled)
                     row.value = book.words ("beingMeasured").toStdString();
             }

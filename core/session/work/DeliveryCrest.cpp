@@ -36,6 +36,7 @@ void settleCrest (MasterRecord& record, std::uint8_t state, std::uint8_t reason)
     record.crest.reason = reason;
     if (record.quantiles.present != 0)
         record.quantiles.fail (reason);
+    keepImpactReadings (record);
 }
 
 void freeRender (Session& s) noexcept
@@ -118,6 +119,19 @@ bool crestFloorMatches (const AnalysisItem& crest, const DeliveryStats& stats, c
         return false;
     floorValues = report.active.values;
     return true;
+}
+
+Reading impactReading (const TraceQuantileBlock& block) noexcept
+{
+    return block.valid != 0 ? Reading::of (block.value, block.count) : Reading::missing (block.state);
+}
+
+void keepImpactReadings (MasterRecord& record) noexcept
+{
+    if (record.quantiles.present == 0 || record.result.costsPresent == 0)
+        return;
+    for (std::size_t k = 0; k < record.quantiles.blocks.size(); ++k)
+        record.result.costs[static_cast<CostSlot> (k)] = impactReading (record.quantiles.blocks[k]);
 }
 
 bool settingsMatch (const MasterCrestResult& crest, const ProgrammeFloorReport& report, const CrestSettings& kept) noexcept
@@ -221,6 +235,7 @@ void Session::renderDelivery() noexcept
     }
     if (record.quantiles.present != 0)
         record.quantiles.fail (record.crest.reason);
+    keepImpactReadings (record);
     ++generation;
     postCrestNote (*this, record.id, record.crest);
 }

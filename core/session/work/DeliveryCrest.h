@@ -18,6 +18,16 @@ void keepFinishedCrest (Session& session, const MasterCrestResult& crest, bool s
 /** True when a master's delivered crest, the source's programme floor report and the crest
     settings the run was planned with belong together: the floor report matches the delivered
     statistics under those settings, and both hold the same number of rows. */
+/** A trace-quantile block as a cost reading: its loss with the windows it was taken over, or the
+    reason it has none. */
+Reading impactReading (const TraceQuantileBlock& block) noexcept;
+
+/** Writes a record's trace-quantile blocks into the five impact slots of its cost readings (the
+    four bands, then the whole signal), as `impactReading` gives them. The cost readings are what a master's impact is read from, and they wait
+    as pending until the blocks are done. Nothing when the record has no blocks or measured no
+    costs. */
+void keepImpactReadings (MasterRecord& record) noexcept;
+
 bool settingsMatch (const MasterCrestResult& crest, const ProgrammeFloorReport& report, const CrestSettings& kept) noexcept;
 
 /** The programme floor check a delivery render is given: the crest item's programme floor report

@@ -159,7 +159,8 @@ void Session::postReportRows (std::uint64_t index) noexcept
 {
     if (index >= masterCount || masters == nullptr)
         return;
-    const MasterRecord& m = masters[index];
+    MasterRecord& m = masters[index];
+    keepImpactReadings (m);
     ++generation;
     postNote (*this, m.id, crestMessageOf (m.crest));
     if (m.crest.state == crestKnown && m.quantiles.present != 0)
@@ -167,10 +168,7 @@ void Session::postReportRows (std::uint64_t index) noexcept
         // The five blocks are the crest losses of the four bands and of the whole signal.
         CostReadings costs;
         for (std::size_t k = 0; k < m.quantiles.blocks.size(); ++k)
-        {
-            const TraceQuantileBlock& b = m.quantiles.blocks[k];
-            costs[static_cast<CostSlot> (k)] = b.valid != 0 ? Reading::of (b.value, b.count) : Reading::missing (b.state);
-        }
+            costs[static_cast<CostSlot> (k)] = impactReading (m.quantiles.blocks[k]);
         postNote (*this, m.id, crestCostMessage (costs));
         if (const std::optional<EngineMessage> bands = bandsCostMessage (costs))
             postNote (*this, m.id, *bands);
@@ -187,6 +185,7 @@ void Session::failReportRows (std::uint64_t index, std::uint8_t reason) noexcept
     m.crest.reason = reason;
     if (m.quantiles.present != 0)
         m.quantiles.fail (reason);
+    keepImpactReadings (m);
     ++generation;
     postNote (*this, m.id, crestMessageOf (m.crest));
     ++reportRowCursor;

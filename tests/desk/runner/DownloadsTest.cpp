@@ -202,16 +202,16 @@ TEST_F (DownloadsTest, TheFormatMenuNamesEachChoiceForTheMastersDepth)
         std::uint32_t bits;
         std::vector<juce::String> labels;
     };
+    // A choice of the target's depth names the 32-bit float the master file is kept in beside it.
+    const auto t = [] (const char* label) { return juce::String (label) + " (the target's depth; the master is 32-bit float)"; };
     const std::vector<Case> cases = {
-        { "24-bit", 24, { "WAV 24-bit (as the master)", "WAV 16-bit", "WAV 32-bit float", "AIFF 24-bit (as the master)",
-                          "FLAC 24-bit (as the master)", "FLAC 16-bit" } },
-        { "no depth stored", 0, { "WAV 24-bit (as the master)", "WAV 16-bit", "WAV 32-bit float", "AIFF 24-bit (as the master)",
-                                  "FLAC 24-bit (as the master)", "FLAC 16-bit" } },
-        { "16-bit", 16, { "WAV 16-bit (as the master)", "WAV 16-bit", "WAV 32-bit float", "AIFF 16-bit (as the master)",
-                          "FLAC 16-bit (as the master)", "FLAC 16-bit" } },
+        { "24-bit", 24, { t ("WAV 24-bit"), "WAV 16-bit", "WAV 32-bit float", t ("AIFF 24-bit"), t ("FLAC 24-bit"), "FLAC 16-bit" } },
+        { "no depth stored", 0, { t ("WAV 24-bit"), "WAV 16-bit", "WAV 32-bit float", t ("AIFF 24-bit"), t ("FLAC 24-bit"),
+                                  "FLAC 16-bit" } },
+        { "16-bit", 16, { t ("WAV 16-bit"), "WAV 16-bit", "WAV 32-bit float", t ("AIFF 16-bit"), t ("FLAC 16-bit"), "FLAC 16-bit" } },
         // AIFF and FLAC hold no floating point: they name the 24 bits they write.
-        { "32-bit", 32, { "WAV 32-bit float (as the master)", "WAV 16-bit", "WAV 32-bit float", "AIFF 24-bit (as the master)",
-                          "FLAC 24-bit (as the master)", "FLAC 16-bit" } },
+        { "32-bit", 32, { t ("WAV 32-bit float"), "WAV 16-bit", "WAV 32-bit float", t ("AIFF 24-bit"), t ("FLAC 24-bit"),
+                          "FLAC 16-bit" } },
     };
     for (const auto& c : cases)
     {
@@ -219,7 +219,7 @@ TEST_F (DownloadsTest, TheFormatMenuNamesEachChoiceForTheMastersDepth)
         const std::int32_t number = master ("cd", "CD", c.bits).number;
         const std::vector<Row> formats = formatsOf (number);
         EXPECT_EQ (textsOf (formats), c.labels);
-        // Only the choice in force, WAV as the master, is ticked.
+        // Only the choice in force, WAV at the target's depth, is ticked.
         for (std::size_t i = 0; i < formats.size(); ++i)
             EXPECT_EQ (formats[i].ticked, i == 0) << formats[i].text;
     }
@@ -258,11 +258,11 @@ TEST_F (DownloadsTest, AChosenFormatHoldsForTheNextDownloadsOfEveryMaster)
     for (std::size_t i = 0; i < formats.size(); ++i)
         EXPECT_EQ (formats[i].ticked, i == 1) << formats[i].text;
 
-    // "As the master" resolves for each master again.
-    chooseFormat (second, "AIFF 24-bit (as the master)");
+    // The target's depth resolves for each master again.
+    chooseFormat (second, "AIFF 24-bit (the target's depth; the master is 32-bit float)");
     EXPECT_EQ (downloads.delivery().bits, 0);
     EXPECT_EQ (downloads.downloadLabel (second), utf8 ("Download · AIFF 24-bit"));
-    chooseFormat (first, "WAV 24-bit (as the master)");
+    chooseFormat (first, "WAV 24-bit (the target's depth; the master is 32-bit float)");
     EXPECT_EQ (downloads.downloadLabel (first), utf8 ("Download · WAV 24-bit"));
     EXPECT_EQ (downloads.downloadLabel (second), utf8 ("Download · WAV 32-bit float"));
 }
@@ -358,7 +358,7 @@ TEST_F (DownloadsTest, ASavedDownloadHoldsTheChosenFormatAndDepth)
     };
     const std::vector<Case> cases = {
         { "FLAC 16-bit", "out.flac", "flac", 16 },
-        { "AIFF 24-bit (as the master)", "out.aiff", "pcm_s24be", 24 },
+        { "AIFF 24-bit (the target's depth; the master is 32-bit float)", "out.aiff", "pcm_s24be", 24 },
     };
     for (const auto& c : cases)
     {
@@ -420,7 +420,7 @@ TEST_F (DownloadsTest, TheLabelsFollowTheLanguage)
     Phrasebook::instance().setLanguage (0);
     EXPECT_EQ (label, utf8 ("Herunterladen · WAV 24 Bit"));
     ASSERT_FALSE (formats.empty());
-    EXPECT_EQ (formats.front().text, "WAV 24 Bit (wie das Master)");
+    EXPECT_EQ (formats.front().text, "WAV 24 Bit (Tiefe des Ziels; das Master ist 32 Bit Float)");
 }
 
 TEST_F (DownloadsTest, DeliveryLabelsNameTheFormatAndTheDepth)

@@ -180,8 +180,8 @@ TEST (MeasurementsDrawer, TheOriginalsRowsReadTheirHelpOnAClick)
     EXPECT_EQ (rig.drawer.selectedRow(), 1);
 }
 
-// A made master's rows are its readings: its target's label, the format from the result's rate
-// and depth with the measured file's channels, "being measured" on the impact until it settles,
+// A made master's rows are its readings: its target's label, the format of the file it is kept
+// in at the result's rate with the measured file's channels, "being measured" on the impact until it settles,
 // the pumping value split at " · ", and a damage row "being graded" until graded.
 TEST (MeasurementsDrawer, AMastersRowsComeFromItsReadings)
 {
@@ -193,7 +193,7 @@ TEST (MeasurementsDrawer, AMastersRowsComeFromItsReadings)
     EXPECT_TRUE (rig.drawer.downloadButton().isEnabled());
     const auto& rows = rig.drawer.rows();
     ASSERT_EQ (rows.size(), 7u);
-    EXPECT_EQ (utf8 (rows[2].value), juce::String::fromUTF8 ("44.1 kHz \xC2\xB7 24-bit \xC2\xB7 stereo"));
+    EXPECT_EQ (utf8 (rows[2].value), juce::String::fromUTF8 ("44.1 kHz \xC2\xB7 32-bit float \xC2\xB7 stereo"));
     EXPECT_EQ (utf8 (rows[4].value), juce::String ("being measured"));
     EXPECT_EQ (utf8 (rows[5].value), juce::String ("none"));
     EXPECT_EQ (rig.drawer.secondLines()[5], "0.4 dB at 2:10");
@@ -204,7 +204,7 @@ TEST (MeasurementsDrawer, AMastersRowsComeFromItsReadings)
                juce::String::fromUTF8 ("Master #2 Dense\n"
                                        "Target: Dense\n"
                                        "Ceiling: -1.0 dBTP\n"
-                                       "Format: 44.1 kHz \xC2\xB7 24-bit \xC2\xB7 stereo\n"
+                                       "Format: 44.1 kHz \xC2\xB7 32-bit float \xC2\xB7 stereo\n"
                                        "Gain applied: -3.2 dB\n"
                                        "Impact: being measured\n"
                                        "Pumping: none \xC2\xB7 0.4 dB at 2:10\n"
@@ -222,11 +222,17 @@ TEST (MeasurementsDrawer, AMastersRowsComeFromItsReadings)
     EXPECT_EQ (rig.drawer.rows()[6].detail, "Graded window by window.");
 }
 
-TEST (MeasurementsDrawer, AThirtyTwoBitMasterReadsFloat)
+// Every master file is a 32-bit float WAV, whatever depth its target delivers at: the Format row
+// says so for a CD master's 16 bits as for 24 and 32.
+TEST (MeasurementsDrawer, TheFormatRowNamesTheFloatFileOfAnyTargetsDepth)
 {
-    Rig rig;
-    rig.addMadeMaster (32);
-    EXPECT_EQ (utf8 (rig.drawer.rows()[2].value), juce::String::fromUTF8 ("44.1 kHz \xC2\xB7 32-bit float \xC2\xB7 stereo"));
+    for (const int bits : { 16, 24, 32, 0 })
+    {
+        SCOPED_TRACE (bits);
+        Rig rig;
+        rig.addMadeMaster (bits);
+        EXPECT_EQ (utf8 (rig.drawer.rows()[2].value), juce::String::fromUTF8 ("44.1 kHz \xC2\xB7 32-bit float \xC2\xB7 stereo"));
+    }
 }
 
 // The Log row lists the master's log lines, their times rounded to tenths before the minutes

@@ -83,6 +83,10 @@ struct ReportFixture
             record.request.runRate = rate;
             record.request.runFrames = static_cast<std::int32_t> (frames);
             record.quantiles.present = 1;
+            // The engine leaves its impact readings pending on the delivery statistics to come.
+            record.result.costsPresent = 1;
+            for (const CostSlot slot : { impactLossLow, impactLossLowMid, impactLossHighMid, impactLossHigh, impactLossWhole })
+                record.result.costs[slot] = Reading::missing (readingPending);
 
             MasterRun& run = s.runs[m];
             run.identity.masterId = record.id;
@@ -188,6 +192,15 @@ TEST (ReportRows, FortyRowsCopyAsSixteenSixteenAndEightWithTheQuantilesBegunInTh
         // The worst 5% of the windows lost the 1 dB the master took off them.
         EXPECT_NEAR (b.value, 1.0, 1e-6);
     }
+    // The master's impact readings, of the four bands and of the whole signal, are the blocks'.
+    for (std::size_t k = 0; k < 5; ++k)
+    {
+        const Reading& impact = s.masters[0].result.costs[static_cast<CostSlot> (k)];
+        EXPECT_EQ (impact.status, readingValid) << k;
+        EXPECT_TRUE (impact.present()) << k;
+        EXPECT_NEAR (impact.value, 1.0, 1e-6) << k;
+        EXPECT_EQ (impact.extra, s.masters[0].quantiles.blocks[k].count) << k;
+    }
     const std::vector<std::uint16_t> notes = notesFor (s, 100);
     ASSERT_GE (notes.size(), 2u);
     EXPECT_EQ (notes[0], messageId::masterCrestDelivered);
@@ -267,6 +280,12 @@ TEST (ReportRows, RowsThatCannotBeBuiltMakeTheCrestUnavailableWithTheReason)
         {
             EXPECT_EQ (b.state, c.reason);
             EXPECT_EQ (b.valid, 0);
+        }
+        // The impact readings no longer wait: they hold the reason there is none.
+        for (std::size_t k = 0; k < 5; ++k)
+        {
+            EXPECT_EQ (m.result.costs[static_cast<CostSlot> (k)].status, c.reason) << k;
+            EXPECT_FALSE (m.result.costs[static_cast<CostSlot> (k)].present()) << k;
         }
         EXPECT_EQ (notesFor (s, m.id), std::vector<std::uint16_t> { messageId::masterCrestUnavailable });
         EXPECT_EQ (s.reportRowCursor, 1u);
