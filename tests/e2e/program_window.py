@@ -5,8 +5,9 @@ the XDG folders in a temporary folder, a PATH of the system's own tools, a setti
 turns the update look-ups and the usage data off), and must open and measure the file: its window
 title comes to read "<file name> — Brimvale". The window is then captured to build/gallery as a
 PNG, which must show more than a blank surface, and closed as a window manager closes it
-(WM_DELETE_WINDOW); the program must end by itself, with exit code 0, within a limit. Its helpers
-serve program_masters.py too.
+(WM_DELETE_WINDOW); the program must end by itself, with exit code 0, within a limit. It is then
+started in German and in Russian, and the measurements drawer and the setup panel of each are kept
+in the gallery too. Its helpers serve program_masters.py too.
 
 Usage: program_window.py <Brimvale> <gallery folder>"""
 
@@ -58,9 +59,10 @@ def write_tone(path, seconds=4.0, rate=48000, frequency=997.0, dbfs=-18.0):
         out.writeframes(bytes(frames))
 
 
-def fresh_user(root):
+def fresh_user(root, language=None):
     """The environment of a user who never ran the program: nothing of the caller's environment
-    but the display, so no variable (CODEX_HOME, CLAUDE_CONFIG_DIR, ...) leads to real files."""
+    but the display, so no variable (CODEX_HOME, CLAUDE_CONFIG_DIR, ...) leads to real files. With
+    `language` (a code such as "de"), the settings have that language chosen."""
     home = os.path.join(root, "home")
     folders = {
         "HOME": home,
@@ -82,7 +84,9 @@ def fresh_user(root):
     os.makedirs(settings)
     with open(os.path.join(settings, "Brimvale.settings"), "w", encoding="utf-8") as out:
         out.write('<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n'
-                  '  <VALUE name="updateAutoCheck" val="0"/>\n  <VALUE name="usageData" val="no"/>\n</PROPERTIES>\n')
+                  '  <VALUE name="updateAutoCheck" val="0"/>\n  <VALUE name="usageData" val="no"/>\n'
+                  + ('  <VALUE name="language" val="%s"/>\n' % language if language else '')
+                  + '</PROPERTIES>\n')
     environment = dict(folders)
     environment["XDG_MUSIC_DIR"] = music
     environment["PATH"] = "/usr/bin:/bin"
@@ -210,6 +214,76 @@ def close(window):
     x11.XCloseDisplay(display)
 
 
+def await_painted(program, window, png):
+    """The window captured to `png` once it paints what its title announces: the whole window, and
+    the product's screen below the menu bar and the header on its own, must each show more than
+    one surface, so a header over an empty screen does not pass. Returns (width, height, pixels,
+    colours of the window)."""
+    deadline = time.monotonic() + PAINT_LIMIT_S
+    while True:
+        width, height, pixels = capture(window, png)
+        blank = None
+        for part, first_row in (("window", 0), ("screen", 120)):
+            count, share = colour_spread(pixels[first_row * width:])
+            if part == "window":
+                colours = count
+            if count < 8 or share > 0.999:
+                blank = "the %s shows next to nothing: %d colours, the commonest on %.2f%% of it (%s)" % (
+                    part, count, 100.0 * share, png)
+                break
+        if blank is None:
+            return width, height, pixels, colours
+        if time.monotonic() > deadline:
+            fail(blank, program)
+        time.sleep(0.5)
+
+
+def close_and_await_end(program, window):
+    """Closes the window and waits for the program to end by itself, with exit code 0."""
+    close(window)
+    try:
+        program.wait(timeout=QUIT_LIMIT_S)
+    except subprocess.TimeoutExpired:
+        fail("the program did not end within %d s of its window being closed" % QUIT_LIMIT_S, program)
+    if program.returncode != 0:
+        fail("the program ended with exit code %d" % program.returncode, program)
+
+
+# The setup panel's gear in the toolbar, from the window's top right corner: the second button
+# from the right, in the header's row.
+GEAR_FROM_RIGHT = 58
+GEAR_Y = 52
+
+
+def show_in_language(program_file, gallery, root, language):
+    """The program started in `language` on a tone: the window with its measurements drawer open
+    (as a first start has it) and then with the setup panel opened from the gear are kept in the
+    gallery as brimvale-drawer-<code>.png and brimvale-setup-<code>.png. The panel must change
+    what the window shows."""
+    environment = fresh_user(root, language)
+    track = os.path.join(root, "tone.wav")
+    write_tone(track)
+    program = start(program_file, track, environment, root, "output.txt")
+    window = await_window(program, title_for(track))
+    width, height, before, _ = await_painted(program, window, os.path.join(gallery, "brimvale-drawer-%s.png" % language))
+    click = ["xdotool", "mousemove", "--window", window, str(width - GEAR_FROM_RIGHT), str(GEAR_Y), "click", "1"]
+    if subprocess.run(click, capture_output=True).returncode != 0:
+        fail("xdotool could not click the gear", program)
+    png = os.path.join(gallery, "brimvale-setup-%s.png" % language)
+    deadline = time.monotonic() + PAINT_LIMIT_S
+    while True:
+        time.sleep(0.5)
+        _, _, after = capture(window, png)
+        changed = sum(1 for a, b in zip(before, after) if a != b) / len(before)
+        if changed > 0.02:
+            break
+        if time.monotonic() > deadline:
+            fail("the gear showed no setup panel in %s: %.2f%% of the window changed (%s)"
+                 % (language, 100.0 * changed, png), program)
+    close_and_await_end(program, window)
+    print("program_window: in %s, the drawer and the setup panel kept (%s)" % (language, png))
+
+
 def main():
     if len(sys.argv) != 3:
         fail("usage: program_window.py <Brimvale> <gallery folder>")
@@ -229,39 +303,18 @@ def main():
         title = title_for(track)
         window = await_window(program, title)
 
-        # The window paints what the title announces soon after; it is captured until it shows it.
-        # The whole window, and the product's screen below the menu bar and the header on its own,
-        # must each show more than one surface, so a header over an empty screen does not pass.
         os.makedirs(gallery, exist_ok=True)
         png = os.path.join(gallery, "brimvale-program-window.png")
-        deadline = time.monotonic() + PAINT_LIMIT_S
-        while True:
-            width, height, pixels = capture(window, png)
-            blank = None
-            for part, first_row in (("window", 0), ("screen", 120)):
-                count, share = colour_spread(pixels[first_row * width:])
-                if part == "window":
-                    colours = count
-                if count < 8 or share > 0.999:
-                    blank = "the %s shows next to nothing: %d colours, the commonest on %.2f%% of it (%s)" % (
-                        part, count, 100.0 * share, png)
-                    break
-            if blank is None:
-                break
-            if time.monotonic() > deadline:
-                fail(blank, program)
-            time.sleep(0.5)
+        width, height, pixels, colours = await_painted(program, window, png)
         if width < 820 or height < 640:
             fail("the window is %d x %d, below its minimum of 820 x 640" % (width, height), program)
 
-        close(window)
-        try:
-            program.wait(timeout=QUIT_LIMIT_S)
-        except subprocess.TimeoutExpired:
-            fail("the program did not end within %d s of its window being closed" % QUIT_LIMIT_S, program)
-        if program.returncode != 0:
-            fail("the program ended with exit code %d" % program.returncode, program)
+        close_and_await_end(program, window)
         print("program_window: %r opened, shown %d x %d in %d colours (%s), closed" % (title, width, height, colours, png))
+
+    for language in ("de", "ru"):
+        with tempfile.TemporaryDirectory(prefix="brimvale-e2e-") as root:
+            show_in_language(program_file, gallery, root, language)
 
 
 if __name__ == "__main__":
