@@ -4,6 +4,7 @@
 #include "brimvale/store/ProjectFolders.h"
 #include "tests/desk/runner/ProjectSetup.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/PartialsSong.h"
 
 #include <juce_events/juce_events.h>
 
@@ -28,24 +29,7 @@ namespace
 juce::File writeSong (const juce::File& file, double seconds)
 {
     constexpr double rate = 48000.0;
-    constexpr double twoPi = 6.283185307179586;
-    const double partials[] = { 110.0, 220.0, 331.0, 587.0, 1244.0, 3150.0 };
-    const auto frames = static_cast<std::size_t> (seconds * rate);
-    std::vector<std::vector<float>> channels (2, std::vector<float> (frames));
-    for (std::size_t i = 0; i < frames; ++i)
-    {
-        const double t = static_cast<double> (i) / rate;
-        const double swell = 0.6 + 0.4 * std::sin (twoPi * 0.23 * t);
-        double left = 0.0, right = 0.0;
-        for (std::size_t k = 0; k < std::size (partials); ++k)
-        {
-            const double a = 0.05 / static_cast<double> (k + 1);
-            left += a * std::sin (twoPi * partials[k] * t);
-            right += a * std::sin (twoPi * partials[k] * t + 0.3 * static_cast<double> (k));
-        }
-        channels[0][i] = static_cast<float> (swell * left);
-        channels[1][i] = static_cast<float> (swell * right);
-    }
+    const auto channels = partialssong::partialsSong (rate, seconds, 0.05);
     const std::string error = files::write (file, channels, rate, { files::wav, 24 });
     EXPECT_TRUE (error.empty()) << error;
     return file;

@@ -115,6 +115,16 @@ struct DeskRig
     bool trashAnswer = true;
 };
 
+/** Puts one made and measured Spotify master, #1, in the project of `source` (its `folder`). */
+void storeOneMaster (const juce::File& source, const juce::File& folder)
+{
+    auto store = projectsetup::storeOf (source);
+    ASSERT_NE (store, nullptr);
+    const auto master = projectsetup::storedMaster (folder, 1, "spotify", "Spotify", true);
+    store->put (master);
+    projectsetup::storeMeasured (*store, 1, master.file);
+}
+
 juce::KeyPress typed (juce::juce_wchar c)
 {
     return juce::KeyPress (c, juce::ModifierKeys(), c);
@@ -314,13 +324,7 @@ TEST (DeskScreen, ClearingDeletesTheMastersAndKeepsTheSourcesMeasurement)
     DeskRig rig;
     const juce::File source = projectsetup::newSource ("Clear.wav");
     const juce::File folder = projectFolderForSource (source);
-    {
-        auto store = projectsetup::storeOf (source);
-        ASSERT_NE (store, nullptr);
-        const auto master = projectsetup::storedMaster (folder, 1, "spotify", "Spotify", true);
-        store->put (master);
-        projectsetup::storeMeasured (*store, 1, master.file);
-    }
+    ASSERT_NO_FATAL_FAILURE (storeOneMaster (source, folder));
     rig.open (source);
     ASSERT_EQ (rig.screen->desk().masters().size(), 1u);
     const juce::File masterFile = rig.screen->desk().masters()[0].file;
@@ -437,13 +441,7 @@ TEST (DeskScreen, AMasterWhoseFileTheTrashRefusesStaysAndTheNoticeSaysSo)
     DeskRig rig;
     const juce::File source = projectsetup::newSource ("Refused.wav");
     const juce::File folder = projectFolderForSource (source);
-    {
-        auto store = projectsetup::storeOf (source);
-        ASSERT_NE (store, nullptr);
-        const auto master = projectsetup::storedMaster (folder, 1, "spotify", "Spotify", true);
-        store->put (master);
-        projectsetup::storeMeasured (*store, 1, master.file);
-    }
+    ASSERT_NO_FATAL_FAILURE (storeOneMaster (source, folder));
     rig.open (source);
     ASSERT_EQ (rig.screen->desk().masters().size(), 1u);
     const juce::File masterFile = rig.screen->desk().masters()[0].file;

@@ -3,6 +3,7 @@
 #include "core/measure/CoreTargets.h"
 #include "dorvel/widgets/ConfirmDialog.h"
 #include "tests/desk/runner/ProjectSetup.h"
+#include "tests/support/PartialsSong.h"
 
 #include <gtest/gtest.h>
 
@@ -25,25 +26,7 @@ namespace
 juce::File writeSong (const juce::File& file)
 {
     constexpr double rate = 48000.0;
-    constexpr double twoPi = 6.283185307179586;
-    const double partials[] = { 110.0, 220.0, 331.0, 587.0, 1244.0, 3150.0 };
-    const auto frames = static_cast<std::size_t> (5.0 * rate);
-    std::vector<std::vector<float>> channels (2, std::vector<float> (frames));
-    for (std::size_t i = 0; i < frames; ++i)
-    {
-        const double t = static_cast<double> (i) / rate;
-        const double beat = std::fmod (t, 0.5);
-        const double swell = 0.5 + 0.3 * std::sin (twoPi * 0.23 * t) + 0.6 * std::exp (-beat * 40.0);
-        double left = 0.0, right = 0.0;
-        for (std::size_t k = 0; k < std::size (partials); ++k)
-        {
-            const double a = 0.05 / static_cast<double> (k + 1);
-            left += a * std::sin (twoPi * partials[k] * t);
-            right += a * std::sin (twoPi * partials[k] * t + 0.3 * static_cast<double> (k));
-        }
-        channels[0][i] = static_cast<float> (swell * left);
-        channels[1][i] = static_cast<float> (swell * right);
-    }
+    const auto channels = partialssong::partialsSong (rate, 5.0, 0.05, true);
     const std::string error = files::write (file, channels, rate, { files::wav, 24 });
     EXPECT_TRUE (error.empty()) << error;
     return file;
