@@ -28,6 +28,18 @@ namespace
 juce::Colour ruleColour() { return dorvel::borderColour.brighter (0.3f); }
 juce::Colour headerFill() { return dorvel::tipFillColour; }
 
+/** A pill of the header's row: `text` in `colour` on the header's fill, ending in an ellipsis
+    where it does not fit. */
+void paintHeaderPill (juce::Graphics& g, juce::Rectangle<float> pill, juce::Colour colour, const juce::String& text)
+{
+    g.setColour (headerFill());
+    g.fillRoundedRectangle (pill, 11.0f);
+    g.setColour (colour);
+    g.setFont (dorvel::uiFont (13.0f, 0));
+    g.drawText (text, juce::Rectangle<float> (pill.getX() + 9.0f, pill.getY(), std::max (pill.getWidth() - 18.0f, 0.0f), 22.0f),
+                juce::Justification::centredLeft, true);
+}
+
 juce::Colour panelColour (bool active)
 {
     return active ? dorvel::surfaceColour.interpolatedWith (juce::Colours::white, 0.05f) : dorvel::surfaceColour;
@@ -566,27 +578,13 @@ void BlockView::paintHeader (juce::Graphics& g, juce::Rectangle<float> header)
     const auto buttons = buttonsArea();
     if (! items.gentlerPill.isEmpty())
     {
-        const auto& pill = items.gentlerPill;
-        g.setColour (headerFill());
-        g.fillRoundedRectangle (pill, 11.0f);
-        g.setColour (dorvel::mutedColour);
-        g.setFont (dorvel::uiFont (13.0f, 0));
-        g.drawText (gentlerKeptText (*m), juce::Rectangle<float> (pill.getX() + 9.0f, pill.getY(), std::max (pill.getWidth() - 18.0f, 0.0f), 22.0f),
-                    juce::Justification::centredLeft, true);
-        hits.gentlerPill = pill;
+        paintHeaderPill (g, items.gentlerPill, dorvel::mutedColour, gentlerKeptText (*m));
+        hits.gentlerPill = items.gentlerPill;
     }
-
     if (! items.shortfallPill.isEmpty())
     {
-        const auto& pill = items.shortfallPill;
-        g.setColour (headerFill());
-        g.fillRoundedRectangle (pill, 11.0f);
-        g.setColour (dorvel::highlightPeachColour);
-        g.setFont (dorvel::uiFont (13.0f, 0));
-        g.drawText (shortfallText (*m).replaceCharacter ('\n', ' '),
-                    juce::Rectangle<float> (pill.getX() + 9.0f, pill.getY(), std::max (pill.getWidth() - 18.0f, 0.0f), 22.0f),
-                    juce::Justification::centredLeft, true);
-        hits.shortfallPill = pill;
+        paintHeaderPill (g, items.shortfallPill, dorvel::highlightPeachColour, shortfallText (*m).replaceCharacter ('\n', ' '));
+        hits.shortfallPill = items.shortfallPill;
     }
 
     if (buttons.isEmpty())
