@@ -10,10 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cmath>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace tamblet::brimvale;
@@ -35,64 +32,10 @@ juce::File writeSong (const juce::File& file, double seconds)
     return file;
 }
 
-/** What a program prints for the arguments, trimmed; empty when it did not start. */
-juce::String outputOf (const juce::StringArray& arguments)
-{
-    juce::ChildProcess program;
-    if (! program.start (arguments))
-        return {};
-    const juce::String out = program.readAllProcessOutput();
-    program.waitForProcessToFinish (60000);
-    return out.trim();
-}
-
-/** The WAV file's sample format, rate and channels as an outside reader sees them: ffprobe's
-    "pcm_f32le 48000 2" where it is installed, else python3's reading of the header's chunks in
-    the same words ("pcm_f32le" for 32-bit floats, "other" for anything else). */
-std::string formatOf (const juce::File& file)
-{
-    const juce::String path = file.getFullPathName();
-    const juce::String probed = outputOf ({ "ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                                            "stream=codec_name,sample_rate,channels", "-of", "csv=p=0", path });
-    if (probed.isNotEmpty())
-        return probed.replace (",", " ").toStdString();
-    const char* script = "import struct, sys\n"
-                         "d = open(sys.argv[1], 'rb').read()\n"
-                         "assert d[:4] == b'RIFF' and d[8:12] == b'WAVE'\n"
-                         "i = 12\n"
-                         "while i + 8 <= len(d):\n"
-                         "    cid, n = d[i:i+4], struct.unpack('<I', d[i+4:i+8])[0]\n"
-                         "    if cid == b'fmt ':\n"
-                         "        tag, ch, rate = struct.unpack('<HHI', d[i+8:i+16])\n"
-                         "        bits = struct.unpack('<H', d[i+22:i+24])[0]\n"
-                         "        if tag == 0xFFFE:\n"
-                         "            tag = struct.unpack('<H', d[i+32:i+34])[0]\n"
-                         "        name = 'pcm_f32le' if tag == 3 and bits == 32 else 'other'\n"
-                         "        print(name, rate, ch)\n"
-                         "    i += 8 + n + (n & 1)\n";
-    return outputOf ({ "python3", "-c", script, path }).toStdString();
-}
-
 class MasterRoadTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { prepareOnce(); }
-
-    /** Delivers messages until the condition holds; false when it never does within a generous
-        bound (minutes: the bound only keeps a broken road from hanging the run). */
-    template <typename Condition>
-    static bool until (Condition condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes (5);
-        while (std::chrono::steady_clock::now() < end)
-        {
-            messagepump::runPendingMessages();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-        return false;
-    }
 };
 
 TEST_F (MasterRoadTest, AMasterIsMadeOnThePoolWrittenStoredAndFoundMadeAgainLater)

@@ -7,10 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cmath>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace tamblet;
@@ -30,40 +27,6 @@ juce::File writeSong (const juce::File& file)
     const std::string error = files::write (file, channels, rate, { files::wav, 24 });
     EXPECT_TRUE (error.empty()) << error;
     return file;
-}
-
-/** Delivers messages until the condition holds; false when it never does within minutes (the
-    bound only keeps a broken road from hanging the run). */
-template <typename Condition>
-bool until (Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes (5);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        messagepump::runPendingMessages();
-        if (condition())
-            return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return false;
-}
-
-/** What a program prints for the arguments, trimmed; empty when it did not start. */
-std::string outputOf (const juce::StringArray& arguments)
-{
-    juce::ChildProcess program;
-    if (! program.start (arguments))
-        return {};
-    const juce::String out = program.readAllProcessOutput();
-    program.waitForProcessToFinish (60000);
-    return out.trim().toStdString();
-}
-
-/** The WAV file's sample format as ffprobe names it ("pcm_f32le"), with its rate and channels. */
-std::string probedFormat (const juce::File& file)
-{
-    return outputOf ({ "ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                       "stream=codec_name,sample_rate,channels", "-of", "csv=p=0", file.getFullPathName() });
 }
 
 /** The number of the loss the log's impact line names ("... transients lost 1.3 dB against the
@@ -107,7 +70,7 @@ TEST (MadeMasterDrawer, ReadsTheImpactTheJobMeasuredAndTheFileTheMasterIsKeptIn)
     ASSERT_TRUE (made->result.has_value());
     ASSERT_EQ (made->result->sampleRate, 48000.0);
     // The file is a 32-bit float WAV whatever depth the target delivers at.
-    EXPECT_EQ (probedFormat (made->file), "pcm_f32le,48000,2");
+    EXPECT_EQ (formatOf (made->file), "pcm_f32le 48000 2");
     EXPECT_EQ (made->result->bitDepth, 24u);
 
     // The log tells the impact the job measured; the drawer's Impact row reads the same loss.
