@@ -5,6 +5,7 @@
 #include "core/numeric/SampleClean.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -264,7 +265,16 @@ void PeakLimiter::computeGain (float* const* channelData, int C, int F, const Li
 
         peakWindow.push (p);
         const float m = peakWindow.extreme();
-        const auto h = static_cast<float> (std::min (0.0, ceilingDb - 20.0 * std::log10 (std::max (static_cast<double> (m), 1e-12))));
+        const auto peakBits = std::bit_cast<std::uint32_t> (m);
+        const auto ceilingBits = std::bit_cast<std::uint64_t> (ceilingDb);
+        if (! headroomKnown || peakBits != headroomPeakBits || ceilingBits != headroomCeilingBits)
+        {
+            headroomDb = static_cast<float> (std::min (0.0, ceilingDb - 20.0 * std::log10 (std::max (static_cast<double> (m), 1e-12))));
+            headroomPeakBits = peakBits;
+            headroomCeilingBits = ceilingBits;
+            headroomKnown = true;
+        }
+        const float h = headroomDb;
         // Attack is immediate; the release decays geometrically back towards 0 dB.
         fastGainDb = std::min (fastGainDb * releaseCoefficientValue, h);
         float gain = fastGainDb;
@@ -284,7 +294,13 @@ void PeakLimiter::computeGain (float* const* channelData, int C, int F, const Li
         }
         if (traces.gain != nullptr)
             traces.gain[offset + i] = gain;
-        const auto g = static_cast<float> (std::pow (10.0, gain / 20.0));
+        if (const auto gainBits = std::bit_cast<std::uint32_t> (gain); ! linearGainKnown || gainBits != linearGainDbBits)
+        {
+            linearGain = static_cast<float> (std::pow (10.0, gain / 20.0));
+            linearGainDbBits = gainBits;
+            linearGainKnown = true;
+        }
+        const float g = linearGain;
 
         for (int c = 0; c < C; ++c)
         {
@@ -292,8 +308,12 @@ void PeakLimiter::computeGain (float* const* channelData, int C, int F, const Li
             const int length = d.capacity + 1;
             float* x = oversampledPointers[static_cast<std::size_t> (c)];
             d.buffer[static_cast<std::size_t> (d.position)] = x[i];
-            const float delayed = d.buffer[static_cast<std::size_t> ((d.position - d.delay + length) % length)];
-            d.position = (d.position + 1) % length;
+            // The delay is at most the capacity, so one step back around the ring is enough.
+            int read = d.position - d.delay;
+            if (read < 0)
+                read += length;
+            const float delayed = d.buffer[static_cast<std::size_t> (read)];
+            d.position = d.position + 1 == length ? 0 : d.position + 1;
             x[i] = delayed * g;
         }
     }

@@ -125,6 +125,17 @@ private:
     bool dualRelease = false, peakCut = false;
     float fastGainDb = 0.0f, slowGainDb = 0.0f;
     float maxPeak = 0.0f;
+    /** The last headroom worked out, for the window peak and ceiling it was worked out from: the
+        window's peak stays the same for many frames at a time, and its logarithm is the inner
+        loop's dearest step. Keyed by the inputs' bits, so a kept answer is always the answer. */
+    std::uint32_t headroomPeakBits = 0;
+    std::uint64_t headroomCeilingBits = 0;
+    float headroomDb = 0.0f;
+    bool headroomKnown = false;
+    /** Likewise the last linear gain, for the gain in dB it came from. */
+    std::uint32_t linearGainDbBits = 0;
+    float linearGain = 1.0f;
+    bool linearGainKnown = false;
     float threshold = 1.0f, kneeHalfWidth = 0.0f, kneeScale = 0.0f;
     double thresholdDb = 0.0, targetThresholdDb = 0.0;
     double cutHeadroomDb = 1.0, kneeDb = 0.0;
