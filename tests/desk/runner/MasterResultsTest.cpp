@@ -60,34 +60,6 @@ std::string rowsOf (const juce::File& folder, const std::string& query)
                          .append ("\""));
 }
 
-/** The WAV file's sample format (1 integer, 3 float), channels, rate and bits as python3's own
-    reading of its chunks gives them, e.g. "3 2 44100 32". */
-std::string wavFormatOf (const juce::File& file)
-{
-    static const juce::File script = [] {
-        const juce::File made (juce::String ((tempuser::userFolder() / "wavformat.py").string()));
-        made.replaceWithText ("import struct, sys\n"
-                              "d = open(sys.argv[1], 'rb').read()\n"
-                              "assert d[:4] == b'RIFF' and d[8:12] == b'WAVE'\n"
-                              "i = 12\n"
-                              "while i + 8 <= len(d):\n"
-                              "    cid, n = d[i:i+4], struct.unpack('<I', d[i+4:i+8])[0]\n"
-                              "    if cid == b'fmt ':\n"
-                              "        tag, ch, rate = struct.unpack('<HHI', d[i+8:i+16])\n"
-                              "        bits = struct.unpack('<H', d[i+22:i+24])[0]\n"
-                              "        if tag == 0xFFFE:\n"
-                              "            tag = struct.unpack('<H', d[i+32:i+34])[0]\n"
-                              "        print(tag, ch, rate, bits)\n"
-                              "    i += 8 + n + (n & 1)\n");
-        return made;
-    }();
-    return outputOf (std::string ("python3 '")
-                         .append (script.getFullPathName().toStdString())
-                         .append ("' '")
-                         .append (file.getFullPathName().toStdString())
-                         .append ("'"));
-}
-
 /** A made master as a job reports it: a second of a stereo sine at the level. */
 MasterResult madeResult (float level, double integratedLufs, double rate = 44100.0)
 {
@@ -236,7 +208,7 @@ TEST_F (MasterResultsTest, AMadeMasterIsWrittenAsFloatWavMeasuredAndStored)
     EXPECT_EQ (m->file, file);
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_FALSE (folder.getChildFile ("#1 Dense.wav.part").exists());
-    EXPECT_EQ (wavFormatOf (file), "3 2 44100 32\n");
+    EXPECT_EQ (projectsetup::wavChunkFormat (file), "3 2 44100 32");
 
     ASSERT_TRUE (m->result.has_value());
     EXPECT_TRUE (m->result->channels.empty()) << "the desk keeps no copy of the samples";
@@ -413,7 +385,7 @@ TEST_F (MasterResultsTest, ASearchsChosenTryReplacesTheFirstTakeAndKeepsItAsTheG
     EXPECT_TRUE (chosen.existsAsFile());
     EXPECT_FALSE (first.exists());
     EXPECT_FALSE (folder.getChildFile ("#3 Dense (2).wav.part").exists());
-    EXPECT_EQ (wavFormatOf (chosen), "3 2 44100 32\n");
+    EXPECT_EQ (projectsetup::wavChunkFormat (chosen), "3 2 44100 32");
 
     ASSERT_TRUE (m->gentlerKept.has_value());
     EXPECT_DOUBLE_EQ (m->gentlerKept->quieterLu, -1.5);

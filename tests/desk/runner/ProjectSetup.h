@@ -143,16 +143,10 @@ inline juce::String outputOf (const juce::StringArray& arguments)
     return out.trim();
 }
 
-/** The WAV file's sample format, rate and channels as an outside reader sees them: ffprobe's
-    "pcm_f32le 48000 2" where it is installed, else python3's reading of the header's chunks in
-    the same words ("pcm_f32le" for 32-bit floats, "other" for anything else). */
-inline std::string formatOf (const juce::File& file)
+/** The WAV file's format tag (1 integer, 3 float), channels, rate and bits, as python3's own
+    reading of its chunks gives them ("3 2 44100 32"); an extensible file gives its sub-format. */
+inline std::string wavChunkFormat (const juce::File& file)
 {
-    const juce::String path = file.getFullPathName();
-    const juce::String probed = outputOf ({ "ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                                            "stream=codec_name,sample_rate,channels", "-of", "csv=p=0", path });
-    if (probed.isNotEmpty())
-        return probed.replace (",", " ").toStdString();
     const char* script = "import struct, sys\n"
                          "d = open(sys.argv[1], 'rb').read()\n"
                          "assert d[:4] == b'RIFF' and d[8:12] == b'WAVE'\n"
@@ -164,10 +158,26 @@ inline std::string formatOf (const juce::File& file)
                          "        bits = struct.unpack('<H', d[i+22:i+24])[0]\n"
                          "        if tag == 0xFFFE:\n"
                          "            tag = struct.unpack('<H', d[i+32:i+34])[0]\n"
-                         "        name = 'pcm_f32le' if tag == 3 and bits == 32 else 'other'\n"
-                         "        print(name, rate, ch)\n"
+                         "        print(tag, ch, rate, bits)\n"
                          "    i += 8 + n + (n & 1)\n";
-    return outputOf ({ "python3", "-c", script, path }).toStdString();
+    return outputOf ({ "python3", "-c", script, file.getFullPathName() }).toStdString();
+}
+
+/** The WAV file's sample format, rate and channels as ffprobe names them ("pcm_f32le 48000 2")
+    where it is installed, else `wavChunkFormat` in the same words ("pcm_f32le" for 32-bit floats,
+    "other" for anything else). */
+inline std::string formatOf (const juce::File& file)
+{
+    const juce::String probed = outputOf ({ "ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                            "stream=codec_name,sample_rate,channels", "-of", "csv=p=0",
+                                            file.getFullPathName() });
+    if (probed.isNotEmpty())
+        return probed.replace (",", " ").toStdString();
+    const auto fields = juce::StringArray::fromTokens (juce::String (wavChunkFormat (file)), false);
+    if (fields.size() != 4)
+        return {};
+    const bool floats = fields[0] == "3" && fields[3] == "32";
+    return (floats ? "pcm_f32le " : "other ") + fields[2].toStdString() + " " + fields[1].toStdString();
 }
 
 /** What the sqlite3 program prints for the statements on the project's database, trimmed. */
