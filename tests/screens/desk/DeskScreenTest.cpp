@@ -125,6 +125,17 @@ void storeOneMaster (const juce::File& source, const juce::File& folder)
     projectsetup::storeMeasured (*store, 1, master.file);
 }
 
+/** Opens `source` on the rig with one stored master (`storeOneMaster`) and gives its file,
+    which must be there. */
+void openWithOneMaster (DeskRig& rig, const juce::File& source, const juce::File& folder, juce::File& masterFile)
+{
+    ASSERT_NO_FATAL_FAILURE (storeOneMaster (source, folder));
+    rig.open (source);
+    ASSERT_EQ (rig.screen->desk().masters().size(), 1u);
+    masterFile = rig.screen->desk().masters()[0].file;
+    ASSERT_TRUE (masterFile.existsAsFile());
+}
+
 juce::KeyPress typed (juce::juce_wchar c)
 {
     return juce::KeyPress (c, juce::ModifierKeys(), c);
@@ -324,11 +335,8 @@ TEST (DeskScreen, ClearingDeletesTheMastersAndKeepsTheSourcesMeasurement)
     DeskRig rig;
     const juce::File source = projectsetup::newSource ("Clear.wav");
     const juce::File folder = projectFolderForSource (source);
-    ASSERT_NO_FATAL_FAILURE (storeOneMaster (source, folder));
-    rig.open (source);
-    ASSERT_EQ (rig.screen->desk().masters().size(), 1u);
-    const juce::File masterFile = rig.screen->desk().masters()[0].file;
-    ASSERT_TRUE (masterFile.existsAsFile());
+    juce::File masterFile;
+    ASSERT_NO_FATAL_FAILURE (openWithOneMaster (rig, source, folder, masterFile));
 
     rig.screen->askClearProject();
     ASSERT_TRUE (rig.screen->dialog().isVisible());
@@ -441,11 +449,8 @@ TEST (DeskScreen, AMasterWhoseFileTheTrashRefusesStaysAndTheNoticeSaysSo)
     DeskRig rig;
     const juce::File source = projectsetup::newSource ("Refused.wav");
     const juce::File folder = projectFolderForSource (source);
-    ASSERT_NO_FATAL_FAILURE (storeOneMaster (source, folder));
-    rig.open (source);
-    ASSERT_EQ (rig.screen->desk().masters().size(), 1u);
-    const juce::File masterFile = rig.screen->desk().masters()[0].file;
-    ASSERT_TRUE (masterFile.existsAsFile());
+    juce::File masterFile;
+    ASSERT_NO_FATAL_FAILURE (openWithOneMaster (rig, source, folder, masterFile));
 
     const auto refusing = tempuser::userFolder() / "refusing-desk";
     ASSERT_TRUE (juce::File (refusing.string()).createDirectory().wasOk());
