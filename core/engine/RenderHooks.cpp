@@ -1,6 +1,7 @@
 #include "core/engine/RenderHooks.h"
 
 #include "core/engine/ReductionAnalysis.h"
+#include "core/numeric/PeakScan.h"
 
 #include <algorithm>
 #include <array>
@@ -28,10 +29,10 @@ bool measure (EngineStages& s, const float* const* channels, std::int32_t c, std
     if (shape && ! s.shaper.process (rows.data(), c, n))
         return false;
 
+    // The peaks pass NaNs over and are taken inline: std::fmax is a library call per sample.
     float a = 0.0f;
     for (std::int32_t i = 0; i < c; ++i)
-        for (std::int32_t j = 0; j < n; ++j)
-            a = std::fmax (a, std::abs (rows[static_cast<std::size_t> (i)][j]));
+        a = std::max (a, largestMagnitude (rows[static_cast<std::size_t> (i)], n));
     s.runningPeak = std::fmax (s.runningPeak, static_cast<double> (a));
     if (peak != nullptr)
         *peak = std::fmax (*peak, static_cast<double> (a));
@@ -60,7 +61,8 @@ bool measure (EngineStages& s, const float* const* channels, std::int32_t c, std
         {
             float m = 0.0f;
             for (std::int32_t i = 0; i < c; ++i)
-                m = std::fmax (m, std::abs (up[static_cast<std::size_t> (i)][j]));
+                if (const float v = std::fabs (up[static_cast<std::size_t> (i)][j]); v > m)
+                    m = v;
             frame[j] = m;
         }
         if (trace != nullptr)
@@ -68,7 +70,7 @@ bool measure (EngineStages& s, const float* const* channels, std::int32_t c, std
         for (std::uint64_t j = 0; keepsEnvelope && j < over && s.envelopeCount < s.envelope.length(); ++j)
         {
             float& value = s.envelope.data()[s.envelopeCount];
-            value = s.envelopeFill == 0 ? frame[j] : std::fmax (value, frame[j]);
+            value = s.envelopeFill == 0 ? frame[j] : std::max (value, frame[j]);
             if (++s.envelopeFill == s.envelopeBlock)
             {
                 s.envelopeFill = 0;
