@@ -1,6 +1,8 @@
 #include "core/numeric/PolyphaseResampler.h"
 
 #include "core/numeric/FirKernels.h"
+#include "core/numeric/FirKernelsAvx.h"
+#include "core/numeric/FirPath.h"
 #include "core/numeric/Kaiser.h"
 #include "core/numeric/PeakScan.h"
 #include "core/numeric/PortableMath.h"
@@ -10,6 +12,122 @@
 
 namespace vantrel::session
 {
+namespace
+{
+// The dot products of one path, so that one body of each loop serves every path.
+struct BaselineDots
+{
+    template <bool sharedRow>
+    static void four (const float* h, const float* x, std::ptrdiff_t step, int n, float* out) noexcept
+    {
+        detail::fourDotProducts<sharedRow> (h, x, step, n, out);
+    }
+};
+
+#if VANTREL_FIR_AVX
+struct AvxDots
+{
+    template <bool sharedRow>
+    VANTREL_TARGET_AVX static void four (const float* h, const float* x, std::ptrdiff_t step, int n, float* out) noexcept
+    {
+        detail::fourDotProductsAvx<sharedRow> (h, x, step, n, out);
+    }
+};
+#endif
+
+// One channel's frames through the interpolator: all phases of a frame read the same window, four
+// phases at a time, and any phases past a multiple of four one by one.
+template <typename Dots>
+inline void upsampleChannel (const float* polyphase, int factor, int rowLength, float* history, int& position, const float* in,
+                             int frames, float* out) noexcept
+{
+    const auto gain = static_cast<float> (factor);
+    for (int k = 0; k < frames; ++k)
+    {
+        const int p = detail::pushHistory (history, position, rowLength, in[k]);
+        const float* window = history + p;
+        float* frame = out + k * factor;
+        int l = 0;
+        for (; l + 4 <= factor; l += 4)
+        {
+            float sums[4];
+            Dots::template four<false> (polyphase + l * rowLength, window, rowLength, rowLength, sums);
+            for (int i = 0; i < 4; ++i)
+                frame[l + i] = sums[i] * gain;
+        }
+        for (; l < factor; ++l)
+            frame[l] = detail::dotProduct (polyphase + l * rowLength, window, rowLength) * gain;
+    }
+}
+
+// One channel's outputs through the decimator. While four outputs' inputs fit below the write
+// position without wrapping, they are written into the lower half of the doubled history first:
+// each of the four windows then lies whole in memory (the upper half still holds the older
+// inputs that the earlier windows end with), the four dot products share the prototype's loads,
+// and only then does the upper half take its copies, which leaves the history exactly as pushing
+// the inputs one by one does.
+template <typename Dots>
+inline void downsampleChannel (const float* prototype, int factor, int paddedTaps, float* history, int& position, const float* in,
+                               int outputFrames, float* out) noexcept
+{
+    const int group = 4 * factor;
+    int j = 0;
+    while (j < outputFrames)
+    {
+        if (j + 4 <= outputFrames && position >= group)
+        {
+            const float* frames = in + j * factor;
+            float* lower = history + position - group;
+            for (int m = 0; m < group; ++m)
+                lower[m] = frames[group - 1 - m];
+            Dots::template four<true> (prototype, history + position - factor, -factor, paddedTaps, out + j);
+            for (int m = 0; m < group; ++m)
+                lower[paddedTaps + m] = lower[m];
+            position -= group;
+            j += 4;
+        }
+        else
+        {
+            int p = position;
+            for (int m = 0; m < factor; ++m)
+                p = detail::pushHistory (history, position, paddedTaps, in[j * factor + m]);
+            out[j] = detail::dotProduct (prototype, history + p, paddedTaps);
+            ++j;
+        }
+    }
+}
+
+// Each path's loops are flattened: the loop and its dot products are inlined into one function,
+// which lets the AVX path take its kernel inline (the loop's own body is compiled for the
+// baseline, into which an AVX function cannot be inlined) and keeps the baseline's calls out of
+// its inner loop.
+__attribute__ ((flatten)) void upsampleChannelBaseline (const float* polyphase, int factor, int rowLength, float* history, int& position,
+                                                        const float* in, int frames, float* out) noexcept
+{
+    upsampleChannel<BaselineDots> (polyphase, factor, rowLength, history, position, in, frames, out);
+}
+
+__attribute__ ((flatten)) void downsampleChannelBaseline (const float* prototype, int factor, int paddedTaps, float* history, int& position,
+                                                          const float* in, int outputFrames, float* out) noexcept
+{
+    downsampleChannel<BaselineDots> (prototype, factor, paddedTaps, history, position, in, outputFrames, out);
+}
+
+#if VANTREL_FIR_AVX
+__attribute__ ((flatten)) VANTREL_TARGET_AVX void upsampleChannelAvx (const float* polyphase, int factor, int rowLength, float* history,
+                                                                      int& position, const float* in, int frames, float* out) noexcept
+{
+    upsampleChannel<AvxDots> (polyphase, factor, rowLength, history, position, in, frames, out);
+}
+
+__attribute__ ((flatten)) VANTREL_TARGET_AVX void downsampleChannelAvx (const float* prototype, int factor, int paddedTaps, float* history,
+                                                                        int& position, const float* in, int outputFrames, float* out) noexcept
+{
+    downsampleChannel<AvxDots> (prototype, factor, paddedTaps, history, position, in, outputFrames, out);
+}
+#endif
+} // namespace
+
 bool PolyphaseResampler::prepare (int newFactor, int newTapsPerPhase, int newChannels, double newCutoff)
 {
     clear();
@@ -74,20 +192,19 @@ void PolyphaseResampler::design()
 int PolyphaseResampler::upsample (const float* const* input, int channelCount, int frames, float* const* output) noexcept
 {
     const int used = std::min (channelCount, channels);
-    const auto gain = static_cast<float> (factor);
+    [[maybe_unused]] const bool avx = detail::firPath() == detail::FirPath::avx;
     for (int c = 0; c < used; ++c)
     {
         float* history = upHistories.data() + static_cast<size_t> (c) * 2 * static_cast<size_t> (rowLength);
         int& position = upPositions[static_cast<size_t> (c)];
-        const float* in = input[c];
-        float* out = output[c];
-        for (int k = 0; k < frames; ++k)
+#if VANTREL_FIR_AVX
+        if (avx)
         {
-            const int p = detail::pushHistory (history, position, rowLength, in[k]);
-            const float* window = history + p;
-            for (int l = 0; l < factor; ++l)
-                out[l + k * factor] = detail::dotProduct (polyphase.data() + l * rowLength, window, rowLength) * gain;
+            upsampleChannelAvx (polyphase.data(), factor, rowLength, history, position, input[c], frames, output[c]);
+            continue;
         }
+#endif
+        upsampleChannelBaseline (polyphase.data(), factor, rowLength, history, position, input[c], frames, output[c]);
     }
     return frames;
 }
@@ -139,19 +256,19 @@ double PolyphaseResampler::largestPhaseGain() const noexcept
 void PolyphaseResampler::downsample (const float* const* input, int channelCount, int outputFrames, float* const* output) noexcept
 {
     const int used = std::min (channelCount, channels);
+    [[maybe_unused]] const bool avx = detail::firPath() == detail::FirPath::avx;
     for (int c = 0; c < used; ++c)
     {
         float* history = downHistories.data() + static_cast<size_t> (c) * 2 * static_cast<size_t> (paddedTaps);
         int& position = downPositions[static_cast<size_t> (c)];
-        const float* in = input[c];
-        float* out = output[c];
-        for (int j = 0; j < outputFrames; ++j)
+#if VANTREL_FIR_AVX
+        if (avx)
         {
-            int p = position;
-            for (int m = 0; m < factor; ++m)
-                p = detail::pushHistory (history, position, paddedTaps, in[j * factor + m]);
-            out[j] = detail::dotProduct (prototype.data(), history + p, paddedTaps);
+            downsampleChannelAvx (prototype.data(), factor, paddedTaps, history, position, input[c], outputFrames, output[c]);
+            continue;
         }
+#endif
+        downsampleChannelBaseline (prototype.data(), factor, paddedTaps, history, position, input[c], outputFrames, output[c]);
     }
 }
 
