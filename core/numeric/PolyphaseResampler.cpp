@@ -35,37 +35,61 @@ struct AvxDots
 };
 #endif
 
-// One channel's frames through the interpolator: all phases of a frame read the same window, four
-// phases at a time, and any phases past a multiple of four one by one.
+// The factor outputs of one frame from its window: four phases at a time, and any phases past a
+// multiple of four one by one.
+template <typename Dots>
+inline void interpolateFrame (const float* polyphase, int factor, int rowLength, const float* window, float* frame) noexcept
+{
+    const auto gain = static_cast<float> (factor);
+    int l = 0;
+    for (; l + 4 <= factor; l += 4)
+    {
+        float sums[4];
+        Dots::template four<false> (polyphase + l * rowLength, window, rowLength, rowLength, sums);
+        for (int i = 0; i < 4; ++i)
+            frame[l + i] = sums[i] * gain;
+    }
+    for (; l < factor; ++l)
+        frame[l] = detail::dotProduct (polyphase + l * rowLength, window, rowLength) * gain;
+}
+
+// Both loops below write the inputs that fit below the write position without wrapping into the
+// lower half of the doubled history ahead of the outputs that read them: a window read at once
+// after a single float was stored into it waits for the store to reach the cache, where a store
+// one run earlier is long there. The windows stay whole (the new inputs lie below every window
+// still to be read, and the upper half keeps the older inputs the earlier windows end with until
+// each output has been computed), and the history ends exactly as pushing one input at a time
+// leaves it.
+
+// One channel's frames through the interpolator.
 template <typename Dots>
 inline void upsampleChannel (const float* polyphase, int factor, int rowLength, float* history, int& position, const float* in,
                              int frames, float* out) noexcept
 {
-    const auto gain = static_cast<float> (factor);
-    for (int k = 0; k < frames; ++k)
+    int k = 0;
+    while (k < frames)
     {
-        const int p = detail::pushHistory (history, position, rowLength, in[k]);
-        const float* window = history + p;
-        float* frame = out + k * factor;
-        int l = 0;
-        for (; l + 4 <= factor; l += 4)
+        const int run = std::min (frames - k, position);
+        if (run == 0)
         {
-            float sums[4];
-            Dots::template four<false> (polyphase + l * rowLength, window, rowLength, rowLength, sums);
-            for (int i = 0; i < 4; ++i)
-                frame[l + i] = sums[i] * gain;
+            const int p = detail::pushHistory (history, position, rowLength, in[k]);
+            interpolateFrame<Dots> (polyphase, factor, rowLength, history + p, out + k * factor);
+            ++k;
+            continue;
         }
-        for (; l < factor; ++l)
-            frame[l] = detail::dotProduct (polyphase + l * rowLength, window, rowLength) * gain;
+        for (int m = 0; m < run; ++m)
+            history[position - 1 - m] = in[k + m];
+        for (const int end = k + run; k < end; ++k)
+        {
+            --position;
+            history[position + rowLength] = in[k];
+            interpolateFrame<Dots> (polyphase, factor, rowLength, history + position, out + k * factor);
+        }
     }
 }
 
-// One channel's outputs through the decimator. While four outputs' inputs fit below the write
-// position without wrapping, they are written into the lower half of the doubled history first:
-// each of the four windows then lies whole in memory (the upper half still holds the older
-// inputs that the earlier windows end with), the four dot products share the prototype's loads,
-// and only then does the upper half take its copies, which leaves the history exactly as pushing
-// the inputs one by one does.
+// One channel's outputs through the decimator: four at a time sharing the prototype's loads, one
+// by one where the history wraps or fewer than four are left.
 template <typename Dots>
 inline void downsampleChannel (const float* prototype, int factor, int paddedTaps, float* history, int& position, const float* in,
                                int outputFrames, float* out) noexcept
@@ -74,25 +98,26 @@ inline void downsampleChannel (const float* prototype, int factor, int paddedTap
     int j = 0;
     while (j < outputFrames)
     {
-        if (j + 4 <= outputFrames && position >= group)
-        {
-            const float* frames = in + j * factor;
-            float* lower = history + position - group;
-            for (int m = 0; m < group; ++m)
-                lower[m] = frames[group - 1 - m];
-            Dots::template four<true> (prototype, history + position - factor, -factor, paddedTaps, out + j);
-            for (int m = 0; m < group; ++m)
-                lower[paddedTaps + m] = lower[m];
-            position -= group;
-            j += 4;
-        }
-        else
+        const int quads = std::min (outputFrames - j, position / factor) / 4;
+        if (quads == 0)
         {
             int p = position;
             for (int m = 0; m < factor; ++m)
                 p = detail::pushHistory (history, position, paddedTaps, in[j * factor + m]);
             out[j] = detail::dotProduct (prototype, history + p, paddedTaps);
             ++j;
+            continue;
+        }
+        const float* samples = in + j * factor;
+        for (int m = 0; m < quads * group; ++m)
+            history[position - 1 - m] = samples[m];
+        for (int q = 0; q < quads; ++q, j += 4)
+        {
+            Dots::template four<true> (prototype, history + position - factor, -factor, paddedTaps, out + j);
+            const float* groupSamples = in + j * factor;
+            for (int m = 0; m < group; ++m)
+                history[position - 1 - m + paddedTaps] = groupSamples[m];
+            position -= group;
         }
     }
 }
