@@ -59,7 +59,8 @@ inline void interpolateFrame (const float* polyphase, int factor, int rowLength,
 // one run earlier is long there. The windows stay whole (the new inputs lie below every window
 // still to be read, and the upper half keeps the older inputs the earlier windows end with until
 // each output has been computed), and the history ends exactly as pushing one input at a time
-// leaves it.
+// leaves it. The upper half is copied from the lower, so that an output written over its own
+// input changes nothing.
 
 // One channel's frames through the interpolator.
 template <typename Dots>
@@ -82,7 +83,7 @@ inline void upsampleChannel (const float* polyphase, int factor, int rowLength, 
         for (const int end = k + run; k < end; ++k)
         {
             --position;
-            history[position + rowLength] = in[k];
+            history[position + rowLength] = history[position];
             interpolateFrame<Dots> (polyphase, factor, rowLength, history + position, out + k * factor);
         }
     }
@@ -114,10 +115,9 @@ inline void downsampleChannel (const float* prototype, int factor, int paddedTap
         for (int q = 0; q < quads; ++q, j += 4)
         {
             Dots::template four<true> (prototype, history + position - factor, -factor, paddedTaps, out + j);
-            const float* groupSamples = in + j * factor;
-            for (int m = 0; m < group; ++m)
-                history[position - 1 - m + paddedTaps] = groupSamples[m];
             position -= group;
+            for (int m = position; m < position + group; ++m)
+                history[m + paddedTaps] = history[m];
         }
     }
 }

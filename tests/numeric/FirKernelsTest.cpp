@@ -230,3 +230,26 @@ TEST (FirPath, ChoosesTheWidestAvailablePathAndRefusesAnUnavailableOne)
     EXPECT_EQ (detail::useFirPath (FirPath::avx), detail::firPathAvailable (FirPath::avx));
     EXPECT_EQ (detail::firPath(), detail::firPathAvailable (FirPath::avx) ? FirPath::avx : FirPath::baseline);
 }
+
+TEST (PolyphaseResampler, DownsamplesOverItsOwnInputAsIntoAnotherBuffer)
+{
+    PathRestorer restorer;
+    for (const FirPath path : { FirPath::baseline, FirPath::avx })
+    {
+        if (! detail::useFirPath (path))
+            continue;
+        PolyphaseResampler inPlace, apart;
+        ASSERT_TRUE (inPlace.prepare (4, 64, 1));
+        ASSERT_TRUE (apart.prepare (4, 64, 1));
+        auto samples = spread (4 * 700, 23, false);
+        std::vector<float> out (700);
+        const float* in[] = { samples.data() };
+        float* outApart[] = { out.data() };
+        float* outInPlace[] = { samples.data() };
+        apart.downsample (in, 1, 700, outApart);
+        inPlace.downsample (in, 1, 700, outInPlace);
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ (bitsOf (samples[i]), bitsOf (out[i])) << i;
+        ASSERT_EQ (inPlace.downHistories, apart.downHistories);
+    }
+}
