@@ -67,6 +67,84 @@ inline float dotProduct (const float* h, const float* x, int n) noexcept
 #endif
 }
 
+#if VANTREL_FIR_SSE
+/** Adds the products of the four floats at h and x to the partial sum a, lane by lane. */
+inline void accumulate4 (__m128& a, const float* h, const float* x) noexcept
+{
+    a = _mm_add_ps (a, _mm_mul_ps (_mm_loadu_ps (h), _mm_loadu_ps (x)));
+}
+
+/** The lanes of four partial-sum vectors s[k] reduced as dotProduct reduces one, (l0 + l1) +
+    (l2 + l3), into out[0..3]: a transpose turns the four reductions into three vertical adds. */
+inline void storeLaneSums (__m128 s0, __m128 s1, __m128 s2, __m128 s3, float* out) noexcept
+{
+    _MM_TRANSPOSE4_PS (s0, s1, s2, s3);
+    _mm_storeu_ps (out, _mm_add_ps (_mm_add_ps (s0, s1), _mm_add_ps (s2, s3)));
+}
+
+/** The combined partials (A3 + A2) + (A1 + A0) of two dot products of length n that share a row
+    (sharedRow: h, and x and x + step) or a window (h and h + step, and x), each summed in
+    dotProduct's order. */
+template <bool sharedRow>
+inline void twoPartialSums (const float* h, const float* x, std::ptrdiff_t step, int n, __m128& s0, __m128& s1) noexcept
+{
+    const float* h1 = sharedRow ? h : h + step;
+    const float* x1 = sharedRow ? x + step : x;
+    __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps(), a2 = _mm_setzero_ps(), a3 = _mm_setzero_ps();
+    __m128 b0 = _mm_setzero_ps(), b1 = _mm_setzero_ps(), b2 = _mm_setzero_ps(), b3 = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        accumulate4 (a0, h + i, x + i);
+        accumulate4 (b0, h1 + i, x1 + i);
+        accumulate4 (a1, h + i + 4, x + i + 4);
+        accumulate4 (b1, h1 + i + 4, x1 + i + 4);
+        accumulate4 (a2, h + i + 8, x + i + 8);
+        accumulate4 (b2, h1 + i + 8, x1 + i + 8);
+        accumulate4 (a3, h + i + 12, x + i + 12);
+        accumulate4 (b3, h1 + i + 12, x1 + i + 12);
+    }
+    if (i < n)
+    {
+        accumulate4 (a0, h + i, x + i);
+        accumulate4 (b0, h1 + i, x1 + i);
+        i += 4;
+    }
+    if (i < n)
+    {
+        accumulate4 (a1, h + i, x + i);
+        accumulate4 (b1, h1 + i, x1 + i);
+        i += 4;
+    }
+    if (i < n)
+    {
+        accumulate4 (a2, h + i, x + i);
+        accumulate4 (b2, h1 + i, x1 + i);
+    }
+    s0 = _mm_add_ps (_mm_add_ps (a3, a2), _mm_add_ps (a1, a0));
+    s1 = _mm_add_ps (_mm_add_ps (b3, b2), _mm_add_ps (b1, b0));
+}
+#endif
+
+/** Four dot products of length n (a multiple of 4), each the same bits as dotProduct: with
+    sharedRow, out[k] = dotProduct (h, x + k * step, n), else out[k] = dotProduct (h + k * step,
+    x, n). Each keeps its own partial sums; they share the loads of the common row or window and
+    one reduction of their lanes. */
+template <bool sharedRow>
+inline void fourDotProducts (const float* h, const float* x, std::ptrdiff_t step, int n, float* out) noexcept
+{
+#if VANTREL_FIR_SSE
+    const std::ptrdiff_t hStep = sharedRow ? 0 : step, xStep = sharedRow ? step : 0;
+    __m128 s0, s1, s2, s3;
+    twoPartialSums<sharedRow> (h, x, step, n, s0, s1);
+    twoPartialSums<sharedRow> (h + 2 * hStep, x + 2 * xStep, step, n, s2, s3);
+    storeLaneSums (s0, s1, s2, s3, out);
+#else
+    for (int k = 0; k < 4; ++k)
+        out[k] = sharedRow ? dotProduct (h, x + k * step, n) : dotProduct (h + k * step, x, n);
+#endif
+}
+
 /** Pushes x into a doubled circular history of length n (2n floats), newest first from the
     returned position, so that one contiguous window of n floats always holds the last n inputs. */
 inline int pushHistory (float* history, int& position, int n, float x) noexcept

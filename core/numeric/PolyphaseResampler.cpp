@@ -1,6 +1,8 @@
 #include "core/numeric/PolyphaseResampler.h"
 
 #include "core/numeric/FirKernels.h"
+#include "core/numeric/FirKernelsAvx.h"
+#include "core/numeric/FirPath.h"
 #include "core/numeric/Kaiser.h"
 #include "core/numeric/PeakScan.h"
 #include "core/numeric/PortableMath.h"
@@ -10,6 +12,147 @@
 
 namespace vantrel::session
 {
+namespace
+{
+// The dot products of one path, so that one body of each loop serves every path.
+struct BaselineDots
+{
+    template <bool sharedRow>
+    static void four (const float* h, const float* x, std::ptrdiff_t step, int n, float* out) noexcept
+    {
+        detail::fourDotProducts<sharedRow> (h, x, step, n, out);
+    }
+};
+
+#if VANTREL_FIR_AVX
+struct AvxDots
+{
+    template <bool sharedRow>
+    VANTREL_TARGET_AVX static void four (const float* h, const float* x, std::ptrdiff_t step, int n, float* out) noexcept
+    {
+        detail::fourDotProductsAvx<sharedRow> (h, x, step, n, out);
+    }
+};
+#endif
+
+// The factor outputs of one frame from its window: four phases at a time, and any phases past a
+// multiple of four one by one.
+template <typename Dots>
+inline void interpolateFrame (const float* polyphase, int factor, int rowLength, const float* window, float* frame) noexcept
+{
+    const auto gain = static_cast<float> (factor);
+    int l = 0;
+    for (; l + 4 <= factor; l += 4)
+    {
+        float sums[4];
+        Dots::template four<false> (polyphase + l * rowLength, window, rowLength, rowLength, sums);
+        for (int i = 0; i < 4; ++i)
+            frame[l + i] = sums[i] * gain;
+    }
+    for (; l < factor; ++l)
+        frame[l] = detail::dotProduct (polyphase + l * rowLength, window, rowLength) * gain;
+}
+
+// Both loops below write the inputs that fit below the write position without wrapping into the
+// lower half of the doubled history ahead of the outputs that read them: a window read at once
+// after a single float was stored into it waits for the store to reach the cache, where a store
+// one run earlier is long there. The windows stay whole (the new inputs lie below every window
+// still to be read, and the upper half keeps the older inputs the earlier windows end with until
+// each output has been computed), and the history ends exactly as pushing one input at a time
+// leaves it. The upper half is copied from the lower, so that an output written over its own
+// input changes nothing.
+
+// One channel's frames through the interpolator.
+template <typename Dots>
+inline void upsampleChannel (const float* polyphase, int factor, int rowLength, float* history, int& position, const float* in,
+                             int frames, float* out) noexcept
+{
+    int k = 0;
+    while (k < frames)
+    {
+        const int run = std::min (frames - k, position);
+        if (run == 0)
+        {
+            const int p = detail::pushHistory (history, position, rowLength, in[k]);
+            interpolateFrame<Dots> (polyphase, factor, rowLength, history + p, out + k * factor);
+            ++k;
+            continue;
+        }
+        for (int m = 0; m < run; ++m)
+            history[position - 1 - m] = in[k + m];
+        for (const int end = k + run; k < end; ++k)
+        {
+            --position;
+            history[position + rowLength] = history[position];
+            interpolateFrame<Dots> (polyphase, factor, rowLength, history + position, out + k * factor);
+        }
+    }
+}
+
+// One channel's outputs through the decimator: four at a time sharing the prototype's loads, one
+// by one where the history wraps or fewer than four are left.
+template <typename Dots>
+inline void downsampleChannel (const float* prototype, int factor, int paddedTaps, float* history, int& position, const float* in,
+                               int outputFrames, float* out) noexcept
+{
+    const int group = 4 * factor;
+    int j = 0;
+    while (j < outputFrames)
+    {
+        const int quads = std::min (outputFrames - j, position / factor) / 4;
+        if (quads == 0)
+        {
+            int p = position;
+            for (int m = 0; m < factor; ++m)
+                p = detail::pushHistory (history, position, paddedTaps, in[j * factor + m]);
+            out[j] = detail::dotProduct (prototype, history + p, paddedTaps);
+            ++j;
+            continue;
+        }
+        const float* samples = in + j * factor;
+        for (int m = 0; m < quads * group; ++m)
+            history[position - 1 - m] = samples[m];
+        for (int q = 0; q < quads; ++q, j += 4)
+        {
+            Dots::template four<true> (prototype, history + position - factor, -factor, paddedTaps, out + j);
+            position -= group;
+            for (int m = position; m < position + group; ++m)
+                history[m + paddedTaps] = history[m];
+        }
+    }
+}
+
+// Each path's loops are flattened: the loop and its dot products are inlined into one function,
+// which lets the AVX path take its kernel inline (the loop's own body is compiled for the
+// baseline, into which an AVX function cannot be inlined) and keeps the baseline's calls out of
+// its inner loop.
+__attribute__ ((flatten)) void upsampleChannelBaseline (const float* polyphase, int factor, int rowLength, float* history, int& position,
+                                                        const float* in, int frames, float* out) noexcept
+{
+    upsampleChannel<BaselineDots> (polyphase, factor, rowLength, history, position, in, frames, out);
+}
+
+__attribute__ ((flatten)) void downsampleChannelBaseline (const float* prototype, int factor, int paddedTaps, float* history, int& position,
+                                                          const float* in, int outputFrames, float* out) noexcept
+{
+    downsampleChannel<BaselineDots> (prototype, factor, paddedTaps, history, position, in, outputFrames, out);
+}
+
+#if VANTREL_FIR_AVX
+__attribute__ ((flatten)) VANTREL_TARGET_AVX void upsampleChannelAvx (const float* polyphase, int factor, int rowLength, float* history,
+                                                                      int& position, const float* in, int frames, float* out) noexcept
+{
+    upsampleChannel<AvxDots> (polyphase, factor, rowLength, history, position, in, frames, out);
+}
+
+__attribute__ ((flatten)) VANTREL_TARGET_AVX void downsampleChannelAvx (const float* prototype, int factor, int paddedTaps, float* history,
+                                                                        int& position, const float* in, int outputFrames, float* out) noexcept
+{
+    downsampleChannel<AvxDots> (prototype, factor, paddedTaps, history, position, in, outputFrames, out);
+}
+#endif
+} // namespace
+
 bool PolyphaseResampler::prepare (int newFactor, int newTapsPerPhase, int newChannels, double newCutoff)
 {
     clear();
@@ -74,20 +217,19 @@ void PolyphaseResampler::design()
 int PolyphaseResampler::upsample (const float* const* input, int channelCount, int frames, float* const* output) noexcept
 {
     const int used = std::min (channelCount, channels);
-    const auto gain = static_cast<float> (factor);
+    [[maybe_unused]] const bool avx = detail::firPath() == detail::FirPath::avx;
     for (int c = 0; c < used; ++c)
     {
         float* history = upHistories.data() + static_cast<size_t> (c) * 2 * static_cast<size_t> (rowLength);
         int& position = upPositions[static_cast<size_t> (c)];
-        const float* in = input[c];
-        float* out = output[c];
-        for (int k = 0; k < frames; ++k)
+#if VANTREL_FIR_AVX
+        if (avx)
         {
-            const int p = detail::pushHistory (history, position, rowLength, in[k]);
-            const float* window = history + p;
-            for (int l = 0; l < factor; ++l)
-                out[l + k * factor] = detail::dotProduct (polyphase.data() + l * rowLength, window, rowLength) * gain;
+            upsampleChannelAvx (polyphase.data(), factor, rowLength, history, position, input[c], frames, output[c]);
+            continue;
         }
+#endif
+        upsampleChannelBaseline (polyphase.data(), factor, rowLength, history, position, input[c], frames, output[c]);
     }
     return frames;
 }
@@ -139,19 +281,19 @@ double PolyphaseResampler::largestPhaseGain() const noexcept
 void PolyphaseResampler::downsample (const float* const* input, int channelCount, int outputFrames, float* const* output) noexcept
 {
     const int used = std::min (channelCount, channels);
+    [[maybe_unused]] const bool avx = detail::firPath() == detail::FirPath::avx;
     for (int c = 0; c < used; ++c)
     {
         float* history = downHistories.data() + static_cast<size_t> (c) * 2 * static_cast<size_t> (paddedTaps);
         int& position = downPositions[static_cast<size_t> (c)];
-        const float* in = input[c];
-        float* out = output[c];
-        for (int j = 0; j < outputFrames; ++j)
+#if VANTREL_FIR_AVX
+        if (avx)
         {
-            int p = position;
-            for (int m = 0; m < factor; ++m)
-                p = detail::pushHistory (history, position, paddedTaps, in[j * factor + m]);
-            out[j] = detail::dotProduct (prototype.data(), history + p, paddedTaps);
+            downsampleChannelAvx (prototype.data(), factor, paddedTaps, history, position, input[c], outputFrames, output[c]);
+            continue;
         }
+#endif
+        downsampleChannelBaseline (prototype.data(), factor, paddedTaps, history, position, input[c], outputFrames, output[c]);
     }
 }
 
