@@ -13,6 +13,7 @@
 #include "core/engine/TraceStatistic.h"
 #include "core/measure/CoreLoudnessMeter.h"
 #include "core/measure/TruePeakMeter.h"
+#include "core/measure/TruePeakSegments.h"
 
 #include <array>
 #include <cstdint>
@@ -80,6 +81,12 @@ struct ProbePass
     static constexpr std::int32_t mostPairs = bandCount * bandSlotCount;
     static constexpr std::int32_t storeUnits = 1024;      ///< most preparation or finishing units of one job per call
     static constexpr std::int32_t loudnessUnits = 256;    ///< most gating values walked per call
+    /** The shortest true-peak segment worth a member of the engine's team: below it the team's
+        hand-over costs more than the segment's share of the meter. */
+    static constexpr std::int64_t shortestPeakSegment = 1 << 16;
+    /** Frames each true-peak segment is fed per call of `step`: a call with a team does up to
+        this many frames a segment beyond its budget, so that the team's hand-over is rare. */
+    static constexpr std::int64_t peakSegmentRound = 1 << 16;
 
     std::int32_t phase = failed;
     std::uint8_t active = 0;                ///< set up by `begin`
@@ -115,6 +122,12 @@ struct ProbePass
 
     CoreLoudnessMeter loudnessMeter;
     TruePeakMeter truePeakMeter;
+    /** The true-peak meter's segments, prepared for the members of the engine's team: with two or
+        more, the measuring phase leaves the true peak to them and phase 5 runs them over the
+        rounded output and folds them into `truePeakMeter`. */
+    TruePeakSegments peakSegments;
+    std::int32_t peakSegmentCount = 0;      ///< the segments of this pass's true peak; 0 measures it block by block
+    std::uint8_t peakSegmentsRunning = 0;   ///< phase 5 started them
     double meterRate = 0.0;                 ///< what the meters were prepared for
     std::int32_t meterChannels = 0;
     std::int64_t meterFrames = -1;
@@ -173,6 +186,8 @@ private:
     std::int32_t runChainPass (std::int64_t& budget) noexcept;
     bool prepareMeters() noexcept;
     std::int32_t measure (std::int64_t& budget) noexcept;
+    std::int32_t foldPeaks (std::int64_t& budget) noexcept;
+    std::int32_t peakSegmentsFor (std::int64_t frames) const noexcept;
     std::int32_t finishPairs (std::int64_t& budget) noexcept;
     std::int32_t finishViews (std::int64_t& budget) noexcept;
     std::int32_t measureLoudness (std::int64_t& budget) noexcept;

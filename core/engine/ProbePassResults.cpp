@@ -4,6 +4,7 @@
 #include "core/engine/BlockFeeder.h"
 #include "core/engine/LoudnessSteps.h"
 #include "core/engine/MasterEngine.h"
+#include "core/numeric/WorkerTeam.h"
 
 #include <algorithm>
 #include <array>
@@ -58,7 +59,16 @@ bool ProbePass::prepareMeters() noexcept
         if (! std::isnan (channelWeights[c]))
             loudnessMeter.channelWeights[c] = channelWeights[c];
     nonFiniteSamples = 0;
+    peakSegmentCount = peakSegmentsFor (outFrames);
+    peakSegmentsRunning = 0;
     return true;
+}
+
+std::int32_t ProbePass::peakSegmentsFor (std::int64_t frames) const noexcept
+{
+    const std::int32_t members = engine->team != nullptr ? engine->team->members() : 1;
+    const std::int64_t segments = std::min<std::int64_t> ({ members, peakSegments.preparedSegments(), frames / shortestPeakSegment });
+    return segments > 1 && truePeakMeter.preparedChannels() == channels && peakSegments.preparedChannels() >= channels ? static_cast<std::int32_t> (segments) : 0;
 }
 
 std::int32_t ProbePass::measure (std::int64_t& budget) noexcept
@@ -81,8 +91,9 @@ std::int32_t ProbePass::measure (std::int64_t& budget) noexcept
                 if (! std::isfinite (row[i]))
                     ++nonFiniteSamples;
         }
+        // Split, the true peak waits for the whole output to be rounded.
         if (! loudnessMeter.process (rows.data(), channels, static_cast<std::int32_t> (n))
-            || ! truePeakMeter.process (rows.data(), channels, static_cast<int> (n)))
+            || (peakSegmentCount == 0 && ! truePeakMeter.process (rows.data(), channels, static_cast<int> (n))))
             return 2;
         position += n;
         work += n;
@@ -92,6 +103,36 @@ std::int32_t ProbePass::measure (std::int64_t& budget) noexcept
     }
     phase = foldingPeaks;
     return 0;
+}
+
+// The segments of the rounded output's true peak, all on the team's members at once, a round
+// of frames each per call; folded, they read what the meter fed block by block reads.
+std::int32_t ProbePass::foldPeaks (std::int64_t& budget) noexcept
+{
+    if (peakSegmentCount > 0)
+    {
+        if (peakSegmentsRunning == 0)
+        {
+            if (! peakSegments.begin (outputs, channels, outFrames, peakSegmentCount))
+                return 2;
+            peakSegmentsRunning = 1;
+        }
+        // The work counts as the meter's fold alone, as unsplit: the measuring phase counted
+        // the frames, and the pass's work is the same however it is measured.
+        const bool through = peakSegments.step (engine->team, peakSegmentRound);
+        budget -= std::min<std::int64_t> (outFrames, peakSegmentCount * peakSegmentRound);
+        if (! through)
+            return tick() ? 1 : 2;
+        peakSegmentsRunning = 0;
+        if (! peakSegments.fold (truePeakMeter))
+            return 2;
+    }
+    --budget;
+    ++work;
+    truePeakMeter.updateMax();
+    job = 0;
+    phase = bandSlotResults;
+    return tick() ? 0 : 2;
 }
 
 std::int32_t ProbePass::finishPairs (std::int64_t& budget) noexcept
