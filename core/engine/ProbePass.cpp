@@ -158,6 +158,7 @@ bool ProbePass::begin (MasterEngine& owner, BlockFeeder& passDriver, const Stage
     position = 0;
     work = 0;
     job = 0;
+    peakSegmentsRunning = 0;
     phase = settingUp;
     active = 1;
     return true;

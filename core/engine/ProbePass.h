@@ -175,6 +175,19 @@ struct ProbePass
         work. */
     std::int32_t step (std::int64_t budget) noexcept;
 
+    /** The segments the true peak of `frames` frames of `channelCount` channels is measured in on
+        the engine's team: 0, for the meter fed block by block, without a linked engine with a
+        team of two or more, without segments prepared for that many channels, or when the
+        frames make fewer than two segments of `shortestPeakSegment`. */
+    std::int32_t peakSegmentsFor (std::int64_t frames, std::int32_t channelCount) const noexcept;
+
+    /** One round of the true peak of `frames` frames of the `channelCount` `rows` (which must
+        stay put and unchanged until folded) in `segments` segments, started
+        on the first call: each segment is fed up to `peakSegmentRound` frames, on the engine's
+        team. Once every segment is through they are folded into `truePeakMeter`, which then
+        reads as fed every frame (its `updateMax` still to come). 0 going on, 1 folded, 2 failed. */
+    std::int32_t stepPeakSegments (const float* const* rows, std::int32_t channelCount, std::int64_t frames, std::int32_t segments) noexcept;
+
 private:
     std::int32_t fail() noexcept;
     bool tick() noexcept;
@@ -187,7 +200,6 @@ private:
     bool prepareMeters() noexcept;
     std::int32_t measure (std::int64_t& budget) noexcept;
     std::int32_t foldPeaks (std::int64_t& budget) noexcept;
-    std::int32_t peakSegmentsFor (std::int64_t frames) const noexcept;
     std::int32_t finishPairs (std::int64_t& budget) noexcept;
     std::int32_t finishViews (std::int64_t& budget) noexcept;
     std::int32_t measureLoudness (std::int64_t& budget) noexcept;

@@ -50,7 +50,7 @@ bool TruePeakSegments::begin (const float* const* channelData, int channelCount,
     for (int c = 0; c < channelCount; ++c)
         if (channelData[c] == nullptr)
             return false;
-    data = channelData;
+    std::copy (channelData, channelData + channelCount, data.begin());
     channels = channelCount;
     total = frames;
     // Starts on the block grid, so that each segment is fed the blocks one meter is fed.
@@ -88,7 +88,7 @@ void TruePeakSegments::feed (int k, std::int64_t frames) noexcept
         // Up to the next block boundary: a segment starts on one, so its blocks are the grid's.
         const std::int64_t n = std::min<std::int64_t> (end - at, block - at % block);
         for (int c = 0; c < channels; ++c)
-            rows[static_cast<size_t> (c)] = data[c] + at;
+            rows[static_cast<size_t> (c)] = data[static_cast<size_t> (c)] + at;
         if (! meter.process (rows.data(), channels, static_cast<int> (n)))
         {
             failedSegment[static_cast<size_t> (k)] = 1;

@@ -33,8 +33,8 @@ public:
         `prepare`. */
     int preparedChannels() const noexcept { return meterCount > 0 ? meters[0].preparedChannels() : 0; }
 
-    /** Starts measuring `frames` frames of `channelCount` channels (the arrays must outlive the
-        measurement, unchanged) in `segments` segments, 1..preparedSegments(). False, with no
+    /** Starts measuring `frames` frames of `channelCount` channels (the channels, not the table
+        of them, must outlive the measurement, unchanged) in `segments` segments, 1..preparedSegments(). False, with no
         measurement running, for counts out of range or a missing channel. */
     bool begin (const float* const* channelData, int channelCount, std::int64_t frames, int segments) noexcept;
 
@@ -64,7 +64,7 @@ private:
     std::unique_ptr<TruePeakMeter[]> meters;
     int meterCount = 0;
     int block = 1;
-    const float* const* data = nullptr;
+    std::array<const float*, 16> data {};
     int channels = 0;
     std::int64_t total = 0;
     int count = 0;                                   ///< segments of the running measurement, 0 when none runs
