@@ -170,9 +170,10 @@ struct ProbePass
         output channels ahead of the chain. Call after `begin`; null unlinks it. */
     void linkResampler (SourceResampler* resampler, const float* const* sourceChannels, std::int64_t frames) noexcept;
 
-    /** Does at most `budget` units of the pass: 0 go on, 1 done (phase 11), 2 failed (phase 12, a
-        runner not set up or a negative budget). Phase 11 answers 1 and phase 12 answers 2 without
-        work. */
+    /** Does at most `budget` units of the pass (with true-peak segments, a call in phase 5 may
+        feed each a round of `peakSegmentRound` frames beyond it): 0 go on, 1 done (phase 11), 2
+        failed (phase 12, a runner not set up or a negative budget). Phase 11 answers 1 and phase
+        12 answers 2 without work. */
     std::int32_t step (std::int64_t budget) noexcept;
 
     /** The segments the true peak of `frames` frames of `channelCount` channels is measured in on
