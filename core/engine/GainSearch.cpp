@@ -212,6 +212,7 @@ bool GainSearch::setUp (MasterEngine& owner, BlockFeeder& passFeeder, const Stag
     gateUsable = s.momentaryPresent != 0 && momentaryRatioSet != 0 && s.momentaryCount > 0 ? 1 : 0;
     relativeGatePower = 0.0;
     finalPosition = 0;
+    finalPeakSegments = 0;
     finalTruePeak = finalLoudness = nan;
     replayedPasses = recordedPasses = 0;
     snapshot.held = 0;

@@ -213,6 +213,7 @@ struct GainSearch
     std::uint8_t gateUsable = 0;               ///< some source block passed -70 LUFS; probes are gated by the source
     double relativeGatePower = 0.0;            ///< 0.1 x the mean power of the source blocks over -70 LUFS
     std::int64_t finalPosition = 0;            ///< the next output frame the final measurement reads
+    std::int32_t finalPeakSegments = 0;        ///< the final true peak's segments on the engine's team; 0 measures it block by block
     double finalTruePeak = nan;                ///< dBTP of the landed output
     double finalLoudness = nan;                ///< integrated, LUFS, of the landed output
     ProbeResult probeResult;                   ///< what the running probe's pass measured

@@ -394,6 +394,8 @@ std::int32_t GainSearch::step (std::int64_t budget, ProgressReporter& reporter) 
             if (! prepareFinalMeters (*this))
                 return endWith (*this, 10);
             finalPosition = 0;
+            finalPeakSegments = outputs != nullptr ? probe.peakSegmentsFor (outFrames, channels) : 0;
+            probe.peakSegmentsRunning = 0;
             phaseDone = 0;
             phaseTotal = outFrames;
             state = GainSearchState::finalMeasure;
@@ -411,7 +413,8 @@ std::int32_t GainSearch::step (std::int64_t budget, ProgressReporter& reporter) 
             for (std::int32_t c = 0; c < channels; ++c)
                 at[static_cast<std::size_t> (c)] = outputs[c] != nullptr ? outputs[c] + finalPosition : nullptr;
             const auto count = static_cast<std::int32_t> (n);
-            if (! meter.process (at.data(), channels, count) || ! peaks.process (at.data(), channels, count))
+            // Split, the true peak is measured over the whole output in the next state.
+            if (! meter.process (at.data(), channels, count) || (finalPeakSegments == 0 && ! peaks.process (at.data(), channels, count)))
                 return endWith (*this, 10);
             finalPosition += n;
             stepsRun += static_cast<std::uint64_t> (n);
@@ -425,6 +428,17 @@ std::int32_t GainSearch::step (std::int64_t budget, ProgressReporter& reporter) 
 
         case GainSearchState::finalPeak:
         {
+            if (finalPeakSegments > 0)
+            {
+                std::array<const float*, 16> rows {};
+                for (std::int32_t c = 0; c < channels && c < 16; ++c)
+                    rows[static_cast<std::size_t> (c)] = outputs[c];
+                const std::int32_t r = probe.stepPeakSegments (rows.data(), channels, outFrames, finalPeakSegments);
+                if (r == 2)
+                    return endWith (*this, 10);
+                if (r == 0)
+                    return reporter.tick() ? 0 : endWith (*this, 9);
+            }
             TruePeakMeter& peaks = probe.truePeakMeter;
             peaks.updateMax();
             finalTruePeak = probePeakDb (std::max (peaks.truePeakMax(), peaks.samplePeakMax()));

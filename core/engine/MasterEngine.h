@@ -39,6 +39,8 @@
 
 namespace vantrel::session
 {
+class WorkerTeam;
+
 /** What an engine is set up for besides its plan: the source it renders, the master it renders
     it as and the bound tuning it reads its progress weights from. The session fills it and
     keeps it alive while the engine runs; the engine only reads it. */
@@ -250,6 +252,10 @@ struct MasterEngine
     ProgressSmoother progress;
     Rule4ProgressWeights progressWeights;
     ProbeCacheLink cacheLink;                 ///< the probe pass's link to the pre-limiter cache
+    /** The session's worker team, lent before `setUp` and not owned: with more than one member
+        the probe passes measure their true peak in segments on its members at once, to the same
+        bits. Null or a team of one measures on the calling thread alone. */
+    WorkerTeam* team = nullptr;
     SourceResampler resampler;                ///< steps `converter` through a conversion of the source
     EngineRunStore store;                     ///< the finishing and delivery states' stores
     ProgressReporter searchProgress;          ///< what the gain search reports to; silent unless the session sets a callback

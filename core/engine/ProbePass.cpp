@@ -5,6 +5,7 @@
 #include "core/engine/GainReductionWindow.h"
 #include "core/engine/MasterEngine.h"
 #include "core/engine/SourceResampler.h"
+#include "core/numeric/WorkerTeam.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@ constexpr double reductionLow = 0.0;    // dB: every reduction histogram spans 0
 constexpr double reductionHigh = 30.0;
 constexpr double reductionStep = 0.01;
 constexpr double minusInfinity = -std::numeric_limits<double>::infinity();
+constexpr int peakBlock = 1024; // the true-peak segments' block grid: any grid reads the same bits
 
 /** A histogram on the reduction grid: cleared in place when it already has that grid, which
     allocates nothing, else prepared. */
@@ -72,6 +74,11 @@ bool ProbePass::prepare (MasterEngine& owner, const StageSettings& probeSettings
         meterRate = meterRateNow;
         meterChannels = owner.channels;
         meterFrames = frames;
+        const std::int32_t members = owner.team != nullptr ? owner.team->members() : 1;
+        const std::int32_t segments = std::min<std::int32_t> (members, TruePeakSegments::mostSegments);
+        if (segments > 1 && peakSegments.preparedSegments() != segments
+            && ! peakSegments.prepare (segments, meterRateNow, peakBlock, owner.channels, ceilingReadings, ceilingGrid))
+            return false;
         if (owner.sourceRate != owner.chainRate
             && ! ownResampler.prepare (static_cast<double> (owner.sourceRate), meterRateNow, owner.channels, 1024))
             return false;
@@ -151,6 +158,7 @@ bool ProbePass::begin (MasterEngine& owner, BlockFeeder& passDriver, const Stage
     position = 0;
     work = 0;
     job = 0;
+    peakSegmentsRunning = 0;
     phase = settingUp;
     active = 1;
     return true;
@@ -205,15 +213,7 @@ std::int32_t ProbePass::step (std::int64_t budget) noexcept
                 phase = measuring;
                 continue;
             case measuring:         answer = measure (budget); break;
-            case foldingPeaks:
-                --budget;
-                ++work;
-                truePeakMeter.updateMax();
-                job = 0;
-                phase = bandSlotResults;
-                if (! tick())
-                    return fail();
-                continue;
+            case foldingPeaks:      answer = foldPeaks (budget); break;
             case bandSlotResults:   answer = finishPairs (budget); break;
             case traceResults:      answer = finishViews (budget); break;
             case loudness:          answer = measureLoudness (budget); break;

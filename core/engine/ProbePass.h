@@ -13,6 +13,7 @@
 #include "core/engine/TraceStatistic.h"
 #include "core/measure/CoreLoudnessMeter.h"
 #include "core/measure/TruePeakMeter.h"
+#include "core/measure/TruePeakSegments.h"
 
 #include <array>
 #include <cstdint>
@@ -80,6 +81,12 @@ struct ProbePass
     static constexpr std::int32_t mostPairs = bandCount * bandSlotCount;
     static constexpr std::int32_t storeUnits = 1024;      ///< most preparation or finishing units of one job per call
     static constexpr std::int32_t loudnessUnits = 256;    ///< most gating values walked per call
+    /** The shortest true-peak segment worth a member of the engine's team: below it the team's
+        hand-over costs more than the segment's share of the meter. */
+    static constexpr std::int64_t shortestPeakSegment = 1 << 16;
+    /** Frames each true-peak segment is fed per call of `step`: a call with a team does up to
+        this many frames a segment beyond its budget, so that the team's hand-over is rare. */
+    static constexpr std::int64_t peakSegmentRound = 1 << 16;
 
     std::int32_t phase = failed;
     std::uint8_t active = 0;                ///< set up by `begin`
@@ -115,6 +122,12 @@ struct ProbePass
 
     CoreLoudnessMeter loudnessMeter;
     TruePeakMeter truePeakMeter;
+    /** The true-peak meter's segments, prepared for the members of the engine's team: with two or
+        more, the measuring phase leaves the true peak to them and phase 5 runs them over the
+        rounded output and folds them into `truePeakMeter`. */
+    TruePeakSegments peakSegments;
+    std::int32_t peakSegmentCount = 0;      ///< the segments of this pass's true peak; 0 measures it block by block
+    std::uint8_t peakSegmentsRunning = 0;   ///< phase 5 started them
     double meterRate = 0.0;                 ///< what the meters were prepared for
     std::int32_t meterChannels = 0;
     std::int64_t meterFrames = -1;
@@ -157,10 +170,24 @@ struct ProbePass
         output channels ahead of the chain. Call after `begin`; null unlinks it. */
     void linkResampler (SourceResampler* resampler, const float* const* sourceChannels, std::int64_t frames) noexcept;
 
-    /** Does at most `budget` units of the pass: 0 go on, 1 done (phase 11), 2 failed (phase 12, a
-        runner not set up or a negative budget). Phase 11 answers 1 and phase 12 answers 2 without
-        work. */
+    /** Does at most `budget` units of the pass (with true-peak segments, a call in phase 5 may
+        feed each a round of `peakSegmentRound` frames beyond it): 0 go on, 1 done (phase 11), 2
+        failed (phase 12, a runner not set up or a negative budget). Phase 11 answers 1 and phase
+        12 answers 2 without work. */
     std::int32_t step (std::int64_t budget) noexcept;
+
+    /** The segments the true peak of `frames` frames of `channelCount` channels is measured in on
+        the engine's team: 0, for the meter fed block by block, without a linked engine with a
+        team of two or more, without segments prepared for that many channels, or when the
+        frames make fewer than two segments of `shortestPeakSegment`. */
+    std::int32_t peakSegmentsFor (std::int64_t frames, std::int32_t channelCount) const noexcept;
+
+    /** One round of the true peak of `frames` frames of the `channelCount` `rows` (which must
+        stay put and unchanged until folded) in `segments` segments, started
+        on the first call: each segment is fed up to `peakSegmentRound` frames, on the engine's
+        team. Once every segment is through they are folded into `truePeakMeter`, which then
+        reads as fed every frame (its `updateMax` still to come). 0 going on, 1 folded, 2 failed. */
+    std::int32_t stepPeakSegments (const float* const* rows, std::int32_t channelCount, std::int64_t frames, std::int32_t segments) noexcept;
 
 private:
     std::int32_t fail() noexcept;
@@ -173,6 +200,7 @@ private:
     std::int32_t runChainPass (std::int64_t& budget) noexcept;
     bool prepareMeters() noexcept;
     std::int32_t measure (std::int64_t& budget) noexcept;
+    std::int32_t foldPeaks (std::int64_t& budget) noexcept;
     std::int32_t finishPairs (std::int64_t& budget) noexcept;
     std::int32_t finishViews (std::int64_t& budget) noexcept;
     std::int32_t measureLoudness (std::int64_t& budget) noexcept;

@@ -4,6 +4,7 @@
 #include "core/engine/BlockFeeder.h"
 #include "core/engine/LoudnessSteps.h"
 #include "core/engine/MasterEngine.h"
+#include "core/numeric/WorkerTeam.h"
 
 #include <algorithm>
 #include <array>
@@ -58,7 +59,35 @@ bool ProbePass::prepareMeters() noexcept
         if (! std::isnan (channelWeights[c]))
             loudnessMeter.channelWeights[c] = channelWeights[c];
     nonFiniteSamples = 0;
+    peakSegmentCount = peakSegmentsFor (outFrames, channels);
+    peakSegmentsRunning = 0;
     return true;
+}
+
+std::int32_t ProbePass::peakSegmentsFor (std::int64_t frames, std::int32_t channelCount) const noexcept
+{
+    const std::int32_t members = engine != nullptr && engine->team != nullptr ? engine->team->members() : 1;
+    const std::int64_t segments = std::min<std::int64_t> ({ members, peakSegments.preparedSegments(), frames / shortestPeakSegment });
+    return segments > 1 && truePeakMeter.preparedChannels() == channelCount && peakSegments.preparedChannels() >= channelCount
+               ? static_cast<std::int32_t> (segments)
+               : 0;
+}
+
+std::int32_t ProbePass::stepPeakSegments (const float* const* rows, std::int32_t channelCount, std::int64_t frames,
+                                          std::int32_t segments) noexcept
+{
+    if (engine == nullptr)
+        return 2;
+    if (peakSegmentsRunning == 0)
+    {
+        if (! peakSegments.begin (rows, channelCount, frames, segments))
+            return 2;
+        peakSegmentsRunning = 1;
+    }
+    if (! peakSegments.step (engine->team, peakSegmentRound))
+        return 0;
+    peakSegmentsRunning = 0;
+    return peakSegments.fold (truePeakMeter) ? 1 : 2;
 }
 
 std::int32_t ProbePass::measure (std::int64_t& budget) noexcept
@@ -81,8 +110,9 @@ std::int32_t ProbePass::measure (std::int64_t& budget) noexcept
                 if (! std::isfinite (row[i]))
                     ++nonFiniteSamples;
         }
+        // Split, the true peak waits for the whole output to be rounded.
         if (! loudnessMeter.process (rows.data(), channels, static_cast<std::int32_t> (n))
-            || ! truePeakMeter.process (rows.data(), channels, static_cast<int> (n)))
+            || (peakSegmentCount == 0 && ! truePeakMeter.process (rows.data(), channels, static_cast<int> (n))))
             return 2;
         position += n;
         work += n;
@@ -92,6 +122,32 @@ std::int32_t ProbePass::measure (std::int64_t& budget) noexcept
     }
     phase = foldingPeaks;
     return 0;
+}
+
+// The segments of the rounded output's true peak, all on the team's members at once, a round
+// of frames each per call; folded, they read what the meter fed block by block reads.
+std::int32_t ProbePass::foldPeaks (std::int64_t& budget) noexcept
+{
+    if (peakSegmentCount > 0)
+    {
+        // The work counts as the meter's fold alone, as unsplit: the measuring phase counted
+        // the frames, and the pass's work is the same however it is measured.
+        std::array<const float*, 16> rows {};
+        for (std::int32_t c = 0; c < channels && c < 16; ++c)
+            rows[static_cast<std::size_t> (c)] = outputs[c];
+        const std::int32_t r = stepPeakSegments (rows.data(), channels, outFrames, peakSegmentCount);
+        budget -= std::min<std::int64_t> (outFrames, peakSegmentCount * peakSegmentRound);
+        if (r == 2)
+            return 2;
+        if (r == 0)
+            return tick() ? 1 : 2;
+    }
+    --budget;
+    ++work;
+    truePeakMeter.updateMax();
+    job = 0;
+    phase = bandSlotResults;
+    return tick() ? 0 : 2;
 }
 
 std::int32_t ProbePass::finishPairs (std::int64_t& budget) noexcept

@@ -18,6 +18,12 @@ struct PeakDetector
     /** Clears every history and write position of the oversampler in use; coefficients stay. */
     void reset() noexcept;
 
+    /** True when `other`, built alike, holds the same histories: those of the polyphase
+        resampler compared as the windows its next outputs read, from each write position; those
+        of the cascade as they lie. Two detectors fed the same last inputs from different starts
+        then give the same outputs. */
+    bool sameState (const PeakDetector& other) const noexcept;
+
     int mode = 0;
     PolyphaseResampler resampler;
     std::unique_ptr<HalfbandCascade> cascade;

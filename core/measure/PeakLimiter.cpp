@@ -327,6 +327,66 @@ void PeakLimiter::computeGain (float* const* channelData, int C, int F, const Li
     settle (slowGainDb);
 }
 
+namespace
+{
+template <typename T>
+bool sameBits (const T& a, const T& b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (T)) == 0;
+}
+
+// A delay ring read from its write position: the values the next reads meet, oldest first.
+bool sameRing (const DelayLine& a, const DelayLine& b) noexcept
+{
+    const int length = a.capacity + 1;
+    if (a.capacity != b.capacity || a.delay != b.delay || static_cast<int> (a.buffer.size()) != length
+        || static_cast<int> (b.buffer.size()) != length)
+        return false;
+    for (int j = 0; j < length; ++j)
+    {
+        const int p = a.position + j >= length ? a.position + j - length : a.position + j;
+        const int q = b.position + j >= length ? b.position + j - length : b.position + j;
+        if (! sameBits (a.buffer[static_cast<std::size_t> (p)], b.buffer[static_cast<std::size_t> (q)]))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool PeakLimiter::sameState (const PeakLimiter& other) const noexcept
+{
+    const PeakLimiter& o = other;
+    if (! prepared || ! o.prepared || channels != o.channels || factor != o.factor || delays.size() != o.delays.size())
+        return false;
+    const bool scalars = sameBits (targetCeilingDb, o.targetCeilingDb) && sameBits (ceilingDb, o.ceilingDb)
+                         && immediateCeiling == o.immediateCeiling && sameBits (releaseCoefficientValue, o.releaseCoefficientValue)
+                         && sameBits (slowReleaseCoefficient, o.slowReleaseCoefficient) && lookaheadFrameCount == o.lookaheadFrameCount
+                         && lastChannelCount == o.lastChannelCount && warmupFrames == o.warmupFrames && warmupCount == o.warmupCount
+                         && dualRelease == o.dualRelease && peakCut == o.peakCut && sameBits (fastGainDb, o.fastGainDb)
+                         && sameBits (slowGainDb, o.slowGainDb) && sameBits (threshold, o.threshold)
+                         && sameBits (kneeHalfWidth, o.kneeHalfWidth) && sameBits (kneeScale, o.kneeScale)
+                         && sameBits (thresholdDb, o.thresholdDb) && sameBits (targetThresholdDb, o.targetThresholdDb)
+                         && sameBits (cutHeadroomDb, o.cutHeadroomDb) && sameBits (kneeDb, o.kneeDb)
+                         && stats.currentRun == o.stats.currentRun;
+    if (! scalars || ! oversampler.sameState (o.oversampler) || ! peakWindow.sameWindow (o.peakWindow)
+        || ! releaseMinWindow.sameWindow (o.releaseMinWindow) || ! releaseMaxWindow.sameWindow (o.releaseMaxWindow))
+        return false;
+    for (std::size_t c = 0; c < delays.size(); ++c)
+        if (! sameRing (delays[c], o.delays[c]))
+            return false;
+    // The kept headroom and linear gain are not compared: each is only ever the answer for its
+    // key, so they change the work done and never an output.
+    return true;
+}
+
+void PeakLimiter::restartStatistics() noexcept
+{
+    const std::int64_t run = stats.currentRun;
+    stats = Statistics {};
+    stats.currentRun = run;
+    maxPeak = 0.0f;
+}
+
 int PeakLimiter::latency() const noexcept
 {
     if (! prepared)

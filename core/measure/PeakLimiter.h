@@ -85,6 +85,18 @@ public:
         std::int64_t cutHistogram[128] {};
     };
     const Statistics& statistics() const noexcept { return stats; }
+
+    /** True when `other`, prepared and configured alike, holds the same state bit for bit: its
+        oversampler's histories, delay rings and sliding windows compared as what they give from
+        here on (from their positions and by stamps counted back), and its gains, ceiling glide,
+        threshold, warm-up count and current cut run as they are. Two such limiters then put out
+        the same bits for the same input. The statistics and the largest peak are not state. */
+    bool sameState (const PeakLimiter& other) const noexcept;
+
+    /** Starts the statistics and the largest peak again, keeping the cut run under way, as a
+        limiter whose output is counted from here on: folded after those of the frames before,
+        they count what one limiter fed all the frames counts. */
+    void restartStatistics() noexcept;
     float maximumPeak() const noexcept { return maxPeak; }
     double currentCeilingDb() const noexcept { return ceilingDb; }
     int lookahead() const noexcept { return lookaheadFrameCount; }

@@ -126,6 +126,42 @@ void TruePeakMeter::updateMax() noexcept
         truePeak = std::max (truePeak, flushChannel (i));
 }
 
+bool TruePeakMeter::prime (const float* const* channelData, int channelCount, int frames) noexcept
+{
+    if (channelCount < 0 || frames < 0 || ! prepared || channelCount > channels || (channelCount > 0 && channelData == nullptr))
+        return false;
+    for (int j = 0; j < channelCount; ++j)
+        if (channelData[j] == nullptr)
+            return false;
+    if (frames == 0)
+        return true;
+    activeChannels = channelCount;
+    for (int j = 0; j < channelCount; ++j)
+    {
+        auto& interpolator = interpolators[static_cast<size_t> (j)];
+        interpolator.pushOnly (0, channelData[j], frames);
+        historyPeaks[static_cast<size_t> (j)] = interpolator.recentPeak (0);
+    }
+    return true;
+}
+
+bool TruePeakMeter::fold (const TruePeakMeter& later) noexcept
+{
+    if (! prepared || ! later.prepared || later.channels != channels || later.factor != factor || later.readings != readings)
+        return false;
+    // Prepared alike, the two interpolators hold stores of the same sizes: the assignment copies
+    // into them and allocates nothing.
+    for (int i = 0; i < channels; ++i)
+        interpolators[static_cast<size_t> (i)] = later.interpolators[static_cast<size_t> (i)];
+    historyPeaks = later.historyPeaks;
+    activeChannels = later.activeChannels;
+    // A NaN never enters either maximum, so the larger of the two is the larger of every value.
+    truePeak = std::max (truePeak, later.truePeak);
+    samplePeak = std::max (samplePeak, later.samplePeak);
+    blockPeak = later.blockPeak;
+    return true;
+}
+
 void TruePeakMeter::reset() noexcept
 {
     for (auto& interpolator : interpolators)

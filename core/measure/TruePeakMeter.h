@@ -48,11 +48,29 @@ public:
     /** Zeroes the histories and readings; stays prepared. */
     void reset() noexcept;
 
+    /** Takes `frames` frames into the interpolators' histories only, reading nothing: the frames
+        just before the segment of a signal this meter is to measure, so that it starts from the
+        histories a meter fed the whole signal holds there. An interpolator's state is its newest
+        inputs and nothing else. False, changing nothing, for the refusals of `process`. */
+    bool prime (const float* const* channelData, int channelCount, int frames) noexcept;
+
+    /** Takes over the readings of `later`, a meter prepared alike that measured the segment of
+        the same signal right after the frames this one has seen: the maxima become the larger of
+        both (order-free, so every fold reads what one meter fed both segments reads), and the
+        histories, the channels fed and the last block's peak become `later`'s, so that
+        `updateMax` flushes the whole signal's tail. False, changing nothing, when the two are not
+        prepared alike. */
+    bool fold (const TruePeakMeter& later) noexcept;
+
     double truePeakMax() const noexcept { return truePeak; }
     double samplePeakMax() const noexcept { return samplePeak; }
     double lastBlockPeak() const noexcept { return blockPeak; }
     int preparedChannels() const noexcept { return channels; }
     bool isPrepared() const noexcept { return prepared; }
+
+    /** The newest input frames an interpolator's history holds: all that `prime` must be given
+        for a meter to hold the histories of one fed everything before. 0 before `prepare`. */
+    int historyFrames() const noexcept { return prepared ? interpolators[0].rowLength : 0; }
 
     /** Interpolated points per sample: 4 or 8, from the grid `prepare` was given. */
     int oversampling() const noexcept { return factor; }

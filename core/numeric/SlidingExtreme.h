@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -100,6 +101,24 @@ public:
                 hi = mid;
         }
         return lo < count ? entries[wrap (head + lo)].value : otherwise;
+    }
+
+    /** True when `other` holds the same window: the same length, and the same values, bit for
+        bit, at the same stamps counted back from the next push. Two windows fed the same values
+        from different first stamps then answer alike from here on, whatever their ring
+        positions. */
+    bool sameWindow (const SlidingExtreme& other) const noexcept
+    {
+        if (span != other.span || count != other.count)
+            return false;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const Entry& a = entries[wrap (head + i)];
+            const Entry& b = other.entries[other.wrap (other.head + i)];
+            if (next - a.stamp != other.next - b.stamp || std::memcmp (&a.value, &b.value, sizeof (T)) != 0)
+                return false;
+        }
+        return true;
     }
 
     std::size_t capacity() const noexcept { return entries.size(); }

@@ -7,6 +7,8 @@
 
 #include "tests/engine/support/SearchFixtures.h"
 
+#include "core/numeric/WorkerTeam.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -315,6 +317,42 @@ TEST (GainSearchPhases, PinkNoiseLandsOnTheTarget)
         EXPECT_EQ (s.recordedPasses, 1u) << s.replayedPasses;
         EXPECT_EQ (s.replayedPasses, static_cast<std::uint64_t> (s.rowCount - 1));
     }
+}
+
+// With the engine's team lent, every probe's true peak and the final measurement's are measured
+// in segments on its members: the landing is the one of a single thread, bit for bit, in every
+// probe row, in the final readings, in the steps counted and in the output.
+TEST (GainSearchPhases, ATeamMeasuresTheTruePeaksToTheSameLanding)
+{
+    auto alone = pinkNoiseSearch();
+    ASSERT_TRUE (alone->ready);
+    ASSERT_EQ (alone->run (48000), 1);
+    WorkerTeam team;
+    ASSERT_EQ (team.prepare (4), 4);
+    SearchFixture split (searchfixtures::pinkNoise (8 * 48000, -30.0), -30.0, false, "youtube", 48000, &team);
+    ASSERT_TRUE (split.ready);
+    ASSERT_EQ (split.run (48000), 1);
+    const GainSearch& a = alone->search();
+    const GainSearch& b = split.search();
+    EXPECT_EQ (b.probe.peakSegmentCount, 4);
+    EXPECT_EQ (b.finalPeakSegments, 4);
+    EXPECT_EQ (a.finalPeakSegments, 0);
+    ASSERT_EQ (b.state, GainSearchState::landed);
+    ASSERT_EQ (b.rowCount, a.rowCount);
+    ASSERT_GE (a.rowCount, 2);
+    for (std::int32_t i = 0; i < a.rowCount; ++i)
+    {
+        const ProbeRow& x = a.rows[static_cast<std::size_t> (i)];
+        const ProbeRow& y = b.rows[static_cast<std::size_t> (i)];
+        EXPECT_EQ (bitsOf (y.truePeak), bitsOf (x.truePeak)) << "row " << i;
+        EXPECT_EQ (bitsOf (y.loudness), bitsOf (x.loudness)) << "row " << i;
+    }
+    EXPECT_EQ (bitsOf (b.finalTruePeak), bitsOf (a.finalTruePeak));
+    EXPECT_EQ (bitsOf (b.finalLoudness), bitsOf (a.finalLoudness));
+    EXPECT_EQ (b.stepsRun, a.stepsRun);
+    EXPECT_EQ (b.bestRow, a.bestRow);
+    for (std::int32_t c = 0; c < 2; ++c)
+        EXPECT_TRUE (std::equal (b.outputs[c], b.outputs[c] + b.outFrames, a.outputs[c])) << "channel " << c;
 }
 
 TEST (GainSearchPhases, AOneBitDifferenceAtTheCheckEndsWithTen)

@@ -7,6 +7,7 @@
 #include "core/engine/QuantiseToBits.h"
 #include "core/engine/SourceResampler.h"
 #include "core/session/Session.h"
+#include "core/numeric/WorkerTeam.h"
 #include "core/session/work/MasterPlanBuilder.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -64,8 +66,10 @@ struct Rig
     StageSettings stages;
     ProbeResult result;
 
-    Rig (std::vector<float> samples, const std::function<void (MasterPlan&)>& adjust = {}, double rate = 48000.0)
+    Rig (std::vector<float> samples, const std::function<void (MasterPlan&)>& adjust = {}, double rate = 48000.0,
+         WorkerTeam* team = nullptr)
     {
+        engine->team = team;
         const double lufs = -23.0;
         Session& s = *session;
         s.channels = 2;
@@ -182,6 +186,52 @@ TEST (ProbePass, KnownSineReadsItsLoudnessInBudgetedStepsWithoutAllocating)
     EXPECT_EQ (rig.engine->search.probe.step (-1), 2);
     ProbePass fresh;
     EXPECT_EQ (fresh.step (100), 2);
+}
+
+// With a team lent, the true peak of the output is measured in segments on its members: every
+// figure of the pass, and its work, are the bits of the pass measured on one thread, and no step
+// allocates.
+TEST (ProbePass, TruePeakMeasuredOnATeamReadsTheBitsOfOneThread)
+{
+    // Loud quarter-rate bursts over a sine, the limiter on: its cut peaks and the bursts' peaks
+    // between samples fall all over the output, some on the segments' joins.
+    const std::int64_t frames = 12 * 48000;
+    std::vector<float> samples = sine (frames, 0.3);
+    for (std::int64_t i = 0; i < frames; ++i)
+        if (i % 65536 > 65536 - 300 || i % 49999 < 200)
+            for (std::int64_t c = 0; c < 2; ++c)
+                samples[static_cast<std::size_t> (c * frames + i)] += static_cast<float> (0.8 * std::sin (pi * 0.5 * static_cast<double> (i) + pi / 4));
+    const auto limited = [] (MasterPlan& p) { p.chain.layout = neutral (true); };
+
+    Rig alone (samples, limited);
+    ASSERT_EQ (alone.probe (1000), 1);
+    EXPECT_EQ (alone.engine->search.probe.peakSegmentCount, 0);
+    for (const std::int32_t members : { 2, 3, 7 })
+    {
+        SCOPED_TRACE (std::to_string (members) + " members");
+        WorkerTeam team;
+        ASSERT_EQ (team.prepare (members), members);
+        Rig split (samples, limited, 48000.0, &team);
+        std::int32_t answer = 0;
+        {
+            allocationcounter::CountAllocations count;
+            answer = split.probe (1000);
+            EXPECT_EQ (count.count(), 0);
+        }
+        ASSERT_EQ (answer, 1);
+        const ProbePass& p = split.engine->search.probe;
+        EXPECT_EQ (p.peakSegmentCount, members);
+        EXPECT_EQ (p.work, alone.engine->search.probe.work);
+        const ProbeResult& a = alone.result;
+        const ProbeResult& b = split.result;
+        EXPECT_EQ (std::bit_cast<std::uint64_t> (b.truePeakDb), std::bit_cast<std::uint64_t> (a.truePeakDb));
+        EXPECT_EQ (std::bit_cast<std::uint64_t> (b.secondPeakDb), std::bit_cast<std::uint64_t> (a.secondPeakDb));
+        EXPECT_EQ (std::bit_cast<std::uint64_t> (b.peakToLoudness), std::bit_cast<std::uint64_t> (a.peakToLoudness));
+        EXPECT_EQ (std::bit_cast<std::uint64_t> (b.loudness), std::bit_cast<std::uint64_t> (a.loudness));
+        EXPECT_EQ (std::bit_cast<std::uint64_t> (b.limiterPeakDb), std::bit_cast<std::uint64_t> (a.limiterPeakDb));
+        EXPECT_GT (a.truePeakDb, a.secondPeakDb) << "a peak between the samples";
+        EXPECT_TRUE (std::equal (split.output (0), split.output (0) + split.engine->outFrames, alone.output (0)));
+    }
 }
 
 // An output is valid at any length, and long enough from 3 seconds on.

@@ -15,14 +15,17 @@
 #include "core/analysis/plan/AnalyzerSet.h"
 #include "core/measure/CoreLoudnessMeter.h"
 #include "core/measure/LoudnessMeter.h"
+#include "core/measure/LimiterSegments.h"
 #include "core/measure/LoudnessTraces.h"
 #include "core/measure/PeakLimiter.h"
 #include "core/measure/ServiceVoice.h"
 #include "core/measure/TruePeakMeter.h"
+#include "core/measure/TruePeakSegments.h"
 #include "core/measure/WaveTraceMeter.h"
 #include "core/measure/steps/MeasureSteps.h"
 #include "core/numeric/HalfbandCascade.h"
 #include "core/numeric/PolyphaseResampler.h"
+#include "core/numeric/WorkerTeam.h"
 #include "core/session/Session.h"
 
 #include "AnalyzerPassRun.h"
@@ -110,6 +113,40 @@ TEST (Allocation, LimiterAndOversamplersProcessWithoutAllocating)
         resampler.downsample (ups, 2, 4096, ch);
         EXPECT_EQ (guard.count(), 0);
     }
+}
+
+TEST (Allocation, SegmentedPassesRunOnATeamWithoutAllocating)
+{
+    using namespace vantrel::session;
+    const int frames = 6 * 48000;
+    auto left = tone (frames, 0.9), right = tone (frames, 0.8);
+    std::vector<float> outLeft (frames), outRight (frames);
+    const float* in[] = { left.data(), right.data() };
+    float* out[] = { outLeft.data(), outRight.data() };
+    WorkerTeam team;
+    team.prepare (3);
+
+    LimiterSettings s;
+    s.peakCut = true;
+    s.dualRelease = true;
+    s.ceilingDb = -6.0;
+    LimiterSegments limiter;
+    ASSERT_TRUE (limiter.prepare (3, 48000.0, 512, 2, LimiterLayout {}, s, 48000));
+    TruePeakSegments peaks;
+    ASSERT_TRUE (peaks.prepare (3, 48000.0, 1024, 2, TruePeakMeter::Readings::maximumOnly, TruePeakMeter::Grid::ceiling));
+    TruePeakMeter folded;
+    ASSERT_TRUE (folded.prepare (48000.0, 1024, 2, TruePeakMeter::Readings::maximumOnly, TruePeakMeter::Grid::ceiling));
+
+    CountAllocations guard;
+    EXPECT_TRUE (limiter.run (in, out, 2, frames, 3, &team));
+    const float* limited[] = { outLeft.data(), outRight.data() };
+    EXPECT_TRUE (peaks.begin (limited, 2, frames, 3));
+    while (! peaks.step (&team, 10000))
+    {
+    }
+    EXPECT_TRUE (peaks.fold (folded));
+    folded.updateMax();
+    EXPECT_EQ (guard.count(), 0);
 }
 
 TEST (Allocation, MetersProcessWithoutAllocating)

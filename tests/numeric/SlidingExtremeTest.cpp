@@ -142,3 +142,37 @@ TEST (SlidingExtreme, StampedWindowsMatchALookAtEveryValue)
         checkStamped<double, std::greater_equal<double>> (length, seed++, -static_cast<double> (inf));
     }
 }
+
+// Two windows fed the same last values from different first stamps hold the same window, though
+// their rings and stamps lie elsewhere; a value one step of float off, or another length, does not.
+TEST (SlidingExtreme, WindowsFedAlikeFromDifferentStartsAreTheSame)
+{
+    using vantrel::session::SlidingMaximum;
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> value (0.0f, 1.0f);
+    std::vector<float> values (500);
+    for (float& v : values)
+        v = value (random);
+
+    SlidingMaximum<float> whole, late, off, shorter;
+    for (auto* w : { &whole, &late, &off, &shorter })
+        w->prepare (64);
+    for (auto* w : { &whole, &late, &off })
+        w->setLength (40);
+    shorter.setLength (39);
+    for (std::size_t i = 0; i < values.size(); ++i)
+    {
+        whole.push (values[i]);
+        if (i >= 333)
+        {
+            late.push (values[i]);
+            off.push (i + 1 == values.size() ? std::nextafter (values[i], 2.0f) : values[i]); // the newest is always kept
+        }
+        if (i >= 300)
+            shorter.push (values[i]);
+    }
+    EXPECT_TRUE (whole.sameWindow (late));
+    EXPECT_TRUE (late.sameWindow (whole));
+    EXPECT_FALSE (whole.sameWindow (off));
+    EXPECT_FALSE (whole.sameWindow (shorter));
+}

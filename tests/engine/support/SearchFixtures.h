@@ -117,8 +117,9 @@ struct SearchFixture
     bool ready = false;
 
     explicit SearchFixture (std::vector<float> samples, double sourceLufs, bool withMomentary = false, const char* target = "youtube",
-                            std::uint32_t rate = 48000)
+                            std::uint32_t rate = 48000, WorkerTeam* team = nullptr)
     {
+        engine->team = team;
         Session& s = *session;
         s.channels = 2;
         s.sampleRate = rate;
