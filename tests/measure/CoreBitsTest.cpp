@@ -17,10 +17,16 @@
 #include <cstdint>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
+
+#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define BRIMVALE_GLIBC_CPU_FEATURES 1
+#endif
 
 using namespace vantrel::session;
 
@@ -315,4 +321,19 @@ TEST (CoreBits, CoreMeterMatchesTheStoredHash)
 TEST (CoreBits, LimiterMatchesTheStoredHash)
 {
     EXPECT_EQ (limiterHash(), 1035969207184660252ull);
+}
+
+// The run with the C library's FMA, AVX2 and AVX variants switched off checks that they really
+// are off: a tunable name the library does not know is ignored without a word.
+TEST (CoreBits, MathLibraryVariantsAreOffWhereAsked)
+{
+    if (std::getenv ("BRIMVALE_BITS_WITHOUT_FMA") == nullptr)
+        GTEST_SKIP() << "only in the run without FMA";
+#ifdef BRIMVALE_GLIBC_CPU_FEATURES
+    EXPECT_FALSE (CPU_FEATURE_ACTIVE (FMA));
+    EXPECT_FALSE (CPU_FEATURE_ACTIVE (AVX2));
+    EXPECT_FALSE (CPU_FEATURE_ACTIVE (AVX));
+#else
+    GTEST_SKIP() << "no way to ask the C library";
+#endif
 }
