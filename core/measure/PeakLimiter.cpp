@@ -14,6 +14,13 @@ namespace vantrel::session
 {
 namespace
 {
+// The platform's exp and log pick their code by the processor they run on, so the coefficients go
+// through the core's base-2 functions instead. The change of base costs one rounding, about an ulp
+// for the arguments here: exponents a small fraction below 0, coefficients just below 1.
+double naturalExp (double x) noexcept { return portableExp2 (x * portable::INV_LN2); }
+double naturalLog (double x) noexcept { return portableLog2 (x) * portable::LN2; }
+
+double gainOf (double db) noexcept { return portableExp10 (db / 20.0); }
 } // namespace
 
 bool PeakLimiter::setup (PeakDetector& detector, int cascade, double fs, int factor, int channelCount, int taps)
@@ -88,7 +95,7 @@ bool PeakLimiter::prepare (double fs, int block, int channelCount, const Limiter
     peakWindow.setLength (static_cast<std::uint64_t> (std::max (N + 1, 1)));
 
     // A 2 ms time constant at the oversampled rate.
-    glideCoefficient = std::exp (-1.0 / ((fs * 0.002) * factor));
+    glideCoefficient = naturalExp (-1.0 / ((fs * 0.002) * factor));
     immediateCeiling = true;
     configure (settings);
     reset();
@@ -99,11 +106,11 @@ bool PeakLimiter::prepare (double fs, int block, int channelCount, const Limiter
 double PeakLimiter::releaseCoefficient (double ms, float& coefficient, double& effectiveMs) const
 {
     const double n = ((ms * 0.001) * sampleRate) * factor;
-    float c = static_cast<float> (std::exp (-1.0 / std::max (8.0 * factor, n)));
+    float c = static_cast<float> (naturalExp (-1.0 / std::max (8.0 * factor, n)));
     if (! (c < 1.0f))
         c = std::nextafter (1.0f, 0.0f);
     coefficient = c;
-    effectiveMs = c > 0.0f ? (-1.0 / std::log (static_cast<double> (c))) / (factor * (sampleRate * 0.001)) : 0.0;
+    effectiveMs = c > 0.0f ? (-1.0 / naturalLog (static_cast<double> (c))) / (factor * (sampleRate * 0.001)) : 0.0;
     return sampleRate * 0.001;
 }
 
@@ -142,9 +149,9 @@ void PeakLimiter::configure (const LimiterSettings& s)
 void PeakLimiter::setThreshold (double x)
 {
     thresholdDb = x + cutHeadroomDb;
-    const double t = std::pow (10.0, thresholdDb / 20.0);
+    const double t = gainOf (thresholdDb);
     threshold = static_cast<float> (t);
-    kneeHalfWidth = static_cast<float> ((1.0 - std::pow (10.0, -kneeDb / 20.0)) * t);
+    kneeHalfWidth = static_cast<float> ((1.0 - gainOf (-kneeDb)) * t);
     kneeScale = kneeHalfWidth > 0.0f ? 0.25f / kneeHalfWidth : 0.0f;
 }
 
@@ -269,7 +276,7 @@ void PeakLimiter::computeGain (float* const* channelData, int C, int F, const Li
         const auto ceilingBits = std::bit_cast<std::uint64_t> (ceilingDb);
         if (! headroomKnown || peakBits != headroomPeakBits || ceilingBits != headroomCeilingBits)
         {
-            headroomDb = static_cast<float> (std::min (0.0, ceilingDb - 20.0 * std::log10 (std::max (static_cast<double> (m), 1e-12))));
+            headroomDb = static_cast<float> (std::min (0.0, ceilingDb - 20.0 * portableLog10 (std::max (static_cast<double> (m), 1e-12))));
             headroomPeakBits = peakBits;
             headroomCeilingBits = ceilingBits;
             headroomKnown = true;
@@ -296,7 +303,7 @@ void PeakLimiter::computeGain (float* const* channelData, int C, int F, const Li
             traces.gain[offset + i] = gain;
         if (const auto gainBits = std::bit_cast<std::uint32_t> (gain); ! linearGainKnown || gainBits != linearGainDbBits)
         {
-            linearGain = static_cast<float> (std::pow (10.0, gain / 20.0));
+            linearGain = static_cast<float> (gainOf (gain));
             linearGainDbBits = gainBits;
             linearGainKnown = true;
         }

@@ -4,6 +4,7 @@
 #include "core/analysis/LinkwitzRileyCrossover.h"
 #include "core/measure/CoreLoudnessMeter.h"
 #include "core/measure/LoudnessTraces.h"
+#include "core/measure/PeakLimiter.h"
 #include "core/measure/TruePeakMeter.h"
 #include "core/numeric/DeterministicTan.h"
 #include "core/numeric/HalfbandCascade.h"
@@ -16,10 +17,16 @@
 #include <cstdint>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
+
+#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define BRIMVALE_GLIBC_CPU_FEATURES 1
+#endif
 
 using namespace vantrel::session;
 
@@ -222,6 +229,78 @@ std::uint64_t coreMeterHash()
     }
     return f.h;
 }
+
+// Sums of sines 6 dB over a -1 dB ceiling, through both oversamplers, with a soft-knee peak cut
+// and the slow release path; halfway the ceiling is lowered, so it glides and the threshold
+// follows.
+std::uint64_t limiterHash()
+{
+    Fnv1a f;
+    struct Layout
+    {
+        double rate;
+        int useCascade;
+    };
+    for (const auto layout : { Layout { 44100.0, 0 }, Layout { 48000.0, 1 } })
+    {
+        const int frames = 4000;
+        auto left = tone (frames, 0.0713, 1.1), right = tone (frames, 0.0297, 1.1);
+        const auto overtone = tone (frames, 0.311, 0.68);
+        for (int i = 0; i < frames; ++i)
+        {
+            left[static_cast<size_t> (i)] += overtone[static_cast<size_t> (i)];
+            right[static_cast<size_t> (i)] -= overtone[static_cast<size_t> (i)];
+        }
+
+        LimiterLayout l;
+        l.lookaheadMs = 1.5;
+        l.useCascade = layout.useCascade;
+        PeakLimiter limiter;
+        if (! limiter.prepare (layout.rate, 512, 2, l))
+            return 0;
+        LimiterSettings s;
+        s.ceilingDb = -1.0;
+        s.releaseMs = 20.0;
+        s.dualRelease = true;
+        s.slowReleaseMs = 60.0;
+        s.peakCut = true;
+        s.cutHeadroomDb = 1.5;
+        s.kneeDb = 0.5;
+        limiter.configure (s);
+
+        std::vector<float> gain (512 * 4), peak (512 * 4), cut (512 * 4);
+        LimiterTraces traces { gain.data(), peak.data(), static_cast<std::int64_t> (gain.size()), cut.data() };
+        for (int at = 0, n = 1; at < frames; at += n, n = n * 5 % 509 + 1)
+        {
+            if (at >= frames / 2 && s.ceilingDb == -1.0)
+            {
+                s.ceilingDb = -2.5;
+                limiter.configure (s);
+            }
+            const int count = std::min (n, frames - at);
+            float* block[] = { left.data() + at, right.data() + at };
+            if (! limiter.process (block, 2, count, traces))
+                return 0;
+            for (auto* trace : { &gain, &peak, &cut })
+                f.bytes (trace->data(), static_cast<size_t> (count) * 4 * sizeof (float));
+        }
+        f.add (left);
+        f.add (right);
+        const auto& st = limiter.statistics();
+        for (auto n : { st.cutFrames, st.examinedFrames, st.cutRuns, st.longestRun })
+            f.add (n);
+        f.add (st.maxCutDb);
+        f.bytes (st.cutHistogram, sizeof st.cutHistogram);
+        f.add (limiter.maximumPeak());
+        f.add (limiter.currentCeilingDb());
+        float coefficient = 0.0f;
+        double effectiveMs = 0.0;
+        limiter.releaseCoefficient (35.0, coefficient, effectiveMs);
+        f.add (coefficient);
+        f.add (effectiveMs);
+    }
+    return f.h;
+}
 } // namespace
 
 TEST (CoreBits, PortableFunctionsMatchTheStoredHash)
@@ -237,4 +316,24 @@ TEST (CoreBits, OversamplersAndTruePeakMatchTheStoredHash)
 TEST (CoreBits, CoreMeterMatchesTheStoredHash)
 {
     EXPECT_EQ (coreMeterHash(), 4265154422906402126ull);
+}
+
+TEST (CoreBits, LimiterMatchesTheStoredHash)
+{
+    EXPECT_EQ (limiterHash(), 1035969207184660252ull);
+}
+
+// The run with the C library's FMA, AVX2 and AVX variants switched off checks that they really
+// are off: a tunable name the library does not know is ignored without a word.
+TEST (CoreBits, MathLibraryVariantsAreOffWhereAsked)
+{
+    if (std::getenv ("BRIMVALE_BITS_WITHOUT_FMA") == nullptr)
+        GTEST_SKIP() << "only in the run without FMA";
+#ifdef BRIMVALE_GLIBC_CPU_FEATURES
+    EXPECT_FALSE (CPU_FEATURE_ACTIVE (FMA));
+    EXPECT_FALSE (CPU_FEATURE_ACTIVE (AVX2));
+    EXPECT_FALSE (CPU_FEATURE_ACTIVE (AVX));
+#else
+    GTEST_SKIP() << "no way to ask the C library";
+#endif
 }
