@@ -256,6 +256,7 @@ bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chain
     batchFrames = batchMaster != nullptr ? plan.batchFrames : 0;
 
     sourceUsed = rendered = framesDone = 0;
+    takenAhead = 0;
     which = 0;
     state = rendering;
     reason = 0;
@@ -336,6 +337,7 @@ void DamageGrader::restartRenders() noexcept
     if (plan.resample != 0)
         resampler.reset();
     sourceUsed = rendered = framesDone = 0;
+    takenAhead = 0;
 }
 
 bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
@@ -386,30 +388,27 @@ bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
     return gradeWindows (master.data(), reference.data(), n);
 }
 
-bool DamageGrader::renderBlock (std::int64_t budget, std::int64_t delivered, std::int64_t& start, std::int64_t& n) noexcept
+std::int64_t DamageGrader::takeSourceBlock (std::int64_t most, std::int64_t renderedBefore) noexcept
 {
     const std::int64_t frames48 = plan.frames48;
-    const std::int64_t l = std::min (budget, largestStep);
     const std::array<float*, 2> sourceBlock = rows (0);
     std::int64_t count = 0;
-    start = n = 0;
-
-    if (rendered < frames48)
+    if (renderedBefore < frames48)
     {
-        const std::int64_t m = std::min (sourceFrames - sourceUsed, l);
+        const std::int64_t m = std::min (sourceFrames - sourceUsed, most);
         if (plan.resample != 0)
         {
             std::array<const float*, 2> from {};
             for (std::int32_t c = 0; c < channels; ++c)
                 from[static_cast<std::size_t> (c)] = source[static_cast<std::size_t> (c)] + sourceUsed;
             // Once the source is used up, silence flushes what the filter still holds.
-            const auto taken = static_cast<std::int32_t> (m > 0 ? m : l);
-            count = resampler.process (m > 0 ? from.data() : nullptr, taken, sourceBlock.data(), frames48 - rendered);
+            const auto taken = static_cast<std::int32_t> (m > 0 ? m : most);
+            count = resampler.process (m > 0 ? from.data() : nullptr, taken, sourceBlock.data(), frames48 - renderedBefore);
             sourceUsed += std::max<std::int64_t> (m, 0);
         }
         else
         {
-            count = std::min (frames48 - rendered, m);
+            count = std::min (frames48 - renderedBefore, m);
             for (std::int32_t c = 0; c < channels; ++c)
                 std::copy_n (source[static_cast<std::size_t> (c)] + sourceUsed, count, sourceBlock[static_cast<std::size_t> (c)]);
             sourceUsed += count;
@@ -418,10 +417,22 @@ bool DamageGrader::renderBlock (std::int64_t budget, std::int64_t delivered, std
     else
     {
         // The chains' latency tail.
-        count = std::min ({ l, std::int64_t { blockCapacity }, latency - (rendered - frames48) });
+        count = std::min ({ most, std::int64_t { blockCapacity }, latency - (renderedBefore - frames48) });
         for (std::int32_t c = 0; c < channels; ++c)
             std::fill_n (sourceBlock[static_cast<std::size_t> (c)], std::max<std::int64_t> (count, 0), 0.0f);
     }
+    return count;
+}
+
+bool DamageGrader::renderBlock (std::int64_t budget, std::int64_t delivered, std::int64_t& start, std::int64_t& n) noexcept
+{
+    const std::int64_t frames48 = plan.frames48;
+    const std::int64_t l = std::min (budget, largestStep);
+    start = n = 0;
+
+    // A block taken ahead in the step before is this step's; its source frames were counted then.
+    const std::int64_t count = takenAhead > 0 ? takenAhead : takeSourceBlock (l, rendered);
+    takenAhead = 0;
     if (count <= 0)
         return true;
 
@@ -430,14 +441,36 @@ bool DamageGrader::renderBlock (std::int64_t budget, std::int64_t delivered, std
     n = std::min (frames48 - delivered, count - start);
     const bool metering = state != grading;
 
+    // Both signals' blocks are filled before the chains run, so that the source block is free for
+    // the next one meanwhile.
+    const std::array<float*, 2> from = rows (0);
+    const std::array<float*, 2> masterBlock = rows (1);
+    const std::array<float*, 2> referenceBlock = rows (2);
+    for (std::int32_t c = 0; c < channels; ++c)
+    {
+        const auto k = static_cast<std::size_t> (c);
+        std::copy_n (from[k], count, masterBlock[k]);
+        std::copy_n (from[k], count, referenceBlock[k]);
+        if (inputScaled != 0)
+            scale (referenceBlock[k], count, inputScale);
+    }
+
     if (team != nullptr && team->members() > 1)
     {
-        // The two renders share only the source block they read: each goes through its chain,
-        // and in the first pass into its copy and its meter, on a member of its own.
+        // The two renders share nothing: each goes through its chain, and in the first pass into
+        // its copy and its meter, on a member of its own; a third takes the next source block
+        // meanwhile while there is one to take.
+        const std::int64_t after = rendered + count;
+        const bool ahead = after < frames48 + latency;
         std::array<std::uint8_t, 2> refused {};
-        team->run (2, [&] (std::int32_t signal) noexcept {
-            const bool ok = renderSignal (signal, count) && (! metering || n <= 0 || meterSignal (signal, start, n));
-            refused[static_cast<std::size_t> (signal)] = ok ? 0 : 1;
+        team->run (ahead ? 3 : 2, [&] (std::int32_t task) noexcept {
+            if (task == 2)
+            {
+                takenAhead = takeSourceBlock (l, after);
+                return;
+            }
+            const bool ok = renderSignal (task, count) && (! metering || n <= 0 || meterSignal (task, start, n));
+            refused[static_cast<std::size_t> (task)] = ok ? 0 : 1;
         });
         if (refused[0] != 0 || refused[1] != 0)
             return false;
@@ -456,15 +489,7 @@ bool DamageGrader::renderBlock (std::int64_t budget, std::int64_t delivered, std
 
 bool DamageGrader::renderSignal (std::int32_t signal, std::int64_t count) noexcept
 {
-    const std::array<float*, 2> from = rows (0);
     const std::array<float*, 2> block = rows (signal + 1);
-    for (std::int32_t c = 0; c < channels; ++c)
-    {
-        const auto k = static_cast<std::size_t> (c);
-        std::copy_n (from[k], count, block[k]);
-        if (signal == 1 && inputScaled != 0)
-            scale (block[k], count, inputScale);
-    }
     ProcessingChain& chain = signal == 0 ? *masterChain : referenceChain;
     return chain.process (block.data(), channels, static_cast<int> (count));
 }

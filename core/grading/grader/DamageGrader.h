@@ -89,13 +89,19 @@ struct DamageGrader
     /** Renders the next block of the source, of at most `budget` (and 1024) source frames, through
         both chains, and in the first pass meters it; `delivered` frames of this pass came out of
         the chains' latency before it. The block's new frames at 48 kHz are the signals' blocks
-        from `start` on, `n` of them (none while the latency is still filling). False when a chain
-        or a meter refused the block. */
+        from `start` on, `n` of them (none while the latency is still filling). On a lent team of
+        more than one, the block after it is taken into the source block meanwhile, by the same
+        budget, and rendered by the next call. False when a chain or a meter refused the block. */
     bool renderBlock (std::int64_t budget, std::int64_t delivered, std::int64_t& start, std::int64_t& n) noexcept;
 
-    /** Renders the `count` frames of the source block through the master's chain (`signal` 0)
-        or, lowered at its input, the reference's (1), in that signal's block. False when the
-        chain refused. */
+    /** Takes the block of at most `most` source frames that follows `renderedBefore` rendered
+        frames into the source block, at 48 kHz (or the silence of the chains' latency tail after
+        the source); its frames. */
+    std::int64_t takeSourceBlock (std::int64_t most, std::int64_t renderedBefore) noexcept;
+
+    /** Renders the `count` frames of a signal's block, filled from the source block (the
+        reference's lowered at its input), through the master's chain (`signal` 0) or the
+        reference's (1), in place. False when the chain refused. */
     bool renderSignal (std::int32_t signal, std::int64_t count) noexcept;
 
     /** In the first pass, keeps the `n` rendered frames of a signal's block from `start` on when
@@ -203,6 +209,7 @@ struct DamageGrader
     std::array<const float*, 2> source {};
     std::int64_t sourceFrames = 0;
     std::int64_t sourceUsed = 0;                  ///< source frames taken
+    std::int64_t takenAhead = 0;                  ///< frames of the source block taken ahead for the next block, 0 when none
     std::int64_t rendered = 0;                    ///< frames pushed through the chains, latency included
     std::int64_t framesDone = 0;                  ///< frames of this pass metered or graded
     std::int64_t latency = 0;                     ///< of both chains

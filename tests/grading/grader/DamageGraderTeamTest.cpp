@@ -368,6 +368,29 @@ TEST (DamageGraderCores, EveryWayOfGradingGradesToTheSameBitsOnTeamsOfOneFourAnd
     }
 }
 
+TEST (DamageGraderCores, ATeamTakesTheNextSourceBlockWhileTheChainsRenderTheLastOne)
+{
+    // 44.1 kHz, so that the block taken ahead is resampled and stops where the render does.
+    const Channels source = musicAt (132300, 2, -1.0, 44100);
+    WorkerTeam pair;
+    ASSERT_EQ (pair.prepare (2), 2);
+    Grading alone (source, 44100, limiterLayout(), paramsWithGain (6.0), false);
+    Grading together (source, 44100, limiterLayout(), paramsWithGain (6.0), false, damageTuning(), &pair);
+    ASSERT_TRUE (alone.prepared);
+    ASSERT_TRUE (together.prepared);
+    EXPECT_FALSE (alone.grader->step (1024));
+    EXPECT_FALSE (together.grader->step (1024));
+    EXPECT_EQ (alone.grader->sourceUsed, 1024);
+    EXPECT_EQ (together.grader->sourceUsed, 2048) << "the next block is taken meanwhile";
+    EXPECT_EQ (together.grader->rendered, alone.grader->rendered);
+    alone.run();
+    together.run();
+    EXPECT_EQ (together.grader->sourceUsed, alone.grader->sourceUsed);
+    EXPECT_EQ (together.grader->rendered, alone.grader->rendered);
+    EXPECT_EQ (together.grader->takenAhead, 0) << "nothing is left taken at the end";
+    expectSameGrading (*together.grader, *alone.grader);
+}
+
 // A timing, run by hand with --gtest_also_run_disabled_tests: a 3.5-minute stereo master by the
 // built-in layout and tuning, kept and rendered twice, graded on teams of one, two and four.
 TEST_F (DamageGraderTeam, DISABLED_TimesThreeAndAHalfMinutesOnTeamsOfOneTwoAndFour)
