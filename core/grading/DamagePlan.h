@@ -29,8 +29,8 @@ struct DamagePlan
     std::int64_t frames48 = 0;           ///< the source's length at 48000 Hz
     std::int64_t hopFrames = 0;          ///< frames between window starts at 48000 Hz
     std::int32_t slots = 0;              ///< windows open at once, one ear model each
-    /** Runs of windows graded at once, `slots` models each, when the renders are kept (or held in
-        batches) and a team of at least `lanes` × `slots` members is lent; 1 for a team of one. */
+    /** Runs of windows graded at once from batches of the renders, `slots` models each, when a
+        team of at least `lanes` × `slots` members is lent; 1 for a team of one. */
     std::int32_t lanes = 1;
     /** The ear models a grading on kept renders deals its windows to, a window each, when a team
         of at least two members is lent: one a member (at most `damageMaxModels`), but no more
