@@ -354,7 +354,19 @@ TEST (DamageGraderCores, EveryWayOfGradingGradesToTheSameBitsOnTeamsOfOneFourAnd
         EXPECT_EQ (d.lanes, row.lanes);
         EXPECT_EQ (d.keptMaster != nullptr, keep);
         EXPECT_EQ (d.batchMaster != nullptr, row.way == Way::batches);
-        g->run();
+        // The share of the grading pass only rises, and is whole only at its end.
+        double last = -1.0;
+        for (bool finished = false; ! finished;)
+        {
+            finished = g->grader->step (1024);
+            const OptionalNumber p = d.progress();
+            if (d.state != DamageGrader::grading)
+                continue;
+            ASSERT_TRUE (p.present);
+            EXPECT_GE (p.value, last);
+            EXPECT_LT (p.value, 1.0);
+            last = p.value;
+        }
         ASSERT_EQ (d.state, DamageGrader::done);
         if (first == nullptr)
         {
