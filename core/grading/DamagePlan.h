@@ -29,9 +29,13 @@ struct DamagePlan
     std::int64_t frames48 = 0;           ///< the source's length at 48000 Hz
     std::int64_t hopFrames = 0;          ///< frames between window starts at 48000 Hz
     std::int32_t slots = 0;              ///< windows open at once, one ear model each
-    /** Runs of windows graded at once, `slots` models each, when the renders are kept (or held in
-        batches) and a team of at least `lanes` × `slots` members is lent; 1 for a team of one. */
+    /** Runs of windows graded at once from batches of the renders, `slots` models each, when a
+        team of at least `lanes` × `slots` members is lent; 1 for a team of one. */
     std::int32_t lanes = 1;
+    /** The ear models a grading on kept renders deals its windows to, a window each, when a team
+        of at least two members is lent: one a member (at most `damageMaxModels`), but no more
+        than the fewest rounds of windows need; 1 for a team of one or a single window. */
+    std::int32_t windowModels = 1;
     ChainLayout chainLayout;             ///< the master's layout without the dither
     std::uint64_t workBytes = 0;         ///< everything the grading holds besides the renders
     std::uint64_t largestPartBytes = 0;  ///< its largest single area
@@ -52,11 +56,16 @@ inline constexpr std::uint64_t damageGraderRecordBytes = 65584;
 /** The most lanes a plan books. */
 inline constexpr std::int32_t damageMaxLanes = 4;
 
+/** The most ear models a plan books for windows dealt on kept renders. */
+inline constexpr std::int32_t damageMaxModels = 16;
+
 /** Plans the grading of a source of `frames` frames of 1 or 2 channels at `sampleRate` with the
     chain `layout` (its dither is left out: a grading compares undithered renders), by `tuning`,
     for a worker team of `teamMembers`: a team of at least two slots' worth books the models of
     as many lanes as it holds whole `slots` (at most `damageMaxLanes`, and no more than there are
-    windows), and the batches of both renders such lanes hold when the renders are not kept whole.
+    windows), and the batches of both renders such lanes hold when the renders are not kept whole;
+    a team of two or more books a model a member for windows dealt on kept renders
+    (`windowModels`), and the work books the larger of the two sets.
     The batches are not in `workBytes`: like the kept renders, they are the caller's to book. Not
     valid, reason `unsupported`, when the tuning is not usable, the source's shape
     or rate is not served, the chain cannot run at 48 kHz, a window is more than four hops or the

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -87,29 +88,36 @@ TEST (DamagePlan, ThreeMinutesStereoAtCdRate)
     EXPECT_EQ (p.largestPartBytes, std::max ({ chain, oneModel, std::uint64_t { (1804 + 1808) * 8 }, block, std::uint64_t { 5120 * 8 } }));
 }
 
-TEST (DamagePlan, ATeamOfSpareMembersBooksTheModelsOfItsLanes)
+TEST (DamagePlan, ATeamOfSpareMembersBooksTheModelsOfItsLanesAndOfItsDealtWindows)
 {
     const ChainLayout layout;
     const DamagePlan alone = damagePlan (44100, threeMinutesAtCdRate, 2, layout);
     ASSERT_EQ (alone.valid, 1);
     EXPECT_EQ (alone.lanes, 1);
+    EXPECT_EQ (alone.windowModels, 1);
     const std::uint64_t oneModel = (earModelFootprint (2, 480000).modelDoubles + 2 * 2816) * 8;
     struct Case
     {
         std::int32_t members;
         std::int32_t lanes;
+        std::int32_t windowModels;
         std::int64_t batchFrames;
     };
     // Two slots a lane; at most four lanes. A batch holds a window for each of the lanes' models:
-    // lanes × 2 + 1 hops of 240000 frames.
-    for (const Case c : { Case { 1, 1, 0 }, Case { 2, 1, 0 }, Case { 3, 1, 0 }, Case { 4, 2, 1200000 }, Case { 5, 2, 1200000 },
-                          Case { 8, 4, 2160000 }, Case { 64, 4, 2160000 } })
+    // lanes × 2 + 1 hops of 240000 frames. The 35 windows are dealt a member each, at most 16, in
+    // as few rounds as the members allow and to no more models than those rounds fill: 5 members
+    // take 7 rounds of 5, 8 take 5 rounds of 7 and 15 or more 3 rounds of 12.
+    for (const Case c : { Case { 1, 1, 1, 0 }, Case { 2, 1, 2, 0 }, Case { 3, 1, 3, 0 }, Case { 4, 2, 4, 1200000 },
+                          Case { 5, 2, 5, 1200000 }, Case { 8, 4, 7, 2160000 }, Case { 15, 4, 12, 2160000 }, Case { 64, 4, 12, 2160000 } })
     {
         SCOPED_TRACE (c.members);
         const DamagePlan p = damagePlan (44100, threeMinutesAtCdRate, 2, layout, c.members);
         ASSERT_EQ (p.valid, 1);
         EXPECT_EQ (p.lanes, c.lanes);
-        EXPECT_EQ (p.workBytes, alone.workBytes + static_cast<std::uint64_t> (c.lanes - 1) * 2 * oneModel);
+        EXPECT_EQ (p.windowModels, c.windowModels);
+        // The work books the larger of the two sets of models.
+        const std::int32_t models = std::max ({ 2, c.lanes * 2, c.windowModels });
+        EXPECT_EQ (p.workBytes, alone.workBytes + static_cast<std::uint64_t> (models - 2) * oneModel);
         EXPECT_EQ (p.largestPartBytes, alone.largestPartBytes);
         EXPECT_EQ (p.keptRendersBytes, alone.keptRendersBytes);
         EXPECT_EQ (p.batchFrames, c.batchFrames);
@@ -120,6 +128,7 @@ TEST (DamagePlan, ATeamOfSpareMembersBooksTheModelsOfItsLanes)
     const DamagePlan shortAlone = damagePlan (48000, 100000, 1, ChainLayout {});
     const DamagePlan shortTeam = damagePlan (48000, 100000, 1, ChainLayout {}, 8);
     EXPECT_EQ (shortTeam.lanes, 1);
+    EXPECT_EQ (shortTeam.windowModels, 1);
     EXPECT_EQ (shortTeam.workBytes, shortAlone.workBytes);
     EXPECT_EQ (shortTeam.batchFrames, 0);
     EXPECT_EQ (shortTeam.batchRendersBytes, 0u);
@@ -127,6 +136,7 @@ TEST (DamagePlan, ATeamOfSpareMembersBooksTheModelsOfItsLanes)
     // Twenty seconds open three windows, a lane each on a team of eight: the batch is the source.
     const DamagePlan threeWindows = damagePlan (48000, 960000, 1, ChainLayout {}, 8);
     EXPECT_EQ (threeWindows.lanes, 3);
+    EXPECT_EQ (threeWindows.windowModels, 3);
     EXPECT_EQ (threeWindows.batchFrames, 960000);
     EXPECT_EQ (threeWindows.batchRendersBytes, 960000u * 8 + 8192);
 }

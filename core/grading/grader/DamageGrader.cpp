@@ -23,6 +23,8 @@ constexpr double lowestInputDb = -60.0;
 constexpr double highestInputDb = 60.0;
 constexpr double silentLufs = -70.0;
 
+static_assert (damageMaxModels >= damageMaxLanes * DamageGrader::maxSlots, "a batch deals a window to every model of its lanes");
+
 std::uint8_t code (MeasureReason r) noexcept
 {
     return static_cast<std::uint8_t> (r);
@@ -104,6 +106,7 @@ bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chain
     alignGain = 1.0;
     windowOf.fill (-1);
     lanes = 1;
+    windowModels = 0;
     laneModels.reset();
     batchMaster.reset();
     batchReference.reset();
@@ -220,15 +223,27 @@ bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chain
             batchReference.reset();
         }
     }
-    if ((keptMaster != nullptr || batchMaster != nullptr) && laneTeam)
+    // Kept renders let a team deal every window to a model of its own, fed at once with the others;
+    // the models of the plan's lanes are had as well, since the plan books the larger set.
+    const bool dealing = keptMaster != nullptr && team != nullptr && team->members() > 1 && plan.windowModels > 1
+                         && plan.windowModels <= damageMaxModels;
+    std::int32_t wanted = plan.slots;
+    if (batchMaster != nullptr)
+        wanted = plan.lanes * plan.slots;
+    else if (dealing)
+        wanted = std::max ({ plan.slots, plan.windowModels, laneTeam ? plan.lanes * plan.slots : 1 });
+    if (wanted > plan.slots)
     {
-        const auto extra = static_cast<std::size_t> ((plan.lanes - 1) * plan.slots);
+        const auto extra = static_cast<std::size_t> (wanted - plan.slots);
         laneModels.reset (new (std::nothrow) EarModel[extra]);
         bool ready = laneModels != nullptr;
         for (std::size_t m = 0; ready && m < extra; ++m)
             ready = laneModels[m].prepare (channels, windowFrames);
         if (ready)
-            lanes = plan.lanes;
+        {
+            lanes = laneTeam ? plan.lanes : 1;
+            windowModels = dealing ? plan.windowModels : 0;
+        }
         else
         {
             laneModels.reset();
@@ -236,9 +251,12 @@ bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chain
             batchReference.reset();
         }
     }
+    else if (dealing)
+        windowModels = plan.windowModels;
     batchFrames = batchMaster != nullptr ? plan.batchFrames : 0;
 
     sourceUsed = rendered = framesDone = 0;
+    takenAhead = 0;
     which = 0;
     state = rendering;
     reason = 0;
@@ -306,8 +324,8 @@ bool DamageGrader::step (std::int64_t budget) noexcept
     restartRenders();
     if (batchMaster != nullptr)
         startBatches();
-    else if (lanes > 1)
-        startLanes();
+    else if (windowModels > 0)
+        startDealing();
     state = grading;
     return false;
 }
@@ -319,6 +337,7 @@ void DamageGrader::restartRenders() noexcept
     if (plan.resample != 0)
         resampler.reset();
     sourceUsed = rendered = framesDone = 0;
+    takenAhead = 0;
 }
 
 bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
@@ -329,8 +348,8 @@ bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
         return gradeBatches (budget);
     if (state == grading && keptMaster != nullptr && keptReference != nullptr)
     {
-        if (lanes > 1)
-            return gradeLanes (budget);
+        if (windowModels > 0)
+            return gradeDealt (budget);
         const std::int64_t n = std::min ({ budget, largestStep, frames48 - framesDone });
         if (n <= 0)
             return true;
@@ -369,30 +388,27 @@ bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
     return gradeWindows (master.data(), reference.data(), n);
 }
 
-bool DamageGrader::renderBlock (std::int64_t budget, std::int64_t delivered, std::int64_t& start, std::int64_t& n) noexcept
+std::int64_t DamageGrader::takeSourceBlock (std::int64_t most, std::int64_t renderedBefore) noexcept
 {
     const std::int64_t frames48 = plan.frames48;
-    const std::int64_t l = std::min (budget, largestStep);
     const std::array<float*, 2> sourceBlock = rows (0);
     std::int64_t count = 0;
-    start = n = 0;
-
-    if (rendered < frames48)
+    if (renderedBefore < frames48)
     {
-        const std::int64_t m = std::min (sourceFrames - sourceUsed, l);
+        const std::int64_t m = std::min (sourceFrames - sourceUsed, most);
         if (plan.resample != 0)
         {
             std::array<const float*, 2> from {};
             for (std::int32_t c = 0; c < channels; ++c)
                 from[static_cast<std::size_t> (c)] = source[static_cast<std::size_t> (c)] + sourceUsed;
             // Once the source is used up, silence flushes what the filter still holds.
-            const auto taken = static_cast<std::int32_t> (m > 0 ? m : l);
-            count = resampler.process (m > 0 ? from.data() : nullptr, taken, sourceBlock.data(), frames48 - rendered);
+            const auto taken = static_cast<std::int32_t> (m > 0 ? m : most);
+            count = resampler.process (m > 0 ? from.data() : nullptr, taken, sourceBlock.data(), frames48 - renderedBefore);
             sourceUsed += std::max<std::int64_t> (m, 0);
         }
         else
         {
-            count = std::min (frames48 - rendered, m);
+            count = std::min (frames48 - renderedBefore, m);
             for (std::int32_t c = 0; c < channels; ++c)
                 std::copy_n (source[static_cast<std::size_t> (c)] + sourceUsed, count, sourceBlock[static_cast<std::size_t> (c)]);
             sourceUsed += count;
@@ -401,10 +417,22 @@ bool DamageGrader::renderBlock (std::int64_t budget, std::int64_t delivered, std
     else
     {
         // The chains' latency tail.
-        count = std::min ({ l, std::int64_t { blockCapacity }, latency - (rendered - frames48) });
+        count = std::min ({ most, std::int64_t { blockCapacity }, latency - (renderedBefore - frames48) });
         for (std::int32_t c = 0; c < channels; ++c)
             std::fill_n (sourceBlock[static_cast<std::size_t> (c)], std::max<std::int64_t> (count, 0), 0.0f);
     }
+    return count;
+}
+
+bool DamageGrader::renderBlock (std::int64_t budget, std::int64_t delivered, std::int64_t& start, std::int64_t& n) noexcept
+{
+    const std::int64_t frames48 = plan.frames48;
+    const std::int64_t l = std::min (budget, largestStep);
+    start = n = 0;
+
+    // A block taken ahead in the step before is this step's; its source frames were counted then.
+    const std::int64_t count = takenAhead > 0 ? takenAhead : takeSourceBlock (l, rendered);
+    takenAhead = 0;
     if (count <= 0)
         return true;
 
@@ -413,14 +441,36 @@ bool DamageGrader::renderBlock (std::int64_t budget, std::int64_t delivered, std
     n = std::min (frames48 - delivered, count - start);
     const bool metering = state != grading;
 
+    // Both signals' blocks are filled before the chains run, so that the source block is free for
+    // the next one meanwhile.
+    const std::array<float*, 2> from = rows (0);
+    const std::array<float*, 2> masterBlock = rows (1);
+    const std::array<float*, 2> referenceBlock = rows (2);
+    for (std::int32_t c = 0; c < channels; ++c)
+    {
+        const auto k = static_cast<std::size_t> (c);
+        std::copy_n (from[k], count, masterBlock[k]);
+        std::copy_n (from[k], count, referenceBlock[k]);
+        if (inputScaled != 0)
+            scale (referenceBlock[k], count, inputScale);
+    }
+
     if (team != nullptr && team->members() > 1)
     {
-        // The two renders share only the source block they read: each goes through its chain,
-        // and in the first pass into its copy and its meter, on a member of its own.
+        // The two renders share nothing: each goes through its chain, and in the first pass into
+        // its copy and its meter, on a member of its own; a third takes the next source block
+        // meanwhile while there is one to take.
+        const std::int64_t after = rendered + count;
+        const bool ahead = after < frames48 + latency;
         std::array<std::uint8_t, 2> refused {};
-        team->run (2, [&] (std::int32_t signal) noexcept {
-            const bool ok = renderSignal (signal, count) && (! metering || n <= 0 || meterSignal (signal, start, n));
-            refused[static_cast<std::size_t> (signal)] = ok ? 0 : 1;
+        team->run (ahead ? 3 : 2, [&] (std::int32_t task) noexcept {
+            if (task == 2)
+            {
+                takenAhead = takeSourceBlock (l, after);
+                return;
+            }
+            const bool ok = renderSignal (task, count) && (! metering || n <= 0 || meterSignal (task, start, n));
+            refused[static_cast<std::size_t> (task)] = ok ? 0 : 1;
         });
         if (refused[0] != 0 || refused[1] != 0)
             return false;
@@ -439,15 +489,7 @@ bool DamageGrader::renderBlock (std::int64_t budget, std::int64_t delivered, std
 
 bool DamageGrader::renderSignal (std::int32_t signal, std::int64_t count) noexcept
 {
-    const std::array<float*, 2> from = rows (0);
     const std::array<float*, 2> block = rows (signal + 1);
-    for (std::int32_t c = 0; c < channels; ++c)
-    {
-        const auto k = static_cast<std::size_t> (c);
-        std::copy_n (from[k], count, block[k]);
-        if (signal == 1 && inputScaled != 0)
-            scale (block[k], count, inputScale);
-    }
     ProcessingChain& chain = signal == 0 ? *masterChain : referenceChain;
     return chain.process (block.data(), channels, static_cast<int> (count));
 }
@@ -576,124 +618,112 @@ void DamageGrader::foldWindow (const WindowGrade& g, std::int64_t window) noexce
         sawOverRange = 1;
 }
 
-void DamageGrader::startLanes() noexcept
+EarModel& DamageGrader::dealtModel (std::int32_t m) noexcept
 {
-    const std::int64_t hop = plan.hopFrames;
-    const std::int64_t windows = damageWindowCount (plan.frames48, hop, plan.slots);
-    laneFrames = laneFramesDone = alignedFrames = 0;
-    for (std::int32_t j = 0; j < lanes; ++j)
-    {
-        Lane& lane = laneStates[static_cast<std::size_t> (j)];
-        lane.firstWindow = windows * j / lanes;
-        lane.endWindow = windows * (j + 1) / lanes;
-        lane.position = lane.firstWindow * hop;
-        // A window ends where its slot's next window would start, or with the render.
-        lane.end = std::min (plan.frames48, (lane.endWindow - 1 + plan.slots) * hop);
-        lane.windowOf.fill (-1);
-        laneFrames += lane.end - lane.position;
-    }
+    if (m < plan.slots)
+        return models[static_cast<std::size_t> (m)];
+    return laneModels[static_cast<std::size_t> (m - plan.slots)];
 }
 
-EarModel& DamageGrader::laneModel (std::int32_t lane, std::int32_t slot) noexcept
+void DamageGrader::startDealing() noexcept
 {
-    if (lane == 0)
-        return models[static_cast<std::size_t> (slot)];
-    return laneModels[static_cast<std::size_t> ((lane - 1) * plan.slots + slot)];
+    windowCount = damageWindowCount (plan.frames48, plan.hopFrames, plan.slots);
+    nextWindow = 0;
+    dealt = 0;
+    alignedFrames = 0;
+    for (BatchWindow& w : batchWindows)
+        w = BatchWindow {};
+    laneFrames = windowFramesInAll (plan.frames48, plan.hopFrames, plan.slots, windowCount);
+    laneFramesDone = 0;
 }
 
-void DamageGrader::finishLaneWindow (std::int32_t lane, std::int32_t slot) noexcept
+void DamageGrader::alignKeptTo (std::int64_t end) noexcept
 {
-    Lane& l = laneStates[static_cast<std::size_t> (lane)];
-    const auto k = static_cast<std::size_t> (slot);
-    EarModel& model = laneModel (lane, slot);
-    finishModel (model);
-    const std::int64_t window = l.windowOf[k];
-    l.windowOf[k] = -1;
-    if (window >= 0)
-        foldWindow (model.result, window);
+    const std::int64_t from = alignedFrames;
+    const std::int64_t n = end - from;
+    if (n <= 0)
+        return;
+    // Pieces of at least 64k frames: below that a member's wake-up costs more than the scaling.
+    const auto pieces = static_cast<std::int32_t> (std::clamp<std::int64_t> (n / 65536, 1, team->members()));
+    const std::int64_t frames48 = plan.frames48;
+    team->run (pieces, [&] (std::int32_t k) noexcept {
+        const std::int64_t a = from + n * k / pieces;
+        const std::int64_t b = from + n * (k + 1) / pieces;
+        for (std::int32_t c = 0; c < channels; ++c)
+            scale (keptReference.get() + c * frames48 + a, b - a, alignGain);
+    });
+    alignedFrames = end;
 }
 
-bool DamageGrader::gradeLanes (std::int64_t budget) noexcept
+bool DamageGrader::gradeDealt (std::int64_t budget) noexcept
 {
     const std::int64_t frames48 = plan.frames48;
-    const std::int64_t l = std::min (budget, largestStep);
+    const std::int64_t hop = plan.hopFrames;
 
-    // The lanes overlap by up to a window, so the reference is aligned whole before they read it.
-    if (alignedFrames < frames48)
+    // The windows go out in order, so every model reads only frames aligned before its window was dealt.
+    for (std::int32_t m = 0; m < windowModels && nextWindow < windowCount; ++m)
     {
-        const std::int64_t n = std::min (l, frames48 - alignedFrames);
+        BatchWindow& w = batchWindows[static_cast<std::size_t> (m)];
+        if (w.window >= 0)
+            continue;
+        const std::int64_t end = std::min (frames48, (nextWindow + plan.slots) * hop);
+        alignKeptTo (end);
+        dealtModel (m).reset();
+        w = { nextWindow, nextWindow * hop, end };
+        ++nextWindow;
+        ++dealt;
+    }
+
+    const std::int64_t most = std::min (budget, largestStep);
+    std::array<std::int32_t, damageMaxModels> open {};
+    std::array<std::int64_t, damageMaxModels> chunks {};
+    std::int32_t count = 0;
+    for (std::int32_t m = 0; m < windowModels; ++m)
+    {
+        const BatchWindow& w = batchWindows[static_cast<std::size_t> (m)];
+        if (w.window < 0)
+            continue;
+        chunks[static_cast<std::size_t> (count)] = std::min (most, w.end - w.position);
+        open[static_cast<std::size_t> (count++)] = m;
+    }
+
+    // Each model reads its own chunk of the kept renders and writes only itself, finishing its
+    // window where it ends.
+    std::array<std::uint8_t, damageMaxModels> refused {};
+    team->run (count, [&] (std::int32_t k) noexcept {
+        const auto i = static_cast<std::size_t> (k);
+        const BatchWindow& w = batchWindows[static_cast<std::size_t> (open[i])];
+        std::array<const float*, 2> test {};
+        std::array<const float*, 2> ref {};
         for (std::int32_t c = 0; c < channels; ++c)
-            scale (keptReference.get() + c * frames48 + alignedFrames, n, alignGain);
-        alignedFrames += n;
-    }
-    else
+        {
+            test[static_cast<std::size_t> (c)] = keptMaster.get() + c * frames48 + w.position;
+            ref[static_cast<std::size_t> (c)] = keptReference.get() + c * frames48 + w.position;
+        }
+        EarModel& model = dealtModel (open[i]);
+        const bool fed = model.feed (ref.data(), test.data(), channels, chunks[i]);
+        if (fed && w.position + chunks[i] >= w.end)
+            finishModel (model);
+        refused[i] = fed ? 0 : 1;
+    });
+    if (std::any_of (refused.begin(), refused.end(), [] (std::uint8_t r) { return r != 0; }))
+        return false;
+
+    for (std::int32_t k = 0; k < count; ++k)
     {
-        struct Feed
-        {
-            EarModel* model;
-            std::int64_t at;
-            std::int64_t frames;
-        };
-        std::array<Feed, std::size_t { damageMaxLanes } * maxSlots> feeds {};
-        std::int32_t count = 0;
-        const std::int64_t hop = plan.hopFrames;
-        for (std::int32_t j = 0; j < lanes; ++j)
-        {
-            Lane& lane = laneStates[static_cast<std::size_t> (j)];
-            const std::int64_t p = lane.position;
-            if (p >= lane.end)
-                continue;
-            const std::int64_t e = p / hop;
-            if (p % hop == 0)
-            {
-                const auto s = static_cast<std::int32_t> (e % plan.slots);
-                if (lane.windowOf[static_cast<std::size_t> (s)] >= 0)
-                    finishLaneWindow (j, s);
-                if (e < lane.endWindow)
-                {
-                    laneModel (j, s).reset();
-                    lane.windowOf[static_cast<std::size_t> (s)] = e;
-                }
-            }
-            // A chunk ends on the next hop, where a slot changes windows.
-            const std::int64_t chunk = std::min ({ l, (e + 1) * hop - p, lane.end - p });
-            for (std::int32_t s = 0; s < plan.slots; ++s)
-                if (lane.windowOf[static_cast<std::size_t> (s)] >= 0)
-                    feeds[static_cast<std::size_t> (count++)] = { &laneModel (j, s), p, chunk };
-            lane.position = p + chunk;
-            laneFramesDone += chunk;
-        }
-
-        // Each model reads its own chunk of the kept renders and writes only itself.
-        std::array<std::uint8_t, std::size_t { damageMaxLanes } * maxSlots> refused {};
-        const auto feed = [&] (std::int32_t i) noexcept {
-            const Feed& f = feeds[static_cast<std::size_t> (i)];
-            std::array<const float*, 2> test {};
-            std::array<const float*, 2> ref {};
-            for (std::int32_t c = 0; c < channels; ++c)
-            {
-                test[static_cast<std::size_t> (c)] = keptMaster.get() + c * frames48 + f.at;
-                ref[static_cast<std::size_t> (c)] = keptReference.get() + c * frames48 + f.at;
-            }
-            refused[static_cast<std::size_t> (i)] = f.model->feed (ref.data(), test.data(), channels, f.frames) ? 0 : 1;
-        };
-        // Lanes are only ever set up with a lent team of as many members as their models.
-        team->run (count, feed);
-        if (std::any_of (refused.begin(), refused.end(), [] (std::uint8_t r) { return r != 0; }))
-            return false;
-
-        for (std::int32_t j = 0; j < lanes; ++j)
-        {
-            const Lane& lane = laneStates[static_cast<std::size_t> (j)];
-            if (lane.position >= lane.end)
-                for (std::int32_t s = 0; s < plan.slots; ++s)
-                    if (lane.windowOf[static_cast<std::size_t> (s)] >= 0)
-                        finishLaneWindow (j, s);
-        }
+        const auto i = static_cast<std::size_t> (k);
+        BatchWindow& w = batchWindows[static_cast<std::size_t> (open[i])];
+        w.position += chunks[i];
+        laneFramesDone += chunks[i];
+        if (w.position < w.end)
+            continue;
+        foldWindow (dealtModel (open[i]).result, w.window);
+        w.window = -1;
+        --dealt;
     }
 
-    // The share done counts the alignment and the lanes' frames.
-    noteLaneProgress (alignedFrames);
+    // The share done counts the aligned frames and those the windows were fed.
+    noteLaneProgress (nextWindow < windowCount ? alignedFrames : frames48);
     return true;
 }
 
@@ -747,7 +777,7 @@ bool DamageGrader::gradeBatches (std::int64_t budget) noexcept
 
 bool DamageGrader::feedBatch (std::int64_t most) noexcept
 {
-    constexpr auto models = std::size_t { damageMaxLanes } * maxSlots;
+    constexpr auto models = std::size_t { damageMaxModels };
     std::array<std::int32_t, models> open {};
     std::array<std::int64_t, models> chunks {};
     std::int32_t count = 0;
@@ -773,7 +803,7 @@ bool DamageGrader::feedBatch (std::int64_t most) noexcept
             test[static_cast<std::size_t> (c)] = batchMaster.get() + c * batchFrames + at;
             ref[static_cast<std::size_t> (c)] = batchReference.get() + c * batchFrames + at;
         }
-        refused[i] = laneModel (m / plan.slots, m % plan.slots).feed (ref.data(), test.data(), channels, chunks[i]) ? 0 : 1;
+        refused[i] = dealtModel (m).feed (ref.data(), test.data(), channels, chunks[i]) ? 0 : 1;
     });
     if (std::any_of (refused.begin(), refused.end(), [] (std::uint8_t r) { return r != 0; }))
         return false;
@@ -786,7 +816,7 @@ bool DamageGrader::feedBatch (std::int64_t most) noexcept
         laneFramesDone += chunks[static_cast<std::size_t> (k)];
         if (w.position < w.end)
             continue;
-        EarModel& model = laneModel (m / plan.slots, m % plan.slots);
+        EarModel& model = dealtModel (m);
         finishModel (model);
         foldWindow (model.result, w.window);
         w.window = -1;
@@ -819,7 +849,7 @@ void DamageGrader::dealBatch() noexcept
         const std::int64_t end = std::min (plan.frames48, (nextWindow + plan.slots) * hop);
         if (end > batchStart + batchHeld)
             break;
-        laneModel (m / plan.slots, m % plan.slots).reset();
+        dealtModel (m).reset();
         batchWindows[static_cast<std::size_t> (m)] = { nextWindow, nextWindow * hop, end };
         ++nextWindow;
         ++dealt;

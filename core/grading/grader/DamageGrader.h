@@ -31,8 +31,9 @@ class WorkerTeam;
     `prepare` sizes everything from the damage plan; `step` runs the state machine and allocates
     nothing. One thread at a time; the lent chain is used by nothing else meanwhile. A lent team
     of more than one member renders the two signals at once and feeds the open windows' models
-    at once, to the same bits. A team of the plan's lanes grades runs of windows at once, from the
-    kept renders or, with `batchRenders`, from bounded batches of them rendered again. */
+    at once, to the same bits. On kept renders such a team deals the windows to the plan's window
+    models, a window each, fed at once; with `batchRenders`, a team of the plan's lanes grades runs
+    of windows at once from bounded batches of the renders rendered again. */
 struct DamageGrader
 {
     /** The states of a grading. */
@@ -57,9 +58,10 @@ struct DamageGrader
         (the master's with `params`, the reference's with its lowered input and neutral glue), the
         meters, the plan's ear models, the resampler and the block buffers, and with `keepRenders`
         the two whole renders, so that the second pass reads them instead of rendering again (the
-        renders are rendered twice when they cannot be had). Without them, `batchRenders`, a plan
-        of lanes and a lent team of their models' worth book the lanes' models and two batches of
-        `plan.batchFrames` frames instead; else the windows are graded in one run. False, done
+        renders are rendered twice when they cannot be had); with them, a lent team of two or more
+        books the plan's `windowModels` models to deal the windows to. Without them, `batchRenders`,
+        a plan of lanes and a lent team of their models' worth book the lanes' models and two
+        batches of `plan.batchFrames` frames instead; else the windows are graded in one run. False, done
         with `unsupported`, for a plan that is not valid, a source that does not have the plan's
         length, a missing channel, a part that cannot be prepared or chains of different
         latencies. The source must outlive the grading. */
@@ -87,13 +89,19 @@ struct DamageGrader
     /** Renders the next block of the source, of at most `budget` (and 1024) source frames, through
         both chains, and in the first pass meters it; `delivered` frames of this pass came out of
         the chains' latency before it. The block's new frames at 48 kHz are the signals' blocks
-        from `start` on, `n` of them (none while the latency is still filling). False when a chain
-        or a meter refused the block. */
+        from `start` on, `n` of them (none while the latency is still filling). On a lent team of
+        more than one, the block after it is taken into the source block meanwhile, by the same
+        budget, and rendered by the next call. False when a chain or a meter refused the block. */
     bool renderBlock (std::int64_t budget, std::int64_t delivered, std::int64_t& start, std::int64_t& n) noexcept;
 
-    /** Renders the `count` frames of the source block through the master's chain (`signal` 0)
-        or, lowered at its input, the reference's (1), in that signal's block. False when the
-        chain refused. */
+    /** Takes the block of at most `most` source frames that follows `renderedBefore` rendered
+        frames into the source block, at 48 kHz (or the silence of the chains' latency tail after
+        the source); its frames. */
+    std::int64_t takeSourceBlock (std::int64_t most, std::int64_t renderedBefore) noexcept;
+
+    /** Renders the `count` frames of a signal's block, filled from the source block (the
+        reference's lowered at its input), through the master's chain (`signal` 0) or the
+        reference's (1), in place. False when the chain refused. */
     bool renderSignal (std::int32_t signal, std::int64_t count) noexcept;
 
     /** In the first pass, keeps the `n` rendered frames of a signal's block from `start` on when
@@ -119,28 +127,18 @@ struct DamageGrader
         have finite ODGs and a tie goes to the earlier window, so the order of the folds is free. */
     void foldWindow (const WindowGrade& g, std::int64_t window) noexcept;
 
-    /** One run of windows graded at once with the others, when the renders are kept: the windows
-        `firstWindow` to `endWindow` − 1, walked from the first one's start to the last one's end,
-        a model per slot. */
-    struct Lane
-    {
-        std::int64_t firstWindow = 0;
-        std::int64_t endWindow = 0;
-        std::int64_t position = 0;                ///< the next frame to feed
-        std::int64_t end = 0;                     ///< the frame after the last one's end
-        std::array<std::int64_t, maxSlots> windowOf { -1, -1, -1, -1 };
-    };
+    /** Sets the grading pass on kept renders going with dealt windows: none dealt, none aligned. */
+    void startDealing() noexcept;
 
-    /** Splits the windows into `lanes` runs and aligns nothing yet, for a grading pass of lanes. */
-    void startLanes() noexcept;
+    /** The grading pass on kept renders with dealt windows: deals the next windows, in order, to
+        the models that hold none, aligning the kept reference up to the end of each as it is
+        dealt, then feeds every dealt window a chunk of at most `budget` (and 1024) frames on the
+        team's members at once; a model that reaches its window's end finishes it there, and the
+        window is folded. False when a model refused. */
+    bool gradeDealt (std::int64_t budget) noexcept;
 
-    /** The grading pass on kept renders in lanes: aligns the kept reference by at most `budget`
-        frames while it is not aligned whole, then feeds every lane's open windows a chunk of at
-        most `budget` frames at once, finishing and opening windows on their hops. False when a
-        model refused. */
-    bool gradeLanes (std::int64_t budget) noexcept;
-
-    /** A window dealt from a batch to one of the lanes' models, fed from its start to its end. */
+    /** A window dealt to one of the models, from a batch or from the kept renders, fed from its
+        start to its end. */
     struct BatchWindow
     {
         std::int64_t window = -1;   ///< -1 while the model holds none
@@ -159,11 +157,9 @@ struct DamageGrader
         wholly in the batch to the models. False when a chain or a model refused. */
     bool gradeBatches (std::int64_t budget) noexcept;
 
-    /** The model of a lane's slot: lane 0's are `models`, the others' `laneModels`. */
-    EarModel& laneModel (std::int32_t lane, std::int32_t slot) noexcept;
-
-    /** Closes and finishes the window a lane's slot holds and folds it. */
-    void finishLaneWindow (std::int32_t lane, std::int32_t slot) noexcept;
+    /** Model `m` of those the windows are dealt to (lane `m` / `slots`, slot `m` % `slots` in
+        batches): the first `slots` are `models`, the others `laneModels`. */
+    EarModel& dealtModel (std::int32_t m) noexcept;
 
     DamagePlan plan;
     ProcessingChain referenceChain;
@@ -181,13 +177,17 @@ struct DamageGrader
     CoreLoudnessMeter referenceMeter;
     std::array<EarModel, maxSlots> models;
     std::array<std::int64_t, maxSlots> windowOf { -1, -1, -1, -1 }; ///< the window a slot holds, -1 when free
-    /** The models of lanes 1 on, `slots` each: booked when the plan has lanes, a team of that
-        many slots' worth is lent before the preparation and the renders are kept or batched. */
+    /** The models beyond `models`' slots: those of lanes 1 on in batches, or the rest of the
+        window models on kept renders; booked at the preparation when a team is lent. */
     std::unique_ptr<EarModel[]> laneModels;
-    std::array<Lane, damageMaxLanes> laneStates {};
-    std::int32_t lanes = 1;                       ///< lanes of the grading pass, 1 without lane models
-    std::int64_t alignedFrames = 0;               ///< of the kept reference, aligned before the lanes walk
-    std::int64_t laneFrames = 0;                  ///< frames the lanes walk in all; in batches, those the windows span
+    /** The plan's lanes when their models were had (a team of that many slots' worth lent, the
+        renders kept or batched), else 1; in batches, the runs of windows dealt at once. */
+    std::int32_t lanes = 1;
+    /** The models the windows are dealt to on kept renders, a window each; 0 when they are walked
+        in one run or dealt from batches. */
+    std::int32_t windowModels = 0;
+    std::int64_t alignedFrames = 0;               ///< of the kept reference, aligned as far as the windows dealt reach
+    std::int64_t laneFrames = 0;                  ///< frames the dealt windows span in all
     std::int64_t laneFramesDone = 0;
     std::unique_ptr<float[]> batchMaster;         ///< `channels` × `batchFrames`, channel after channel, in batches
     std::unique_ptr<float[]> batchReference;      ///< the reference of the same frames, aligned
@@ -198,9 +198,9 @@ struct DamageGrader
     std::int64_t waitingFrames = 0;               ///< rendered frames a full batch left in the blocks
     std::int64_t nextWindow = 0;                  ///< the first window not dealt yet
     std::int64_t windowCount = 0;                 ///< of the grading
-    std::int32_t dealt = 0;                       ///< models still feeding a window of the batch
-    /** The window each of the lanes' models holds, model lane × `slots` + slot. */
-    std::array<BatchWindow, std::size_t { damageMaxLanes } * maxSlots> batchWindows {};
+    std::int32_t dealt = 0;                       ///< models still feeding a dealt window
+    /** The window each dealt-to model holds (`dealtModel`). */
+    std::array<BatchWindow, damageMaxModels> batchWindows {};
     std::unique_ptr<float[]> blockBuffers;        ///< source, master and reference: `blockCapacity` × `channels` each
     std::unique_ptr<float[]> keptMaster;          ///< `channels` × `frames48`, channel after channel, when kept
     std::unique_ptr<float[]> keptReference;       ///< the reference before its alignment, when kept
@@ -209,6 +209,7 @@ struct DamageGrader
     std::array<const float*, 2> source {};
     std::int64_t sourceFrames = 0;
     std::int64_t sourceUsed = 0;                  ///< source frames taken
+    std::int64_t takenAhead = 0;                  ///< frames of the source block taken ahead for the next block, 0 when none
     std::int64_t rendered = 0;                    ///< frames pushed through the chains, latency included
     std::int64_t framesDone = 0;                  ///< frames of this pass metered or graded
     std::int64_t latency = 0;                     ///< of both chains
@@ -241,6 +242,8 @@ private:
     // Moves what the batch can take of the rendered frames waiting in the signals' blocks into it,
     // the reference aligned.
     void takeIntoBatch() noexcept;
+    // Aligns the kept reference up to frame `end`, in pieces on the team's members at once.
+    void alignKeptTo (std::int64_t end) noexcept;
     // Moves the frames from the next window to deal on to the batch's front.
     void slideBatch() noexcept;
     // Deals the windows wholly in the batch, from the next one on, to the lanes' models in turn.

@@ -1,6 +1,7 @@
 // A grader lent a worker team grades to the same bits as one without: every figure of the result,
 // the worst window's grade and the counts, on teams of one, two and four, and with its renders in
-// batches on teams of one, two and four lanes. The thread-sanitizer build runs this file too, so
+// batches on teams of one, two and four lanes; and every way of grading on teams of one, four and
+// fifteen. The thread-sanitizer build runs this file too, so
 // its includes are written from the repository root.
 #include "core/grading/grader/DamageGrader.h"
 
@@ -306,6 +307,100 @@ TEST_F (DamageGraderTeam, AnUngradedWindowAndALoneWindowInBatchesGradeToTheSameB
     Case lone { "one window, batches asked for", musicAt (144000, 1, -1.0), 48000, limiterLayout(), 9.0, false, damageTuning(),
                 noFrame, inBatches };
     EXPECT_EQ (expectTheSameOnEveryTeam (lone, laneWorths), (std::array<std::int32_t, 3> { 1, 1, 1 }));
+}
+
+TEST (DamageGraderCores, EveryWayOfGradingGradesToTheSameBitsOnTeamsOfOneFourAndFifteen)
+{
+    // Thirty seconds of mono in the built-in windows of ten every five, through the glue that the
+    // reference runs without: five windows. Kept renders deal them to a model each, in a round of
+    // three and one of two on four members and all five at once on fifteen; batches hold two
+    // lanes' windows on four and the whole render on fifteen; renders made twice walk them in one
+    // run on every team, as batches do on a team of one, which holds no lane's models.
+    static const Channels source = musicAt (std::int64_t { 30 } * 48000, 1, -1.0);
+    ChainLayout glueOnly = neutralLayout();
+    glueOnly.glue = 1;
+    enum class Way
+    {
+        kept,
+        batches,
+        twice
+    };
+    struct Row
+    {
+        const char* name;
+        Way way;
+        std::int32_t members;
+        std::int32_t windowModels;  ///< the models the windows are dealt to from the kept renders
+        std::int32_t lanes;
+    };
+    const Row rows[] = {
+        { "kept, alone", Way::kept, 1, 0, 1 },      { "kept, four", Way::kept, 4, 3, 2 },
+        { "kept, fifteen", Way::kept, 15, 5, 4 },   { "batches, four", Way::batches, 4, 0, 2 },
+        { "batches, fifteen", Way::batches, 15, 0, 4 }, { "twice, alone", Way::twice, 1, 0, 1 },
+        { "twice, four", Way::twice, 4, 0, 1 },     { "twice, fifteen", Way::twice, 15, 0, 1 },
+    };
+    std::unique_ptr<Grading> first;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        WorkerTeam team;
+        ASSERT_EQ (team.prepare (row.members), row.members);
+        const bool keep = row.way == Way::kept;
+        auto g = std::make_unique<Grading> (source, 48000, glueOnly, paramsWithGain (12.0), keep, damageTuning(), &team,
+                                            row.way == Way::batches);
+        ASSERT_TRUE (g->prepared);
+        const DamageGrader& d = *g->grader;
+        EXPECT_EQ (d.windowModels, row.windowModels);
+        EXPECT_EQ (d.lanes, row.lanes);
+        EXPECT_EQ (d.keptMaster != nullptr, keep);
+        EXPECT_EQ (d.batchMaster != nullptr, row.way == Way::batches);
+        // The share of the grading pass only rises, and is whole only at its end.
+        double last = -1.0;
+        for (bool finished = false; ! finished;)
+        {
+            finished = g->grader->step (1024);
+            const OptionalNumber p = d.progress();
+            if (d.state != DamageGrader::grading)
+                continue;
+            ASSERT_TRUE (p.present);
+            EXPECT_GE (p.value, last);
+            EXPECT_LT (p.value, 1.0);
+            last = p.value;
+        }
+        ASSERT_EQ (d.state, DamageGrader::done);
+        if (first == nullptr)
+        {
+            const GradeResult r = d.result();
+            ASSERT_EQ (r.status, GradeResult::graded);
+            ASSERT_EQ (r.gradedWindows + r.ungradedWindows, 5u);
+            first = std::move (g);
+            continue;
+        }
+        expectSameGrading (d, *first->grader);
+    }
+}
+
+TEST (DamageGraderCores, ATeamTakesTheNextSourceBlockWhileTheChainsRenderTheLastOne)
+{
+    // 44.1 kHz, so that the block taken ahead is resampled and stops where the render does.
+    const Channels source = musicAt (132300, 2, -1.0, 44100);
+    WorkerTeam pair;
+    ASSERT_EQ (pair.prepare (2), 2);
+    Grading alone (source, 44100, limiterLayout(), paramsWithGain (6.0), false);
+    Grading together (source, 44100, limiterLayout(), paramsWithGain (6.0), false, damageTuning(), &pair);
+    ASSERT_TRUE (alone.prepared);
+    ASSERT_TRUE (together.prepared);
+    EXPECT_FALSE (alone.grader->step (1024));
+    EXPECT_FALSE (together.grader->step (1024));
+    EXPECT_EQ (alone.grader->sourceUsed, 1024);
+    EXPECT_EQ (together.grader->sourceUsed, 2048) << "the next block is taken meanwhile";
+    EXPECT_EQ (together.grader->rendered, alone.grader->rendered);
+    alone.run();
+    together.run();
+    EXPECT_EQ (together.grader->sourceUsed, alone.grader->sourceUsed);
+    EXPECT_EQ (together.grader->rendered, alone.grader->rendered);
+    EXPECT_EQ (together.grader->takenAhead, 0) << "nothing is left taken at the end";
+    expectSameGrading (*together.grader, *alone.grader);
 }
 
 // A timing, run by hand with --gtest_also_run_disabled_tests: a 3.5-minute stereo master by the
