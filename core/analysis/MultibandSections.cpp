@@ -326,13 +326,15 @@ MultibandCounters shareRun (MultibandSections& m, const MultibandCounters& start
     MultibandCounters c = start;
     constexpr bool whole = (Bands & 16u) != 0;
     SvfSection* s = m.sections;
-    double peak[5];
-    double energy[5];
+    // The other bands' sums belong to the shares running beside this one: not even read here.
+    double peak[5] {};
+    double energy[5] {};
     for (int b = 0; b < 5; ++b)
-    {
-        peak[b] = m.peak[b];
-        energy[b] = m.energy[b];
-    }
+        if ((Bands & (1u << b)) != 0)
+        {
+            peak[b] = m.peak[b];
+            energy[b] = m.energy[b];
+        }
 
     // One band's values of a stretch at a time: 4 KB each on the stack, nothing allocated.
     float values[4][16 * runFrames];

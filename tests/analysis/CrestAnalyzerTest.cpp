@@ -494,7 +494,12 @@ TEST (CrestAnalyzer, OversampledRunsSplitInSharesOnThreadsEqualItsOwnFeed)
         EXPECT_TRUE (same (own.hopSamples.get(), shared.hopSamples.get(), hops)) << label;
         EXPECT_TRUE (same (own.windowPeaks.get(), shared.windowPeaks.get(), hops)) << label;
         EXPECT_TRUE (same (own.windowMeanSquares.get(), shared.windowMeanSquares.get(), hops)) << label;
-        EXPECT_TRUE (std::memcmp (own.split.sections, shared.split.sections, sizeof (own.split.sections)) == 0) << label;
+        // State by state: a section's padding is no part of it.
+        for (int i = 0; i < 12; ++i)
+        {
+            EXPECT_TRUE (same (own.split.sections[i].ic1eq, shared.split.sections[i].ic1eq, 16)) << label << ", section " << i;
+            EXPECT_TRUE (same (own.split.sections[i].ic2eq, shared.split.sections[i].ic2eq, 16)) << label << ", section " << i;
+        }
         EXPECT_TRUE (same (own.split.peak, shared.split.peak, 5)) << label;
         EXPECT_TRUE (same (own.split.energy, shared.split.energy, 5)) << label;
         EXPECT_EQ (own.split.countedSamples, shared.split.countedSamples) << label;
