@@ -102,6 +102,51 @@ void CrestAnalyzer::reset() noexcept
 
 bool CrestAnalyzer::feed (const float* const* channelPointers, std::int32_t channelCount, std::int64_t frames) noexcept
 {
+    if (! acceptBlock (channelPointers, channelCount, frames))
+        return false;
+    for (std::int64_t done = 0; done < frames;)
+    {
+        const auto n = static_cast<std::int32_t> (std::min<std::int64_t> (chunkFrames, frames - done));
+        takeChunk (channelPointers, channelCount, done, n);
+        done += n;
+    }
+    return true;
+}
+
+bool CrestAnalyzer::oversampleInto (const float* const* channelPointers, std::int32_t channelCount, std::int64_t frames,
+                                    float* work, std::int64_t stride) noexcept
+{
+    // With every channel in every call no channel's history is ever cleared, which would reach
+    // into the band split while its shares run.
+    if (channelCount != channels || work == nullptr || frames < 0 || stride / factor < frames)
+        return false;
+    if (! acceptBlock (channelPointers, channelCount, frames))
+        return false;
+    for (std::int64_t done = 0; done < frames;)
+    {
+        const auto n = static_cast<std::int32_t> (std::min<std::int64_t> (chunkFrames, frames - done));
+        takeChunk (channelPointers, channelCount, done, n, work + factor * done, stride);
+        done += n;
+    }
+    return true;
+}
+
+void CrestAnalyzer::takeShares (const MultibandCounters& reached, std::uint64_t failures) noexcept
+{
+    split.sectionValues = reached.sectionValues;
+    split.countedSamples = reached.countedSamples;
+    split.sectionSamples = reached.sectionSamples;
+    split.warmUp = reached.warmUp;
+    split.flushCountdown = reached.flushCountdown;
+    split.rowsStored = reached.rowsStored;
+    split.droppedRows = reached.droppedRows;
+    split.failures = failures > std::numeric_limits<std::uint64_t>::max() - split.failures ? std::numeric_limits<std::uint64_t>::max()
+                                                                                            : split.failures + failures;
+}
+
+// The checks and the channel bookkeeping of a block, before its chunks; true when it is taken.
+bool CrestAnalyzer::acceptBlock (const float* const* channelPointers, std::int32_t channelCount, std::int64_t frames) noexcept
+{
     if (prepared == 0 || failed != 0 || finished != 0 || channelCount < 0 || channelCount > channels || frames < 0)
         return false;
     if (frames == 0)
@@ -129,25 +174,18 @@ bool CrestAnalyzer::feed (const float* const* channelPointers, std::int32_t chan
         split.clearChannel (k);
     }
     previousChannels = channelCount;
-
-    for (std::int64_t done = 0; done < frames;)
-    {
-        const auto n = static_cast<std::int32_t> (std::min<std::int64_t> (chunkFrames, frames - done));
-        takeChunk (channelPointers, channelCount, done, n);
-        done += n;
-    }
     return true;
 }
 
 void CrestAnalyzer::takeChunk (const float* const* channelPointers, std::int32_t channelCount, std::int64_t offset,
-                               std::int32_t frames) noexcept
+                               std::int32_t frames, float* work, std::int64_t stride) noexcept
 {
     const float* in[16] {};
     float* out[16] {};
     for (std::int32_t k = 0; k < channelCount; ++k)
     {
         in[k] = channelPointers[k] + offset;
-        out[k] = scratch.get() + scratchPerChannel * k;
+        out[k] = work != nullptr ? work + stride * k : scratch.get() + scratchPerChannel * k;
     }
     if (channelCount > 0)
         upsampler.upsample (in, channelCount, frames, out);
@@ -184,7 +222,8 @@ void CrestAnalyzer::takeChunk (const float* const* channelPointers, std::int32_t
         }
     }
 
-    multibandEnergy (split, scratch.get(), factor * frames, channelCount, -1);
+    if (work == nullptr)
+        multibandEnergy (split, scratch.get(), factor * frames, channelCount, -1);
     framesFed += frames;
 }
 

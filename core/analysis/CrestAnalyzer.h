@@ -37,6 +37,20 @@ struct CrestAnalyzer
         of range, or when a channel pointer is missing. */
     bool feed (const float* const* channelPointers, std::int32_t channelCount, std::int64_t frames) noexcept;
 
+    /** The first half of `feed`, for a team that runs the band split on other threads: takes the
+        frames as `feed` does, in the same chunks, but writes their four-times oversampled values
+        to `work` (channel k from k x `stride`, four values a frame) instead of running them
+        through the band split. The shares of the band split (`multibandShare` on `split`, with
+        `takeShares` after them) then run those values, in the order the frames came. Refused,
+        changing nothing, as `feed` refuses, and also unless every call has all prepared
+        channels and `stride` holds four times the frames. */
+    bool oversampleInto (const float* const* channelPointers, std::int32_t channelCount, std::int64_t frames, float* work,
+                         std::int64_t stride) noexcept;
+
+    /** Takes the counters every share of the band split reached and the non-finite band values
+        they counted, once all of them ran the same values. */
+    void takeShares (const MultibandCounters& reached, std::uint64_t failures) noexcept;
+
     /** Stores the band split's open hop while the hop table has room (a full table counts a
         dropped hop) and clears its sums. */
     void closeHop() noexcept;
@@ -80,7 +94,10 @@ struct CrestAnalyzer
     std::int64_t lastHop = -1;
 
 private:
+    bool acceptBlock (const float* const* channelPointers, std::int32_t channelCount, std::int64_t frames) noexcept;
+    // One chunk: oversampled into the scratch and run through the band split, or, with `work`,
+    // oversampled into `work` from `first` on for the split's shares to run.
     void takeChunk (const float* const* channelPointers, std::int32_t channelCount, std::int64_t offset,
-                    std::int32_t frames) noexcept;
+                    std::int32_t frames, float* work = nullptr, std::int64_t stride = 0) noexcept;
 };
 } // namespace vantrel::session

@@ -206,6 +206,259 @@ void filterPair (SvfSection* s, const float* work, std::int32_t k, std::int32_t 
 }
 } // namespace
 
+MultibandCounters multibandCounters (const MultibandSections& m) noexcept
+{
+    return { m.sectionValues, m.countedSamples, m.sectionSamples, m.warmUp, m.flushCountdown, m.rowsStored, m.droppedRows };
+}
+
+namespace
+{
+// The first section and the number of sections of each band's chain.
+constexpr int chainFirst[4] { 0, 2, 6, 10 };
+constexpr int chainLength[4] { 2, 4, 4, 2 };
+
+// Runs `length` samples of channel `k` (and `k + 1` when `Pair`) through the chain of `Band`,
+// its states held in locals over the run, as `filterPair` and `filterRun` run that chain, and
+// writes the band values of run sample j to `out` [j × channels + k].
+template <int Band, bool IsPair>
+void chainRun (SvfSection* s, const float* work, std::int64_t stride, std::int32_t k, std::int32_t channels,
+               std::int64_t first, std::int32_t length, float* out) noexcept
+{
+    constexpr int from = chainFirst[Band];
+    constexpr int count = chainLength[Band];
+    const float* in0 = work + static_cast<std::int64_t> (k) * stride + first;
+    if constexpr (IsPair)
+    {
+        PairSection p[count];
+        for (int i = 0; i < count; ++i)
+        {
+            const SvfSection& x = s[from + i];
+            p[i].a1 = Pair { x.a1, x.a1 };
+            p[i].a2 = Pair { x.a2, x.a2 };
+            p[i].a3 = Pair { x.a3, x.a3 };
+            p[i].m0 = Pair { x.m0, x.m0 };
+            p[i].m1 = Pair { x.m1, x.m1 };
+            p[i].m2 = Pair { x.m2, x.m2 };
+            p[i].ic1 = Pair { x.ic1eq[k], x.ic1eq[k + 1] };
+            p[i].ic2 = Pair { x.ic2eq[k], x.ic2eq[k + 1] };
+        }
+        const float* in1 = in0 + stride;
+        for (std::int32_t j = 0; j < length; ++j)
+        {
+            float x0 = in0[j];
+            float x1 = in1[j];
+            if (! std::isfinite (x0))
+                x0 = 0.0f;
+            if (! std::isfinite (x1))
+                x1 = 0.0f;
+            Pair v { x0, x1 };
+            if constexpr (count == 2)
+                v = pairStep (p[1], pairStep (p[0], v));
+            else
+                v = pairStep (p[3], pairStep (p[2], pairStep (p[1], pairStep (p[0], v))));
+            out[static_cast<std::int64_t> (j) * channels + k] = static_cast<float> (v[0]);
+            out[static_cast<std::int64_t> (j) * channels + k + 1] = static_cast<float> (v[1]);
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            SvfSection& x = s[from + i];
+            x.ic1eq[k] = static_cast<float> (p[i].ic1[0]);
+            x.ic1eq[k + 1] = static_cast<float> (p[i].ic1[1]);
+            x.ic2eq[k] = static_cast<float> (p[i].ic2[0]);
+            x.ic2eq[k + 1] = static_cast<float> (p[i].ic2[1]);
+        }
+    }
+    else
+    {
+        float u[count], w[count];
+        for (int i = 0; i < count; ++i)
+        {
+            u[i] = s[from + i].ic1eq[k];
+            w[i] = s[from + i].ic2eq[k];
+        }
+        for (std::int32_t j = 0; j < length; ++j)
+        {
+            float v = in0[j];
+            if (! std::isfinite (v))
+                v = 0.0f;
+            for (int i = 0; i < count; ++i)
+                v = svfStep (s[from + i], u[i], w[i], v);
+            out[static_cast<std::int64_t> (j) * channels + k] = v;
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            s[from + i].ic1eq[k] = u[i];
+            s[from + i].ic2eq[k] = w[i];
+        }
+    }
+}
+
+template <int Band>
+void chainRunAll (SvfSection* s, const float* work, std::int64_t stride, std::int32_t channels, std::int64_t first,
+                  std::int32_t length, float* out) noexcept
+{
+    std::int32_t k = 0;
+    for (; k + 2 <= channels; k += 2)
+        chainRun<Band, true> (s, work, stride, k, channels, first, length, out);
+    if (k < channels)
+        chainRun<Band, false> (s, work, stride, k, channels, first, length, out);
+}
+
+void takeShare (double* peak, double* energy, std::uint64_t& failures, int band, float value) noexcept
+{
+    if (! std::isfinite (value))
+    {
+        if (failures != std::numeric_limits<std::uint64_t>::max())
+            ++failures;
+        return;
+    }
+    const double v = value;
+    const double magnitude = std::fabs (v);
+    if (magnitude > peak[band])
+        peak[band] = magnitude;
+    energy[band] += v * v;
+}
+
+template <std::uint32_t Bands>
+MultibandCounters shareRun (MultibandSections& m, const MultibandCounters& start, const float* work, std::int64_t stride,
+                            std::int64_t samples, std::int32_t channelCount, std::uint64_t& failures) noexcept
+{
+    MultibandCounters c = start;
+    constexpr bool whole = (Bands & 16u) != 0;
+    SvfSection* s = m.sections;
+    // The other bands' sums belong to the shares running beside this one: not even read here.
+    double peak[5] {};
+    double energy[5] {};
+    for (int b = 0; b < 5; ++b)
+        if ((Bands & (1u << b)) != 0)
+        {
+            peak[b] = m.peak[b];
+            energy[b] = m.energy[b];
+        }
+
+    // One band's values of a stretch at a time: 4 KB each on the stack, nothing allocated.
+    float values[4][16 * runFrames];
+    for (std::int64_t first = 0; first < samples;)
+    {
+        const std::int32_t untilFlush = c.flushCountdown < flushInterval ? flushInterval - c.flushCountdown : 1;
+        std::int64_t length = samples - first;
+        length = length < untilFlush ? length : untilFlush;
+        length = length < runFrames ? length : runFrames;
+        const auto n = static_cast<std::int32_t> (length);
+
+        if constexpr ((Bands & 1u) != 0)
+            chainRunAll<0> (s, work, stride, channelCount, first, n, values[0]);
+        if constexpr ((Bands & 2u) != 0)
+            chainRunAll<1> (s, work, stride, channelCount, first, n, values[1]);
+        if constexpr ((Bands & 4u) != 0)
+            chainRunAll<2> (s, work, stride, channelCount, first, n, values[2]);
+        if constexpr ((Bands & 8u) != 0)
+            chainRunAll<3> (s, work, stride, channelCount, first, n, values[3]);
+
+        for (std::int32_t j = 0; j < n; ++j)
+        {
+            if (c.warmUp < warmUpSamples)
+            {
+                ++c.warmUp;
+                continue;
+            }
+            for (std::int32_t k = 0; k < channelCount; ++k)
+            {
+                const std::int64_t at = static_cast<std::int64_t> (j) * channelCount + k;
+                if constexpr ((Bands & 1u) != 0)
+                    takeShare (peak, energy, failures, 0, values[0][at]);
+                if constexpr ((Bands & 2u) != 0)
+                    takeShare (peak, energy, failures, 1, values[1][at]);
+                if constexpr ((Bands & 4u) != 0)
+                    takeShare (peak, energy, failures, 2, values[2][at]);
+                if constexpr ((Bands & 8u) != 0)
+                    takeShare (peak, energy, failures, 3, values[3][at]);
+                if constexpr (whole)
+                {
+                    float x = work[static_cast<std::int64_t> (k) * stride + first + j];
+                    if (! std::isfinite (x))
+                        x = 0.0f;
+                    takeShare (peak, energy, failures, 4, x);
+                }
+                ++c.sectionValues;
+            }
+            ++c.countedSamples;
+            ++c.sectionSamples;
+            if (m.sectionFrames > 0 && c.sectionSamples >= 4 * m.sectionFrames)
+            {
+                // The share's columns of the closed section, as `closeSection` writes them.
+                if (m.rows != nullptr && c.rowsStored < m.rowCapacity)
+                {
+                    double* row = m.rows + 10 * c.rowsStored;
+                    for (int b = 0; b < 5; ++b)
+                        if ((Bands & (1u << b)) != 0)
+                        {
+                            row[2 * b] = peak[b];
+                            row[2 * b + 1] = energy[b];
+                        }
+                    if (whole && m.rowSamples != nullptr)
+                        m.rowSamples[c.rowsStored] = static_cast<double> (c.sectionValues);
+                    ++c.rowsStored;
+                }
+                else
+                {
+                    ++c.droppedRows;
+                }
+                for (int b = 0; b < 5; ++b)
+                    peak[b] = energy[b] = 0.0;
+                c.sectionValues = 0;
+                c.sectionSamples = 0;
+            }
+        }
+
+        c.flushCountdown += n;
+        if (c.flushCountdown >= flushInterval)
+        {
+            c.flushCountdown = 0;
+            for (int b = 0; b < 4; ++b)
+                if ((Bands & (1u << b)) != 0)
+                    for (int i = 0; i < chainLength[b]; ++i)
+                        flushFilterStates (s[chainFirst[b] + i]);
+        }
+        first += length;
+    }
+
+    for (int b = 0; b < 5; ++b)
+        if ((Bands & (1u << b)) != 0)
+        {
+            m.peak[b] = peak[b];
+            m.energy[b] = energy[b];
+        }
+    return c;
+}
+} // namespace
+
+MultibandCounters multibandShare (MultibandSections& m, std::uint32_t bands, const MultibandCounters& start,
+                                  const float* work, std::int64_t stride, std::int64_t samples, std::int32_t channels,
+                                  std::uint64_t& failures) noexcept
+{
+    if (work == nullptr || samples <= 0 || channels < 0)
+        return start;
+    const std::int32_t c = channels < 16 ? channels : 16;
+    // The shares a team cuts the split into; any other set of bands runs them one at a time.
+    switch (bands)
+    {
+        case 0x19: return shareRun<0x19> (m, start, work, stride, samples, c, failures);
+        case 0x11: return shareRun<0x11> (m, start, work, stride, samples, c, failures);
+        case 0x01: return shareRun<0x01> (m, start, work, stride, samples, c, failures);
+        case 0x02: return shareRun<0x02> (m, start, work, stride, samples, c, failures);
+        case 0x04: return shareRun<0x04> (m, start, work, stride, samples, c, failures);
+        case 0x08: return shareRun<0x08> (m, start, work, stride, samples, c, failures);
+        case 0x10: return shareRun<0x10> (m, start, work, stride, samples, c, failures);
+        default: break;
+    }
+    MultibandCounters reached = start;
+    for (std::uint32_t b = 0; b < 5; ++b)
+        if ((bands & (1u << b)) != 0)
+            reached = multibandShare (m, 1u << b, start, work, stride, samples, c, failures);
+    return reached;
+}
+
 std::int64_t multibandEnergy (MultibandSections& m, const float* work, std::int32_t frames, std::int32_t channels,
                               std::int64_t limit) noexcept
 {

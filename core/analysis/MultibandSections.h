@@ -45,6 +45,34 @@ struct MultibandSections
     void closeSection() noexcept;
 };
 
+/** The counters of a band split that every band advances alike: a run split by bands between
+    several threads starts each share from the same counters and ends each on the same. */
+struct MultibandCounters
+{
+    std::int64_t sectionValues = 0;
+    std::int64_t countedSamples = 0;
+    std::int64_t sectionSamples = 0;
+    std::int32_t warmUp = 0;
+    std::int32_t flushCountdown = 0;
+    std::int64_t rowsStored = 0;
+    std::int64_t droppedRows = 0;
+};
+
+/** The split's counters as they stand. */
+MultibandCounters multibandCounters (const MultibandSections& split) noexcept;
+
+/** Runs `samples` samples of each of `channels` channels (at most 16) of `work` (sample j of
+    channel k at k x `stride` + j) through the chains of the bands in `bands` only (bit b for
+    band b + 1, bit 4 for the whole signal), from the counters `start`, as `multibandEnergy` with
+    no limit runs them: those bands' states, peaks, energies and row columns end as a run of all
+    five would leave them, sample for sample. The other bands' states and sums, and the split's
+    counters, are not touched, so shares of disjoint bands may run at once on one split; the
+    share with bit 4 also writes the rows' value counts. Returns the counters at the end, which
+    every share reaches alike; `failures` gets the share's non-finite band values, saturating. */
+MultibandCounters multibandShare (MultibandSections& split, std::uint32_t bands, const MultibandCounters& start,
+                                  const float* work, std::int64_t stride, std::int64_t samples, std::int32_t channels,
+                                  std::uint64_t& failures) noexcept;
+
 /** Designs the twelve sections at the oversampled rate for `channels` channels as three
     Linkwitz-Riley crossovers at the rising edges, each edge in single precision: its two
     low-pass sections end the band below it and its two high-pass sections begin the band above.

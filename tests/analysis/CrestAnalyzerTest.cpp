@@ -6,7 +6,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <limits>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace vantrel::session;
@@ -406,4 +409,129 @@ TEST (CrestAnalyzer, FinishingCountsEveryFrameFourTimesAndClosesTheOpenHops)
         EXPECT_EQ (a.finished, 0);
         EXPECT_TRUE (feed (a, left, &right, 0, 1));
     }
+}
+
+// A team oversamples runs of frames on one thread and runs the band split's three shares on
+// three others: the analyser ends as its own feed of 1024-frame blocks leaves it, bit for bit,
+// whatever the runs' lengths, for a lone channel, a pair and a pair with one more.
+TEST (CrestAnalyzer, OversampledRunsSplitInSharesOnThreadsEqualItsOwnFeed)
+{
+    constexpr std::size_t frames = 50000;
+    struct Case
+    {
+        int channels;
+        std::int64_t runFrames;
+        std::int64_t capacityFrames;  ///< the frames the analyser is prepared for: fewer drop rows
+    };
+    const Case cases[] {
+        { 1, 1024, frames }, { 2, 1024, frames }, { 2, 5000, frames }, { 2, 32768, frames },
+        { 3, 7777, frames }, { 2, 5000, frames / 3 },
+    };
+    constexpr std::uint32_t shares[3] { 0x19, 0x02, 0x04 };
+
+    for (const Case& c : cases)
+    {
+        const std::string label = std::to_string (c.channels) + " channels, runs of " + std::to_string (c.runFrames)
+                                  + ", room for " + std::to_string (c.capacityFrames);
+        std::vector<std::vector<float>> signal;
+        for (int k = 0; k < c.channels; ++k)
+        {
+            std::vector<float> v = noise (frames, 7u + 4u * static_cast<std::uint32_t> (k));
+            const auto low = sine (frames, 55.0 + 20.0 * k, 48000.0, 0.4);
+            for (std::size_t i = 0; i < frames; ++i)
+                v[i] = 0.3f * v[i] + low[i] * (i > 20000 && i < 30000 ? 2.0f : 1.0f);
+            signal.push_back (std::move (v));
+        }
+        signal[0][12345] = std::numeric_limits<float>::quiet_NaN();
+        signal[c.channels - 1][40001] = std::numeric_limits<float>::infinity();
+
+        CrestAnalyzer own, shared;
+        for (CrestAnalyzer* a : { &own, &shared })
+        {
+            a->requested = withHop (10.0);
+            ASSERT_TRUE (a->prepare (48000.0, c.channels, c.capacityFrames)) << label;
+        }
+        const auto pointers = [&] (std::size_t start)
+        {
+            std::vector<const float*> p;
+            for (const auto& v : signal)
+                p.push_back (v.data() + start);
+            return p;
+        };
+        for (std::size_t start = 0; start < frames; start += 1024)
+            ASSERT_TRUE (own.feed (pointers (start).data(), c.channels, std::min<std::int64_t> (1024, frames - start))) << label;
+
+        const auto stride = 4 * c.runFrames;
+        std::vector<float> work (static_cast<std::size_t> (stride * c.channels));
+        for (std::size_t start = 0; start < frames; start += static_cast<std::size_t> (c.runFrames))
+        {
+            const std::int64_t n = std::min<std::int64_t> (c.runFrames, static_cast<std::int64_t> (frames - start));
+            ASSERT_TRUE (shared.oversampleInto (pointers (start).data(), c.channels, n, work.data(), stride)) << label;
+            const MultibandCounters start0 = multibandCounters (shared.split);
+            MultibandCounters reached[3];
+            std::uint64_t failures[3] {};
+            std::vector<std::thread> threads;
+            for (int s = 0; s < 3; ++s)
+                threads.emplace_back ([&, s]
+                {
+                    reached[s] = multibandShare (shared.split, shares[s], start0, work.data(), stride, 4 * n, c.channels, failures[s]);
+                });
+            for (std::thread& t : threads)
+                t.join();
+            for (int s = 1; s < 3; ++s)
+            {
+                EXPECT_EQ (reached[s].countedSamples, reached[0].countedSamples) << label;
+                EXPECT_EQ (reached[s].rowsStored, reached[0].rowsStored) << label;
+            }
+            shared.takeShares (reached[0], failures[0] + failures[1] + failures[2]);
+        }
+        own.finish();
+        shared.finish();
+
+        const auto same = [] (const auto* x, const auto* y, std::size_t n) { return std::memcmp (x, y, n * sizeof (*x)) == 0; };
+        const auto hops = static_cast<std::size_t> (own.hopCapacity);
+        EXPECT_TRUE (same (own.hopTable.get(), shared.hopTable.get(), 10 * hops)) << label;
+        EXPECT_TRUE (same (own.hopSamples.get(), shared.hopSamples.get(), hops)) << label;
+        EXPECT_TRUE (same (own.windowPeaks.get(), shared.windowPeaks.get(), hops)) << label;
+        EXPECT_TRUE (same (own.windowMeanSquares.get(), shared.windowMeanSquares.get(), hops)) << label;
+        // State by state: a section's padding is no part of it.
+        for (int i = 0; i < 12; ++i)
+        {
+            EXPECT_TRUE (same (own.split.sections[i].ic1eq, shared.split.sections[i].ic1eq, 16)) << label << ", section " << i;
+            EXPECT_TRUE (same (own.split.sections[i].ic2eq, shared.split.sections[i].ic2eq, 16)) << label << ", section " << i;
+        }
+        EXPECT_TRUE (same (own.split.peak, shared.split.peak, 5)) << label;
+        EXPECT_TRUE (same (own.split.energy, shared.split.energy, 5)) << label;
+        EXPECT_EQ (own.split.countedSamples, shared.split.countedSamples) << label;
+        EXPECT_EQ (own.split.rowsStored, shared.split.rowsStored) << label;
+        EXPECT_EQ (own.split.droppedRows, shared.split.droppedRows) << label;
+        EXPECT_EQ (own.split.failures, shared.split.failures) << label;
+        EXPECT_EQ (own.split.sectionSamples, shared.split.sectionSamples) << label;
+        EXPECT_EQ (own.split.sectionValues, shared.split.sectionValues) << label;
+        EXPECT_EQ (own.split.flushCountdown, shared.split.flushCountdown) << label;
+        EXPECT_EQ (own.nonFinite, shared.nonFinite) << label;
+        EXPECT_EQ (own.firstNonFinite, shared.firstNonFinite) << label;
+        EXPECT_EQ (own.windowsClosed, shared.windowsClosed) << label;
+        EXPECT_EQ (own.framesFed, shared.framesFed) << label;
+        EXPECT_GT (own.split.rowsStored, 10) << label;
+        if (c.capacityFrames < static_cast<std::int64_t> (frames))
+            EXPECT_GT (own.split.droppedRows, 0) << label;
+    }
+}
+
+// Oversampling for the shares takes every prepared channel in every call, and room for the run.
+TEST (CrestAnalyzer, OversamplingForSharesRefusesFewerChannelsOrTooLittleRoom)
+{
+    CrestAnalyzer a;
+    ASSERT_TRUE (a.prepare (48000.0, 2, 48000));
+    const auto tone = sine (2048, 440.0, 48000.0, 0.5);
+    const float* both[] = { tone.data(), tone.data() };
+    std::vector<float> work (2 * 4 * 2048);
+    EXPECT_FALSE (a.oversampleInto (both, 1, 2048, work.data(), 4 * 2048));
+    EXPECT_FALSE (a.oversampleInto (both, 2, 2048, work.data(), 4 * 2047));
+    EXPECT_FALSE (a.oversampleInto (both, 2, 2048, nullptr, 4 * 2048));
+    EXPECT_EQ (a.framesFed, 0);
+    EXPECT_TRUE (a.oversampleInto (both, 2, 2048, work.data(), 4 * 2048));
+    EXPECT_EQ (a.framesFed, 2048);
+    EXPECT_EQ (a.split.countedSamples, 0);
 }

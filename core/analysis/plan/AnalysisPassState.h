@@ -50,7 +50,7 @@ struct AnalysisPassState
     std::unique_ptr<double[]> pools[14];          ///< each store's value pool, sized by the plan
     std::uint64_t bookedBytes = 0;                ///< what the stores and pools take
     std::uint64_t framesDone = 0;                 ///< frames of the current kind its feed steps have counted
-    std::uint64_t framesFed = 0;                  ///< frames its analysers have taken: with a team, up to 8 blocks ahead
+    std::uint64_t framesFed = 0;                  ///< frames its analysers have taken: with a team, up to 32 blocks ahead
     std::uint64_t steps = 0;                      ///< calls that worked on a kind
     std::uint32_t orderIndex = 0;                 ///< position in `analysisOrder`; 9 when through
     std::int32_t phase = prepare;
@@ -76,5 +76,13 @@ struct AnalysisPassState
         works one kind at a time. */
     WorkerTeam* team = nullptr;
     std::uint8_t early[14] {};          ///< by kind, an `EarlyFeed`
+
+    /** With a team, the crest analyser's oversampled values of two runs of frames, one being
+        written while the shares of its band split run the other; made when the crest kind is
+        prepared, empty without a team. */
+    std::unique_ptr<float[]> crestWork;
+    std::uint64_t crestStride = 0;      ///< the values of one channel of one run
+    std::uint64_t crestPending = 0;     ///< frames oversampled whose band split is still to run
+    std::uint8_t crestHalf = 0;         ///< the half of `crestWork` that holds them
 };
 } // namespace vantrel::session

@@ -103,6 +103,15 @@ void feedAnalyzers (AnalyzerSet& set, std::uint8_t kind, const float* const* p, 
     }
 }
 
+void feedLowEndPart (AnalyzerSet& set, std::int32_t part, const float* const* p, std::int32_t channels,
+                     std::int32_t count) noexcept
+{
+    constexpr std::uint8_t kinds[3] { lowEnd, lowEnd150, infraLow };
+    if (part < 0 || part > 2)
+        tuningTrap();
+    expect (expect (set.lowEnd (kinds[part])).feed (p, channels, count, part == 0 ? 1 : 0));
+}
+
 bool finishForensics (AnalyzerSet& set, std::uint8_t kind, ObservationStore& store, AnalyzerFinishState& state,
                       const AnalysisFormat& format, const AnalysisSettings& settings) noexcept
 {

@@ -18,6 +18,13 @@ struct AnalyzerSet;
 void feedAnalyzers (AnalyzerSet& set, std::uint8_t kind, const float* const* channelPointers, std::int32_t channels,
                     std::int32_t count) noexcept;
 
+/** Gives the block to one of the three analysers kind 3 feeds: `part` 0 is kind 3's own, with
+    its spectrum, 1 is kind 13's and 2 kind 4's, without theirs. The three share nothing, so they
+    may be fed at once; feeding all three is `feedAnalyzers` for kind 3. A refusal or a missing
+    analyser stops the program. */
+void feedLowEndPart (AnalyzerSet& set, std::int32_t part, const float* const* channelPointers, std::int32_t channels,
+                     std::int32_t count) noexcept;
+
 /** Finishes the analyser of `kind` and records its readings into `store` (kind 3 finishes and
     records 13 and 4 with it, into the state's stores, and sets lowEndDone); true when done, false
     while the tempo analyser needs further calls. True at once for a kind without a block-fed

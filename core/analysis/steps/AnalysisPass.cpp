@@ -38,7 +38,7 @@ using Phase = AnalysisPassState::Phase;
 constexpr std::uint8_t analysisPhase = 2;
 constexpr std::uint8_t donePhase = 7;
 constexpr std::uint64_t blockFrames = 1024;
-constexpr std::uint64_t blocksPerTeamCall = 8;
+constexpr std::uint64_t blocksPerTeamCall = 32;
 constexpr std::uint32_t tempoPosition = 8;
 // Each prepared kind books its store and value pool, and a fixed share for its scratch records.
 constexpr std::uint64_t bookingBytes = 8192;
@@ -258,6 +258,11 @@ void finishAnalysisItem (Session& s, AnalysisPassState& pass, std::uint8_t kind)
 
     s.analyzers->drop (kind);
     pass.early[kind] = AnalysisPassState::notAhead;
+    if (kind == crest)
+    {
+        pass.crestWork.reset();
+        pass.crestPending = 0;
+    }
     ++pass.orderIndex;
     pass.phase = Phase::prepare;
     pass.rowState.rowCursor = 0;
@@ -364,6 +369,20 @@ std::span<const std::uint8_t> turnsToCome (const AnalysisPassState& pass) noexce
     return std::span<const std::uint8_t> (analysisOrder + first, end - first);
 }
 
+// With a team, the crest analyser's two runs of oversampled values, for its band split's shares
+// to run on other members while it oversamples the next run. Without the memory the crest kind
+// is fed whole on one member, to the same bits.
+void prepareCrestWork (Session& s, AnalysisPassState& pass) noexcept
+{
+    if (! teamed (pass) || pass.crestWork != nullptr)
+        return;
+    const std::uint64_t stride = 4 * blocksPerTeamCall * blockFrames;
+    pass.crestWork.reset (new (std::nothrow) float[2 * s.channels * stride]);
+    pass.crestStride = pass.crestWork != nullptr ? stride : 0;
+    pass.crestPending = 0;
+    pass.crestHalf = 0;
+}
+
 // With a team, the current kind's prepare step also prepares every kind still to come that its
 // own turn would prepare and that the budget holds beside what the session holds and will book:
 // the stores of the kinds prepared ahead come with their turns. Nothing is posted or settled
@@ -388,6 +407,8 @@ void prepareAhead (Session& s, AnalysisPassState& pass, std::uint8_t current, co
             continue;
         pass.early[k] = AnalysisPassState::riding;
         toBook = saturatingAdd (toBook, storeBooking (plan.entries[k].numbers));
+        if (k == crest)
+            prepareCrestWork (s, pass);
     }
 }
 
@@ -459,6 +480,8 @@ void prepareStep (Session& s, AnalysisPassState& pass, std::uint8_t kind, const 
             tuningTrap();
     if (! s.analyzers->prepare (kind, format, plan, 1))
         tuningTrap();
+    if (kind == crest)
+        prepareCrestWork (s, pass);
     pass.finishing.declaredBits = s.bitDepth;
     pass.framesDone = 0;
     pass.framesFed = 0;
@@ -486,17 +509,108 @@ void feedKind (Session& s, AnalysisPassState& pass, std::uint8_t kind, std::uint
     }
 }
 
-// The progress weight of what one feed task works: kind 3 feeds the whole low end.
-double feedWeight (std::uint8_t kind) noexcept
+// The crest band split's shares on a team: bands 1 and 4 with the whole signal, band 2, band 3;
+// each runs four sections of filters.
+constexpr std::uint32_t crestShares[3] { 0x19, 0x02, 0x04 };
+
+// One piece of a team call: a kind fed over the call's frames, one of kind 3's three analysers,
+// or the crest analyser's oversampling (part 0) or one share of its band split (parts 1 to 3).
+struct FeedTask
 {
-    return kind == lowEnd ? analysisWeight (lowEnd) + analysisWeight (lowEnd150) + analysisWeight (infraLow) : analysisWeight (kind);
+    std::uint8_t kind = 0;
+    std::uint8_t part = 0;
+    double weight = 0.0;
+};
+
+// What the crest band split's shares of one call start from and reach.
+struct CrestShares
+{
+    MultibandCounters start;
+    MultibandCounters reached[3];
+    std::uint64_t failures[3] {};
+};
+
+const float* crestHalf (const Session& s, const AnalysisPassState& pass, std::uint8_t half) noexcept
+{
+    return pass.crestWork.get() + static_cast<std::uint64_t> (half) * s.channels * pass.crestStride;
+}
+
+// Share `share` of the crest band split over the pending oversampled frames.
+void runCrestShare (Session& s, AnalysisPassState& pass, std::int32_t share, CrestShares& shares) noexcept
+{
+    CrestAnalyzer& a = *s.analyzers->crest();
+    shares.reached[share] = multibandShare (a.split, crestShares[share], shares.start, crestHalf (s, pass, pass.crestHalf),
+                                            static_cast<std::int64_t> (pass.crestStride), static_cast<std::int64_t> (4 * pass.crestPending),
+                                            static_cast<std::int32_t> (s.channels), shares.failures[share]);
+}
+
+// Once every share ran the pending frames: the split takes what they reached, which is the same
+// for all of them, and nothing is pending.
+void takeCrestShares (Session& s, AnalysisPassState& pass, const CrestShares& shares) noexcept
+{
+    const auto same = [] (const MultibandCounters& a, const MultibandCounters& b)
+    {
+        return a.sectionValues == b.sectionValues && a.countedSamples == b.countedSamples && a.sectionSamples == b.sectionSamples
+               && a.warmUp == b.warmUp && a.flushCountdown == b.flushCountdown && a.rowsStored == b.rowsStored
+               && a.droppedRows == b.droppedRows;
+    };
+    if (! same (shares.reached[0], shares.reached[1]) || ! same (shares.reached[0], shares.reached[2]))
+        tuningTrap();
+    s.analyzers->crest()->takeShares (shares.reached[0],
+                                      saturatingAdd (saturatingAdd (shares.failures[0], shares.failures[1]), shares.failures[2]));
+    pass.crestPending = 0;
+}
+
+// Runs the band split over the pending crest frames: on the team, or on the caller.
+void drainCrest (Session& s, AnalysisPassState& pass) noexcept
+{
+    if (pass.crestPending == 0)
+        return;
+    CrestShares shares;
+    shares.start = multibandCounters (s.analyzers->crest()->split);
+    const auto task = [&] (std::int32_t i) noexcept { runCrestShare (s, pass, i, shares); };
+    if (teamed (pass))
+        pass.team->run (3, task);
+    else
+        for (std::int32_t i = 0; i < 3; ++i)
+            task (i);
+    takeCrestShares (s, pass, shares);
+}
+
+// The frames from `from` to `to` to one of kind 3's analysers, in blocks of at most 1024 frames.
+void feedLowEnd (Session& s, std::int32_t part, std::uint64_t from, std::uint64_t to) noexcept
+{
+    for (std::uint64_t first = from; first < to; first += blockFrames)
+    {
+        const std::uint64_t count = std::min (to - first, blockFrames);
+        const float* planes[2] {};
+        for (std::uint32_t c = 0; c < s.channels; ++c)
+            planes[c] = s.sourceChannel (c) + first;
+        feedLowEndPart (*s.analyzers, part, planes, static_cast<std::int32_t> (s.channels), static_cast<std::int32_t> (count));
+    }
+}
+
+// The frames from `from` to `to` oversampled by the crest analyser into the half of its work that
+// is not pending, in the chunks its own feed takes them.
+void oversampleCrest (Session& s, AnalysisPassState& pass, std::uint64_t from, std::uint64_t to) noexcept
+{
+    const float* planes[2] {};
+    for (std::uint32_t c = 0; c < s.channels; ++c)
+        planes[c] = s.sourceChannel (c) + from;
+    float* work = pass.crestWork.get() + static_cast<std::uint64_t> (1 - pass.crestHalf) * s.channels * pass.crestStride;
+    if (! s.analyzers->crest()->oversampleInto (planes, static_cast<std::int32_t> (s.channels), static_cast<std::int64_t> (to - from),
+                                                work, static_cast<std::int64_t> (pass.crestStride)))
+        tuningTrap();
 }
 
 // Feeds the current kind, unless it was fed ahead, and the kinds riding with it from the first
-// frame not yet fed: one block alone, or with a team 8 blocks at once, each kind on a member,
-// the heaviest first so that a team smaller than the kinds starts on the longest. Waking and
-// settling the members took about half a crest block's time on a busy machine, so 8 blocks a
-// call keep that small beside the slowest kind's work.
+// frame not yet fed: one block alone, or with a team 32 blocks at once. On the team each member
+// takes one piece and walks it over all 32 blocks in their order: a kind, or one of kind 3's
+// three analysers, which share nothing. The crest analyser, the heaviest by far, is cut in
+// four: one member oversamples these frames while three run the band split's shares over the
+// frames it oversampled in the call before, so its band split lags one call behind and catches
+// up in the call that feeds the last frames. The heaviest pieces go first, so that a team
+// smaller than the pieces starts on the longest.
 void feedBlocks (Session& s, AnalysisPassState& pass, std::uint8_t kind) noexcept
 {
     std::uint8_t fed[std::extent_v<decltype (AnalysisPassState::early)>] {};
@@ -508,16 +622,68 @@ void feedBlocks (Session& s, AnalysisPassState& pass, std::uint8_t kind) noexcep
             fed[feeds++] = static_cast<std::uint8_t> (k);
 
     const std::uint64_t from = pass.framesDone;
-    if (feeds > 1 && teamed (pass))
+    bool crestFed = false;
+    for (std::int32_t i = 0; i < feeds; ++i)
+        crestFed = crestFed || fed[i] == crest;
+    const CrestAnalyzer* crestAnalyzer = s.analyzers->crest();
+    const bool crestSplit = crestFed && pass.crestWork != nullptr && crestAnalyzer != nullptr
+                            && crestAnalyzer->channels == static_cast<std::int32_t> (s.channels);
+    if (teamed (pass) && (feeds > 1 || crestSplit || (feeds == 1 && fed[0] == lowEnd)))
     {
-        for (std::int32_t i = 1; i < feeds; ++i)
-            for (std::int32_t j = i; j > 0 && feedWeight (fed[j]) > feedWeight (fed[j - 1]); --j)
-                std::swap (fed[j], fed[j - 1]);
+        FeedTask tasks[std::size (fed) + 5];
+        std::int32_t count = 0;
+        for (std::int32_t i = 0; i < feeds; ++i)
+        {
+            if (fed[i] == lowEnd)
+            {
+                tasks[count++] = { lowEnd, 0, 2.0 * analysisWeight (lowEnd) };
+                tasks[count++] = { lowEnd, 1, 0.5 * analysisWeight (lowEnd150) };
+                tasks[count++] = { lowEnd, 2, 0.5 * analysisWeight (infraLow) };
+            }
+            else if (fed[i] == crest && crestSplit)
+            {
+                tasks[count++] = { crest, 0, 0.25 * analysisWeight (crest) };
+                for (std::uint8_t share = 1; share <= 3 && pass.crestPending != 0; ++share)
+                    tasks[count++] = { crest, share, 0.25 * analysisWeight (crest) };
+            }
+            else
+            {
+                tasks[count++] = { fed[i], 0, analysisWeight (fed[i]) };
+            }
+        }
+        for (std::int32_t i = 1; i < count; ++i)
+            for (std::int32_t j = i; j > 0 && tasks[j].weight > tasks[j - 1].weight; --j)
+                std::swap (tasks[j], tasks[j - 1]);
+
         const std::uint64_t to = std::min (s.frames, from + blocksPerTeamCall * blockFrames);
-        pass.team->run (feeds, [&] (std::int32_t i) noexcept { feedKind (s, pass, fed[i], from, to); });
+        CrestShares shares;
+        if (crestSplit && pass.crestPending != 0)
+            shares.start = multibandCounters (crestAnalyzer->split);
+        pass.team->run (count, [&] (std::int32_t i) noexcept
+        {
+            const FeedTask& t = tasks[i];
+            if (t.kind == lowEnd)
+                feedLowEnd (s, t.part, from, to);
+            else if (t.kind == crest && crestSplit && t.part == 0)
+                oversampleCrest (s, pass, from, to);
+            else if (t.kind == crest && crestSplit)
+                runCrestShare (s, pass, t.part - 1, shares);
+            else
+                feedKind (s, pass, t.kind, from, to);
+        });
+        if (crestSplit)
+        {
+            if (pass.crestPending != 0)
+                takeCrestShares (s, pass, shares);
+            pass.crestHalf = static_cast<std::uint8_t> (1 - pass.crestHalf);
+            pass.crestPending = to - from;
+            if (to >= s.frames)
+                drainCrest (s, pass);
+        }
         pass.framesFed = to;
         return;
     }
+    drainCrest (s, pass);
     const std::uint64_t to = std::min (s.frames, from + blockFrames);
     for (std::int32_t i = 0; i < feeds; ++i)
         feedKind (s, pass, fed[i], from, to);

@@ -3,6 +3,7 @@
 // helpers' threads are checked under ThreadSanitizer too.
 #include "PassSessions.h"
 
+#include "core/analysis/CrestAnalyzer.h"
 #include "core/analysis/plan/AnalysisPlan.h"
 #include "core/analysis/plan/AnalyzerSet.h"
 #include "core/messages/MessageIds.h"
@@ -38,6 +39,28 @@ Source beat (double seconds)
         noise = noise * 1664525u + 1013904223u;
         const double hiss = 0.01 * (static_cast<double> (noise >> 8) / 16777216.0 - 0.5);
         return static_cast<float> (0.5 * kick + tone + hiss);
+    });
+}
+
+// More for every analyser: the beat with a mains hum, a DC offset, a bass an octave down, a
+// few clipped frames and the channels wider apart in its second half; 44.1 kHz, and a length
+// that ends in a part block.
+Source rich (double seconds)
+{
+    const double pi = 3.141592653589793;
+    std::uint32_t noise = 777;
+    return generated (2, seconds, 44100, [pi, seconds, &noise] (std::size_t i, int c)
+    {
+        const double t = static_cast<double> (i) / 44100.0;
+        const double sinceBeat = std::fmod (t, 0.5);
+        const double kick = std::exp (-sinceBeat * 30.0) * std::sin (2.0 * pi * 60.0 * t);
+        const double bass = 0.2 * std::sin (2.0 * pi * 41.2 * t);
+        const double hum = 0.003 * std::sin (2.0 * pi * 50.0 * t);
+        const double wide = t > seconds / 2 ? (c == 0 ? 0.1 : -0.1) * std::sin (2.0 * pi * 3000.0 * t) : 0.0;
+        noise = noise * 1664525u + 1013904223u;
+        const double hiss = 0.02 * (static_cast<double> (noise >> 8) / 16777216.0 - 0.5);
+        const double x = 0.6 * kick + bass + hum + wide + hiss + 0.002;
+        return static_cast<float> (std::fmod (t, 0.7) < 0.001 ? (c == 0 ? 1.0 : -1.0) : x);
     });
 }
 
@@ -142,6 +165,7 @@ struct PassRun
     int memoryRefusals = 0;                  ///< status notes that tell of a kind refused for memory
     std::uint32_t riders[14] {};             ///< by kind: bits of the kinds fed while it was the current kind
     std::uint64_t footprint = 0;
+    std::int64_t crestAhead = 0;             ///< the most oversampled values the crest band split had still to run
 };
 
 PassRun runPass (Source& source, std::int32_t members, const Drive& drive)
@@ -192,6 +216,8 @@ PassRun runPass (Source& source, std::int32_t members, const Drive& drive)
             for (std::size_t k = 0; k < std::size (pass.early); ++k)
                 if (pass.early[k] == AnalysisPassState::riding)
                     run.riders[analysisOrder[pass.orderIndex]] |= 1u << k;
+        if (const CrestAnalyzer* crest = s.analyzers->crest(); crest != nullptr && crest->finished == 0)
+            run.crestAhead = std::max (run.crestAhead, 4 * crest->framesFed - crest->split.countedSamples);
     }
 
     run.end << s.state << s.analysisId << s.generation << s.analysisPass->steps << s.analysisPass->orderIndex
@@ -264,6 +290,7 @@ TEST (PassTeam, EveryEventReadingAndStepIsTheSameWithAnyTeam)
 {
     Source stereo = beat (2.0);
     Source mono = noise (1, 2.0, 44100, 0.3f);
+    Source richer = rich (3.3);
     const AnalysisFormat format { 2, stereo.channels[0].size(), 48000 };
     const AnalysisPlan plan = analysisPlan (format, analysisSettings (format));
     const std::uint64_t lowEndHeld = heldAfterPreparing (stereo, 3, 0);
@@ -288,6 +315,7 @@ TEST (PassTeam, EveryEventReadingAndStepIsTheSameWithAnyTeam)
         { "stereo", &stereo, {}, 0, 3, everyAhead, 5, 0 },
         { "mono", &mono, {}, 0, 3, everyAhead, 5, 0 },
         { "mono, three steps a call", &mono, { 3, 0, 0 }, 0, 3, everyAhead, 5, 0 },
+        { "richer stereo at 44.1 kHz", &richer, {}, 0, 3, everyAhead, 5, 0 },
         // The low end takes what the budget allows beside the small kinds: the mains hum waits
         // until the low end's analysers are dropped, and rides with forensics, fed ahead itself.
         { "stereo, the hum prepared later", &stereo, { 16, lowEndHeld + smallKinds, 0 }, 0, 3, bits ({ 5, 6, 9, 8, 11 }),
@@ -312,7 +340,9 @@ TEST (PassTeam, EveryEventReadingAndStepIsTheSameWithAnyTeam)
         EXPECT_EQ (alone.memoryRefusals, c.memoryRefusals) << c.label;
         for (const std::uint32_t r : alone.riders)
             EXPECT_EQ (r, 0u) << c.label;
-        for (const std::int32_t members : { 1, 4 })
+        // The oversampler's delay and the band split's settling keep it a little behind alone.
+        EXPECT_LT (alone.crestAhead, 4 * 1024) << c.label;
+        for (const std::int32_t members : { 1, 4, 15 })
         {
             const PassRun teamed = runPass (*c.source, members, c.drive);
             const std::string label = std::string (c.label) + ", team of " + std::to_string (members);
@@ -331,6 +361,12 @@ TEST (PassTeam, EveryEventReadingAndStepIsTheSameWithAnyTeam)
             }
             for (std::size_t k = 0; k < 14; ++k)
                 EXPECT_EQ (teamed.riders[k], expected[k]) << label << ": kind " << k;
+            // With a team the crest band split runs a call behind the oversampling, on members of
+            // its own, and catches up when the last frames are fed.
+            if (members > 1)
+                EXPECT_GE (teamed.crestAhead, 4 * 32 * 1024) << label;
+            else
+                EXPECT_EQ (teamed.crestAhead, alone.crestAhead) << label;
         }
         EXPECT_EQ (alone.statusOrder.size(), 10u) << c.label; // the waveform index's and the nine kinds'
     }
