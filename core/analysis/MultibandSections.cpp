@@ -144,6 +144,22 @@ inline Pair toFloat (Pair x) noexcept
     return __builtin_convertvector (__builtin_convertvector (x, FloatPair), Pair);
 }
 
+/** Channels `k` and `k + 1` of a section as a pair: its coefficients in both lanes, each lane's
+    states. */
+inline PairSection pairSectionOf (const SvfSection& x, int k) noexcept
+{
+    PairSection p;
+    p.a1 = Pair { x.a1, x.a1 };
+    p.a2 = Pair { x.a2, x.a2 };
+    p.a3 = Pair { x.a3, x.a3 };
+    p.m0 = Pair { x.m0, x.m0 };
+    p.m1 = Pair { x.m1, x.m1 };
+    p.m2 = Pair { x.m2, x.m2 };
+    p.ic1 = Pair { x.ic1eq[k], x.ic1eq[k + 1] };
+    p.ic2 = Pair { x.ic2eq[k], x.ic2eq[k + 1] };
+    return p;
+}
+
 inline Pair pairStep (PairSection& s, Pair x) noexcept
 {
     const Pair s1 = s.ic1;
@@ -161,16 +177,7 @@ void filterPair (SvfSection* s, const float* work, std::int32_t k, std::int32_t 
 {
     PairSection p[12];
     for (int i = 0; i < 12; ++i)
-    {
-        p[i].a1 = Pair { s[i].a1, s[i].a1 };
-        p[i].a2 = Pair { s[i].a2, s[i].a2 };
-        p[i].a3 = Pair { s[i].a3, s[i].a3 };
-        p[i].m0 = Pair { s[i].m0, s[i].m0 };
-        p[i].m1 = Pair { s[i].m1, s[i].m1 };
-        p[i].m2 = Pair { s[i].m2, s[i].m2 };
-        p[i].ic1 = Pair { s[i].ic1eq[k], s[i].ic1eq[k + 1] };
-        p[i].ic2 = Pair { s[i].ic2eq[k], s[i].ic2eq[k + 1] };
-    }
+        p[i] = pairSectionOf (s[i], k);
     const float* in0 = work + static_cast<std::int64_t> (k) * workStride + first;
     const float* in1 = in0 + workStride;
     for (std::int32_t j = 0; j < length; ++j)
@@ -231,17 +238,7 @@ void chainRun (SvfSection* s, const float* work, std::int64_t stride, std::int32
     {
         PairSection p[count];
         for (int i = 0; i < count; ++i)
-        {
-            const SvfSection& x = s[from + i];
-            p[i].a1 = Pair { x.a1, x.a1 };
-            p[i].a2 = Pair { x.a2, x.a2 };
-            p[i].a3 = Pair { x.a3, x.a3 };
-            p[i].m0 = Pair { x.m0, x.m0 };
-            p[i].m1 = Pair { x.m1, x.m1 };
-            p[i].m2 = Pair { x.m2, x.m2 };
-            p[i].ic1 = Pair { x.ic1eq[k], x.ic1eq[k + 1] };
-            p[i].ic2 = Pair { x.ic2eq[k], x.ic2eq[k + 1] };
-        }
+            p[i] = pairSectionOf (s[from + i], k);
         const float* in1 = in0 + stride;
         for (std::int32_t j = 0; j < length; ++j)
         {
