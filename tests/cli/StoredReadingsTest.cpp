@@ -8,6 +8,7 @@
 #include "core/measure/JuceSourceFactory.h"
 #include "RunResult.h"
 #include "TestSignals.h"
+#include "tests/support/HashNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +42,7 @@ struct Tool
 
 double noiseAt (int c, std::int64_t n)
 {
-    auto v = static_cast<std::uint32_t> (n) * 2654435761u + static_cast<std::uint32_t> (c + 1) * 40503u;
-    v ^= v >> 13;
-    v *= 1274126177u;
-    v ^= v >> 16;
-    return static_cast<std::int32_t> (v) / 2147483648.0;
+    return hashnoise::noiseAt (c + 1, n);
 }
 
 Channels made (double rate, int channels, double seconds, const std::function<double (int, std::int64_t)>& sample)

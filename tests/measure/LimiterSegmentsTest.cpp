@@ -3,6 +3,7 @@
 // not settle onto the true state.
 #include "core/measure/LimiterSegments.h"
 #include "core/numeric/WorkerTeam.h"
+#include "tests/support/HashNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +25,7 @@ constexpr std::int64_t warmup = 48000; // a second
 
 using Signal = std::vector<std::vector<float>>;
 
-double noiseAt (int c, std::int64_t n)
-{
-    std::uint32_t v = static_cast<std::uint32_t> (n) * 2654435761u + static_cast<std::uint32_t> (c) * 40503u;
-    v ^= v >> 13;
-    v *= 1274126177u;
-    v ^= v >> 16;
-    return static_cast<std::int32_t> (v) / 2147483648.0;
-}
+using hashnoise::noiseAt;
 
 // Music-like drive well over the ceiling: a swelling chord over noise with drum-like hits every
 // 0.3 s, so that the limiter works all the time and cuts peaks in runs of many frames.

@@ -2,6 +2,7 @@
 // after block: the peaks that the joins cut through most of all.
 #include "core/measure/TruePeakSegments.h"
 #include "core/numeric/WorkerTeam.h"
+#include "tests/support/HashNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,7 @@ constexpr int block = 1024;
 
 using Signal = std::vector<std::vector<float>>;
 
-double noiseAt (int c, int n)
-{
-    std::uint32_t v = static_cast<std::uint32_t> (n) * 2654435761u + static_cast<std::uint32_t> (c) * 40503u;
-    v ^= v >> 13;
-    v *= 1274126177u;
-    v ^= v >> 16;
-    return static_cast<std::int32_t> (v) / 2147483648.0;
-}
+using hashnoise::noiseAt;
 
 // Where the segments of a split into `segments` start past the first: the grid `begin` uses.
 std::vector<int> joins (int frames, int segments)

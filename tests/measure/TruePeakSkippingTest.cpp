@@ -2,6 +2,7 @@
 // is checked against the whole signal interpolated in one go, frame by frame.
 #include "core/measure/TruePeakMeter.h"
 #include "core/numeric/PolyphaseResampler.h"
+#include "tests/support/HashNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -72,14 +73,7 @@ Signal stereo (int frames, const std::function<double (int, int)>& sample)
     return s;
 }
 
-double noiseAt (int c, int n)
-{
-    std::uint32_t v = static_cast<std::uint32_t> (n) * 2654435761u + static_cast<std::uint32_t> (c) * 40503u;
-    v ^= v >> 13;
-    v *= 1274126177u;
-    v ^= v >> 16;
-    return static_cast<std::int32_t> (v) / 2147483648.0;
-}
+using hashnoise::noiseAt;
 
 struct Case
 {
