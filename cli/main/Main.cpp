@@ -17,6 +17,7 @@
 #include "mcpclients/SystemPrograms.h"
 
 #include <exception>
+#include <malloc.h>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -24,6 +25,11 @@
 
 int main (int argc, char* argv[])
 {
+    // The C library raises its threshold for mapping a block of its own to the largest block
+    // freed so far, so after the first whole-track buffer goes, the next ones come from the heap,
+    // where what lies freed between them stays held. A fixed threshold gives every large buffer
+    // back to the system when it is freed, which keeps a master's peak memory lower.
+    mallopt (M_MMAP_THRESHOLD, 128 * 1024);
     using namespace tamblet;
     try
     {
