@@ -8,6 +8,7 @@
 #include "core/numeric/WorkerTeam.h"
 #include "tests/session/work/WorkSources.h"
 #include "tests/support/DrumMix.h"
+#include "tests/support/SameGrade.h"
 
 #include <gtest/gtest.h>
 
@@ -127,30 +128,6 @@ bool sameBits (double a, double b)
     return std::memcmp (&a, &b, sizeof a) == 0;
 }
 
-void expectSameNumber (const OptionalNumber& a, const OptionalNumber& b, const char* what)
-{
-    EXPECT_EQ (a.present, b.present) << what;
-    EXPECT_TRUE (sameBits (a.value, b.value)) << what << ": " << a.value << " against " << b.value;
-}
-
-void expectSameGrade (const GradeResult& a, const GradeResult& b)
-{
-    EXPECT_EQ (a.status, b.status);
-    EXPECT_EQ (a.reason, b.reason);
-    EXPECT_EQ (a.windowStatus, b.windowStatus);
-    EXPECT_EQ (a.grade, b.grade);
-    expectSameNumber (a.worstOdg, b.worstOdg, "worstOdg");
-    expectSameNumber (a.distortionIndex, b.distortionIndex, "distortionIndex");
-    expectSameNumber (a.worstStartSeconds, b.worstStartSeconds, "worstStartSeconds");
-    EXPECT_EQ (a.gradedWindows, b.gradedWindows);
-    EXPECT_EQ (a.belowFloorWindows, b.belowFloorWindows);
-    EXPECT_EQ (a.ungradedWindows, b.ungradedWindows);
-    expectSameNumber (a.belowFloorShare, b.belowFloorShare, "belowFloorShare");
-    EXPECT_TRUE (sameBits (a.windowSeconds, b.windowSeconds));
-    EXPECT_TRUE (sameBits (a.hopSeconds, b.hopSeconds));
-    expectSameNumber (a.loudnessDifferenceLu, b.loudnessDifferenceLu, "loudnessDifferenceLu");
-}
-
 /** The first sample at which two masters' PCM differs, -1 when none does. */
 std::int64_t firstDifference (const TeamMaster& a, const TeamMaster& b)
 {
@@ -221,7 +198,7 @@ TEST_P (MasterTeamBits, ATeamOfFourOrFifteenMastersAndGradesToTheBitsOfOneThread
             EXPECT_TRUE (sameBits (team.headline[h].value, alone.headline[h].value))
                 << "headline " << h << ": " << team.headline[h].value << " against " << alone.headline[h].value;
         }
-        expectSameGrade (team.grade, alone.grade);
+        samegrade::expectSameGrade (team.grade, alone.grade);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/numeric/WorkerTeam.h"
 #include "tests/grading/grader/support/GraderRuns.h"
+#include "tests/support/SameGrade.h"
 
 #include <gtest/gtest.h>
 
@@ -20,39 +21,11 @@
 
 using namespace vantrel::session;
 using namespace graderruns;
+using namespace samegrade;
 
 namespace
 {
 constexpr std::int64_t noFrame = -1;
-
-void expectSameBits (double a, double b, const std::string& what)
-{
-    EXPECT_EQ (std::memcmp (&a, &b, sizeof a), 0) << what << ": " << a << " against " << b;
-}
-
-void expectSameNumber (const OptionalNumber& a, const OptionalNumber& b, const std::string& what)
-{
-    EXPECT_EQ (a.present, b.present) << what;
-    expectSameBits (a.value, b.value, what);
-}
-
-void expectSameResult (const GradeResult& a, const GradeResult& b)
-{
-    EXPECT_EQ (a.status, b.status);
-    EXPECT_EQ (a.reason, b.reason);
-    EXPECT_EQ (a.windowStatus, b.windowStatus);
-    EXPECT_EQ (a.grade, b.grade);
-    expectSameNumber (a.worstOdg, b.worstOdg, "worstOdg");
-    expectSameNumber (a.distortionIndex, b.distortionIndex, "distortionIndex");
-    expectSameNumber (a.worstStartSeconds, b.worstStartSeconds, "worstStartSeconds");
-    EXPECT_EQ (a.gradedWindows, b.gradedWindows);
-    EXPECT_EQ (a.belowFloorWindows, b.belowFloorWindows);
-    EXPECT_EQ (a.ungradedWindows, b.ungradedWindows);
-    expectSameNumber (a.belowFloorShare, b.belowFloorShare, "belowFloorShare");
-    expectSameBits (a.windowSeconds, b.windowSeconds, "windowSeconds");
-    expectSameBits (a.hopSeconds, b.hopSeconds, "hopSeconds");
-    expectSameNumber (a.loudnessDifferenceLu, b.loudnessDifferenceLu, "loudnessDifferenceLu");
-}
 
 void expectSameWindow (const WindowGrade& a, const WindowGrade& b)
 {
@@ -72,7 +45,7 @@ void expectSameWindow (const WindowGrade& a, const WindowGrade& b)
 
 void expectSameGrading (const DamageGrader& a, const DamageGrader& b)
 {
-    expectSameResult (a.result(), b.result());
+    expectSameGrade (a.result(), b.result());
     expectSameWindow (a.worst, b.worst);
     EXPECT_EQ (a.worstWindow, b.worstWindow);
     EXPECT_EQ (a.graded, b.graded);
