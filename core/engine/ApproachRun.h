@@ -4,9 +4,11 @@
 #include "core/chain/StageSettings.h"
 #include "core/engine/EngineStages.h"
 #include "core/engine/GrTraceStats.h"
+#include "core/engine/MeasureRounds.h"
 #include "core/engine/ProgressSmoother.h"
 #include "core/engine/RenderHooks.h"
 #include "core/engine/SourceResampler.h"
+#include "core/engine/WaveShaper.h"
 
 #include <array>
 #include <cstdint>
@@ -83,6 +85,8 @@ struct ApproachRun
     GrTraceStats peakTrace;                     ///< the oversampled peaks of a render as column maxima
     double peakTraceSeconds = 0.0;              ///< seconds per column
     ApproachMeasure measure;                    ///< the render search's rule-4 output stages, this run's peak and trace
+    MeasureRounds rounds;                       ///< the blocks the measurement takes a round later; prepared only with a team
+    std::array<WaveShaper, 2> channelShapers;   ///< with rounds, each channel's saturation on a member of its own
     StageSettings settingsTemplate;
     std::array<double, 2> gainOffsetsDb {};     ///< added to the planner's gain
 

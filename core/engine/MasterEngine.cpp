@@ -77,6 +77,21 @@ bool setUpApproach (MasterEngine& e, const MasterPlan& p, RenderSearch& r) noexc
     a.peakTraceSeconds = r.columnSeconds;
     if (! a.peakTrace.prepare (static_cast<std::int64_t> (r.columns), r.columnFrames * r.outputStages.factor))
         return false;
+    if (e.team != nullptr)
+    {
+        // The measurement a round behind the chain saturates each channel on a member of its
+        // own: a shaper of one channel, prepared and set as the stages' shaper.
+        const EngineStages& stages = r.outputStages;
+        if (! a.rounds.prepare (e.channels, p.chain.layout.block, roundBlocksFor (p.chain.layout.block)))
+            return false;
+        for (std::int32_t c = 0; c < std::min (e.channels, 2); ++c)
+        {
+            WaveShaper& shaper = a.channelShapers[static_cast<std::size_t> (c)];
+            if (! shaper.prepare (static_cast<double> (e.chainRate), p.chain.layout.block, 1, stages.factor, p.chain.layout.tapsPerPhase, 0))
+                return false;
+            shaper.setSettings (shaperSettings (stages));
+        }
+    }
     const auto samples = static_cast<std::uint64_t> (e.channels) * static_cast<std::uint64_t> (e.outFrames);
     a.kept = floats (samples);
     if (a.kept == nullptr)

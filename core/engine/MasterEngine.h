@@ -394,7 +394,8 @@ struct MasterEngine
 
     /** One step of a curve-4 approach (`curveStep`) within `budget` frames: the conversion of the
         source, the start of a render at the planner's gain, its feed through the stages before the
-        limiter, or its row. 0 to go on; 2 with the engine `failed` when the conversion, the
+        limiter, or its row. With a team the feed goes a round at a time whatever the budget, the
+        measurement running a round behind the chain on other members. 0 to go on; 2 with the engine `failed` when the conversion, the
         planner, the hand-over or a block fails, or a 129th render would start. */
     std::int32_t approachStep (std::int64_t budget) noexcept;
 

@@ -1,9 +1,11 @@
 #include "core/engine/MasterEngine.h"
 
 #include "core/chain/ModeLaws.h"
+#include "core/engine/MeasureRounds.h"
 #include "core/engine/QuantiseToBits.h"
 #include "core/engine/ReductionAnalysis.h"
 #include "core/numeric/PortableMath.h"
+#include "core/numeric/WorkerTeam.h"
 #include "core/tuning/sections/EngineTuning.h"
 
 #include <algorithm>
@@ -91,6 +93,8 @@ std::int32_t MasterEngine::approachStep (std::int64_t budget) noexcept
     ApproachRun* a = approach.get();
     if (a == nullptr || budget < 0 || a->measure.stages == nullptr)
         return fail();
+    // With a team, the renders' measurement runs beside the chain, a round behind it.
+    const bool inRounds = team != nullptr && a->rounds.prepared();
 
     if (a->converting != 0)
     {
@@ -126,12 +130,24 @@ std::int32_t MasterEngine::approachStep (std::int64_t budget) noexcept
         chain.targetStages = settings;
         chain.settingsApplied = 1;
         chain.rollPassTotals();
-        chain.blockSink = approachMeasureBlock;
-        chain.sinkContext = &a->measure;
+        if (inRounds)
+        {
+            a->rounds.reset();
+            chain.blockSink = keepRoundBlock;
+            chain.sinkContext = &a->rounds;
+        }
+        else
+        {
+            chain.blockSink = approachMeasureBlock;
+            chain.sinkContext = &a->measure;
+        }
         // The renders measure what the master's limiter will get: with the chain's glue when it runs.
         chain.feedGlue = chain.layout.glue != 0 && settings.glueRouting.glueBypassed == 0 ? 1 : 0;
         EngineStages& stages = *a->measure.stages;
         stages.shaper.reset();
+        for (WaveShaper& shaper : a->channelShapers)
+            if (shaper.prepared != 0)
+                shaper.reset();
         stages.oversampler.reset();
         stages.loudness.reset();
         a->peakTrace.reset();
@@ -147,33 +163,71 @@ std::int32_t MasterEngine::approachStep (std::int64_t budget) noexcept
     const std::int64_t frames = converted ? outFrames : sourceFrames;
     const std::int64_t latency = chain.prepared != 0 ? chain.latency : 0;
     const std::int64_t total = frames + latency;
-    std::int64_t left = std::min (budget, total - a->passFramesFed);
-    std::array<const float*, 16> at {};
-    while (left > 0)
-    {
-        const std::int64_t position = a->passFramesFed;
-        std::int64_t n = std::min (left, largestChunk);
-        const float* const* table = nullptr;
-        if (position < frames)
+    const auto feed = [&] (std::int64_t count) {
+        std::array<const float*, 16> at {};
+        while (count > 0)
         {
-            n = std::min (n, frames - position);
-            for (std::int32_t c = 0; c < channels && c < 16; ++c)
+            const std::int64_t position = a->passFramesFed;
+            std::int64_t n = std::min (count, largestChunk);
+            const float* const* table = nullptr;
+            if (position < frames)
             {
-                const float* base = converted ? a->convertedChannels[static_cast<std::size_t> (c)]
-                                              : inputs[static_cast<std::size_t> (c)];
-                if (base == nullptr)
-                    return fail();
-                at[static_cast<std::size_t> (c)] = base + position;
+                n = std::min (n, frames - position);
+                for (std::int32_t c = 0; c < channels && c < 16; ++c)
+                {
+                    const float* base = converted ? a->convertedChannels[static_cast<std::size_t> (c)]
+                                                  : inputs[static_cast<std::size_t> (c)];
+                    if (base == nullptr)
+                        return false;
+                    at[static_cast<std::size_t> (c)] = base + position;
+                }
+                table = at.data();
             }
-            table = at.data();
+            if (! chain.feedPreLimiter (table, channels, static_cast<int> (n)))
+                return false;
+            a->passFramesFed += n;
+            count -= n;
         }
-        if (! chain.feedPreLimiter (table, channels, static_cast<int> (n)))
+        return true;
+    };
+    if (inRounds)
+    {
+        // A round at a time, whatever the budget: the chain fills a room while the measurement
+        // works on the two rooms before it. The render's row waits for the last room.
+        MeasureRounds& rounds = a->rounds;
+        const std::int64_t want = std::min (rounds.roundFrames(), total - a->passFramesFed);
+        const std::int32_t shapers = std::min (channels, 2);
+        const EngineStages& stages = *a->measure.stages;
+        std::array<std::uint8_t, 4> ok { 1, 1, 1, 1 };
+        team->run (shapers + 2, [&] (std::int32_t task) {
+            const auto t = static_cast<std::size_t> (task);
+            if (task == 0)
+                ok[t] = want <= 0 || feed (want) ? 1 : 0;
+            else if (task <= shapers)
+            {
+                WaveShaper& shaper = a->channelShapers[t - 1];
+                ok[t] = stages.shaperBypassed != 0 || rounds.walk (rounds.shapeRoom(), [&] (float* const* rows) {
+                    return shaper.process (rows + (task - 1), 1, rounds.block);
+                }) ? 1 : 0;
+            }
+            else
+                ok[t] = rounds.walk (rounds.restRoom(), [&] (float* const* rows) {
+                    return approachMeasureShaped (a->measure, rows, channels, rounds.block);
+                }) ? 1 : 0;
+        });
+        rounds.finishRound();
+        if (ok[0] == 0 || ok[1] == 0 || ok[2] == 0 || ok[3] == 0 || rounds.overfilled != 0)
             return fail();
-        a->passFramesFed += n;
-        left -= n;
+        if (a->passFramesFed < total || rounds.inFlight())
+            return 0;
     }
-    if (a->passFramesFed < total)
-        return 0;
+    else
+    {
+        if (! feed (std::min (budget, total - a->passFramesFed)))
+            return fail();
+        if (a->passFramesFed < total)
+            return 0;
+    }
 
     // The row of the finished render.
     ApproachRows& rows = a->rows;

@@ -11,9 +11,8 @@ namespace vantrel::session
 {
 namespace
 {
-/** The measurement both hooks share; `peak` and `trace` may be null. */
-bool measure (EngineStages& s, const float* const* channels, std::int32_t c, std::int32_t n, bool shape, double* peak,
-              GrTraceStats* trace) noexcept
+/** The block fits the stages: 1 or 2 channels, none missing, 1 .. block capacity frames. */
+bool fitsStages (const EngineStages& s, const float* const* channels, std::int32_t c, std::int32_t n) noexcept
 {
     const auto block = static_cast<std::uint64_t> (s.blockCapacity);
     if (channels == nullptr || c < 1 || c > 2 || n <= 0 || n > s.blockCapacity
@@ -22,17 +21,20 @@ bool measure (EngineStages& s, const float* const* channels, std::int32_t c, std
     for (std::int32_t i = 0; i < c; ++i)
         if (channels[i] == nullptr)
             return false;
+    return true;
+}
 
-    std::array<float*, 2> rows { s.scratch.data(), s.scratch.data() + block };
-    for (std::int32_t i = 0; i < c; ++i)
-        std::copy (channels[i], channels[i] + n, rows[static_cast<std::size_t> (i)]);
-    if (shape && ! s.shaper.process (rows.data(), c, n))
-        return false;
+/** What the measurement takes of a block once it is saturated (or left as it is): the peaks,
+    the oversampled envelope and trace, and the loudness. */
+bool measureShaped (EngineStages& s, const float* const* rows, std::int32_t c, std::int32_t n, double* peak,
+                    GrTraceStats* trace) noexcept
+{
+    const auto block = static_cast<std::uint64_t> (s.blockCapacity);
 
     // The peaks pass NaNs over and are taken inline: std::fmax is a library call per sample.
     float a = 0.0f;
     for (std::int32_t i = 0; i < c; ++i)
-        a = std::max (a, largestMagnitude (rows[static_cast<std::size_t> (i)], n));
+        a = std::max (a, largestMagnitude (rows[i], n));
     s.runningPeak = std::fmax (s.runningPeak, static_cast<double> (a));
     if (peak != nullptr)
         *peak = std::fmax (*peak, static_cast<double> (a));
@@ -43,18 +45,19 @@ bool measure (EngineStages& s, const float* const* channels, std::int32_t c, std
     const bool keepsEnvelope = s.envelope.length() > 0 && s.envelopeBlock > 0 && s.frameScratch.length() >= over;
     if ((keepsEnvelope || trace != nullptr) && s.frameScratch.length() >= over)
     {
-        std::array<float*, 2> up { rows[0], rows[1] };
+        std::array<const float*, 2> up { rows[0], c > 1 ? rows[1] : nullptr };
         if (d > 1)
         {
             if (s.oversampledScratch.length() < static_cast<std::uint64_t> (c) * block * static_cast<std::uint64_t> (d))
                 return false;
-            up = { s.oversampledScratch.data(), s.oversampledScratch.data() + block * static_cast<std::uint64_t> (d) };
+            std::array<float*, 2> to { s.oversampledScratch.data(), s.oversampledScratch.data() + block * static_cast<std::uint64_t> (d) };
             if (s.oversampler.mode == 0)
-                s.oversampler.resampler.upsample (rows.data(), c, n, up.data());
+                s.oversampler.resampler.upsample (rows, c, n, to.data());
             else if (s.oversampler.cascade != nullptr)
-                s.oversampler.cascade->upsample (rows.data(), c, n, up.data());
+                s.oversampler.cascade->upsample (rows, c, n, to.data());
             else
                 return false;
+            up = { to[0], to[1] };
         }
         float* frame = s.frameScratch.data();
         for (std::uint64_t j = 0; j < over; ++j)
@@ -78,7 +81,22 @@ bool measure (EngineStages& s, const float* const* channels, std::int32_t c, std
             }
         }
     }
-    return s.loudness.process (rows.data(), c, n);
+    return s.loudness.process (rows, c, n);
+}
+
+/** The measurement both hooks share; `peak` and `trace` may be null. */
+bool measure (EngineStages& s, const float* const* channels, std::int32_t c, std::int32_t n, bool shape, double* peak,
+              GrTraceStats* trace) noexcept
+{
+    if (! fitsStages (s, channels, c, n))
+        return false;
+    const auto block = static_cast<std::uint64_t> (s.blockCapacity);
+    std::array<float*, 2> rows { s.scratch.data(), s.scratch.data() + block };
+    for (std::int32_t i = 0; i < c; ++i)
+        std::copy (channels[i], channels[i] + n, rows[static_cast<std::size_t> (i)]);
+    if (shape && ! s.shaper.process (rows.data(), c, n))
+        return false;
+    return measureShaped (s, rows.data(), c, n, peak, trace);
 }
 } // namespace
 
@@ -133,5 +151,12 @@ bool approachMeasureBlock (void* context, const float* const* channels, int chan
     if (m == nullptr || m->stages == nullptr)
         return false;
     return measure (*m->stages, channels, channelCount, frames, m->stages->shaperBypassed == 0, m->peak, m->trace);
+}
+
+bool approachMeasureShaped (ApproachMeasure& m, const float* const* rows, int channelCount, int frames) noexcept
+{
+    if (m.stages == nullptr || ! fitsStages (*m.stages, rows, channelCount, frames))
+        return false;
+    return measureShaped (*m.stages, rows, channelCount, frames, m.peak, m.trace);
 }
 } // namespace vantrel::session

@@ -39,4 +39,10 @@ struct ApproachMeasure
     double* peak = nullptr;
     GrTraceStats* trace = nullptr;
 };
+
+/** What `approachMeasureBlock` takes of a copy of a block once it is saturated (or left as it
+    is when the stages bypass the saturation): the peaks, the oversampled envelope and trace and
+    the loudness. Saturating the blocks in order, each channel on a shaper of its own prepared
+    and set as the stages' one, and then this, measures the bits of `approachMeasureBlock`. */
+bool approachMeasureShaped (ApproachMeasure& m, const float* const* rows, int channelCount, int frames) noexcept;
 } // namespace vantrel::session

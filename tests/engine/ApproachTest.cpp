@@ -5,13 +5,16 @@
 #include "core/engine/MasterEngine.h"
 #include "core/engine/QuantiseToBits.h"
 #include "core/numeric/PortableMath.h"
+#include "core/numeric/WorkerTeam.h"
 #include "core/tuning/sections/EngineTuning.h"
 #include "core/tuning/sections/LoadedDocuments.h"
 #include "tests/engine/support/EngineFixtures.h"
+#include "tests/support/HashNoise.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -64,7 +67,89 @@ std::unique_ptr<MasterEngine> progressEngine (std::uint32_t sourceRate)
     e->plan.mode = 15;
     return e;
 }
+
+/** What two approach renders of loud noise measured: their rows, the second's peak trace,
+    envelope, momentary powers and running peak. */
+struct Measured
+{
+    std::vector<double> rows;
+    std::vector<float> trace;
+    std::vector<float> envelope;
+    std::vector<double> momentary;
+    double runningPeak = 0.0;
+};
+
+/** Two renders of 2.5 rounds of noise through an engine lent `team` (none when null), whose
+    saturation it drives hard, stepped with `budget`. */
+Measured renderTwice (std::int32_t channels, WorkerTeam* team, std::int64_t budget)
+{
+    constexpr std::int32_t frames = 41000;
+    Source source (channels, 48000, frames);
+    for (std::size_t i = 0; i < source.samples.size(); ++i)
+        source.samples[i] = static_cast<float> (0.3 * hashnoise::noiseAt (static_cast<int> (i % 2), static_cast<std::int64_t> (i)));
+    Measured m;
+    auto e = std::make_unique<MasterEngine>();
+    e->team = team;
+    EXPECT_TRUE (e->setUp (source.job, curve4Plan (48000, frames)));
+    if (e->approach == nullptr)
+        return m;
+    double gain = 9.0;
+    e->approach->planner = forever;
+    e->approach->plannerContext = &gain;
+    e->state = EngineState::curveStep;
+    for (int i = 0; i < 100000 && e->approach->rows.finished < 2; ++i)
+        if (e->approachStep (budget) != 0)
+        {
+            ADD_FAILURE() << "the approach failed";
+            return m;
+        }
+    const ApproachRows& rows = e->approach->rows;
+    for (std::size_t r = 0; r < 2; ++r)
+        m.rows.insert (m.rows.end(), { rows.gainDb[r], rows.loudness[r], rows.impactDb[r], rows.peakDb[r] });
+    const auto used = static_cast<std::size_t> (e->approach->peakTrace.usedColumns());
+    m.trace.assign (e->approach->peakTrace.columns.begin(), e->approach->peakTrace.columns.begin() + static_cast<std::ptrdiff_t> (used));
+    const EngineStages& stages = *e->approach->measure.stages;
+    m.envelope.assign (stages.envelope.data(), stages.envelope.data() + stages.envelopeCount);
+    m.momentary.assign (stages.loudness.momentary.data.get(), stages.loudness.momentary.data.get() + stages.loudness.momentaryCount);
+    m.runningPeak = stages.runningPeak;
+    return m;
+}
+
+template <typename T>
+bool sameBits (const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (T)) == 0;
+}
 } // namespace
+
+TEST (Approach, TheRendersMeasureTheSameBitsWithTheirMeasurementARoundBehind)
+{
+    // Without a team the measurement runs in line; with one, a round behind the chain, each
+    // channel saturated on a member of its own, a team of one running every piece on the caller.
+    for (const std::int32_t channels : { 1, 2 })
+    {
+        const Measured inLine = renderTwice (channels, nullptr, 1024);
+        ASSERT_EQ (inLine.rows.size(), 8u);
+        EXPECT_FALSE (inLine.trace.empty());
+        EXPECT_FALSE (inLine.envelope.empty());
+        EXPECT_FALSE (inLine.momentary.empty());
+        for (const std::int32_t members : { 1, 4, 15 })
+        {
+            WorkerTeam team;
+            ASSERT_EQ (team.prepare (members), members);
+            for (const std::int64_t budget : { std::int64_t { 1024 }, std::int64_t { 1 } << 30 })
+            {
+                const Measured m = renderTwice (channels, &team, budget);
+                SCOPED_TRACE (testing::Message() << channels << " channels, a team of " << members << ", budget " << budget);
+                EXPECT_TRUE (sameBits (m.rows, inLine.rows));
+                EXPECT_TRUE (sameBits (m.trace, inLine.trace));
+                EXPECT_TRUE (sameBits (m.envelope, inLine.envelope));
+                EXPECT_TRUE (sameBits (m.momentary, inLine.momentary));
+                EXPECT_EQ (std::memcmp (&m.runningPeak, &inLine.runningPeak, sizeof (double)), 0);
+            }
+        }
+    }
+}
 
 TEST (Approach, TheGatedLoudnessOfARender)
 {

@@ -14,6 +14,7 @@
 #include "core/chain/ModeProfile.h"
 #include "core/chain/PassMemory.h"
 #include "core/chain/session/SessionChain.h"
+#include "core/engine/MeasureRounds.h"
 #include "core/engine/SectionSplitter.h"
 #include "core/grading/DamagePlan.h"
 #include "core/numeric/LoudnessHopPlan.h"
@@ -521,6 +522,8 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
         {
             plan.approachRenderBytes = planProduct (4 * std::uint64_t { channels }, static_cast<std::uint64_t> (plan.runFrames));
             memory.add (plan.approachRenderBytes).add (approachRecordBytes).add (converter);
+            // With a team the renders' measurement runs a round behind the chain, in rooms of its own.
+            memory.add (measureRoundsBytes (static_cast<std::int32_t> (channels), chain.layout.block));
             peak = std::max (peak, plan.approachRenderBytes);
         }
 
