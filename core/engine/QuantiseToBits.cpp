@@ -1,16 +1,35 @@
 #include "core/engine/QuantiseToBits.h"
 
-#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace vantrel::session
 {
 float quantiseToBits (float x, std::int32_t bits) noexcept
 {
-    if (! std::isfinite (x) || (bits != 16 && bits != 20 && bits != 24))
+    // Every delivered sample passes here: the grid's scale is a constant and the floor is taken
+    // inline, both exactly what ldexp and floor give, without a library call per sample.
+    double s = 0.0;
+    switch (bits)
+    {
+        case 16: s = 32768.0; break;
+        case 20: s = 524288.0; break;
+        case 24: s = 8388608.0; break;
+        default: return x;
+    }
+    if (! std::isfinite (x))
         return x;
-    const double s = std::ldexp (1.0, bits - 1);
-    const double level = std::clamp (std::floor (static_cast<double> (x) * s + 0.5), -s, s - 1.0);
+    const double v = static_cast<double> (x) * s + 0.5;
+    double level = s - 1.0;
+    if (v < -s)
+        level = -s;
+    else if (v < s)
+    {
+        // |v| <= 2^23 here, so the conversion is exact; it truncates, which is the floor for v >= 0.
+        level = static_cast<double> (static_cast<std::int64_t> (v));
+        if (level > v)
+            level -= 1.0;
+    }
     return static_cast<float> (level / s);
 }
 } // namespace vantrel::session

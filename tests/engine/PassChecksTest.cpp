@@ -5,13 +5,17 @@
 #include "core/engine/PassTotals.h"
 #include "core/engine/QuantiseToBits.h"
 #include "core/tuning/sections/LoadedDocuments.h"
+#include "tests/support/HashNoise.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 using namespace vantrel::session;
 
@@ -36,6 +40,38 @@ TEST (PassChecks, QuantiseToBits)
         EXPECT_EQ (quantiseToBits (c.x, c.bits), c.expected) << c.x << " " << c.bits;
     EXPECT_TRUE (std::isnan (quantiseToBits (nanF, 16)));
     EXPECT_EQ (quantiseToBits (std::numeric_limits<float>::infinity(), 16), std::numeric_limits<float>::infinity());
+}
+
+TEST (PassChecks, QuantiseToBitsKeepsTheBitsOfItsFormula)
+{
+    // The formula as written: floor(x s + 0.5) held to -s .. s - 1, over s = 2^(bits - 1).
+    const auto formula = [] (float x, std::int32_t bits)
+    {
+        const double s = std::ldexp (1.0, bits - 1);
+        return static_cast<float> (std::clamp (std::floor (static_cast<double> (x) * s + 0.5), -s, s - 1.0) / s);
+    };
+    std::vector<float> xs { 0.0f, -0.0f, 1.0f, -1.0f, 2.0f, -2.0f, 1e30f, -1e30f, std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(), -1e-40f };
+    for (const std::int32_t bits : { 16, 20, 24 })
+    {
+        // The grid's half steps and their neighbours, near zero and near full scale.
+        const double s = std::ldexp (1.0, bits - 1);
+        for (const double k : { 0.0, 1.0, 2.0, 1000.0, s - 2.0, s - 1.0, s })
+            for (const double sign : { 1.0, -1.0 })
+            {
+                const auto half = static_cast<float> (sign * (k + 0.5) / s);
+                xs.insert (xs.end(), { half, std::nextafter (half, 10.0f), std::nextafter (half, -10.0f) });
+            }
+    }
+    for (std::int64_t i = 0; i < 2000000; ++i)
+        xs.push_back (static_cast<float> (1.2 * hashnoise::noiseAt (0, i) * (i % 7 == 0 ? 1e-4 : 1.0)));
+    for (const std::int32_t bits : { 16, 20, 24 })
+        for (const float x : xs)
+        {
+            const float got = quantiseToBits (x, bits);
+            const float want = formula (x, bits);
+            ASSERT_EQ (std::memcmp (&got, &want, sizeof got), 0) << x << " at " << bits << " bits: " << got << " against " << want;
+        }
 }
 
 TEST (PassChecks, GainReductionWindowIsFourMilliseconds)
