@@ -46,6 +46,8 @@ void MeasuredSource::measure (const std::atomic<bool>& cancel, const Progress& p
     Session& session = *made.session;
     if (team.prepare (teamMembers) > 1)
         session.team = &team;
+    // The package leaves the excursion item out: each master session runs it for its target.
+    session.excursionsWanted = 0;
 
     const auto audio = source.lock();
     if (audio == nullptr)

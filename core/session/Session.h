@@ -278,6 +278,10 @@ struct Session
 
     // The true-peak excursion item.
     AnalysisItem excursionItem;
+    /** 0 in a session that measures a source only for master sessions to adopt: the item
+        depends on a master's target, so each adopter runs it for its own and none is left waiting
+        on a run that nobody reads. */
+    std::uint8_t excursionsWanted = 1;
     std::uint32_t excursionId = 0;
     std::uint64_t excursionSourceKey = 0;
     double excursionThreshold = 0.0;

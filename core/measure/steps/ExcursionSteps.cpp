@@ -141,6 +141,8 @@ void excursionsFor (Session& s)
     s.excursionThresholdKnown = delta.present;
     resetItem (s, delta.present ? continueFnv (s.analysisBaseHash, threshold) : s.analysisBaseHash);
     AnalysisItem& item = s.item (AnalysisKind::excursions);
+    if (s.excursionsWanted == 0)
+        return;
 
     if (! s.holdsSourceSamples())
     {
