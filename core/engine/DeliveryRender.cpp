@@ -27,9 +27,10 @@ bool MasterEngine::renderThroughChain (float* const* rows, std::int32_t frames, 
     return chain.process (rows, channels, frames);
 }
 
-bool MasterEngine::renderStatisticsBlock (std::int32_t frames, std::int64_t renderLength, std::int64_t rendered,
-                                          LevelStatistics& statistics) noexcept
+bool MasterEngine::renderDeliveredBlock (std::int32_t frames, std::int64_t renderLength, std::int64_t rendered,
+                                        std::array<const float*, 16>& delivered, std::int64_t& deliver) noexcept
 {
+    deliver = 0;
     if (frames < 0 || frames > stagingFrames || rendered < 0 || renderLength < rendered || block == nullptr || chain.prepared == 0
         || channels < 1 || channels > 16 || channels != chain.channels)
         return false;
@@ -37,14 +38,10 @@ bool MasterEngine::renderStatisticsBlock (std::int32_t frames, std::int64_t rend
     for (std::int32_t c = 0; c < channels; ++c)
         rows[static_cast<std::size_t> (c)] = block.get() + static_cast<std::int64_t> (c) * stagingFrames;
     std::int64_t skip = 0;
-    std::int64_t deliver = 0;
     if (! renderThroughChain (rows.data(), frames, rendered, chain.latency, renderLength, skip, deliver))
         return false;
-    if (deliver == 0)
-        return true;
 
     // The statistics describe the delivered master, so they read its samples on its grid.
-    std::array<const float*, 16> delivered {};
     for (std::int32_t c = 0; c < channels; ++c)
     {
         float* row = rows[static_cast<std::size_t> (c)] + skip;
@@ -52,6 +49,16 @@ bool MasterEngine::renderStatisticsBlock (std::int32_t frames, std::int64_t rend
             row[i] = quantiseToBits (row[i], outputBits);
         delivered[static_cast<std::size_t> (c)] = row;
     }
-    return statistics.process (delivered.data(), channels, deliver);
+    return true;
+}
+
+bool MasterEngine::renderStatisticsBlock (std::int32_t frames, std::int64_t renderLength, std::int64_t rendered,
+                                          LevelStatistics& statistics) noexcept
+{
+    std::array<const float*, 16> delivered {};
+    std::int64_t deliver = 0;
+    if (! renderDeliveredBlock (frames, renderLength, rendered, delivered, deliver))
+        return false;
+    return deliver == 0 || statistics.process (delivered.data(), channels, deliver);
 }
 } // namespace vantrel::session

@@ -335,6 +335,14 @@ struct MasterEngine
     bool renderStatisticsBlock (std::int32_t frames, std::int64_t renderLength, std::int64_t rendered,
                                 LevelStatistics& statistics) noexcept;
 
+    /** The chain half of `renderStatisticsBlock`: renders the next `frames` frames as it does
+        and puts the master's frames among them on the output bit depth's grid, in place in the
+        block buffer; `delivered` gets each channel's first master frame and `deliver` their
+        count, 0 when the block holds none. False as `renderStatisticsBlock` is, before any
+        statistics. Nothing allocates. */
+    bool renderDeliveredBlock (std::int32_t frames, std::int64_t renderLength, std::int64_t rendered,
+                               std::array<const float*, 16>& delivered, std::int64_t& deliver) noexcept;
+
     /** Ends the gain search with `code` (6 a probe pass that could not be set up or failed,
         9 cancelled, 10 failed), keeping every probe row in its summary, and drops the cache
         link. Returns 2, the failed answer of a step. */
