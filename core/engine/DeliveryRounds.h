@@ -47,6 +47,15 @@ struct DeliveryRounds
         return deliveredFrames[0] + deliveredFrames[1] + oversampledFrames[0] + oversampledFrames[1] > 0;
     }
 
+    /** The bytes the stores take for `channelCount` channels on a team of `members`: none
+        without a team of two or more. */
+    static std::uint64_t bytes (std::int32_t channelCount, std::int32_t members) noexcept
+    {
+        if (members < 2 || channelCount < 1)
+            return 0;
+        return sizeof (float) * 2 * static_cast<std::uint64_t> (channelCount) * static_cast<std::uint64_t> (roundFrames + oversampledStride);
+    }
+
     /** Empties the rounds for a new render; the stores stay. */
     void clear() noexcept
     {
