@@ -28,7 +28,7 @@ bool MasterEngine::renderThroughChain (float* const* rows, std::int32_t frames, 
 }
 
 bool MasterEngine::renderDeliveredBlock (std::int32_t frames, std::int64_t renderLength, std::int64_t rendered,
-                                        std::array<const float*, 16>& delivered, std::int64_t& deliver) noexcept
+                                        std::array<float*, 16>& delivered, std::int64_t& deliver) noexcept
 {
     deliver = 0;
     if (frames < 0 || frames > stagingFrames || rendered < 0 || renderLength < rendered || block == nullptr || chain.prepared == 0
@@ -40,25 +40,30 @@ bool MasterEngine::renderDeliveredBlock (std::int32_t frames, std::int64_t rende
     std::int64_t skip = 0;
     if (! renderThroughChain (rows.data(), frames, rendered, chain.latency, renderLength, skip, deliver))
         return false;
-
-    // The statistics describe the delivered master, so they read its samples on its grid.
     for (std::int32_t c = 0; c < channels; ++c)
-    {
-        float* row = rows[static_cast<std::size_t> (c)] + skip;
-        for (std::int64_t i = 0; i < deliver; ++i)
-            row[i] = quantiseToBits (row[i], outputBits);
-        delivered[static_cast<std::size_t> (c)] = row;
-    }
+        delivered[static_cast<std::size_t> (c)] = rows[static_cast<std::size_t> (c)] + skip;
     return true;
+}
+
+void MasterEngine::putOnGrid (float* const* rows, std::int64_t frames) const noexcept
+{
+    for (std::int32_t c = 0; c < channels; ++c)
+        for (std::int64_t i = 0; i < frames; ++i)
+            rows[c][i] = quantiseToBits (rows[c][i], outputBits);
 }
 
 bool MasterEngine::renderStatisticsBlock (std::int32_t frames, std::int64_t renderLength, std::int64_t rendered,
                                           LevelStatistics& statistics) noexcept
 {
-    std::array<const float*, 16> delivered {};
+    std::array<float*, 16> delivered {};
     std::int64_t deliver = 0;
     if (! renderDeliveredBlock (frames, renderLength, rendered, delivered, deliver))
         return false;
-    return deliver == 0 || statistics.process (delivered.data(), channels, deliver);
+    if (deliver == 0)
+        return true;
+    putOnGrid (delivered.data(), deliver);
+    std::array<const float*, 16> rows {};
+    std::copy (delivered.begin(), delivered.end(), rows.begin());
+    return statistics.process (rows.data(), channels, deliver);
 }
 } // namespace vantrel::session

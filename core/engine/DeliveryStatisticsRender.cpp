@@ -66,7 +66,7 @@ bool renderRound (MasterEngine& e, std::uint8_t round, std::int64_t from, std::i
     for (std::int64_t done = 0; done < frames;)
     {
         const auto n = static_cast<std::int32_t> (std::min (mostFrames, frames - done));
-        std::array<const float*, 16> delivered {};
+        std::array<float*, 16> delivered {};
         std::int64_t deliver = 0;
         if (! e.renderDeliveredBlock (n, s.renderLength, from + done, delivered, deliver))
             return false;
@@ -79,16 +79,26 @@ bool renderRound (MasterEngine& e, std::uint8_t round, std::int64_t from, std::i
     return true;
 }
 
-// The oversampling's piece of a round: the frames delivered in round `from` (or, for a kept
-// master, the kept frames it names) oversampled into round `into`.
+// The oversampling's piece of a round: the frames delivered in round `from`, put on the output's
+// grid here rather than beside the chain, or for a kept master the kept frames it names,
+// oversampled into round `into`.
 bool oversampleRound (MasterEngine& e, std::uint8_t from, std::uint8_t into) noexcept
 {
     DeliveryRounds& r = e.store.rounds;
     std::array<const float*, 16> rows {};
-    for (std::int32_t c = 0; c < e.channels; ++c)
-        rows[static_cast<std::size_t> (c)] = e.delivery.keep != 0
-                                                 ? e.keptPcm.get() + static_cast<std::int64_t> (c) * e.sourceFrames + r.deliveredFrom[from]
-                                                 : r.deliveredRow (from, c);
+    if (e.delivery.keep != 0)
+    {
+        for (std::int32_t c = 0; c < e.channels; ++c)
+            rows[static_cast<std::size_t> (c)] = e.keptPcm.get() + static_cast<std::int64_t> (c) * e.sourceFrames + r.deliveredFrom[from];
+    }
+    else
+    {
+        std::array<float*, 16> own {};
+        for (std::int32_t c = 0; c < e.channels; ++c)
+            own[static_cast<std::size_t> (c)] = r.deliveredRow (from, c);
+        e.putOnGrid (own.data(), r.deliveredFrames[from]);
+        std::copy (own.begin(), own.end(), rows.begin());
+    }
     return e.store.levels->oversampleInto (rows.data(), e.channels, r.deliveredFrames[from], r.oversampledRound (into),
                                            DeliveryRounds::oversampledStride);
 }
