@@ -48,7 +48,7 @@ void judgeProgrammeFloor (MasterEngine& e) noexcept
 }
 
 // The pieces of a round on the team, the heaviest first: the chain, the band split's three
-// shares, the oversampling.
+// shares (pieces 1 to 3, `multibandTeamShares` in order), the oversampling.
 constexpr std::int32_t chainPiece = 0;
 constexpr std::int32_t oversamplePiece = 4;
 
@@ -158,9 +158,9 @@ std::int32_t deliveryRoundStep (MasterEngine& e) noexcept
         return deliveryEnds (e, deliveryFailed, deliveryRenderFailed);
     if (sharesRun)
     {
-        const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
-        const std::uint64_t some = failures[0] > most - failures[1] ? most : failures[0] + failures[1];
-        levels.takeShares (reached[0], some > most - failures[2] ? most : some + failures[2]);
+        const auto add = [] (std::uint64_t a, std::uint64_t b)
+        { return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b; };
+        levels.takeShares (reached[0], add (add (failures[0], failures[1]), failures[2]));
         r.oversampledFrames[before] = 0;
     }
     if (oversampleRuns)
