@@ -133,15 +133,7 @@ bool CrestAnalyzer::oversampleInto (const float* const* channelPointers, std::in
 
 void CrestAnalyzer::takeShares (const MultibandCounters& reached, std::uint64_t failures) noexcept
 {
-    split.sectionValues = reached.sectionValues;
-    split.countedSamples = reached.countedSamples;
-    split.sectionSamples = reached.sectionSamples;
-    split.warmUp = reached.warmUp;
-    split.flushCountdown = reached.flushCountdown;
-    split.rowsStored = reached.rowsStored;
-    split.droppedRows = reached.droppedRows;
-    split.failures = failures > std::numeric_limits<std::uint64_t>::max() - split.failures ? std::numeric_limits<std::uint64_t>::max()
-                                                                                            : split.failures + failures;
+    takeMultibandShares (split, reached, failures);
 }
 
 // The checks and the channel bookkeeping of a block, before its chunks; true when it is taken.

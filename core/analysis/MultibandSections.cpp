@@ -218,6 +218,26 @@ MultibandCounters multibandCounters (const MultibandSections& m) noexcept
     return { m.sectionValues, m.countedSamples, m.sectionSamples, m.warmUp, m.flushCountdown, m.rowsStored, m.droppedRows };
 }
 
+bool sameMultibandCounters (const MultibandCounters& a, const MultibandCounters& b) noexcept
+{
+    return a.sectionValues == b.sectionValues && a.countedSamples == b.countedSamples && a.sectionSamples == b.sectionSamples
+           && a.warmUp == b.warmUp && a.flushCountdown == b.flushCountdown && a.rowsStored == b.rowsStored
+           && a.droppedRows == b.droppedRows;
+}
+
+void takeMultibandShares (MultibandSections& m, const MultibandCounters& reached, std::uint64_t failures) noexcept
+{
+    m.sectionValues = reached.sectionValues;
+    m.countedSamples = reached.countedSamples;
+    m.sectionSamples = reached.sectionSamples;
+    m.warmUp = reached.warmUp;
+    m.flushCountdown = reached.flushCountdown;
+    m.rowsStored = reached.rowsStored;
+    m.droppedRows = reached.droppedRows;
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    m.failures = failures > most - m.failures ? most : m.failures + failures;
+}
+
 namespace
 {
 // The first section and the number of sections of each band's chain.

@@ -73,6 +73,17 @@ MultibandCounters multibandShare (MultibandSections& split, std::uint32_t bands,
                                   const float* work, std::int64_t stride, std::int64_t samples, std::int32_t channels,
                                   std::uint64_t& failures) noexcept;
 
+/** The shares a team cuts the split into, for `multibandShare`: bands 1 and 4 with the whole
+    signal, band 2, band 3; each runs four sections of filters, so they take about as long. */
+inline constexpr std::uint32_t multibandTeamShares[3] { 0x19, 0x02, 0x04 };
+
+/** True when two shares reached the same counters. */
+bool sameMultibandCounters (const MultibandCounters& a, const MultibandCounters& b) noexcept;
+
+/** Once every share ran the same values: puts the counters they reached on the split and adds
+    the non-finite band values they counted to its failures, saturating. */
+void takeMultibandShares (MultibandSections& split, const MultibandCounters& reached, std::uint64_t failures) noexcept;
+
 /** Designs the twelve sections at the oversampled rate for `channels` channels as three
     Linkwitz-Riley crossovers at the rising edges, each edge in single precision: its two
     low-pass sections end the band below it and its two high-pass sections begin the band above.

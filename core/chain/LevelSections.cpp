@@ -90,6 +90,47 @@ bool LevelStatistics::process (const float* const* channelPointers, std::int32_t
     return true;
 }
 
+bool LevelStatistics::oversampleInto (const float* const* channelPointers, std::int32_t channelCount, std::int64_t frameCount,
+                                      float* work, std::int64_t stride) noexcept
+{
+    if (frameCount == 0 && active != 0)
+        return true;
+    bool usable = active != 0 && flushed == 0 && channelCount == channels && frameCount > 0 && channelPointers != nullptr
+                  && work != nullptr && stride / factor >= frameCount;
+    for (std::int32_t k = 0; usable && k < channelCount; ++k)
+        usable = channelPointers[k] != nullptr;
+    if (! usable)
+    {
+        if (frameCount > 0)
+            droppedFrames += frameCount;
+        return false;
+    }
+
+    // The interpolators keep a history per channel and give every frame the same four values
+    // however the frames are cut, so the chunks need not fall where `process` cuts them.
+    for (std::int64_t done = 0; done < frameCount;)
+    {
+        const auto n = static_cast<std::int32_t> (std::min<std::int64_t> (chunkFrames, frameCount - done));
+        const float* in[16] {};
+        float* out[16] {};
+        for (std::int32_t k = 0; k < channelCount; ++k)
+        {
+            in[k] = channelPointers[k] + done;
+            out[k] = work + stride * k + factor * done;
+        }
+        if (interpolators.upsample (in, channelCount, n, out) != n)
+            ++interpolatorErrors;
+        framesCounted += n;
+        done += n;
+    }
+    return true;
+}
+
+void LevelStatistics::takeShares (const MultibandCounters& reached, std::uint64_t failures) noexcept
+{
+    takeMultibandShares (split, reached, failures);
+}
+
 void LevelStatistics::closeSection() noexcept
 {
     split.closeSection();

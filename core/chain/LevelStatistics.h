@@ -106,6 +106,20 @@ struct LevelStatistics
         or a channel pointer is missing. */
     bool process (const float* const* channelPointers, std::int32_t channelCount, std::int64_t frameCount) noexcept;
 
+    /** The first half of `process`, for a team that runs the band split on other threads: takes
+        the frames as `process` does, but writes their four-times oversampled values to `work`
+        (channel k from k x `stride`, four values a frame) instead of running them through the
+        band split. The split's shares (`multibandShare` on `split` with `multibandTeamShares`,
+        then `takeShares`) run those values after, in the order the frames came, to the bits
+        `process` gives. Refused as `process` refuses, and also unless all prepared channels
+        come and `stride` holds four times the frames. */
+    bool oversampleInto (const float* const* channelPointers, std::int32_t channelCount, std::int64_t frameCount, float* work,
+                         std::int64_t stride) noexcept;
+
+    /** Takes the counters every share of the band split reached and the non-finite band values
+        they counted, once all of them ran the same values. */
+    void takeShares (const MultibandCounters& reached, std::uint64_t failures) noexcept;
+
     /** Closes the section in progress: stored as the next section row while the list has room,
         else counted as dropped; the accumulators are cleared. */
     void closeSection() noexcept;

@@ -27,9 +27,10 @@ bool MasterEngine::renderThroughChain (float* const* rows, std::int32_t frames, 
     return chain.process (rows, channels, frames);
 }
 
-bool MasterEngine::renderStatisticsBlock (std::int32_t frames, std::int64_t renderLength, std::int64_t rendered,
-                                          LevelStatistics& statistics) noexcept
+bool MasterEngine::renderDeliveredBlock (std::int32_t frames, std::int64_t renderLength, std::int64_t rendered,
+                                        std::array<float*, 16>& delivered, std::int64_t& deliver) noexcept
 {
+    deliver = 0;
     if (frames < 0 || frames > stagingFrames || rendered < 0 || renderLength < rendered || block == nullptr || chain.prepared == 0
         || channels < 1 || channels > 16 || channels != chain.channels)
         return false;
@@ -37,21 +38,32 @@ bool MasterEngine::renderStatisticsBlock (std::int32_t frames, std::int64_t rend
     for (std::int32_t c = 0; c < channels; ++c)
         rows[static_cast<std::size_t> (c)] = block.get() + static_cast<std::int64_t> (c) * stagingFrames;
     std::int64_t skip = 0;
-    std::int64_t deliver = 0;
     if (! renderThroughChain (rows.data(), frames, rendered, chain.latency, renderLength, skip, deliver))
+        return false;
+    for (std::int32_t c = 0; c < channels; ++c)
+        delivered[static_cast<std::size_t> (c)] = rows[static_cast<std::size_t> (c)] + skip;
+    return true;
+}
+
+void MasterEngine::putOnGrid (float* const* rows, std::int64_t frames) const noexcept
+{
+    for (std::int32_t c = 0; c < channels; ++c)
+        for (std::int64_t i = 0; i < frames; ++i)
+            rows[c][i] = quantiseToBits (rows[c][i], outputBits);
+}
+
+bool MasterEngine::renderStatisticsBlock (std::int32_t frames, std::int64_t renderLength, std::int64_t rendered,
+                                          LevelStatistics& statistics) noexcept
+{
+    std::array<float*, 16> delivered {};
+    std::int64_t deliver = 0;
+    if (! renderDeliveredBlock (frames, renderLength, rendered, delivered, deliver))
         return false;
     if (deliver == 0)
         return true;
-
-    // The statistics describe the delivered master, so they read its samples on its grid.
-    std::array<const float*, 16> delivered {};
-    for (std::int32_t c = 0; c < channels; ++c)
-    {
-        float* row = rows[static_cast<std::size_t> (c)] + skip;
-        for (std::int64_t i = 0; i < deliver; ++i)
-            row[i] = quantiseToBits (row[i], outputBits);
-        delivered[static_cast<std::size_t> (c)] = row;
-    }
-    return statistics.process (delivered.data(), channels, deliver);
+    putOnGrid (delivered.data(), deliver);
+    std::array<const float*, 16> rows {};
+    std::copy (delivered.begin(), delivered.end(), rows.begin());
+    return statistics.process (rows.data(), channels, deliver);
 }
 } // namespace vantrel::session

@@ -1,5 +1,7 @@
 #include "core/engine/EngineSteps.h"
 
+#include "core/numeric/WorkerTeam.h"
+
 #include <algorithm>
 
 namespace vantrel::session::detail
@@ -44,6 +46,140 @@ void judgeProgrammeFloor (MasterEngine& e) noexcept
     s.floorApplied = 1;
     d.mark (deliveryMade, deliveryNoReason);
 }
+
+// The pieces of a round on the team, the heaviest first: the chain, the band split's three
+// shares (pieces 1 to 3, `multibandTeamShares` in order), the oversampling.
+constexpr std::int32_t chainPiece = 0;
+constexpr std::int32_t oversamplePiece = 4;
+
+bool inRounds (const MasterEngine& e) noexcept
+{
+    return e.team != nullptr && e.team->members() > 1 && e.channels > 0 && e.store.rounds.channels == e.channels;
+}
+
+// The chain's piece of a round: `frames` frames from `from` rendered in the blocks a step without
+// a team renders, the master's frames among them copied into round `round`; the count delivered.
+bool renderRound (MasterEngine& e, std::uint8_t round, std::int64_t from, std::int64_t frames, std::int64_t& filled) noexcept
+{
+    EngineRunStore& s = e.store;
+    filled = 0;
+    for (std::int64_t done = 0; done < frames;)
+    {
+        const auto n = static_cast<std::int32_t> (std::min (mostFrames, frames - done));
+        std::array<float*, 16> delivered {};
+        std::int64_t deliver = 0;
+        if (! e.renderDeliveredBlock (n, s.renderLength, from + done, delivered, deliver))
+            return false;
+        for (std::int32_t c = 0; c < e.channels; ++c)
+            std::copy (delivered[static_cast<std::size_t> (c)], delivered[static_cast<std::size_t> (c)] + deliver,
+                       s.rounds.deliveredRow (round, c) + filled);
+        filled += deliver;
+        done += n;
+    }
+    return true;
+}
+
+// The oversampling's piece of a round: the frames delivered in round `from`, put on the output's
+// grid here rather than beside the chain, or for a kept master the kept frames it names,
+// oversampled into round `into`.
+bool oversampleRound (MasterEngine& e, std::uint8_t from, std::uint8_t into) noexcept
+{
+    DeliveryRounds& r = e.store.rounds;
+    std::array<const float*, 16> rows {};
+    if (e.delivery.keep != 0)
+    {
+        for (std::int32_t c = 0; c < e.channels; ++c)
+            rows[static_cast<std::size_t> (c)] = e.keptPcm.get() + static_cast<std::int64_t> (c) * e.sourceFrames + r.deliveredFrom[from];
+    }
+    else
+    {
+        std::array<float*, 16> own {};
+        for (std::int32_t c = 0; c < e.channels; ++c)
+            own[static_cast<std::size_t> (c)] = r.deliveredRow (from, c);
+        e.putOnGrid (own.data(), r.deliveredFrames[from]);
+        std::copy (own.begin(), own.end(), rows.begin());
+    }
+    return e.store.levels->oversampleInto (rows.data(), e.channels, r.deliveredFrames[from], r.oversampledRound (into),
+                                           DeliveryRounds::oversampledStride);
+}
+
+// One round of the render on the team: the chain renders the next frames of the current round
+// while the other round's delivered frames are oversampled and its oversampled frames run
+// through the band split's shares. The round's size does not follow the budget, so the frames
+// meet the chain and the statistics in the same blocks and order whatever the steps are.
+std::int32_t deliveryRoundStep (MasterEngine& e) noexcept
+{
+    EngineRunStore& s = e.store;
+    DeliveryRounds& r = s.rounds;
+    LevelStatistics& levels = *s.levels;
+    const std::uint8_t now = r.current;
+    const auto before = static_cast<std::uint8_t> (1 - now);
+    const bool kept = e.delivery.keep != 0;
+    const std::int64_t frames = std::min (DeliveryRounds::roundFrames, s.renderLength - s.rendered);
+    if (frames < 0 || (kept && e.keptPcm == nullptr))
+        return deliveryEnds (e, deliveryFailed, deliveryRenderFailed);
+    if (kept)
+    {
+        r.deliveredFrom[now] = s.rendered;
+        r.deliveredFrames[now] = frames;
+    }
+
+    std::int32_t pieces[5] {};
+    std::int32_t count = 0;
+    if (! kept && frames > 0)
+        pieces[count++] = chainPiece;
+    const bool sharesRun = r.oversampledFrames[before] > 0;
+    for (std::int32_t share = 1; share <= 3 && sharesRun; ++share)
+        pieces[count++] = share;
+    const bool oversampleRuns = r.deliveredFrames[before] > 0;
+    if (oversampleRuns)
+        pieces[count++] = oversamplePiece;
+
+    const MultibandCounters start = multibandCounters (levels.split);
+    MultibandCounters reached[3] { start, start, start };
+    std::uint64_t failures[3] {};
+    std::int64_t filled = 0;
+    bool chainOk = true;
+    bool oversampleOk = true;
+    e.team->run (count, [&] (std::int32_t i) noexcept
+    {
+        const std::int32_t piece = pieces[i];
+        if (piece == chainPiece)
+            chainOk = renderRound (e, now, s.rendered, frames, filled);
+        else if (piece == oversamplePiece)
+            oversampleOk = oversampleRound (e, before, now);
+        else
+            reached[piece - 1] = multibandShare (levels.split, multibandTeamShares[piece - 1], start, r.oversampledRound (before),
+                                                 DeliveryRounds::oversampledStride, 4 * r.oversampledFrames[before], e.channels,
+                                                 failures[piece - 1]);
+    });
+
+    if (! chainOk || ! oversampleOk || ! sameMultibandCounters (reached[0], reached[1]) || ! sameMultibandCounters (reached[0], reached[2]))
+        return deliveryEnds (e, deliveryFailed, deliveryRenderFailed);
+    if (sharesRun)
+    {
+        const auto add = [] (std::uint64_t a, std::uint64_t b)
+        { return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b; };
+        levels.takeShares (reached[0], add (add (failures[0], failures[1]), failures[2]));
+        r.oversampledFrames[before] = 0;
+    }
+    if (oversampleRuns)
+    {
+        r.oversampledFrames[now] = r.deliveredFrames[before];
+        r.deliveredFrames[before] = 0;
+    }
+    if (! kept)
+        r.deliveredFrames[now] = filled;
+    r.current = before;
+    s.rendered += frames;
+    e.delivery.doneFrames = static_cast<std::uint64_t> (s.rendered);
+    if (s.rendered >= s.renderLength && ! r.pending())
+    {
+        e.results.delivery.rateDiffers = e.sourceRate != e.chainRate ? 1 : 0;
+        e.state = EngineState::deliveryFlush;
+    }
+    return goOn;
+}
 } // namespace
 
 std::int32_t deliveryPrepareStep (MasterEngine& e) noexcept
@@ -83,6 +219,7 @@ std::int32_t deliveryPrepareStep (MasterEngine& e) noexcept
         return deliveryEnds (e, deliveryFailed, deliveryNotPrepared);
     d.sectionCount = static_cast<std::uint32_t> (std::min<std::int64_t> (s.levels->sectionCount, UINT32_MAX));
     s.rendered = 0;
+    s.rounds.clear();
     e.delivery.doneFrames = 0;
     e.delivery.totalFrames = static_cast<std::uint64_t> (s.renderLength);
     e.state = EngineState::deliveryRender;
@@ -92,6 +229,9 @@ std::int32_t deliveryPrepareStep (MasterEngine& e) noexcept
 std::int32_t deliveryRenderStep (MasterEngine& e, std::int64_t budget) noexcept
 {
     EngineRunStore& s = e.store;
+    // Once rounds run, a budget of no frames renders nothing rather than leave them pending.
+    if (inRounds (e))
+        return budget > 0 ? deliveryRoundStep (e) : budget == 0 ? goOn : deliveryEnds (e, deliveryFailed, deliveryRenderFailed);
     const std::int64_t n = std::min ({ budget, mostFrames, s.renderLength - s.rendered });
     bool ok = n >= 0 && (e.delivery.keep == 0 || e.keptPcm != nullptr);
     if (ok && n > 0 && e.delivery.keep != 0)

@@ -4,6 +4,7 @@
 #include "core/analysis/SectionCompare.h"
 #include "core/chain/LevelStatistics.h"
 #include "core/engine/CostReadings.h"
+#include "core/engine/DeliveryRounds.h"
 #include "core/engine/SearchSettings.h"
 #include "core/engine/LoudnessTraceSet.h"
 #include "core/engine/TraceRow.h"
@@ -98,6 +99,7 @@ struct EngineRunStore
     GrowBuffer<double> rows;              ///< 10 per row: peak and mean square of bands 1 to 4 and the whole signal
     GrowBuffer<double> floorRows;         ///< 5 per row
     std::uint8_t floorApplied = 0;
+    DeliveryRounds rounds;                ///< the render's rounds on a lent team of two or more
 
     GradeResult grade;                    ///< the master's grade when the route decides it (a copy is graded as its source)
 };

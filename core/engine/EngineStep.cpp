@@ -2,6 +2,7 @@
 
 #include "core/engine/CurveSearchSteps.h"
 #include "core/engine/EngineSteps.h"
+#include "core/numeric/WorkerTeam.h"
 #include "core/tuning/FootprintPlanners.h"
 
 #include <algorithm>
@@ -184,6 +185,10 @@ bool MasterEngine::prepareRunStore() noexcept
             s.floorRows.resize (5 * s.rowCapacity);
             if (s.levels == nullptr)
                 s.levels.reset (new LevelStatistics());
+            const bool rounds = s.rowCapacity > 0 && team != nullptr && team->members() > 1;
+            s.rounds.channels = rounds ? channels : 0;
+            s.rounds.delivered.resize (rounds ? static_cast<std::uint64_t> (2 * channels * DeliveryRounds::roundFrames) : 0);
+            s.rounds.oversampled.resize (rounds ? static_cast<std::uint64_t> (2 * channels * DeliveryRounds::oversampledStride) : 0);
         }
     }
     catch (const std::bad_alloc&)

@@ -335,6 +335,18 @@ struct MasterEngine
     bool renderStatisticsBlock (std::int32_t frames, std::int64_t renderLength, std::int64_t rendered,
                                 LevelStatistics& statistics) noexcept;
 
+    /** The chain half of `renderStatisticsBlock`: renders the next `frames` frames as it does,
+        in place in the block buffer; `delivered` gets each channel's first master frame and
+        `deliver` their count, 0 when the block holds none. The frames are not yet on the
+        output's grid (`putOnGrid`). False as `renderStatisticsBlock` is, before any
+        statistics. Nothing allocates. */
+    bool renderDeliveredBlock (std::int32_t frames, std::int64_t renderLength, std::int64_t rendered,
+                               std::array<float*, 16>& delivered, std::int64_t& deliver) noexcept;
+
+    /** Puts `frames` frames of each channel of `rows` on the output bit depth's grid, in place:
+        the statistics describe the delivered master, so they read its samples as it holds them. */
+    void putOnGrid (float* const* rows, std::int64_t frames) const noexcept;
+
     /** Ends the gain search with `code` (6 a probe pass that could not be set up or failed,
         9 cancelled, 10 failed), keeping every probe row in its summary, and drops the cache
         link. Returns 2, the failed answer of a step. */

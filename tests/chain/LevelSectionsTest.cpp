@@ -1,11 +1,15 @@
 #include "core/chain/LevelStatistics.h"
 #include "core/numeric/PolyphaseResampler.h"
+#include "core/numeric/WorkerTeam.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace vantrel::session;
@@ -125,6 +129,83 @@ TEST (LevelSections, ChunksDoNotChangeTheSections)
     a->flush();
     b->flush();
     EXPECT_TRUE (std::equal (a->sectionRows.get(), a->sectionRows.get() + 110, b->sectionRows.get()));
+}
+
+// Oversampled into a work buffer in runs of any length and run through the band split's three
+// shares on teams of 1, 4 and 15, the frames make the sections, value counts, filter states and
+// counters of `process` to the bit, a non-finite sample among them.
+TEST (LevelSections, SharesOnATeamGiveTheSectionsOfProcess)
+{
+    auto x = twoTones();
+    x[1][20000] = std::numeric_limits<float>::infinity();
+    auto own = std::make_unique<LevelStatistics>();
+    ASSERT_TRUE (own->prepare (rate, 2, frames));
+    feed (*own, x, 1024);
+    own->flush();
+
+    for (const std::int32_t members : { 1, 4, 15 })
+        for (const std::int64_t run : { std::int64_t { 1000 }, std::int64_t { 8192 }, frames })
+        {
+            SCOPED_TRACE (std::to_string (members) + " members, runs of " + std::to_string (run));
+            WorkerTeam team;
+            ASSERT_EQ (team.prepare (members), members);
+            auto shared = std::make_unique<LevelStatistics>();
+            ASSERT_TRUE (shared->prepare (rate, 2, frames));
+            std::vector<float> work (static_cast<std::size_t> (2 * 4 * run));
+            for (std::int64_t at = 0; at < frames; at += run)
+            {
+                const std::int64_t n = std::min (run, frames - at);
+                const float* p[2] { x[0].data() + at, x[1].data() + at };
+                ASSERT_TRUE (shared->oversampleInto (p, 2, n, work.data(), 4 * run));
+                const MultibandCounters start = multibandCounters (shared->split);
+                MultibandCounters reached[3];
+                std::uint64_t failures[3] {};
+                team.run (3, [&] (std::int32_t i) noexcept
+                {
+                    reached[i] = multibandShare (shared->split, multibandTeamShares[i], start, work.data(), 4 * run, 4 * n, 2, failures[i]);
+                });
+                ASSERT_TRUE (sameMultibandCounters (reached[0], reached[1]));
+                ASSERT_TRUE (sameMultibandCounters (reached[0], reached[2]));
+                shared->takeShares (reached[0], failures[0] + failures[1] + failures[2]);
+            }
+            shared->flush();
+
+            EXPECT_EQ (shared->framesCounted, own->framesCounted);
+            EXPECT_EQ (shared->split.failures, own->split.failures);
+            EXPECT_TRUE (sameMultibandCounters (multibandCounters (shared->split), multibandCounters (own->split)));
+            const auto rows = static_cast<std::size_t> (own->split.rowsStored);
+            EXPECT_EQ (std::memcmp (shared->sectionRows.get(), own->sectionRows.get(), 10 * rows * sizeof (double)), 0);
+            EXPECT_EQ (std::memcmp (shared->sectionValues.get(), own->sectionValues.get(), rows * sizeof (double)), 0);
+            for (int i = 0; i < 12; ++i)
+            {
+                EXPECT_EQ (std::memcmp (shared->split.sections[i].ic1eq, own->split.sections[i].ic1eq, 2 * sizeof (float)), 0) << i;
+                EXPECT_EQ (std::memcmp (shared->split.sections[i].ic2eq, own->split.sections[i].ic2eq, 2 * sizeof (float)), 0) << i;
+            }
+        }
+}
+
+// The oversampling for shares takes every prepared channel and a work buffer that holds four
+// values a frame; it refuses, counting the frames as dropped, as `process` does otherwise.
+TEST (LevelSections, OversamplingForSharesRefusesWhatItCannotHold)
+{
+    auto s = std::make_unique<LevelStatistics>();
+    const float one[8] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    const float* p[2] { one, one };
+    std::vector<float> work (64);
+    EXPECT_FALSE (s->oversampleInto (p, 2, 8, work.data(), 32)); // not prepared
+    ASSERT_TRUE (s->prepare (rate, 2, 1000));
+    EXPECT_TRUE (s->oversampleInto (p, 2, 0, work.data(), 32));
+    EXPECT_FALSE (s->oversampleInto (p, 1, 8, work.data(), 32));
+    EXPECT_FALSE (s->oversampleInto (p, 2, 8, work.data(), 31));
+    EXPECT_FALSE (s->oversampleInto (p, 2, 8, nullptr, 32));
+    const float* missing[2] { one, nullptr };
+    EXPECT_FALSE (s->oversampleInto (missing, 2, 8, work.data(), 32));
+    EXPECT_EQ (s->droppedFrames, 32);
+    EXPECT_EQ (s->framesCounted, 0);
+    EXPECT_TRUE (s->oversampleInto (p, 2, 8, work.data(), 32));
+    EXPECT_EQ (s->framesCounted, 8);
+    s->flush();
+    EXPECT_FALSE (s->oversampleInto (p, 2, 8, work.data(), 32));
 }
 
 TEST (LevelSections, AFullSectionListCountsTheDroppedSections)

@@ -511,10 +511,6 @@ void feedKind (Session& s, AnalysisPassState& pass, std::uint8_t kind, std::uint
     }
 }
 
-// The crest band split's shares on a team: bands 1 and 4 with the whole signal, band 2, band 3;
-// each runs four sections of filters.
-constexpr std::uint32_t crestShares[3] { 0x19, 0x02, 0x04 };
-
 // One piece of a team call: a kind fed over the call's frames, one of kind 3's three analysers,
 // or the crest analyser's oversampling (part 0) or one share of its band split (parts 1 to 3).
 struct FeedTask
@@ -541,7 +537,7 @@ const float* crestHalf (const Session& s, const AnalysisPassState& pass, std::ui
 void runCrestShare (Session& s, AnalysisPassState& pass, std::int32_t share, CrestShares& shares) noexcept
 {
     CrestAnalyzer& a = *s.analyzers->crest();
-    shares.reached[share] = multibandShare (a.split, crestShares[share], shares.start, crestHalf (s, pass, pass.crestHalf),
+    shares.reached[share] = multibandShare (a.split, multibandTeamShares[share], shares.start, crestHalf (s, pass, pass.crestHalf),
                                             static_cast<std::int64_t> (pass.crestStride), static_cast<std::int64_t> (4 * pass.crestPending),
                                             static_cast<std::int32_t> (s.channels), shares.failures[share]);
 }
@@ -550,13 +546,7 @@ void runCrestShare (Session& s, AnalysisPassState& pass, std::int32_t share, Cre
 // for all of them, and nothing is pending.
 void takeCrestShares (Session& s, AnalysisPassState& pass, const CrestShares& shares) noexcept
 {
-    const auto same = [] (const MultibandCounters& a, const MultibandCounters& b)
-    {
-        return a.sectionValues == b.sectionValues && a.countedSamples == b.countedSamples && a.sectionSamples == b.sectionSamples
-               && a.warmUp == b.warmUp && a.flushCountdown == b.flushCountdown && a.rowsStored == b.rowsStored
-               && a.droppedRows == b.droppedRows;
-    };
-    if (! same (shares.reached[0], shares.reached[1]) || ! same (shares.reached[0], shares.reached[2]))
+    if (! sameMultibandCounters (shares.reached[0], shares.reached[1]) || ! sameMultibandCounters (shares.reached[0], shares.reached[2]))
         tuningTrap();
     s.analyzers->crest()->takeShares (shares.reached[0],
                                       saturatingAdd (saturatingAdd (shares.failures[0], shares.failures[1]), shares.failures[2]));
