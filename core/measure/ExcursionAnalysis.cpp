@@ -62,41 +62,63 @@ void closeExcursionRun (ExcursionAnalysis& a, bool final) noexcept
     a.open = false;
 }
 
-void analyseOversampled (ExcursionAnalysis& a, int n, int channels) noexcept
+/** The largest channel magnitude of oversampled frame `i`, NaNs and infinities as 0, counting
+    each channel above the threshold. */
+template <int channels>
+double framePeak (ExcursionAnalysis& a, const float* oversampled, int i, int count, double threshold) noexcept
 {
+    double peak = 0.0;
+    const int n = channels > 0 ? channels : count;
+    for (int c = 0; c < n; ++c)
+    {
+        const double v = oversampled[static_cast<std::size_t> (c) * 4096 + static_cast<std::size_t> (i)];
+        const double m = std::isfinite (v) ? std::fabs (v) : 0.0;
+        if (m > threshold)
+            a.aboveByChannel[static_cast<std::size_t> (c)] += 1;
+        peak = std::max (peak, m);
+    }
+    return peak;
+}
+
+/** The frames of the oversampled buffer in order. The state the loop moves on every frame is
+    held in locals and stored back at the end, so that the stores into the histograms, which
+    the compiler cannot tell apart from the record's other counters, do not reload it. */
+template <int channels>
+void analyseFrames (ExcursionAnalysis& a, int n, int count) noexcept
+{
+    const float* oversampled = a.oversampled.data();
+    const double threshold = a.thresholdLinear;
+    const std::int64_t end = a.framesConsumed * excursionOversampling + tailAllowance;
+    std::int64_t done = a.oversampledDone;
+    std::int64_t warmup = a.warmup;
+    double reconstructed = a.reconstructedPeak;
+    double previous = a.previousMax, beforePrevious = a.previousPreviousMax;
+    bool havePrevious = a.havePrevious;
     for (int i = 0; i < n; ++i)
     {
-        double peak = 0.0;
-        for (int c = 0; c < channels; ++c)
-        {
-            const double v = a.oversampled[static_cast<std::size_t> (c) * 4096 + static_cast<std::size_t> (i)];
-            const double m = std::isfinite (v) ? std::fabs (v) : 0.0;
-            if (m > a.thresholdLinear)
-                a.aboveByChannel[static_cast<std::size_t> (c)] += 1;
-            peak = std::max (peak, m);
-        }
+        const double peak = framePeak<channels> (a, oversampled, i, count, threshold);
 
-        if (a.warmup < warmupFrames)
+        if (warmup < warmupFrames)
         {
-            ++a.warmup;
+            ++warmup;
             continue;
         }
-        if (a.oversampledDone >= a.framesConsumed * excursionOversampling + tailAllowance)
-            return;
+        if (done >= end)
+            break;
 
-        a.reconstructedPeak = std::max (a.reconstructedPeak, peak);
+        reconstructed = std::max (reconstructed, peak);
 
-        if (a.havePrevious && a.previousMax > a.previousPreviousMax && a.previousMax >= peak && a.previousMax > 0.0)
+        if (havePrevious && previous > beforePrevious && previous >= peak && previous > 0.0)
         {
-            const double bin = std::floor ((12.0 - 20.0 * portableLog10 (a.previousMax)) / 0.05);
+            const double bin = std::floor ((12.0 - 20.0 * portableLog10 (previous)) / 0.05);
             a.ceilingHistogram[static_cast<std::size_t> (std::clamp (bin, 0.0, 2239.0))] += 1;
             ++a.ceilingTotal;
         }
-        a.previousPreviousMax = a.previousMax;
-        a.previousMax = peak;
-        a.havePrevious = true;
+        beforePrevious = previous;
+        previous = peak;
+        havePrevious = true;
 
-        const double excess = peak - a.thresholdLinear;
+        const double excess = peak - threshold;
         if (excess > 0.0)
         {
             ++a.aboveCount;
@@ -105,22 +127,38 @@ void analyseOversampled (ExcursionAnalysis& a, int n, int channels) noexcept
             if (! a.open)
             {
                 a.open = true;
-                a.openStart = a.oversampledDone;
+                a.openStart = done;
                 a.openAboveCount = 0;
                 a.openPeak = 0.0;
                 a.openDose = 0.0;
             }
             ++a.openAboveCount;
-            a.openLast = a.oversampledDone;
+            a.openLast = done;
             a.openDose += excess;
             a.openPeak = std::max (a.openPeak, peak);
         }
-        else if (a.open && a.oversampledDone - a.openLast > a.mergeFrames)
+        else if (a.open && done - a.openLast > a.mergeFrames)
         {
             closeExcursionRun (a, false);
         }
-        ++a.oversampledDone;
+        ++done;
     }
+    a.oversampledDone = done;
+    a.warmup = warmup;
+    a.reconstructedPeak = reconstructed;
+    a.previousMax = previous;
+    a.previousPreviousMax = beforePrevious;
+    a.havePrevious = havePrevious;
+}
+
+void analyseOversampled (ExcursionAnalysis& a, int n, int channels) noexcept
+{
+    if (channels == 1)
+        analyseFrames<1> (a, n, channels);
+    else if (channels == 2)
+        analyseFrames<2> (a, n, channels);
+    else
+        analyseFrames<0> (a, n, channels);
 }
 } // namespace
 
