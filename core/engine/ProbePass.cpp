@@ -52,10 +52,10 @@ std::int64_t pumpingPointsFor (std::int64_t frames, std::int32_t requested) noex
 
 /** The most chain blocks that complete in one feeder chunk: a chunk of the feeder's block
     after up to a block's frames short of one waiting in the chain. */
-std::int64_t bandBlocksPerChunk (const MasterEngine& e) noexcept
+std::int64_t bandBlocksPerChunk (const ProcessingChain& chain, const BlockFeeder& feeder) noexcept
 {
-    const std::int64_t block = std::max (1, e.chain.block);
-    return (block - 1 + std::max (1, e.feeder.blockFrames)) / block;
+    const std::int64_t block = std::max (1, chain.block);
+    return (block - 1 + std::max (1, feeder.blockFrames)) / block;
 }
 
 /** Runs one bounded preparation step of `store`; the units it did go to `done`. */
@@ -93,7 +93,7 @@ bool ProbePass::prepare (MasterEngine& owner, const StageSettings& probeSettings
         // Rounds that cannot be had only keep the passes' statistics in line.
         if (members > 1)
             rounds.prepare (TraceRounds::standardChunks, owner.traces.framesPerStep, owner.traces.oversampledPerStep,
-                            bandBlocksPerChunk (owner));
+                            bandBlocksPerChunk (owner.chain, owner.feeder));
 
         for (Histogram& h : statisticsRecord.histograms)
             if (! reductionHistogram (h))
@@ -433,8 +433,7 @@ bool ProbePass::startChainPass() noexcept
     // so the pass's work, follow the steps' budgets, which a round would change.
     const ProgressReporter* reporter = reportProgress != 0 ? progress : nullptr;
     inRounds = e.team != nullptr && e.team->members() > 1 && (reporter == nullptr || reporter->callback == nullptr)
-                       && resampling == 0 && driver == &e.feeder
-                       && rounds.fits (t.framesPerStep, t.oversampledPerStep, bandBlocksPerChunk (e))
+                       && resampling == 0 && rounds.fits (t.framesPerStep, t.oversampledPerStep, bandBlocksPerChunk (e.chain, *driver))
                    ? 1
                    : 0;
     rounds.begin (e.taps);
