@@ -3,6 +3,7 @@
 #include "core/chain/ProgressReporter.h"
 #include "core/engine/MasterEngine.h"
 #include "core/engine/PassStatistics.h"
+#include "core/engine/TraceRounds.h"
 #include "core/engine/TraceTaps.h"
 
 #include <algorithm>
@@ -66,17 +67,25 @@ PassBlock tracedBlock (const TraceTaps& taps, const ProcessingChain& chain) noex
 std::int32_t BlockFeeder::feed (MasterEngine& owner, ProcessingChain& chain, std::int64_t budget, std::int64_t available,
                                 ProgressReporter* reporter) noexcept
 {
-    return run (owner, chain, nullptr, budget, available, reporter);
+    return run (owner, chain, nullptr, nullptr, 0, budget, available, reporter);
 }
 
 std::int32_t BlockFeeder::feedWithTraces (MasterEngine& owner, ProcessingChain& chain, PassStatistics& statistics,
                                           std::int64_t budget, std::int64_t available, ProgressReporter* reporter) noexcept
 {
-    return run (owner, chain, &statistics, budget, available, reporter);
+    return run (owner, chain, &statistics, nullptr, 0, budget, available, reporter);
 }
 
-std::int32_t BlockFeeder::run (MasterEngine& owner, ProcessingChain& chain, PassStatistics* statistics, std::int64_t budget,
-                               std::int64_t available, ProgressReporter* reporter) noexcept
+std::int32_t BlockFeeder::feedIntoRound (MasterEngine& owner, ProcessingChain& chain, TraceRounds& rounds, std::int32_t round,
+                                         std::int64_t budget, std::int64_t available, ProgressReporter* reporter) noexcept
+{
+    if (round < 0 || round > 1)
+        return 2;
+    return run (owner, chain, nullptr, &rounds, round, budget, available, reporter);
+}
+
+std::int32_t BlockFeeder::run (MasterEngine& owner, ProcessingChain& chain, PassStatistics* statistics, TraceRounds* rounds,
+                               std::int32_t round, std::int64_t budget, std::int64_t available, ProgressReporter* reporter) noexcept
 {
     if (running == 0 || engine != &owner || budget < 0 || available < 0 || available > frames)
         return 2;
@@ -97,6 +106,12 @@ std::int32_t BlockFeeder::run (MasterEngine& owner, ProcessingChain& chain, Pass
         // whole signal has been made available.
         if ((inside && readPosition >= available) || (! inside && available < frames))
             break;
+        if (rounds != nullptr)
+        {
+            if (rounds->full (round))
+                break;
+            rounds->link (round, owner.taps);
+        }
         std::int64_t chunk = std::min ({ end - readPosition, left, (std::int64_t) blockFrames });
         if (reporter != nullptr && reporter->callback != nullptr && reporter->interval > 0)
             chunk = std::min (chunk, reporter->interval);
@@ -123,6 +138,8 @@ std::int32_t BlockFeeder::run (MasterEngine& owner, ProcessingChain& chain, Pass
         }
         if (statistics != nullptr && owner.taps.position > 0)
             accumulatePassBlock (*statistics, tracedBlock (owner.taps, chain), (std::int64_t) written);
+        if (rounds != nullptr && owner.taps.position > 0)
+            rounds->record (round, tracedBlock (owner.taps, chain), (std::int64_t) written);
         written += (std::uint64_t) owner.taps.position;
         readPosition += chunk;
         left -= chunk;

@@ -10,6 +10,7 @@ struct MasterEngine;
 struct PassStatistics;
 struct ProcessingChain;
 struct ProgressReporter;
+struct TraceRounds;
 struct TraceTaps;
 
 /** Feeds a whole signal through an engine's chain in blocks of 1024 frames, skipping the chain's
@@ -56,8 +57,14 @@ struct BlockFeeder
     std::int32_t feedWithTraces (MasterEngine& engine, ProcessingChain& chain, PassStatistics& statistics, std::int64_t budget,
                                  std::int64_t available, ProgressReporter* reporter) noexcept;
 
+    /** As `feedWithTraces`, but each chunk's traces are written into the next slot of round
+        `round` of `rounds` and the block the statistics would take is recorded there, to be
+        added later; it stops before a chunk once the round is full. Nothing allocates. */
+    std::int32_t feedIntoRound (MasterEngine& engine, ProcessingChain& chain, TraceRounds& rounds, std::int32_t round,
+                                std::int64_t budget, std::int64_t available, ProgressReporter* reporter) noexcept;
+
 private:
-    std::int32_t run (MasterEngine& engine, ProcessingChain& chain, PassStatistics* statistics, std::int64_t budget,
-                      std::int64_t available, ProgressReporter* reporter) noexcept;
+    std::int32_t run (MasterEngine& engine, ProcessingChain& chain, PassStatistics* statistics, TraceRounds* rounds,
+                      std::int32_t round, std::int64_t budget, std::int64_t available, ProgressReporter* reporter) noexcept;
 };
 } // namespace vantrel::session

@@ -253,8 +253,9 @@ struct MasterEngine
     Rule4ProgressWeights progressWeights;
     ProbeCacheLink cacheLink;                 ///< the probe pass's link to the pre-limiter cache
     /** The session's worker team, lent before `setUp` and not owned: with more than one member
-        the probe passes measure their true peak in segments on its members at once, to the same
-        bits. Null or a team of one measures on the calling thread alone. */
+        the probe passes measure their true peak in segments on its members at once and take
+        their statistics on one member beside the chain on another, to the same bits. Null or a
+        team of one measures on the calling thread alone. */
     WorkerTeam* team = nullptr;
     SourceResampler resampler;                ///< steps `converter` through a conversion of the source
     EngineRunStore store;                     ///< the finishing and delivery states' stores

@@ -50,6 +50,14 @@ std::int64_t pumpingPointsFor (std::int64_t frames, std::int32_t requested) noex
     return frames > 0 && requested > 0 ? std::min<std::int64_t> (frames, requested) : 0;
 }
 
+/** The most chain blocks that complete in one feeder chunk: a chunk of the feeder's block
+    after up to a block's frames short of one waiting in the chain. */
+std::int64_t bandBlocksPerChunk (const ProcessingChain& chain, const BlockFeeder& feeder) noexcept
+{
+    const std::int64_t block = std::max (1, chain.block);
+    return (block - 1 + std::max (1, feeder.blockFrames)) / block;
+}
+
 /** Runs one bounded preparation step of `store`; the units it did go to `done`. */
 bool prepareSome (PointStore& store, std::int64_t units, std::int64_t& done) noexcept
 {
@@ -82,6 +90,10 @@ bool ProbePass::prepare (MasterEngine& owner, const StageSettings& probeSettings
         if (owner.sourceRate != owner.chainRate
             && ! ownResampler.prepare (static_cast<double> (owner.sourceRate), meterRateNow, owner.channels, 1024))
             return false;
+        // Rounds that cannot be had only keep the passes' statistics in line.
+        if (members > 1)
+            rounds.prepare (TraceRounds::standardChunks, owner.traces.framesPerStep, owner.traces.oversampledPerStep,
+                            bandBlocksPerChunk (owner.chain, owner.feeder));
 
         for (Histogram& h : statisticsRecord.histograms)
             if (! reductionHistogram (h))
@@ -415,16 +427,71 @@ bool ProbePass::startChainPass() noexcept
         e.taps = TraceTaps {};
         return false;
     }
+    // The statistics take the chain's traces on another member of the team, a round behind the
+    // chain. A progress callback keeps the pass in line, so that it is called on the caller's
+    // thread, and so does a source resampled ahead of the chain: the frames its flush is fed, and
+    // so the pass's work, follow the steps' budgets, which a round would change.
+    const ProgressReporter* reporter = reportProgress != 0 ? progress : nullptr;
+    inRounds = e.team != nullptr && e.team->members() > 1 && (reporter == nullptr || reporter->callback == nullptr)
+                       && resampling == 0 && rounds.fits (t.framesPerStep, t.oversampledPerStep, bandBlocksPerChunk (e.chain, *driver))
+                   ? 1
+                   : 0;
+    rounds.begin (e.taps);
+    recording = 0;
     return true;
 }
 
 std::int32_t ProbePass::runChainPass (std::int64_t& budget) noexcept
 {
-    MasterEngine& e = *engine;
-    ProgressReporter* reporter = reportProgress != 0 ? progress : nullptr;
-    const bool recording = e.cacheLink.cache != nullptr && e.cacheLink.replay == nullptr;
+    if (inRounds == 0)
+    {
+        const std::int32_t answer = moveChain (budget, false);
+        if (answer == 2)
+            return 2;
+        return answer == 1 ? (finishChainPass() ? 0 : 2) : 1;
+    }
+
+    // One team call a round: the chain records round `recording` while the statistics take the
+    // round before it, each object on one member, in the order of the in-line pass. A round is
+    // a fixed count of chunks, whatever the budget, so that the team's hand-over stays rare.
     while (budget > 0)
     {
+        const std::int64_t given = static_cast<std::int64_t> (rounds.chunksPerRound) * driver->blockFrames;
+        std::int64_t left = given;
+        std::int32_t answer = 0;
+        const std::int32_t replaying = 1 - recording;
+        engine->team->run (2, [&] (std::int32_t member) noexcept {
+            if (member == 0)
+                answer = moveChain (left, true);
+            else
+                rounds.replay (replaying, passStatistics);
+        });
+        budget -= given - left;
+        if (answer == 2)
+            return 2;
+        const bool moved = left != given;
+        recording = replaying;
+        if (answer == 1)
+        {
+            // The last round is added before anything reads the statistics.
+            rounds.replay (1 - recording, passStatistics);
+            return finishChainPass() ? 0 : 2;
+        }
+        if (! moved)
+            return 1;
+    }
+    return 1;
+}
+
+std::int32_t ProbePass::moveChain (std::int64_t& budget, bool intoRound) noexcept
+{
+    MasterEngine& e = *engine;
+    ProgressReporter* reporter = reportProgress != 0 ? progress : nullptr;
+    const bool recordingCache = e.cacheLink.cache != nullptr && e.cacheLink.replay == nullptr;
+    while (budget > 0)
+    {
+        if (intoRound && rounds.full (recording))
+            return 0;
         std::int64_t available = outFrames;
         if (resampling != 0 && resampler != nullptr)
         {
@@ -441,7 +508,7 @@ std::int32_t ProbePass::runChainPass (std::int64_t& budget) noexcept
                 work += moved;
                 budget -= std::max<std::int64_t> (1, moved);
                 if (budget <= 0)
-                    return 1;
+                    return 0;
             }
             const ConverterRun& run = resampler->converter.conversion;
             available = resampler->done != 0 ? outFrames : std::clamp<std::int64_t> (run.produced - run.skip, 0, outFrames);
@@ -449,37 +516,39 @@ std::int32_t ProbePass::runChainPass (std::int64_t& budget) noexcept
 
         // Recording moves one chunk per feed, so that each chunk's capture lands at its own frames.
         std::int64_t n = budget;
-        if (recording)
+        if (recordingCache)
         {
             n = std::min<std::int64_t> (n, driver->blockFrames);
             linkCapture();
         }
         const std::int64_t before = driver->readPosition;
-        const std::int32_t r = driver->feedWithTraces (e, e.chain, passStatistics, n, available, reporter);
+        const std::int32_t r = intoRound ? driver->feedIntoRound (e, e.chain, rounds, recording, n, available, reporter)
+                                         : driver->feedWithTraces (e, e.chain, passStatistics, n, available, reporter);
         const std::int64_t moved = driver->readPosition - before;
         work += moved;
         budget -= moved;
         largestPeak = std::max (largestPeak, e.chain.limiter.maximumPeak());
-        if (r == 2)
-            return 2;
-        if (r == 1)
-        {
-            if (resampling != 0)
-            {
-                if (resampler == nullptr || resampler->prepared == 0 || resampler->done == 0)
-                    return 2;
-                resampler->prepared = 0;
-            }
-            if (driver->running == 0 || driver->finished == 0)
-                return 2;
-            driver->running = 0;
-            e.taps.preLimiterCapture = nullptr;
-            phase = preparingMeters;
-            return 0;
-        }
+        if (r != 0)
+            return r;
         if (moved == 0)
-            return 1;
+            return 0;
     }
-    return 1;
+    return 0;
+}
+
+bool ProbePass::finishChainPass() noexcept
+{
+    if (resampling != 0)
+    {
+        if (resampler == nullptr || resampler->prepared == 0 || resampler->done == 0)
+            return false;
+        resampler->prepared = 0;
+    }
+    if (driver->running == 0 || driver->finished == 0)
+        return false;
+    driver->running = 0;
+    engine->taps.preLimiterCapture = nullptr;
+    phase = preparingMeters;
+    return true;
 }
 } // namespace vantrel::session

@@ -10,6 +10,7 @@
 #include "core/engine/SectionSplitter.h"
 #include "core/engine/SectionStatistic.h"
 #include "core/engine/SourceResampler.h"
+#include "core/engine/TraceRounds.h"
 #include "core/engine/TraceStatistic.h"
 #include "core/measure/CoreLoudnessMeter.h"
 #include "core/measure/TruePeakMeter.h"
@@ -145,6 +146,12 @@ struct ProbePass
     std::array<std::optional<SectionSplitter>, 4> viewSplitters;
     std::optional<SectionSplitter> pumpingSplitter; ///< the limiter gain's own trace, when the landing asks for one
     PassStatistics passStatistics;               ///< what the block driver fills, linked to the above
+    /** The chain's traces a round of chunks at a time, prepared for an engine with a team of two
+        or more: the pass then runs its chain on one member while another adds the previous
+        round to `passStatistics`. */
+    TraceRounds rounds;
+    std::uint8_t inRounds = 0;                   ///< this pass runs its chain beside its statistics
+    std::int32_t recording = 0;                  ///< the round the chain records next
 
     ProbePass() noexcept { channelWeights.fill (std::numeric_limits<double>::quiet_NaN()); }
 
@@ -170,8 +177,9 @@ struct ProbePass
         output channels ahead of the chain. Call after `begin`; null unlinks it. */
     void linkResampler (SourceResampler* resampler, const float* const* sourceChannels, std::int64_t frames) noexcept;
 
-    /** Does at most `budget` units of the pass (with true-peak segments, a call in phase 5 may
-        feed each a round of `peakSegmentRound` frames beyond it): 0 go on, 1 done (phase 11), 2
+    /** Does at most `budget` units of the pass (with trace rounds, a call in phase 2 may run the
+        chain up to a round beyond it; with true-peak segments, a call in phase 5 may feed each a
+        round of `peakSegmentRound` frames beyond it): 0 go on, 1 done (phase 11), 2
         failed (phase 12, a runner not set up or a negative budget). Phase 11 answers 1 and phase
         12 answers 2 without work. */
     std::int32_t step (std::int64_t budget) noexcept;
@@ -198,6 +206,8 @@ private:
     std::int32_t prepareStores (std::int64_t& budget) noexcept;
     bool startChainPass() noexcept;
     std::int32_t runChainPass (std::int64_t& budget) noexcept;
+    std::int32_t moveChain (std::int64_t& budget, bool intoRound) noexcept;
+    bool finishChainPass() noexcept;
     bool prepareMeters() noexcept;
     std::int32_t measure (std::int64_t& budget) noexcept;
     std::int32_t foldPeaks (std::int64_t& budget) noexcept;

@@ -6,6 +6,7 @@
 #include "core/engine/MasterEngine.h"
 #include "core/engine/QuantiseToBits.h"
 #include "core/engine/SourceResampler.h"
+#include "core/engine/TraceRounds.h"
 #include "core/session/Session.h"
 #include "core/numeric/WorkerTeam.h"
 #include "core/session/work/MasterPlanBuilder.h"
@@ -231,6 +232,172 @@ TEST (ProbePass, TruePeakMeasuredOnATeamReadsTheBitsOfOneThread)
         EXPECT_EQ (std::bit_cast<std::uint64_t> (b.limiterPeakDb), std::bit_cast<std::uint64_t> (a.limiterPeakDb));
         EXPECT_GT (a.truePeakDb, a.secondPeakDb) << "a peak between the samples";
         EXPECT_TRUE (std::equal (split.output (0), split.output (0) + split.engine->outFrames, alone.output (0)));
+    }
+}
+
+namespace
+{
+/** Every bit a probe pass leaves: its figures, its work, its output, the statistics record's
+    histograms, section lists, summaries and band rows, and the view and band point stores. */
+std::vector<std::uint64_t> passBits (const Rig& rig)
+{
+    std::vector<std::uint64_t> bits;
+    const auto add = [&bits] (double x) { bits.push_back (std::bit_cast<std::uint64_t> (x)); };
+    const auto count = [&bits] (std::uint64_t n) { bits.push_back (n); };
+    const auto summary = [&] (const TraceSummary& t) {
+        for (const double x : { t.mean, t.p95, t.maximum, t.overShare, t.quantileAtLevel, t.level, t.keptValue })
+            add (x);
+        for (const std::uint64_t n : { t.values, t.nonFinite, t.overflow, std::uint64_t { t.valid }, t.sections, t.countedSections })
+            count (n);
+    };
+    const auto points = [&] (const PointStore& store) {
+        for (const StoredPoint& q : store.points)
+        {
+            add (q.value);
+            for (const std::int64_t n : { q.firstFrame, q.counted, q.leftOut, q.lastFrame })
+                count (static_cast<std::uint64_t> (n));
+        }
+    };
+    const auto sections = [&] (const SectionList& list) {
+        count (static_cast<std::uint64_t> (list.count));
+        for (const SectionRecord& r : list.sections)
+        {
+            for (const double x : { r.maximum, r.minimum, r.sum })
+                add (x);
+            count (r.nonFinite);
+            count (r.count);
+        }
+    };
+    const MasterEngine& e = *rig.engine;
+    const ProbePass& p = e.search.probe;
+    const ProbeResult& r = rig.result;
+    for (const double x : { r.loudness, r.loudnessRange, r.truePeakDb, r.secondPeakDb, r.peakToLoudness, r.limiterPeakDb,
+                            r.limiterReduction95, r.limiterReducingShare, p.passStatistics.companionMaximum })
+        add (x);
+    summary (r.glue);
+    summary (r.limiterGain);
+    count (static_cast<std::uint64_t> (r.blocks));
+    count (static_cast<std::uint64_t> (p.work));
+    const PassTotals& t = e.search.running;
+    for (const Histogram& h : t.histograms)
+    {
+        bits.insert (bits.end(), h.bins.begin(), h.bins.end());
+        for (const std::uint64_t n : { h.count, h.above, h.below, h.nonFinite, h.minimumCount, h.maximumCount })
+            count (n);
+        for (const double x : { h.minimum, h.maximum, h.sum })
+            add (x);
+    }
+    for (const SectionList& list : t.sectionLists)
+        sections (list);
+    sections (t.pumpingSections);
+    summary (t.limiterSummary);
+    for (const BandRow& row : t.bandRows)
+    {
+        summary (row.trace);
+        summary (row.section);
+    }
+    for (const PointStore& store : p.views)
+        points (store);
+    for (std::int32_t i = 0; i < p.slots.activeCount; ++i)
+        points (p.pairs[static_cast<std::size_t> (i)].points);
+    for (std::int32_t c = 0; c < e.channels; ++c)
+        for (std::int64_t i = 0; i < e.outFrames; ++i)
+            count (std::bit_cast<std::uint32_t> (rig.output (c)[i]));
+    return bits;
+}
+} // namespace
+
+// With a team lent, the statistics take the chain's traces on another member, a round of chunks
+// behind the chain: the output, every figure, statistic and point and the work of a full render,
+// of one that records the pre-limiter cache, of its replay and of a source at another rate are
+// the bits of the pass on one thread, for any budget, and no step allocates.
+TEST (ProbePass, StatisticsBesideTheChainOnATeamReadTheBitsOfOneThread)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        bool cache;
+    };
+    const Case cases[] { { "full render", 48000.0, false }, { "recorded and replayed", 48000.0, true },
+                         { "resampled source", 44100.0, false } };
+    // Bursts over a sine through a dynamic band, the glue, the saturation and the limiter with its
+    // peak cut: every trace the statistics take moves, over many rounds.
+    const auto everyStage = [] (MasterPlan& p) {
+        p.chain.layout = neutral (true);
+        p.chain.layout.bands = p.chain.layout.glue = p.chain.layout.saturation = 1;
+        BandSettings& b = p.chain.stages.bands[2];
+        b.on = 1;
+        b.dynamic = 1;
+        b.depthDb = -3.0;
+        b.slots[3].on = 1;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto frames = static_cast<std::int64_t> (9.0 * c.rate);
+        std::vector<float> samples = sine (frames, 0.3, c.rate);
+        for (std::int64_t i = 0; i < frames; ++i)
+            if (i % 40000 < 5000)
+                for (std::int64_t ch = 0; ch < 2; ++ch)
+                    samples[static_cast<std::size_t> (ch * frames + i)] *= 3.5f;
+
+        // The passes of one rig: with a cache the recording pass, then its replay.
+        const auto run = [&] (Rig& rig, std::int64_t budget, PlanarBuffer& cache) {
+            rig.stages.limiter.ceilingDb = -1.0;
+            rig.stages.limiter.peakCut = true;
+            MasterEngine& e = *rig.engine;
+            const std::int64_t aligned = e.alignedLatency (e.outFrames);
+            std::vector<std::vector<std::uint64_t>> passes;
+            std::int32_t answer = 0;
+            {
+                allocationcounter::CountAllocations count;
+                answer = rig.probe (budget, c.cache ? ProbeCacheLink { &cache, nullptr, aligned } : ProbeCacheLink {});
+                EXPECT_EQ (count.count(), 0);
+            }
+            EXPECT_EQ (answer, 1);
+            EXPECT_GT (rig.result.glue.values, 0u);
+            EXPECT_GT (rig.result.limiterGain.mean, 0.0);
+            passes.push_back (passBits (rig));
+            if (c.cache)
+            {
+                {
+                    allocationcounter::CountAllocations count;
+                    answer = rig.probe (budget, ProbeCacheLink { nullptr, cache.channelPointers.data(), aligned });
+                    EXPECT_EQ (count.count(), 0);
+                }
+                EXPECT_EQ (answer, 1);
+                EXPECT_EQ (e.chain.replayCache, 1);
+                passes.push_back (passBits (rig));
+            }
+            return passes;
+        };
+
+        for (const std::int64_t budget : { std::int64_t { 1000 }, std::int64_t { 1 } << 40 })
+        {
+            Rig alone (samples, everyStage, c.rate);
+            PlanarBuffer aloneCache;
+            ASSERT_TRUE (aloneCache.prepare (2, alone.engine->alignedLatency (alone.engine->outFrames)));
+            const std::vector<std::vector<std::uint64_t>> expected = run (alone, budget, aloneCache);
+            EXPECT_EQ (alone.engine->search.probe.inRounds, 0);
+            EXPECT_EQ (alone.engine->search.probe.slots.activeCount, 2);
+            EXPECT_GT (alone.engine->outFrames, 20 * TraceRounds::standardChunks * 1024);
+            for (const std::int32_t members : { 1, 4, 15 })
+            {
+                SCOPED_TRACE (std::to_string (members) + " members, budget " + std::to_string (budget));
+                WorkerTeam team;
+                ASSERT_EQ (team.prepare (members), members);
+                Rig rig (samples, everyStage, c.rate, &team);
+                PlanarBuffer cache;
+                ASSERT_TRUE (cache.prepare (2, rig.engine->alignedLatency (rig.engine->outFrames)));
+                const std::vector<std::vector<std::uint64_t>> passes = run (rig, budget, cache);
+                // A source resampled ahead of the chain keeps the statistics in line.
+                EXPECT_EQ (rig.engine->search.probe.inRounds, members > 1 && c.rate == 48000.0 ? 1 : 0);
+                ASSERT_EQ (passes.size(), expected.size());
+                for (std::size_t i = 0; i < passes.size(); ++i)
+                    EXPECT_TRUE (passes[i] == expected[i]) << "pass " << i;
+            }
+        }
     }
 }
 

@@ -274,7 +274,8 @@ void Session::startMasterRun (const MasterPlan& plan) noexcept
     job.series = sourceSeriesOf (loudness);
     // The weights a curve-4 master's progress counts its work with.
     job.tuning = &config::builtInLoaded().tuning;
-    // The engine measures its probes' true peaks on the session's team, lent as to the grader.
+    // The engine measures its probes' true peaks, and takes their statistics beside the chain, on
+    // the session's team, lent as to the grader.
     engineHolder->engine.team = team;
     // A set-up fails only when an allocation fails: an ordinary shortage, not a broken plan.
     if (! engineHolder->engine.setUp (job, plan))
