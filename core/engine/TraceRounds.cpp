@@ -1,5 +1,6 @@
 #include "core/engine/TraceRounds.h"
 
+#include <algorithm>
 #include <new>
 
 namespace vantrel::session
@@ -49,6 +50,18 @@ void TraceRounds::begin (const TraceTaps& taps) noexcept
 bool TraceRounds::full (std::int32_t r) const noexcept
 {
     return rounds[static_cast<std::size_t> (r)].chunks >= chunksPerRound;
+}
+
+std::uint64_t TraceRounds::bytes (std::int32_t feederFrames, std::int32_t block, std::int32_t factor, std::int32_t members) noexcept
+{
+    if (members < 2 || feederFrames < 1 || block < 1)
+        return 0;
+    // A slot holds one feeder chunk and the chain block it may run into, as the traces' steps do.
+    const std::int64_t frames = static_cast<std::int64_t> (feederFrames) + block;
+    const std::int64_t oversampled = static_cast<std::int64_t> (std::max (1, factor)) * frames;
+    const std::int64_t blocks = (block - 1 + static_cast<std::int64_t> (feederFrames)) / block;
+    const std::int64_t floats = 2 * frames + 3 * oversampled + bandValuesPerBlock * blocks;
+    return sizeof (float) * 2 * static_cast<std::uint64_t> (standardChunks) * static_cast<std::uint64_t> (floats);
 }
 
 std::int64_t TraceRounds::slotFloats() const noexcept

@@ -47,6 +47,11 @@ struct TraceRounds
         range or memory that cannot be had. The one place that allocates. */
     bool prepare (std::int32_t chunks, std::int64_t frames, std::int64_t oversampled, std::int64_t blocks) noexcept;
 
+    /** The bytes the engine's rounds take (`standardChunks` slots a round) for feeder chunks of
+        `feederFrames` frames, chain blocks of `block` frames and a limiter oversampling by
+        `factor`, as its probe passes prepare them: none without a team of two or more. */
+    static std::uint64_t bytes (std::int32_t feederFrames, std::int32_t block, std::int32_t factor, std::int32_t members) noexcept;
+
     /** Whether every slot takes a chunk of that many frames, limiter values and band rows. */
     bool fits (std::int64_t frames, std::int64_t oversampled, std::int64_t blocks) const noexcept;
 

@@ -17,6 +17,7 @@
 #include "core/engine/DeliveryRounds.h"
 #include "core/engine/MeasureRounds.h"
 #include "core/engine/SectionSplitter.h"
+#include "core/engine/TraceRounds.h"
 #include "core/grading/DamagePlan.h"
 #include "core/numeric/LoudnessHopPlan.h"
 #include "core/numeric/PortableMath.h"
@@ -458,7 +459,8 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
     memory.add (planProduct (pumpingPointBytes, static_cast<std::uint64_t> (plan.search.pumpingPoints)));
     memory.add (plan.scratchBytes).add (pass.workBytes).add (stageBytes).add (chainBytes).add (pass.outputBytes).add (pass.outputBytes)
         .add (converter).add (channelBytes).add (engineHolderBytes).add (hopBytes).add (meterBytes).add (sourceChainBytes)
-        .add (channelBytes).add (engineScratchBytes).add (DeliveryRounds::bytes (static_cast<std::int32_t> (channels), s.teamMembers()));
+        .add (channelBytes).add (engineScratchBytes).add (DeliveryRounds::bytes (static_cast<std::int32_t> (channels), s.teamMembers()))
+        .add (TraceRounds::bytes (feederBlock, chain.layout.block, chain.layout.oversamplingFactor, s.teamMembers()));
 
     plan.damage = damagePlan (static_cast<std::int32_t> (std::min<std::uint32_t> (wholeRate (s.sampleRate), 2147483647)), static_cast<std::int64_t> (s.frames),
                               static_cast<std::int32_t> (channels), chain.layout, s.teamMembers());
