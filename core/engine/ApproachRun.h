@@ -85,7 +85,7 @@ struct ApproachRun
     GrTraceStats peakTrace;                     ///< the oversampled peaks of a render as column maxima
     double peakTraceSeconds = 0.0;              ///< seconds per column
     ApproachMeasure measure;                    ///< the render search's rule-4 output stages, this run's peak and trace
-    MeasureRounds rounds;                       ///< the blocks the measurement takes a round later; prepared only with a team
+    MeasureRounds rounds;                       ///< the blocks the measurement takes a round later; prepared only with a team of two or more
     std::array<WaveShaper, 2> channelShapers;   ///< with rounds, each channel's saturation on a member of its own
     StageSettings settingsTemplate;
     std::array<double, 2> gainOffsetsDb {};     ///< added to the planner's gain

@@ -1,6 +1,7 @@
 #include "core/engine/MasterEngine.h"
 
 #include "core/chain/CeilingApproachPlan.h"
+#include "core/numeric/WorkerTeam.h"
 #include "core/tuning/sections/EngineTuning.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ bool setUpApproach (MasterEngine& e, const MasterPlan& p, RenderSearch& r) noexc
     a.peakTraceSeconds = r.columnSeconds;
     if (! a.peakTrace.prepare (static_cast<std::int64_t> (r.columns), r.columnFrames * r.outputStages.factor))
         return false;
-    if (e.team != nullptr)
+    if (e.team != nullptr && e.team->members() > 1)
     {
         // The measurement a round behind the chain saturates each channel on a member of its
         // own: a shaper of one channel, prepared and set as the stages' shaper.

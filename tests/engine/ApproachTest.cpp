@@ -124,8 +124,8 @@ bool sameBits (const std::vector<T>& a, const std::vector<T>& b)
 
 TEST (Approach, TheRendersMeasureTheSameBitsWithTheirMeasurementARoundBehind)
 {
-    // Without a team the measurement runs in line; with one, a round behind the chain, each
-    // channel saturated on a member of its own, a team of one running every piece on the caller.
+    // Without a team, or with a team of one, the measurement runs in line; with more, a round
+    // behind the chain, each channel saturated on a member of its own.
     for (const std::int32_t channels : { 1, 2 })
     {
         const Measured inLine = renderTwice (channels, nullptr, 1024);

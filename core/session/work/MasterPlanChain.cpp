@@ -526,7 +526,8 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
             plan.approachRenderBytes = planProduct (4 * std::uint64_t { channels }, static_cast<std::uint64_t> (plan.runFrames));
             memory.add (plan.approachRenderBytes).add (approachRecordBytes).add (converter);
             // With a team the renders' measurement runs a round behind the chain, in rooms of its own.
-            memory.add (measureRoundsBytes (static_cast<std::int32_t> (channels), chain.layout.block));
+            if (s.teamMembers() > 1)
+                memory.add (measureRoundsBytes (static_cast<std::int32_t> (channels), chain.layout.block));
             peak = std::max (peak, plan.approachRenderBytes);
         }
 
