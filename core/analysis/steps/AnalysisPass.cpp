@@ -1,5 +1,3 @@
-#include <chrono>
-#include <cstdio>
 #include "core/analysis/steps/AnalysisPass.h"
 
 #include "core/analysis/CrestAnalyzer.h"
@@ -651,12 +649,9 @@ void feedBlocks (Session& s, AnalysisPassState& pass, std::uint8_t kind) noexcep
         CrestShares shares;
         if (crestSplit && pass.crestPending != 0)
             shares.start = multibandCounters (crestAnalyzer->split);
-        static double spent[64] = {}; static double wall = 0; static int calls = 0;
-        const auto w0 = std::chrono::steady_clock::now();
         pass.team->run (count, [&] (std::int32_t i) noexcept
         {
             const FeedTask& t = tasks[i];
-            struct T { double* at; std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now(); ~T() { *at += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); } } timer { &spent[t.kind * 4 + t.part] };
             if (t.kind == lowEnd)
                 feedLowEnd (s, t.part, from, to);
             else if (t.kind == crest && crestSplit && t.part == 0)
@@ -666,8 +661,6 @@ void feedBlocks (Session& s, AnalysisPassState& pass, std::uint8_t kind) noexcep
             else
                 feedKind (s, pass, t.kind, from, to);
         });
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
-        if (++calls % 50 == 0 || to >= s.frames) { std::fprintf (stderr, "wall %.2f calls %d:", wall, calls); for (int k = 0; k < 64; ++k) if (spent[k] > 0.05) std::fprintf (stderr, " %d.%d=%.2f", k / 4, k % 4, spent[k]); std::fprintf (stderr, "\n"); }
         if (crestSplit)
         {
             if (pass.crestPending != 0)
