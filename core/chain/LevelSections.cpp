@@ -58,6 +58,26 @@ bool LevelStatistics::prepare (double rate, std::int32_t channelCount, std::int6
 
 bool LevelStatistics::process (const float* const* channelPointers, std::int32_t channelCount, std::int64_t frameCount) noexcept
 {
+    return oversampleChunks (channelPointers, channelCount, frameCount, nullptr, 0);
+}
+
+bool LevelStatistics::oversampleInto (const float* const* channelPointers, std::int32_t channelCount, std::int64_t frameCount,
+                                      float* into, std::int64_t stride) noexcept
+{
+    if (frameCount == 0 && active != 0)
+        return true;
+    if (into == nullptr || channelCount != channels || stride / factor < frameCount)
+    {
+        if (frameCount > 0)
+            droppedFrames += frameCount;
+        return false;
+    }
+    return oversampleChunks (channelPointers, channelCount, frameCount, into, stride);
+}
+
+bool LevelStatistics::oversampleChunks (const float* const* channelPointers, std::int32_t channelCount, std::int64_t frameCount,
+                                        float* into, std::int64_t stride) noexcept
+{
     if (frameCount == 0 && active != 0)
         return true;
     bool usable = active != 0 && flushed == 0 && channelCount >= 1 && channelCount <= channels && frameCount > 0
@@ -71,43 +91,9 @@ bool LevelStatistics::process (const float* const* channelPointers, std::int32_t
         return false;
     }
 
-    for (std::int64_t done = 0; done < frameCount;)
-    {
-        const auto n = static_cast<std::int32_t> (std::min<std::int64_t> (chunkFrames, frameCount - done));
-        const float* in[16] {};
-        float* out[16] {};
-        for (std::int32_t k = 0; k < channelCount; ++k)
-        {
-            in[k] = channelPointers[k] + done;
-            out[k] = work.get() + workPerChannel * k;
-        }
-        if (interpolators.upsample (in, channelCount, n, out) != n)
-            ++interpolatorErrors;
-        multibandEnergy (split, work.get(), factor * n, channelCount, -1);
-        framesCounted += n;
-        done += n;
-    }
-    return true;
-}
-
-bool LevelStatistics::oversampleInto (const float* const* channelPointers, std::int32_t channelCount, std::int64_t frameCount,
-                                      float* work, std::int64_t stride) noexcept
-{
-    if (frameCount == 0 && active != 0)
-        return true;
-    bool usable = active != 0 && flushed == 0 && channelCount == channels && frameCount > 0 && channelPointers != nullptr
-                  && work != nullptr && stride / factor >= frameCount;
-    for (std::int32_t k = 0; usable && k < channelCount; ++k)
-        usable = channelPointers[k] != nullptr;
-    if (! usable)
-    {
-        if (frameCount > 0)
-            droppedFrames += frameCount;
-        return false;
-    }
-
     // The interpolators keep a history per channel and give every frame the same four values
-    // however the frames are cut, so the chunks need not fall where `process` cuts them.
+    // however the frames are cut, so the chunks written out need not fall where the split's own
+    // chunks fall.
     for (std::int64_t done = 0; done < frameCount;)
     {
         const auto n = static_cast<std::int32_t> (std::min<std::int64_t> (chunkFrames, frameCount - done));
@@ -116,10 +102,12 @@ bool LevelStatistics::oversampleInto (const float* const* channelPointers, std::
         for (std::int32_t k = 0; k < channelCount; ++k)
         {
             in[k] = channelPointers[k] + done;
-            out[k] = work + stride * k + factor * done;
+            out[k] = into != nullptr ? into + stride * k + factor * done : work.get() + workPerChannel * k;
         }
         if (interpolators.upsample (in, channelCount, n, out) != n)
             ++interpolatorErrors;
+        if (into == nullptr)
+            multibandEnergy (split, work.get(), factor * n, channelCount, -1);
         framesCounted += n;
         done += n;
     }

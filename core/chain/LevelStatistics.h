@@ -141,5 +141,10 @@ struct LevelStatistics
 
     /** The first failure that makes the sections unusable, `noFailure` when there is none. */
     Failure failureKind() const noexcept;
+
+private:
+    // `process` when `into` is null, else `oversampleInto` once its own refusals passed.
+    bool oversampleChunks (const float* const* channelPointers, std::int32_t channelCount, std::int64_t frameCount, float* into,
+                           std::int64_t stride) noexcept;
 };
 } // namespace vantrel::session
