@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace vantrel::session
 {
@@ -19,7 +20,7 @@ bool LimiterSegments::prepare (int segments, double rate, int block, int channel
         return false;
     const std::int64_t length = (warmupFrames + block - 1) / block * block;
     std::unique_ptr<PeakLimiter[]> made (new (std::nothrow) PeakLimiter[static_cast<std::size_t> (2 * segments)]);
-    std::unique_ptr<float[]> room (new (std::nothrow) float[static_cast<std::size_t> (std::max<std::int64_t> (1, segments * channelCount * length))]);
+    std::unique_ptr<float[]> room (new (std::nothrow) float[static_cast<std::size_t> (segments * channelCount * block)]);
     if (made == nullptr || room == nullptr)
         return false;
     try
@@ -46,6 +47,13 @@ bool LimiterSegments::prepare (int segments, double rate, int block, int channel
     return true;
 }
 
+std::uint64_t LimiterSegments::bytes (int segments, int block, int channelCount, std::uint64_t limiterBytes) noexcept
+{
+    const auto s = static_cast<std::uint64_t> (std::max (segments, 0));
+    return s * (2 * (sizeof (PeakLimiter) + limiterBytes) + static_cast<std::uint64_t> (std::max (channelCount, 0))
+                                                                  * static_cast<std::uint64_t> (std::max (block, 0)) * sizeof (float));
+}
+
 bool LimiterSegments::feed (PeakLimiter& limiter, float* const* rows, std::int64_t from, std::int64_t to) noexcept
 {
     // Calls of one block on the block grid, as the single limiter is fed: it settles its gains at
@@ -65,31 +73,45 @@ bool LimiterSegments::feed (PeakLimiter& limiter, float* const* rows, std::int64
 
 bool LimiterSegments::warmUp (int k, PeakLimiter& limiter) noexcept
 {
+    // The limiter works in place, so the warm-up's input goes through a block of room of the
+    // segment's own, one call at a time, on the block grid as the single limiter is fed.
     const std::int64_t start = starts[static_cast<std::size_t> (k)];
     const std::int64_t from = std::max<std::int64_t> (0, start - warmupLength);
-    float* room = warmups.get() + static_cast<std::size_t> (k) * static_cast<std::size_t> (channels) * static_cast<std::size_t> (warmupLength);
+    float* room = warmups.get() + static_cast<std::size_t> (k) * static_cast<std::size_t> (channels) * static_cast<std::size_t> (blockFrames);
     std::array<float*, 16> rows {};
     for (int c = 0; c < channels; ++c)
-    {
-        float* row = room + static_cast<std::size_t> (c) * static_cast<std::size_t> (warmupLength);
-        std::copy (in[c] + from, in[c] + start, row);
-        if (k == plantedWarmupFault && start > from)
-            row[start - from - 1] = std::nextafter (row[start - from - 1], 2.0f);
-        rows[static_cast<std::size_t> (c)] = row;
-    }
+        rows[static_cast<std::size_t> (c)] = room + static_cast<std::size_t> (c) * static_cast<std::size_t> (blockFrames);
     limiter.reset();
-    return feed (limiter, rows.data(), from, start);
+    LimiterTraces none;
+    for (std::int64_t p = from; p < start; p += blockFrames)
+    {
+        const auto n = static_cast<int> (std::min<std::int64_t> (blockFrames, start - p));
+        for (int c = 0; c < channels; ++c)
+        {
+            float* row = rows[static_cast<std::size_t> (c)];
+            std::copy (in[c] + p, in[c] + p + n, row);
+            if (k == plantedWarmupFault && p + n == start)
+                row[n - 1] = std::nextafter (row[n - 1], 2.0f);
+        }
+        if (! limiter.process (rows.data(), channels, n, none))
+            return false;
+    }
+    return true;
 }
 
 void LimiterSegments::limitSegment (int k) noexcept
 {
-    PeakLimiter& limiter = limiters[static_cast<std::size_t> (2 * k)];
+    PeakLimiter& limiter = k == 0 && continued != nullptr ? *continued : limiters[static_cast<std::size_t> (2 * k)];
     PeakLimiter& twin = limiters[static_cast<std::size_t> (2 * k + 1)];
     const std::int64_t start = starts[static_cast<std::size_t> (k)];
     const std::int64_t end = starts[static_cast<std::size_t> (k) + 1];
     bool ok = true;
     if (k == 0)
-        limiter.reset();
+    {
+        // The first segment starts where the signal does: afresh, or on from the caller's limiter.
+        if (continued == nullptr)
+            limiter.reset();
+    }
     else
         ok = warmUp (k, limiter) && warmUp (k, twin);
     limiter.restartStatistics();
@@ -121,15 +143,41 @@ void LimiterSegments::foldStatistics (const PeakLimiter& limiter) noexcept
 bool LimiterSegments::run (const float* const* input, float* const* output, int channelCount, std::int64_t frames, int segments,
                            WorkerTeam* team) noexcept
 {
+    return limitAll (nullptr, input, output, channelCount, frames, segments, team);
+}
+
+bool LimiterSegments::continueRun (PeakLimiter& limiter, const LimiterSettings& settings, const float* const* input,
+                                   float* const* output, int channelCount, std::int64_t frames, int segments, WorkerTeam* team) noexcept
+{
+    if (prepared == 0 || channelCount != channels)
+        return false;
+    for (int i = 0; i < 2 * prepared; ++i)
+        limiters[static_cast<std::size_t> (i)].configure (settings);
+    return limitAll (&limiter, input, output, channelCount, frames, segments, team);
+}
+
+bool LimiterSegments::limitAll (PeakLimiter* first, const float* const* input, float* const* output, int channelCount,
+                                std::int64_t frames, int segments, WorkerTeam* team) noexcept
+{
     count = 0;
     rerunCount = 0;
     folded = PeakLimiter::Statistics {};
     largestPeak = 0.0f;
+    continued = nullptr;
     if (segments < 1 || segments > prepared || channelCount != channels || frames < 0 || input == nullptr || output == nullptr)
         return false;
     for (int c = 0; c < channelCount; ++c)
         if (input[c] == nullptr || output[c] == nullptr)
             return false;
+    // The caller's limiter counts on from what it counted: its figures so far open the fold, and
+    // segment 0 counts afresh like the others.
+    if (first != nullptr)
+    {
+        folded = first->statistics();
+        largestPeak = first->maximumPeak();
+        first->restartStatistics();
+    }
+    continued = first;
     in = input;
     out = output;
     total = frames;
@@ -150,7 +198,7 @@ bool LimiterSegments::run (const float* const* input, float* const* output, int 
 
     // The joins in order: `held` is the limiter whose state is the single limiter's at the
     // current segment's end.
-    PeakLimiter* held = &limiters[0];
+    PeakLimiter* held = first != nullptr ? first : &limiters[0];
     foldStatistics (*held);
     for (int k = 1; k < segments; ++k)
     {
@@ -176,6 +224,14 @@ bool LimiterSegments::run (const float* const* input, float* const* output, int 
         foldStatistics (*held);
         rerun[static_cast<std::size_t> (k)] = 1;
         ++rerunCount;
+    }
+    if (first != nullptr)
+    {
+        // The limiter that ends in the true state changes places with the caller's, which the
+        // next warm-ups start afresh from anyway; nothing is copied or allocated.
+        if (held != first)
+            std::swap (*first, *held);
+        first->takeStatistics (folded, largestPeak);
     }
     return true;
 }

@@ -20,7 +20,7 @@ class WorkerTeam;
     again from that true state, after segment k - 1, so the output is the single limiter's
     whatever the warm-up did. The statistics fold exactly: counters and histograms sum, maxima
     take the larger, and a cut run that crosses a join carries on in the next segment's count.
-    Prepared once; `run` allocates nothing. */
+    Prepared once; `run` and `continueRun` allocate nothing. */
 class LimiterSegments
 {
 public:
@@ -39,6 +39,26 @@ public:
         block. False, writing nothing dependable, for counts out of range or a missing channel. */
     bool run (const float* const* input, float* const* output, int channelCount, std::int64_t frames, int segments,
               WorkerTeam* team) noexcept;
+
+    /** As `run`, but the signal goes on from where `limiter` (prepared alike) stands: segment 0
+        continues its state rather than a fresh one, and the warm-ups settle onto that. Afterwards
+        `limiter` holds the state the single limiter reaches after the last frame, and its
+        statistics and largest peak count the frames too, after what they counted before; the
+        folded figures here are those same totals. Every limiter of the segments first takes
+        `settings` (fresh, as a warm-up starts fresh). False as `run`, and for a limiter with
+        another channel count; `limiter` is then left in no dependable state. */
+    bool continueRun (PeakLimiter& limiter, const LimiterSettings& settings, const float* const* input, float* const* output,
+                      int channelCount, std::int64_t frames, int segments, WorkerTeam* team) noexcept;
+
+    /** The segments prepared. */
+    int segmentsPrepared() const noexcept { return prepared; }
+
+    /** The frames of warm-up a segment runs ahead of its start, whole blocks. */
+    std::int64_t warmupFramesPrepared() const noexcept { return warmupLength; }
+
+    /** What `prepare` holds beside the record for `segments` segments of `channelCount`
+        channels in calls of `block` frames, when each limiter holds `limiterBytes`. */
+    static std::uint64_t bytes (int segments, int block, int channelCount, std::uint64_t limiterBytes) noexcept;
 
     /** The statistics of the last run, as one limiter's over the whole signal. */
     const PeakLimiter::Statistics& statistics() const noexcept { return folded; }
@@ -61,13 +81,16 @@ public:
     int plantedWarmupFault = -1;
 
 private:
+    bool limitAll (PeakLimiter* first, const float* const* input, float* const* output, int channelCount, std::int64_t frames,
+                   int segments, WorkerTeam* team) noexcept;
     void limitSegment (int k) noexcept;
     bool warmUp (int k, PeakLimiter& limiter) noexcept;
     bool feed (PeakLimiter& limiter, float* const* rows, std::int64_t from, std::int64_t to) noexcept;
     void foldStatistics (const PeakLimiter& limiter) noexcept;
 
     std::unique_ptr<PeakLimiter[]> limiters;  ///< per segment: the one that limits it, then its twin
-    std::unique_ptr<float[]> warmups;         ///< per segment: channels x warm-up frames
+    std::unique_ptr<float[]> warmups;         ///< per segment: channels x one block, the warm-up's input as it is limited
+    PeakLimiter* continued = nullptr;         ///< the caller's limiter segment 0 goes on with, or null
     int prepared = 0;
     int blockFrames = 1;
     int channels = 0;

@@ -97,6 +97,14 @@ public:
         limiter whose output is counted from here on: folded after those of the frames before,
         they count what one limiter fed all the frames counts. */
     void restartStatistics() noexcept;
+
+    /** Takes the statistics and the largest peak another limiter counted, as the counts of the
+        frames this one stands after. */
+    void takeStatistics (const Statistics& counted, float peak) noexcept
+    {
+        stats = counted;
+        maxPeak = peak;
+    }
     float maximumPeak() const noexcept { return maxPeak; }
     double currentCeilingDb() const noexcept { return ceilingDb; }
     int lookahead() const noexcept { return lookaheadFrameCount; }

@@ -216,3 +216,58 @@ TEST (LimiterSegments, RefusesWhatItCannotLimit)
     EXPECT_FALSE (split.run (in, out, 2, 4096, 4, nullptr)) << "more segments than prepared";
     EXPECT_FALSE (split.run (in, out, 1, 4096, 3, nullptr)) << "another channel count";
 }
+
+TEST (LimiterSegments, GoingOnFromALimiterLeavesItWhereOneLimiterStands)
+{
+    // A pass in waves: the caller's limiter has taken the first part already, and the split goes
+    // on from its state. Afterwards that limiter must stand where the single one does, counting
+    // every frame, and go on alike.
+    struct GoOn
+    {
+        std::string name;
+        int segments;
+        int plantedFault;
+    };
+    const GoOn cases[] = {
+        { "2 segments", 2, -1 }, { "3 segments", 3, -1 }, { "7 segments", 7, -1 },
+        { "3 segments, the first join's warm-up put off", 3, 1 }, { "7 segments, the last join's warm-up put off", 7, 6 },
+    };
+    WorkerTeam team;
+    team.prepare (4);
+    const std::int64_t head = 5 * block;
+    const std::int64_t frames = 8 * 48000;
+    const Signal input = loud (head + frames + block);
+    const LimiterSettings settings = hard (true);
+    const Pass one = sequential (input, settings);
+    for (const GoOn& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PeakLimiter limiter;
+        ASSERT_TRUE (limiter.prepare (rate, block, 2, layout()));
+        limiter.configure (settings);
+        limiter.reset();
+        Signal output = input;
+        LimiterTraces none;
+        for (std::int64_t at = 0; at < head; at += block)
+        {
+            float* rows[] = { output[0].data() + at, output[1].data() + at };
+            ASSERT_TRUE (limiter.process (rows, 2, block, none));
+        }
+        LimiterSegments split;
+        ASSERT_TRUE (split.prepare (c.segments, rate, block, 2, layout(), LimiterSettings {}, warmup));
+        split.plantedWarmupFault = c.plantedFault;
+        const float* in[] = { input[0].data() + head, input[1].data() + head };
+        float* out[] = { output[0].data() + head, output[1].data() + head };
+        ASSERT_TRUE (split.continueRun (limiter, settings, in, out, 2, frames, c.segments, &team));
+        if (c.plantedFault > 0)
+        {
+            EXPECT_TRUE (split.ranAgain (c.plantedFault));
+        }
+        // One block more through the caller's limiter: it goes on as the single one did.
+        float* last[] = { output[0].data() + head + frames, output[1].data() + head + frames };
+        ASSERT_TRUE (limiter.process (last, 2, block, none));
+        EXPECT_TRUE (sameBytes (output, one.output));
+        expectSameStatistics (limiter.statistics(), one.statistics);
+        EXPECT_EQ (limiter.maximumPeak(), one.maximumPeak);
+    }
+}
