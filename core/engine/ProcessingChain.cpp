@@ -127,10 +127,9 @@ bool prepareChain (ProcessingChain& chain, double rate, int channels, const Chai
     int oversamplerLatency = 0, lookahead = 0;
     if (on (layout.limiter))
     {
-        const LimiterLayout limiterLayout { layout.limiterLookaheadMs, layout.oversamplingFactor, layout.tapsPerPhase, 0 };
         try
         {
-            if (! chain.limiter.prepare (rate, layout.block, channels, limiterLayout))
+            if (! chain.limiter.prepare (rate, layout.block, channels, chain.limiterLayout()))
                 return false;
         }
         catch (const std::bad_alloc&)
@@ -177,6 +176,11 @@ bool prepareChain (ProcessingChain& chain, double rate, int channels, const Chai
     chain.rollPassTotals();
     chain.prepared = 1;
     return true;
+}
+
+LimiterLayout ProcessingChain::limiterLayout() const noexcept
+{
+    return { layout.limiterLookaheadMs, layout.oversamplingFactor, layout.tapsPerPhase, 0 };
 }
 
 void ProcessingChain::rollPassTotals() noexcept

@@ -24,6 +24,9 @@
 
 namespace vantrel::session
 {
+struct LimiterWaves;
+class WorkerTeam;
+
 /** The glue key's high-pass on one channel: a second-order section with its two states. */
 struct KeyHighPass
 {
@@ -134,6 +137,23 @@ struct ProcessingChain
         channel count than prepared; true at once for 0 frames. False after taking every frame
         when a stage failed in this call. */
     bool process (float* const* channels, int channelCount, int frames) noexcept;
+
+    /** `process` with the limiter's work shared by the members of `team`, to the same bits: the
+        blocks of a call go through the stages before the limiter in order, a wave of them at a
+        time into the room of `waves`, which its members then limit at once, going on from the
+        chain's own limiter; the dither and the hand-back follow in order. A block that applies
+        settings or finds the limiter switching runs as `process` runs it, and so does every block
+        while trace buffers or trace statistics are attached, without a team of two or more, or
+        with room not prepared for this chain's limiter. Refuses what `process` refuses. */
+    bool processOnTeam (float* const* channels, int channelCount, int frames, LimiterWaves& waves, WorkerTeam* team) noexcept;
+
+    /** `blocks` whole blocks of `io` (the block buffer empty) through the chain as `process` would
+        take them, their limiter on `team` through `waves`: the settings applied and the limiter
+        on throughout. False when a stage failed. */
+    bool limitWave (float* const* io, std::int64_t blocks, LimiterWaves& waves, WorkerTeam* team) noexcept;
+
+    /** The same limiter layout `prepareChain` gives the chain's limiter for its layout. */
+    LimiterLayout limiterLayout() const noexcept;
 
     /** `process` with the pass's trace buffers: each block the chain runs writes its traces at the
         taps' positions and advances them (frames, oversampled frames, blocks), which start from
