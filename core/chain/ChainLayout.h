@@ -31,4 +31,11 @@ struct ChainLayout
     needs two channels, the saturation the oversampled stage and the peak cut the further FIR
     stage; the dither has no buffers of its own to plan. */
 ChainPlanRequest chainPlanRequest (const ChainLayout& layout) noexcept;
+
+/** What the chain's limiter is built for under this layout: its look-ahead, the layout's
+    oversampling factor and taps, the polyphase resampler. */
+inline LimiterLayout chainLimiterLayout (const ChainLayout& layout) noexcept
+{
+    return { layout.limiterLookaheadMs, layout.oversamplingFactor, layout.tapsPerPhase, 0 };
+}
 } // namespace vantrel::session

@@ -28,7 +28,7 @@ bool ProcessingChain::processOnTeam (float* const* io, int channelCount, int fra
             return false;
     const bool waved = team != nullptr && team->members() > 1 && traceTaps == nullptr && traceStatistics == nullptr
                        && on (layout.limiter) && limiter.isPrepared() && channels <= 16
-                       && waves.fits (sampleRate, block, channels, limiterLayout());
+                       && waves.fits (sampleRate, block, channels, chainLimiterLayout (layout));
     if (! waved)
         return process (io, channelCount, frames);
 

@@ -129,7 +129,7 @@ bool prepareChain (ProcessingChain& chain, double rate, int channels, const Chai
     {
         try
         {
-            if (! chain.limiter.prepare (rate, layout.block, channels, chain.limiterLayout()))
+            if (! chain.limiter.prepare (rate, layout.block, channels, chainLimiterLayout (layout)))
                 return false;
         }
         catch (const std::bad_alloc&)
@@ -176,11 +176,6 @@ bool prepareChain (ProcessingChain& chain, double rate, int channels, const Chai
     chain.rollPassTotals();
     chain.prepared = 1;
     return true;
-}
-
-LimiterLayout ProcessingChain::limiterLayout() const noexcept
-{
-    return { layout.limiterLookaheadMs, layout.oversamplingFactor, layout.tapsPerPhase, 0 };
 }
 
 void ProcessingChain::rollPassTotals() noexcept

@@ -152,9 +152,6 @@ struct ProcessingChain
         on throughout. False when a stage failed. */
     bool limitWave (float* const* io, std::int64_t blocks, LimiterWaves& waves, WorkerTeam* team) noexcept;
 
-    /** The same limiter layout `prepareChain` gives the chain's limiter for its layout. */
-    LimiterLayout limiterLayout() const noexcept;
-
     /** `process` with the pass's trace buffers: each block the chain runs writes its traces at the
         taps' positions and advances them (frames, oversampled frames, blocks), which start from
         0 in every call. False, changing nothing but those counters, for the refusals of

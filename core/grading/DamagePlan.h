@@ -42,6 +42,9 @@ struct DamagePlan
     std::uint64_t largestPartBytes = 0;  ///< its largest single area
     std::uint64_t keptRendersBytes = 0;  ///< both renders kept as floats, with their headers
     std::uint64_t oneRenderBytes = 0;    ///< one render of the source at 48000 Hz
+    /** The room in which a team of two or more limits the kept renders in waves, booked with them;
+        0 for a team of one or a layout without a limiter. */
+    std::uint64_t limiterWavesBytes = 0;
     /** The frames of each render a grading in batches holds at once instead of the whole renders:
         one window for every model of the lanes, min(`frames48`, (`lanes` × `slots` + `slots` − 1)
         × `hopFrames`); 0 when `lanes` is 1. */

@@ -31,13 +31,14 @@ bool waveShape (double rate, int block, int members, WaveShape& shape) noexcept
     return true;
 }
 
-// What one limiter of that shape holds on the heap: its oversampled block and delay rings, its
-// three sliding windows and its oversampler.
+// What one limiter of that shape holds on the heap: its oversampled block, counted twice for the
+// oversampler's own room of a block, its delay rings, its three sliding windows and its
+// oversampler's tables and histories.
 std::uint64_t limiterHeapBytes (const LimiterSizes& l) noexcept
 {
     const LimiterFootprint& f = l.footprint;
     const auto channels = static_cast<std::uint64_t> (l.channels);
-    const std::uint64_t floats = channels * (static_cast<std::uint64_t> (l.oversampledBlock) + static_cast<std::uint64_t> (l.delayCapacity) + 1)
+    const std::uint64_t floats = channels * (2 * static_cast<std::uint64_t> (l.oversampledBlock) + static_cast<std::uint64_t> (l.delayCapacity) + 1)
                                  + static_cast<std::uint64_t> (f.prototypeFloats + f.tableFloats + f.upHistoryFloats + f.downHistoryFloats
                                                                + f.upPositions + f.downPositions + f.cascadeCoefficientFloats
                                                                + f.cascadeStateFloats + f.cascadeScratchFloats + f.cascadePositions);

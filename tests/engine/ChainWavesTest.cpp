@@ -126,8 +126,7 @@ TEST (ChainWaves, TheLimiterOnATeamHandsBackTheFramesOfProcess)
                 WorkerTeam team;
                 ASSERT_EQ (team.prepare (members), members);
                 LimiterWaves waves;
-                auto shape = preparedChain (c.layout, rate, 2);
-                ASSERT_TRUE (waves.prepare (rate, c.layout.block, 2, shape->limiterLayout(), members));
+                ASSERT_TRUE (waves.prepare (rate, c.layout.block, 2, chainLimiterLayout (c.layout), members));
                 waves.segments.plantedWarmupFault = planted;
                 const auto split = render (c, input, &waves, &team, allocations);
                 EXPECT_EQ (allocations, 0);
@@ -142,11 +141,11 @@ TEST (ChainWaves, RoomForAnotherLimiterOrNoTeamLeavesTheChainToProcess)
     const ChainLayout layout = only ([] (ChainLayout& l) { l.limiter = 1; }, 512);
     auto chain = preparedChain (layout, rate, 2, drive);
     LimiterWaves waves;
-    EXPECT_FALSE (waves.prepare (rate, 512, 2, chain->limiterLayout(), 1)) << "a team of one";
-    EXPECT_EQ (LimiterWaves::bytes (rate, 512, 2, chain->limiterLayout(), 1), 0u);
-    ASSERT_TRUE (waves.prepare (44100.0, 512, 2, chain->limiterLayout(), 4));
-    EXPECT_GT (LimiterWaves::bytes (44100.0, 512, 2, chain->limiterLayout(), 4), 4u * 88576 * 2 * 4);
-    EXPECT_FALSE (waves.fits (rate, 512, 2, chain->limiterLayout()));
+    EXPECT_FALSE (waves.prepare (rate, 512, 2, chainLimiterLayout (layout), 1)) << "a team of one";
+    EXPECT_EQ (LimiterWaves::bytes (rate, 512, 2, chainLimiterLayout (layout), 1), 0u);
+    ASSERT_TRUE (waves.prepare (44100.0, 512, 2, chainLimiterLayout (layout), 4));
+    EXPECT_GT (LimiterWaves::bytes (44100.0, 512, 2, chainLimiterLayout (layout), 4), 4u * 88576 * 2 * 4);
+    EXPECT_FALSE (waves.fits (rate, 512, 2, chainLimiterLayout (layout)));
     WorkerTeam team;
     team.prepare (4);
     const auto input = loud (3 * 48000);

@@ -111,6 +111,7 @@ bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chain
     batchMaster.reset();
     batchReference.reset();
     batchFrames = 0;
+    waves.reset();
 
     if (plan.valid == 0 || plan.slots < 1 || plan.slots > maxSlots || plan.hopFrames < 1 || plan.frames48 < 1)
         return false;
@@ -255,6 +256,18 @@ bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chain
         windowModels = plan.windowModels;
     batchFrames = batchMaster != nullptr ? plan.batchFrames : 0;
 
+    // Kept renders are made whole in the first pass, so a team can limit them in waves: the
+    // limiter is most of a render's work, and one thread would do it alone.
+    if (keptMaster != nullptr && team != nullptr && team->members() > 1 && plan.limiterWavesBytes != 0 && plan.chainLayout.limiter != 0)
+    {
+        waves.reset (new (std::nothrow) LimiterWaves());
+        if (waves != nullptr
+            && ! waves->prepare (modelRate, plan.chainLayout.block, channels, chainLimiterLayout (plan.chainLayout), team->members()))
+            waves.reset();
+    }
+    wholeStep = WholeStep::takingSource;
+    wholeAt = 0;
+
     sourceUsed = rendered = framesDone = 0;
     takenAhead = 0;
     which = 0;
@@ -344,6 +357,8 @@ bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
 {
     const std::int64_t frames48 = plan.frames48;
 
+    if (state == rendering && waves != nullptr && keptMaster != nullptr && keptReference != nullptr)
+        return renderWhole (budget);
     if (state == grading && batchMaster != nullptr)
         return gradeBatches (budget);
     if (state == grading && keptMaster != nullptr && keptReference != nullptr)
@@ -484,6 +499,123 @@ bool DamageGrader::renderBlock (std::int64_t budget, std::int64_t delivered, std
     }
 
     rendered += count;
+    return true;
+}
+
+bool DamageGrader::renderWhole (std::int64_t budget) noexcept
+{
+    const std::int64_t frames48 = plan.frames48;
+    if (wholeStep == WholeStep::takingSource)
+    {
+        // The source at 48 kHz goes into both renders as the blocks would have taken it.
+        for (std::int64_t left = budget; left > 0 && rendered < frames48;)
+        {
+            const std::int64_t most = std::min (left, largestStep);
+            const std::int64_t count = takeSourceBlock (most, rendered);
+            left -= most;
+            const std::array<float*, 2> from = rows (0);
+            for (std::int32_t c = 0; c < channels && count > 0; ++c)
+            {
+                const auto k = static_cast<std::size_t> (c);
+                float* master = keptMaster.get() + c * frames48 + rendered;
+                float* reference = keptReference.get() + c * frames48 + rendered;
+                std::copy_n (from[k], count, master);
+                std::copy_n (from[k], count, reference);
+                if (inputScaled != 0)
+                    scale (reference, count, inputScale);
+            }
+            rendered += std::max<std::int64_t> (count, 0);
+        }
+        if (rendered >= frames48)
+        {
+            wholeStep = WholeStep::master;
+            wholeAt = 0;
+        }
+        return true;
+    }
+    if (wholeStep == WholeStep::master || wholeStep == WholeStep::reference)
+    {
+        bool refused = false;
+        const std::int32_t signal = wholeStep == WholeStep::master ? 0 : 1;
+        if (limitKeptRender (signal, refused))
+        {
+            wholeStep = signal == 0 ? WholeStep::reference : WholeStep::metering;
+            wholeAt = 0;
+        }
+        return ! refused;
+    }
+
+    // Both meters over the renders, the reference raised again on its way in as the blocks
+    // would have raised it; the kept copy stays as it left its chain.
+    const std::array<float*, 2> raised = rows (2);
+    for (std::int64_t left = budget; left > 0 && framesDone < frames48;)
+    {
+        const std::int64_t n = std::min ({ left, largestStep, std::int64_t { blockCapacity }, frames48 - framesDone });
+        std::array<const float*, 2> master {};
+        std::array<const float*, 2> reference {};
+        for (std::int32_t c = 0; c < channels; ++c)
+        {
+            const auto k = static_cast<std::size_t> (c);
+            master[k] = keptMaster.get() + c * frames48 + framesDone;
+            std::copy_n (keptReference.get() + c * frames48 + framesDone, n, raised[k]);
+            scale (raised[k], n, postGain);
+            reference[k] = raised[k];
+        }
+        if (! masterMeter.process (master.data(), channels, static_cast<std::int32_t> (n))
+            || ! referenceMeter.process (reference.data(), channels, static_cast<std::int32_t> (n)))
+            return false;
+        framesDone += n;
+        left -= n;
+    }
+    return true;
+}
+
+bool DamageGrader::limitKeptRender (std::int32_t signal, bool& refused) noexcept
+{
+    const std::int64_t frames48 = plan.frames48;
+    ProcessingChain& chain = signal == 0 ? *masterChain : referenceChain;
+    float* kept = signal == 0 ? keptMaster.get() : keptReference.get();
+    refused = false;
+    if (wholeAt < frames48)
+    {
+        // A wave through the chain in place; frame t of what comes out is the render's frame
+        // t - latency, so it moves back by the latency, over frames already moved on.
+        const std::int64_t n = std::min (waves->waveFrames, frames48 - wholeAt);
+        std::array<float*, 2> at {};
+        for (std::int32_t c = 0; c < channels; ++c)
+            at[static_cast<std::size_t> (c)] = kept + c * frames48 + wholeAt;
+        if (! chain.processOnTeam (at.data(), channels, static_cast<int> (n), *waves, team))
+        {
+            refused = true;
+            return false;
+        }
+        const std::int64_t from = std::max (wholeAt, latency);
+        for (std::int32_t c = 0; c < channels && from < wholeAt + n; ++c)
+        {
+            float* row = kept + c * frames48;
+            std::copy (row + from, row + wholeAt + n, row + from - latency);
+        }
+        wholeAt += n;
+        return false;
+    }
+
+    // Silence flushes the chain's latency: what comes out fills the render's last frames.
+    const std::array<float*, 2> tail = rows (1);
+    for (std::int64_t t = frames48; t < frames48 + latency;)
+    {
+        const std::int64_t n = std::min<std::int64_t> (blockCapacity, frames48 + latency - t);
+        for (std::int32_t c = 0; c < channels; ++c)
+            std::fill_n (tail[static_cast<std::size_t> (c)], n, 0.0f);
+        if (! chain.process (tail.data(), channels, static_cast<int> (n)))
+        {
+            refused = true;
+            return false;
+        }
+        for (std::int32_t c = 0; c < channels; ++c)
+            for (std::int64_t i = std::max<std::int64_t> (0, latency - t); i < n; ++i)
+                kept[c * frames48 + t + i - latency] = tail[static_cast<std::size_t> (c)][i];
+        t += n;
+    }
     return true;
 }
 
@@ -889,6 +1021,13 @@ void DamageGrader::noteLaneProgress (std::int64_t ready) noexcept
 
 OptionalNumber DamageGrader::progress() const noexcept
 {
+    if (state == rendering && waves != nullptr && keptMaster != nullptr && plan.frames48 > 0)
+    {
+        // The four whole steps share the pass alike.
+        const std::int64_t at = wholeStep == WholeStep::takingSource ? rendered : wholeStep == WholeStep::metering ? framesDone : wholeAt;
+        const double step = static_cast<double> (static_cast<std::uint8_t> (wholeStep));
+        return present ((step + static_cast<double> (std::min (at, plan.frames48)) / static_cast<double> (plan.frames48)) / 4.0);
+    }
     if ((state == rendering || state == grading) && plan.frames48 > 0)
         return present (static_cast<double> (framesDone) / static_cast<double> (plan.frames48));
     return {};

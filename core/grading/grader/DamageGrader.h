@@ -9,6 +9,7 @@
 #include "core/grading/RationalResampler.h"
 #include "core/grading/WindowGrade.h"
 #include "core/measure/CoreLoudnessMeter.h"
+#include "core/measure/LimiterWaves.h"
 
 #include <array>
 #include <cstdint>
@@ -93,6 +94,22 @@ struct DamageGrader
         more than one, the block after it is taken into the source block meanwhile, by the same
         budget, and rendered by the next call. False when a chain or a meter refused the block. */
     bool renderBlock (std::int64_t budget, std::int64_t delivered, std::int64_t& start, std::int64_t& n) noexcept;
+
+    /** The steps of the first pass on kept renders with the limiter in waves: the source at
+        48 kHz into both renders, each render through its chain a wave at a time, then both
+        meters over them. */
+    enum class WholeStep : std::uint8_t { takingSource, master, reference, metering };
+
+    /** The first pass when the renders are kept and a team limits them in waves: one step of
+        `WholeStep` by `budget` (a wave a call through the chains). False when a chain or a meter
+        refused. */
+    bool renderWhole (std::int64_t budget) noexcept;
+
+    /** The next wave of the kept render of `signal` (0 master, 1 reference) through its chain on
+        the team, moved back by the latency into its place, or, after the last, the latency's tail
+        flushed with silence. True once the render is whole: false to be called again, and with
+        `refused` set when the chain refused. */
+    bool limitKeptRender (std::int32_t signal, bool& refused) noexcept;
 
     /** Takes the block of at most `most` source frames that follows `renderedBefore` rendered
         frames into the source block, at 48 kHz (or the silence of the chains' latency tail after
@@ -204,6 +221,11 @@ struct DamageGrader
     std::unique_ptr<float[]> blockBuffers;        ///< source, master and reference: `blockCapacity` × `channels` each
     std::unique_ptr<float[]> keptMaster;          ///< `channels` × `frames48`, channel after channel, when kept
     std::unique_ptr<float[]> keptReference;       ///< the reference before its alignment, when kept
+    /** The room the team limits the kept renders in, a wave at a time, in the first pass; none
+        without kept renders, a team of two or more or a limiter in the layout. */
+    std::unique_ptr<LimiterWaves> waves;
+    WholeStep wholeStep = WholeStep::takingSource;
+    std::int64_t wholeAt = 0;                     ///< frames of the current whole step's render done
     std::int32_t blockCapacity = 1024;
     std::int32_t channels = 0;
     std::array<const float*, 2> source {};

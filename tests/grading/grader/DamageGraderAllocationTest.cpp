@@ -96,8 +96,14 @@ TEST (DamageGraderAllocation, RendersInBatchesHoldTheBatchesInsteadOfTheWholeRen
         EXPECT_EQ (d.batchFrames, plan.batchFrames);
         EXPECT_EQ (kept->grader->batchMaster, nullptr) << "kept renders need no batch";
         // Both prepare the same but for the renders they hold: two of two channels of floats,
-        // whole or a batch long.
-        EXPECT_EQ (keptBytes - batchBytes, static_cast<std::uint64_t> (plan.frames48 - plan.batchFrames) * 16);
+        // whole or a batch long; beside kept renders, the room the team limits them in, which
+        // the plan books.
+        const std::uint64_t renders = static_cast<std::uint64_t> (plan.frames48 - plan.batchFrames) * 16;
+        ASSERT_NE (kept->grader->waves, nullptr);
+        EXPECT_EQ (batched->grader->waves, nullptr);
+        ASSERT_GT (keptBytes, batchBytes + renders);
+        EXPECT_LE (keptBytes - batchBytes - renders, plan.limiterWavesBytes);
+        EXPECT_GT (keptBytes - batchBytes - renders, plan.limiterWavesBytes / 10 * 9) << "booked near what it holds";
 
         std::int64_t calls = 0;
         long allocations = 0;

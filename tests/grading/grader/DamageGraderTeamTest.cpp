@@ -353,6 +353,45 @@ TEST (DamageGraderCores, EveryWayOfGradingGradesToTheSameBitsOnTeamsOfOneFourAnd
     }
 }
 
+TEST (DamageGraderCores, KeptRendersLimitedInWavesHoldTheBitsOfTheRenderBlockByBlock)
+{
+    // Nine seconds of a 44.1 kHz stereo mix driven hard into the limiter, so that the source is
+    // resampled and the limiter works throughout: on a team the kept renders go through their
+    // chains a wave at a time, the team limiting each; two members take waves of four seconds,
+    // so the render holds three, and fifteen take it in one. A warm-up put off the true state is
+    // caught and its segment limited again.
+    static const Channels source = musicAt (std::int64_t { 9 } * 44100, 2, -1.0, 44100);
+    Grading alone (source, 44100, limiterLayout(), paramsWithGain (12.0), true);
+    ASSERT_TRUE (alone.prepared);
+    EXPECT_EQ (alone.grader->waves, nullptr);
+    alone.run();
+    const DamageGrader& a = *alone.grader;
+    ASSERT_EQ (a.result().status, GradeResult::graded);
+    const auto floats = static_cast<std::size_t> (2 * a.plan.frames48);
+    struct Row
+    {
+        std::int32_t members;
+        int plantedFault;
+    };
+    for (const Row row : { Row { 2, -1 }, Row { 4, -1 }, Row { 15, -1 }, Row { 4, 1 } })
+    {
+        SCOPED_TRACE (std::to_string (row.members) + " members" + (row.plantedFault > 0 ? ", a warm-up put off" : ""));
+        WorkerTeam team;
+        ASSERT_EQ (team.prepare (row.members), row.members);
+        Grading g (source, 44100, limiterLayout(), paramsWithGain (12.0), true, damageTuning(), &team);
+        ASSERT_TRUE (g.prepared);
+        ASSERT_NE (g.grader->waves, nullptr);
+        g.grader->waves->segments.plantedWarmupFault = row.plantedFault;
+        g.run();
+        const DamageGrader& d = *g.grader;
+        EXPECT_EQ (std::memcmp (d.keptMaster.get(), a.keptMaster.get(), floats * sizeof (float)), 0) << "the master";
+        EXPECT_EQ (std::memcmp (d.keptReference.get(), a.keptReference.get(), floats * sizeof (float)), 0) << "the reference";
+        expectSameBits (d.masterLufs, a.masterLufs, "masterLufs");
+        expectSameBits (d.referenceLufs, a.referenceLufs, "referenceLufs");
+        expectSameGrading (d, a);
+    }
+}
+
 TEST (DamageGraderCores, ATeamTakesTheNextSourceBlockWhileTheChainsRenderTheLastOne)
 {
     // 44.1 kHz, so that the block taken ahead is resampled and stops where the render does.
