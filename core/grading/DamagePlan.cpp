@@ -118,9 +118,9 @@ DamagePlan damagePlan (const DamageTuning& tuning, std::int32_t sampleRate, std:
     const std::int64_t windows = damageWindowCount (plan.frames48, plan.hopFrames, plan.slots);
     plan.lanes = static_cast<std::int32_t> (std::clamp<std::int64_t> (std::min<std::int64_t> (teamMembers / plan.slots, windows), 1, damageMaxLanes));
     // A round deals a window to every model; models beyond those the fewest rounds fill would idle.
-    // No more models than the lanes hold, so that dealing windows costs no more memory than the
-    // lanes' walk did.
-    const std::int64_t members = std::clamp<std::int64_t> (teamMembers, 1, std::min<std::int64_t> (damageMaxModels, std::int64_t { plan.lanes } * plan.slots));
+    // A model is a third of a megabyte, so every member gets one: the windows are most of a
+    // grading's work, and the lanes' few models left most of a large team idle.
+    const std::int64_t members = std::clamp<std::int64_t> (teamMembers, 1, damageMaxModels);
     const std::int64_t rounds = (windows + members - 1) / members;
     plan.windowModels = static_cast<std::int32_t> ((windows + rounds - 1) / rounds);
     const std::int64_t models = std::max ({ std::int64_t { plan.lanes } * plan.slots, std::int64_t { plan.windowModels }, std::int64_t { plan.slots } });

@@ -33,9 +33,9 @@ struct DamagePlan
         team of at least `lanes` × `slots` members is lent; 1 for a team of one. */
     std::int32_t lanes = 1;
     /** The ear models a grading on kept renders deals its windows to, a window each, when a team
-        of at least two members is lent: one a member (at most `damageMaxModels`, and no more
-        than the lanes' models, so the grading books no more memory than the lanes' walk), but no
-        more than the fewest rounds of windows need; 1 for a team of one or a single window. */
+        of at least two members is lent: one a member (at most `damageMaxModels`), so that every
+        member grades a window at once, but no more than the fewest rounds of windows need; 1 for
+        a team of one or a single window. */
     std::int32_t windowModels = 1;
     ChainLayout chainLayout;             ///< the master's layout without the dither
     std::uint64_t workBytes = 0;         ///< everything the grading holds besides the renders

@@ -104,11 +104,11 @@ TEST (DamagePlan, ATeamOfSpareMembersBooksTheModelsOfItsLanesAndOfItsDealtWindow
         std::int64_t batchFrames;
     };
     // Two slots a lane; at most four lanes. A batch holds a window for each of the lanes' models:
-    // lanes × 2 + 1 hops of 240000 frames. The 35 windows are dealt a member each, to no more
-    // models than the lanes hold, in as few rounds as those allow and to no more models than the
-    // rounds fill: 3 members take 18 rounds of 2, 5 take 9 rounds of 4 and 8 or more 5 rounds of 7.
-    for (const Case c : { Case { 1, 1, 1, 0 }, Case { 2, 1, 2, 0 }, Case { 3, 1, 2, 0 }, Case { 4, 2, 4, 1200000 },
-                          Case { 5, 2, 4, 1200000 }, Case { 8, 4, 7, 2160000 }, Case { 15, 4, 7, 2160000 }, Case { 64, 4, 7, 2160000 } })
+    // lanes × 2 + 1 hops of 240000 frames. The 35 windows are dealt a member each (at most 16),
+    // in as few rounds as those allow and to no more models than the rounds fill: 3 members take
+    // 12 rounds of 3, 5 take 7 rounds of 5, 8 take 5 rounds of 7 and 15 or more 3 rounds of 12.
+    for (const Case c : { Case { 1, 1, 1, 0 }, Case { 2, 1, 2, 0 }, Case { 3, 1, 3, 0 }, Case { 4, 2, 4, 1200000 },
+                          Case { 5, 2, 5, 1200000 }, Case { 8, 4, 7, 2160000 }, Case { 15, 4, 12, 2160000 }, Case { 64, 4, 12, 2160000 } })
     {
         SCOPED_TRACE (c.members);
         const DamagePlan p = damagePlan (44100, threeMinutesAtCdRate, 2, layout, c.members);
