@@ -2,6 +2,7 @@
 
 #include "core/chain/ChainWorkArea.h"
 #include "core/grading/EarModelFootprint.h"
+#include "core/grading/RationalResampler.h"
 #include "core/measure/LimiterWaves.h"
 #include "core/numeric/LoudnessHopPlan.h"
 
@@ -137,7 +138,12 @@ DamagePlan damagePlan (const DamageTuning& tuning, std::int32_t sampleRate, std:
     plan.largestPartBytes = std::max ({ chainBytes, oneModelBytes, meterEntries * 8, blockBytes, plan.ratio.totalTaps * 8 });
     plan.keptRendersBytes = perChannel * static_cast<std::uint64_t> (plan.frames48) * 8 + 8192;
     plan.oneRenderBytes = perChannel * static_cast<std::uint64_t> (plan.frames48) * 4;
-    plan.limiterWavesBytes = layout.limiter != 0 ? LimiterWaves::bytes (modelRate, layout.block, channels, chainLimiterLayout (layout), teamMembers) : 0;
+    if (layout.limiter != 0 && teamMembers > 1)
+    {
+        const std::uint64_t segments = static_cast<std::uint64_t> (std::min (teamMembers, damageMaxSegments));
+        plan.keptOnTeamBytes = LimiterWaves::bytes (modelRate, layout.block, channels, chainLimiterLayout (layout), teamMembers)
+                               + (plan.resample != 0 ? segments * (resamplerBytes + sizeof (RationalResampler)) : 0);
+    }
     if (plan.lanes > 1)
     {
         // The last of the batch's windows ends slots − 1 hops after the last one starts.

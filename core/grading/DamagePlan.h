@@ -42,9 +42,11 @@ struct DamagePlan
     std::uint64_t largestPartBytes = 0;  ///< its largest single area
     std::uint64_t keptRendersBytes = 0;  ///< both renders kept as floats, with their headers
     std::uint64_t oneRenderBytes = 0;    ///< one render of the source at 48000 Hz
-    /** The room in which a team of two or more limits the kept renders in waves, booked with them;
-        0 for a team of one or a layout without a limiter. */
-    std::uint64_t limiterWavesBytes = 0;
+    /** The room in which a team of two or more makes the kept renders at once, booked with them:
+        the waves its members limit them in and, for a source at another rate, a resampler a
+        member (at most `damageMaxSegments`) for the source's segments; 0 for a team of one or a
+        layout without a limiter. */
+    std::uint64_t keptOnTeamBytes = 0;
     /** The frames of each render a grading in batches holds at once instead of the whole renders:
         one window for every model of the lanes, min(`frames48`, (`lanes` × `slots` + `slots` − 1)
         × `hopFrames`); 0 when `lanes` is 1. */
@@ -59,6 +61,9 @@ inline constexpr std::uint64_t damageGraderRecordBytes = 65584;
 
 /** The most lanes a plan books. */
 inline constexpr std::int32_t damageMaxLanes = 4;
+
+/** The most segments of the source a plan books resamplers for, for kept renders made on a team. */
+inline constexpr std::int32_t damageMaxSegments = 16;
 
 /** The most ear models a plan books for windows dealt on kept renders. */
 inline constexpr std::int32_t damageMaxModels = 16;

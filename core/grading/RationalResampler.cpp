@@ -150,4 +150,14 @@ void RationalResampler::reset() noexcept
     inputCount = 0;
     outputIndex = 0;
 }
+
+void RationalResampler::startAt (std::int64_t inputFrame) noexcept
+{
+    reset();
+    const std::int64_t n = std::max<std::int64_t> (inputFrame, 0);
+    inputCount = n;
+    // The first output whose upsampled position falls on frame n or later: the outputs passed
+    // by a resampler fed every frame before it.
+    outputIndex = (n * std::int64_t { ratio.up } + ratio.down - 1) / ratio.down;
+}
 } // namespace vantrel::session

@@ -46,6 +46,12 @@ struct RationalResampler
         the filter stays. */
     void reset() noexcept;
 
+    /** Starts again as a resampler that has taken `inputFrame` frames, its history silent: once
+        it has been fed `tapsPerPhase` − 1 of the frames before the one it stands at, its outputs
+        are the bits of a resampler fed every frame from the first, since an output reads only
+        the newest `tapsPerPhase` inputs. So a long source resamples in segments at once. */
+    void startAt (std::int64_t inputFrame) noexcept;
+
     /** True once `prepare` succeeded. */
     bool isPrepared() const noexcept { return channels > 0; }
 

@@ -474,3 +474,42 @@ TEST (RationalResampler, RefusedRatiosChannelsAndCalls)
     EXPECT_EQ (rs.skip, 24);
     EXPECT_EQ (rs.channels, 1);
 }
+
+TEST (RationalResampler, StartedAheadOfASegmentItGivesTheBitsOfOneFedFromTheStart)
+{
+    // Rates up and down: a resampler started at frame n − (taps − 1) and fed those
+    // frames silently writes, from frame n on, the outputs of one fed every frame.
+    for (const std::uint32_t rate : { 44100u, 96000u, 22050u, 8000u })
+    {
+        SCOPED_TRACE (rate);
+        const ResampleRatio r = resampleRatio (rate, 32);
+        ASSERT_EQ (r.valid, 1);
+        const std::int64_t frames = 20000;
+        const Channels x = noise (frames, 2, static_cast<int> (rate));
+        const auto in = pointers (x);
+        RationalResampler whole;
+        ASSERT_TRUE (whole.prepare (r, 2));
+        const std::int64_t all = frames48 (frames, r) - whole.skip;
+        Channels y (2, std::vector<float> (static_cast<std::size_t> (all)));
+        float* out[] = { y[0].data(), y[1].data() };
+        ASSERT_EQ (whole.process (in.data(), static_cast<std::int32_t> (frames), out, all), all);
+
+        for (const std::int64_t n : { std::int64_t { 7001 }, std::int64_t { 12345 } })
+        {
+            const std::int64_t taps = r.tapsPerPhase;
+            RationalResampler part;
+            ASSERT_TRUE (part.prepare (r, 2));
+            part.startAt (n - (taps - 1));
+            const float* ahead[] = { x[0].data() + n - (taps - 1), x[1].data() + n - (taps - 1) };
+            EXPECT_EQ (part.process (ahead, static_cast<std::int32_t> (taps - 1), nullptr, 0), 0);
+            const std::int64_t first = (n * r.up + r.down - 1) / r.down - whole.skip;
+            const std::int64_t count = all - first;
+            Channels z (2, std::vector<float> (static_cast<std::size_t> (count)));
+            float* partOut[] = { z[0].data(), z[1].data() };
+            const float* rest[] = { x[0].data() + n, x[1].data() + n };
+            ASSERT_EQ (part.process (rest, static_cast<std::int32_t> (frames - n), partOut, count), count) << n;
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (std::memcmp (z[(size_t) ch].data(), y[(size_t) ch].data() + first, sizeof (float) * (size_t) count), 0) << n;
+        }
+    }
+}

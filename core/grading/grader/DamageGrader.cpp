@@ -258,12 +258,35 @@ bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chain
 
     // Kept renders are made whole in the first pass, so a team can limit them in waves: the
     // limiter is most of a render's work, and one thread would do it alone.
-    if (keptMaster != nullptr && team != nullptr && team->members() > 1 && plan.limiterWavesBytes != 0 && plan.chainLayout.limiter != 0)
+    if (keptMaster != nullptr && team != nullptr && team->members() > 1 && plan.keptOnTeamBytes != 0 && plan.chainLayout.limiter != 0)
     {
         waves.reset (new (std::nothrow) LimiterWaves());
         if (waves != nullptr
             && ! waves->prepare (modelRate, plan.chainLayout.block, channels, chainLimiterLayout (plan.chainLayout), team->members()))
             waves.reset();
+    }
+    // Its source at another rate is resampled in segments at once, each started a filter's
+    // length ahead; a segment must start past the filter's length and its first output past the
+    // filter's delay, so a short source is taken block by block.
+    segmentResamplers.reset();
+    sourceSegments = 0;
+    if (waves != nullptr && plan.resample != 0)
+    {
+        const std::int32_t segments = std::min (team->members(), damageMaxSegments);
+        const std::int64_t taps = plan.ratio.tapsPerPhase;
+        const std::int64_t firstStart = sourceFrames / segments;
+        const std::int64_t firstOutput = (firstStart * std::int64_t { plan.ratio.up } + plan.ratio.down - 1) / plan.ratio.down;
+        if (segments > 1 && firstStart >= taps && firstOutput > resampler.skip)
+        {
+            segmentResamplers.reset (new (std::nothrow) RationalResampler[static_cast<std::size_t> (segments)]);
+            bool ready = segmentResamplers != nullptr;
+            for (std::int32_t k = 0; ready && k < segments; ++k)
+                ready = segmentResamplers[static_cast<std::size_t> (k)].prepare (plan.ratio, channels);
+            if (ready)
+                sourceSegments = segments;
+            else
+                segmentResamplers.reset();
+        }
     }
     wholeStep = WholeStep::takingSource;
     wholeAt = 0;
@@ -505,6 +528,18 @@ bool DamageGrader::renderBlock (std::int64_t budget, std::int64_t delivered, std
 bool DamageGrader::renderWhole (std::int64_t budget) noexcept
 {
     const std::int64_t frames48 = plan.frames48;
+    if (wholeStep == WholeStep::takingSource && sourceSegments > 1)
+    {
+        segmentFailed.fill (0);
+        team->run (sourceSegments, [this] (std::int32_t k) noexcept { resampleSegment (k); });
+        if (std::any_of (segmentFailed.begin(), segmentFailed.end(), [] (std::uint8_t f) { return f != 0; }))
+            return false;
+        sourceUsed = sourceFrames;
+        rendered = frames48;
+        wholeStep = WholeStep::master;
+        wholeAt = 0;
+        return true;
+    }
     if (wholeStep == WholeStep::takingSource)
     {
         // The source at 48 kHz goes into both renders as the blocks would have taken it.
@@ -568,6 +603,63 @@ bool DamageGrader::renderWhole (std::int64_t budget) noexcept
         left -= n;
     }
     return true;
+}
+
+void DamageGrader::resampleSegment (std::int32_t k) noexcept
+{
+    RationalResampler& r = segmentResamplers[static_cast<std::size_t> (k)];
+    const std::int64_t frames48 = plan.frames48;
+    const std::int64_t up = plan.ratio.up;
+    const std::int64_t down = plan.ratio.down;
+    const std::int64_t taps = plan.ratio.tapsPerPhase;
+    const std::int64_t skip = r.skip;
+    const bool last = k == sourceSegments - 1;
+    // Output o falls on source frame o × down / up; the render's frame is o − skip.
+    const auto firstOutput = [up, down] (std::int64_t frame) { return (frame * up + down - 1) / down; };
+    const std::int64_t from = sourceFrames * k / sourceSegments;
+    const std::int64_t to = sourceFrames * (k + 1) / sourceSegments;
+    const std::int64_t begin = k == 0 ? skip : firstOutput (from);
+    const std::int64_t end = last ? frames48 + skip : firstOutput (to);
+
+    std::array<const float*, 2> in {};
+    std::array<float*, 2> out {};
+    const auto feed = [&] (std::int64_t at, std::int64_t frames, float* const* into, std::int64_t most) {
+        for (std::int32_t c = 0; c < channels; ++c)
+            in[static_cast<std::size_t> (c)] = source[static_cast<std::size_t> (c)] + at;
+        return std::int64_t { r.process (in.data(), static_cast<std::int32_t> (frames), into, most) };
+    };
+    if (k == 0)
+    {
+        r.reset();
+    }
+    else
+    {
+        r.startAt (from - (taps - 1));
+        feed (from - (taps - 1), taps - 1, nullptr, 0);
+    }
+    std::int64_t got = 0;
+    const auto into = [&] {
+        for (std::int32_t c = 0; c < channels; ++c)
+            out[static_cast<std::size_t> (c)] = keptMaster.get() + c * frames48 + (begin - skip) + got;
+        return out.data();
+    };
+    got += feed (from, to - from, into(), end - begin);
+    // After the source, silence brings out what the filter still holds, as the blocks did.
+    for (std::int64_t calls = 0; last && got < end - begin && calls < end - begin + 2; ++calls)
+    {
+        const std::int64_t written = r.process (nullptr, static_cast<std::int32_t> (largestStep), into(), end - begin - got);
+        got += written;
+    }
+    segmentFailed[static_cast<std::size_t> (k)] = got == end - begin ? 0 : 1;
+
+    for (std::int32_t c = 0; c < channels; ++c)
+    {
+        const float* master = keptMaster.get() + c * frames48 + (begin - skip);
+        float* reference = keptReference.get() + c * frames48 + (begin - skip);
+        std::copy_n (master, got, reference);
+        if (inputScaled != 0)
+            scale (reference, got, inputScale);
+    }
 }
 
 bool DamageGrader::limitKeptRender (std::int32_t signal, bool& refused) noexcept

@@ -105,6 +105,11 @@ struct DamageGrader
         refused. */
     bool renderWhole (std::int64_t budget) noexcept;
 
+    /** The source's segment `k` of `sourceSegments` at 48 kHz into both kept renders, through a
+        resampler of its own started a filter's length ahead of it; the last takes the silence
+        after the source too. Sets `segmentFailed` for a resampler that wrote another count. */
+    void resampleSegment (std::int32_t k) noexcept;
+
     /** The next wave of the kept render of `signal` (0 master, 1 reference) through its chain on
         the team, moved back by the latency into its place, or, after the last, the latency's tail
         flushed with silence. True once the render is whole: false to be called again, and with
@@ -224,6 +229,11 @@ struct DamageGrader
     /** The room the team limits the kept renders in, a wave at a time, in the first pass; none
         without kept renders, a team of two or more or a limiter in the layout. */
     std::unique_ptr<LimiterWaves> waves;
+    /** A resampler a segment of the source, when the kept renders are made on a team from a
+        source at another rate; `sourceSegments` of them, 0 when the source is taken block by block. */
+    std::unique_ptr<RationalResampler[]> segmentResamplers;
+    std::int32_t sourceSegments = 0;
+    std::array<std::uint8_t, damageMaxSegments> segmentFailed {};
     WholeStep wholeStep = WholeStep::takingSource;
     std::int64_t wholeAt = 0;                     ///< frames of the current whole step's render done
     std::int32_t blockCapacity = 1024;

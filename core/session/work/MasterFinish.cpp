@@ -86,7 +86,7 @@ void copyGradingSetUp (const MasterEngine& engine, MasterRun& run) noexcept
         return;
     run.grading.present = 1;
     run.grading.damage = damage;
-    run.grading.outputCopyBytes = damage.keptRendersBytes + damage.limiterWavesBytes;
+    run.grading.outputCopyBytes = damage.keptRendersBytes + damage.keptOnTeamBytes;
     run.grading.referenceStages = run.chain.stages;
 }
 

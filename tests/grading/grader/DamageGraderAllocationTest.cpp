@@ -102,8 +102,8 @@ TEST (DamageGraderAllocation, RendersInBatchesHoldTheBatchesInsteadOfTheWholeRen
         ASSERT_NE (kept->grader->waves, nullptr);
         EXPECT_EQ (batched->grader->waves, nullptr);
         ASSERT_GT (keptBytes, batchBytes + renders);
-        EXPECT_LE (keptBytes - batchBytes - renders, plan.limiterWavesBytes);
-        EXPECT_GT (keptBytes - batchBytes - renders, plan.limiterWavesBytes / 10 * 9) << "booked near what it holds";
+        EXPECT_LE (keptBytes - batchBytes - renders, plan.keptOnTeamBytes);
+        EXPECT_GT (keptBytes - batchBytes - renders, plan.keptOnTeamBytes / 10 * 9) << "booked near what it holds";
 
         std::int64_t calls = 0;
         long allocations = 0;
