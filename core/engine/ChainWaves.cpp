@@ -19,6 +19,20 @@ bool on (std::uint8_t flag) noexcept
 }
 } // namespace
 
+bool ProcessingChain::wavesServe (const LimiterWaves& waves, const WorkerTeam* team) const noexcept
+{
+    return team != nullptr && team->members() > 1 && traceTaps == nullptr && traceStatistics == nullptr && on (layout.limiter)
+           && limiter.isPrepared() && channels <= 16 && waves.fits (sampleRate, block, channels, chainLimiterLayout (layout));
+}
+
+bool ProcessingChain::readyForWave() const noexcept
+{
+    // A block that takes settings over may switch or ramp the limiter: it runs as `process` runs
+    // it. Within a call nothing else changes them, so the blocks after it are plain.
+    return position == 0 && ! on (settingsApplied) && ! on (switchAtOnce) && limiterFade.state == CrossfadeState::on
+           && std::none_of (changed.begin(), changed.end(), [] (std::uint8_t f) { return f != 0; });
+}
+
 bool ProcessingChain::processOnTeam (float* const* io, int channelCount, int frames, LimiterWaves& waves, WorkerTeam* team) noexcept
 {
     if (channelCount < 0 || frames < 0 || prepared == 0 || io == nullptr || channelCount != channels || block <= 0)
@@ -26,10 +40,7 @@ bool ProcessingChain::processOnTeam (float* const* io, int channelCount, int fra
     for (int c = 0; c < channelCount; ++c)
         if (io[c] == nullptr)
             return false;
-    const bool waved = team != nullptr && team->members() > 1 && traceTaps == nullptr && traceStatistics == nullptr
-                       && on (layout.limiter) && limiter.isPrepared() && channels <= 16
-                       && waves.fits (sampleRate, block, channels, chainLimiterLayout (layout));
-    if (! waved)
+    if (! wavesServe (waves, team))
         return process (io, channelCount, frames);
 
     bool ok = true;
@@ -49,18 +60,15 @@ bool ProcessingChain::processOnTeam (float* const* io, int channelCount, int fra
     }
     while (frames - taken >= block)
     {
-        // A block that takes settings over may switch or ramp the limiter: it runs as `process`
-        // runs it. Within a call nothing else changes them, so the blocks after it are plain.
-        const bool plain = on (settingsApplied) || on (switchAtOnce) || limiterFade.state != CrossfadeState::on
-                           || std::any_of (changed.begin(), changed.end(), [] (std::uint8_t f) { return f != 0; });
-        if (plain)
+        if (! readyForWave())
         {
             ok = process (from (taken), channels, block) && ok;
             taken += block;
             continue;
         }
         const std::int64_t blocks = std::min<std::int64_t> ((frames - taken) / block, waves.waveFrames / block);
-        ok = limitWave (from (taken), blocks, waves, team) && ok;
+        stageWave (from (taken), blocks, waves);
+        ok = limitStagedWave (from (taken), blocks, waves, team) && ok;
         taken += blocks * block;
     }
     if (taken < frames)
@@ -68,14 +76,11 @@ bool ProcessingChain::processOnTeam (float* const* io, int channelCount, int fra
     return ok;
 }
 
-bool ProcessingChain::limitWave (float* const* io, std::int64_t blocks, LimiterWaves& waves, WorkerTeam* team) noexcept
+void ProcessingChain::stageWave (const float* const* io, std::int64_t blocks, LimiterWaves& waves) noexcept
 {
     error = 0;
     rampsAtOnce = 0;
-    const std::int64_t frames = blocks * block;
     std::array<float*, 16> rows {};
-    std::array<const float*, 16> inputs {};
-    std::array<float*, 16> outputs {};
 
     // The stages before the limiter, block after block, into the wave's room; the limiter's dry
     // delay takes each block as the limiter stage gives it.
@@ -99,6 +104,14 @@ bool ProcessingChain::limitWave (float* const* io, std::int64_t blocks, LimiterW
         gainRamp (rows.data(), channels, block, secondGainRamp);
         limiterDelay.process (rows.data(), channels, block, limiterLatency);
     }
+}
+
+bool ProcessingChain::limitStagedWave (float* const* io, std::int64_t blocks, LimiterWaves& waves, WorkerTeam* team) noexcept
+{
+    const std::int64_t frames = blocks * block;
+    std::array<float*, 16> rows {};
+    std::array<const float*, 16> inputs {};
+    std::array<float*, 16> outputs {};
 
     for (int c = 0; c < channels; ++c)
     {

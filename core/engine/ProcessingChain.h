@@ -147,10 +147,23 @@ struct ProcessingChain
         with room not prepared for this chain's limiter. Refuses what `process` refuses. */
     bool processOnTeam (float* const* channels, int channelCount, int frames, LimiterWaves& waves, WorkerTeam* team) noexcept;
 
-    /** `blocks` whole blocks of `io` (the block buffer empty) through the chain as `process` would
-        take them, their limiter on `team` through `waves`: the settings applied and the limiter
-        on throughout. False when a stage failed. */
-    bool limitWave (float* const* io, std::int64_t blocks, LimiterWaves& waves, WorkerTeam* team) noexcept;
+    /** True when `processOnTeam` can limit this chain's blocks on `team` through `waves`: a team
+        of two or more, no trace buffers or statistics attached, the limiter in the layout and
+        prepared, and room prepared for its shape. */
+    bool wavesServe (const LimiterWaves& waves, const WorkerTeam* team) const noexcept;
+
+    /** True when the next blocks can go in a wave: no block under way, no settings waiting and
+        the limiter plainly on. */
+    bool readyForWave() const noexcept;
+
+    /** The first half of a wave of `blocks` whole blocks of `io` (the chain `readyForWave`): the
+        stages before the limiter, block after block, into the room of `waves`; `io` is read
+        only. `limitStagedWave` follows with the same blocks before anything else runs. */
+    void stageWave (const float* const* io, std::int64_t blocks, LimiterWaves& waves) noexcept;
+
+    /** The second half: the staged wave limited on `team` into `io`, the dither, and each block
+        handed back a block later, as `process` would have. False when a stage failed. */
+    bool limitStagedWave (float* const* io, std::int64_t blocks, LimiterWaves& waves, WorkerTeam* team) noexcept;
 
     /** `process` with the pass's trace buffers: each block the chain runs writes its traces at the
         taps' positions and advances them (frames, oversampled frames, blocks), which start from

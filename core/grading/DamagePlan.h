@@ -43,7 +43,7 @@ struct DamagePlan
     std::uint64_t keptRendersBytes = 0;  ///< both renders kept as floats, with their headers
     std::uint64_t oneRenderBytes = 0;    ///< one render of the source at 48000 Hz
     /** The room in which a team of two or more makes the kept renders at once, booked with them:
-        the waves its members limit them in and, for a source at another rate, a resampler a
+        the waves its members limit each of them in and, for a source at another rate, a resampler a
         member (at most `damageMaxSegments`) for the source's segments; 0 for a team of one or a
         layout without a limiter. */
     std::uint64_t keptOnTeamBytes = 0;

@@ -112,6 +112,7 @@ bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chain
     batchReference.reset();
     batchFrames = 0;
     waves.reset();
+    referenceWaves.reset();
 
     if (plan.valid == 0 || plan.slots < 1 || plan.slots > maxSlots || plan.hopFrames < 1 || plan.frames48 < 1)
         return false;
@@ -260,10 +261,16 @@ bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chain
     // limiter is most of a render's work, and one thread would do it alone.
     if (keptMaster != nullptr && team != nullptr && team->members() > 1 && plan.keptOnTeamBytes != 0 && plan.chainLayout.limiter != 0)
     {
-        waves.reset (new (std::nothrow) LimiterWaves());
-        if (waves != nullptr
-            && ! waves->prepare (modelRate, plan.chainLayout.block, channels, chainLimiterLayout (plan.chainLayout), team->members()))
-            waves.reset();
+        const auto room = [this] {
+            std::unique_ptr<LimiterWaves> made (new (std::nothrow) LimiterWaves());
+            if (made != nullptr
+                && ! made->prepare (modelRate, plan.chainLayout.block, channels, chainLimiterLayout (plan.chainLayout), team->members()))
+                made.reset();
+            return made;
+        };
+        waves = room();
+        if (waves != nullptr)
+            referenceWaves = room();
     }
     // Its source at another rate is resampled in segments at once, each started a filter's
     // length ahead; a segment must start past the filter's length and its first output past the
@@ -536,7 +543,7 @@ bool DamageGrader::renderWhole (std::int64_t budget) noexcept
             return false;
         sourceUsed = sourceFrames;
         rendered = frames48;
-        wholeStep = WholeStep::master;
+        wholeStep = WholeStep::chains;
         wholeAt = 0;
         return true;
     }
@@ -563,18 +570,17 @@ bool DamageGrader::renderWhole (std::int64_t budget) noexcept
         }
         if (rendered >= frames48)
         {
-            wholeStep = WholeStep::master;
+            wholeStep = WholeStep::chains;
             wholeAt = 0;
         }
         return true;
     }
-    if (wholeStep == WholeStep::master || wholeStep == WholeStep::reference)
+    if (wholeStep == WholeStep::chains)
     {
         bool refused = false;
-        const std::int32_t signal = wholeStep == WholeStep::master ? 0 : 1;
-        if (limitKeptRender (signal, refused))
+        if (limitKeptRenders (refused))
         {
-            wholeStep = signal == 0 ? WholeStep::reference : WholeStep::metering;
+            wholeStep = WholeStep::metering;
             wholeAt = 0;
         }
         return ! refused;
@@ -662,36 +668,80 @@ void DamageGrader::resampleSegment (std::int32_t k) noexcept
     }
 }
 
-bool DamageGrader::limitKeptRender (std::int32_t signal, bool& refused) noexcept
+bool DamageGrader::limitKeptRenders (bool& refused) noexcept
 {
+    const std::int64_t frames48 = plan.frames48;
+    refused = false;
+    if (wholeAt >= frames48)
+    {
+        refused = ! flushKeptRender (0) || ! flushKeptRender (1);
+        return ! refused;
+    }
+
+    // A wave of both renders through their chains in place.
+    const std::int64_t n = std::min (waves->waveFrames, frames48 - wholeAt);
+    std::array<float*, 2> master {};
+    std::array<float*, 2> reference {};
+    for (std::int32_t c = 0; c < channels; ++c)
+    {
+        master[static_cast<std::size_t> (c)] = keptMaster.get() + c * frames48 + wholeAt;
+        reference[static_cast<std::size_t> (c)] = keptReference.get() + c * frames48 + wholeAt;
+    }
+    const std::int32_t block = masterChain->block;
+    const bool paired = referenceWaves != nullptr && block > 0 && n % block == 0 && masterChain->wavesServe (*waves, team)
+                        && referenceChain.wavesServe (*referenceWaves, team) && masterChain->readyForWave()
+                        && referenceChain.readyForWave();
+    bool ok = true;
+    if (paired)
+    {
+        // The stages before the limiters hold the two renders' state apart: they run at once, and
+        // then the team limits one wave after the other.
+        const std::int64_t blocks = n / block;
+        team->run (2, [&] (std::int32_t task) noexcept {
+            if (task == 0)
+                masterChain->stageWave (master.data(), blocks, *waves);
+            else
+                referenceChain.stageWave (reference.data(), blocks, *referenceWaves);
+        });
+        ok = masterChain->limitStagedWave (master.data(), blocks, *waves, team);
+        ok = referenceChain.limitStagedWave (reference.data(), blocks, *referenceWaves, team) && ok;
+    }
+    else
+    {
+        ok = masterChain->processOnTeam (master.data(), channels, static_cast<int> (n), *waves, team);
+        LimiterWaves& room = referenceWaves != nullptr ? *referenceWaves : *waves;
+        ok = referenceChain.processOnTeam (reference.data(), channels, static_cast<int> (n), room, team) && ok;
+    }
+    if (! ok)
+    {
+        refused = true;
+        return false;
+    }
+    placeWave (0, n);
+    placeWave (1, n);
+    wholeAt += n;
+    return false;
+}
+
+void DamageGrader::placeWave (std::int32_t signal, std::int64_t n) noexcept
+{
+    // Frame t of what the chain put out is the render's frame t - latency, so it moves back by
+    // the latency, over frames already moved on.
+    float* kept = signal == 0 ? keptMaster.get() : keptReference.get();
+    const std::int64_t from = std::max (wholeAt, latency);
+    for (std::int32_t c = 0; c < channels && from < wholeAt + n; ++c)
+    {
+        float* row = kept + c * plan.frames48;
+        std::copy (row + from, row + wholeAt + n, row + from - latency);
+    }
+}
+
+bool DamageGrader::flushKeptRender (std::int32_t signal) noexcept
+{
+    // Silence flushes the chain's latency: what comes out fills the render's last frames.
     const std::int64_t frames48 = plan.frames48;
     ProcessingChain& chain = signal == 0 ? *masterChain : referenceChain;
     float* kept = signal == 0 ? keptMaster.get() : keptReference.get();
-    refused = false;
-    if (wholeAt < frames48)
-    {
-        // A wave through the chain in place; frame t of what comes out is the render's frame
-        // t - latency, so it moves back by the latency, over frames already moved on.
-        const std::int64_t n = std::min (waves->waveFrames, frames48 - wholeAt);
-        std::array<float*, 2> at {};
-        for (std::int32_t c = 0; c < channels; ++c)
-            at[static_cast<std::size_t> (c)] = kept + c * frames48 + wholeAt;
-        if (! chain.processOnTeam (at.data(), channels, static_cast<int> (n), *waves, team))
-        {
-            refused = true;
-            return false;
-        }
-        const std::int64_t from = std::max (wholeAt, latency);
-        for (std::int32_t c = 0; c < channels && from < wholeAt + n; ++c)
-        {
-            float* row = kept + c * frames48;
-            std::copy (row + from, row + wholeAt + n, row + from - latency);
-        }
-        wholeAt += n;
-        return false;
-    }
-
-    // Silence flushes the chain's latency: what comes out fills the render's last frames.
     const std::array<float*, 2> tail = rows (1);
     for (std::int64_t t = frames48; t < frames48 + latency;)
     {
@@ -699,10 +749,7 @@ bool DamageGrader::limitKeptRender (std::int32_t signal, bool& refused) noexcept
         for (std::int32_t c = 0; c < channels; ++c)
             std::fill_n (tail[static_cast<std::size_t> (c)], n, 0.0f);
         if (! chain.process (tail.data(), channels, static_cast<int> (n)))
-        {
-            refused = true;
             return false;
-        }
         for (std::int32_t c = 0; c < channels; ++c)
             for (std::int64_t i = std::max<std::int64_t> (0, latency - t); i < n; ++i)
                 kept[c * frames48 + t + i - latency] = tail[static_cast<std::size_t> (c)][i];
@@ -1115,10 +1162,10 @@ OptionalNumber DamageGrader::progress() const noexcept
 {
     if (state == rendering && waves != nullptr && keptMaster != nullptr && plan.frames48 > 0)
     {
-        // The four whole steps share the pass alike.
+        // The three whole steps share the pass alike.
         const std::int64_t at = wholeStep == WholeStep::takingSource ? rendered : wholeStep == WholeStep::metering ? framesDone : wholeAt;
         const double step = static_cast<double> (static_cast<std::uint8_t> (wholeStep));
-        return present ((step + static_cast<double> (std::min (at, plan.frames48)) / static_cast<double> (plan.frames48)) / 4.0);
+        return present ((step + static_cast<double> (std::min (at, plan.frames48)) / static_cast<double> (plan.frames48)) / 3.0);
     }
     if ((state == rendering || state == grading) && plan.frames48 > 0)
         return present (static_cast<double> (framesDone) / static_cast<double> (plan.frames48));

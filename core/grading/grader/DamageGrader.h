@@ -96,9 +96,9 @@ struct DamageGrader
     bool renderBlock (std::int64_t budget, std::int64_t delivered, std::int64_t& start, std::int64_t& n) noexcept;
 
     /** The steps of the first pass on kept renders with the limiter in waves: the source at
-        48 kHz into both renders, each render through its chain a wave at a time, then both
+        48 kHz into both renders, both renders through their chains a wave at a time, then both
         meters over them. */
-    enum class WholeStep : std::uint8_t { takingSource, master, reference, metering };
+    enum class WholeStep : std::uint8_t { takingSource, chains, metering };
 
     /** The first pass when the renders are kept and a team limits them in waves: one step of
         `WholeStep` by `budget` (a wave a call through the chains). False when a chain or a meter
@@ -110,11 +110,19 @@ struct DamageGrader
         after the source too. Sets `segmentFailed` for a resampler that wrote another count. */
     void resampleSegment (std::int32_t k) noexcept;
 
-    /** The next wave of the kept render of `signal` (0 master, 1 reference) through its chain on
-        the team, moved back by the latency into its place, or, after the last, the latency's tail
-        flushed with silence. True once the render is whole: false to be called again, and with
-        `refused` set when the chain refused. */
-    bool limitKeptRender (std::int32_t signal, bool& refused) noexcept;
+    /** The next wave of both kept renders through their chains on the team, the stages before
+        the limiter of both at once, each moved back by the latency into its place; after the
+        last, the latency's tails flushed with silence. True once the renders are whole: false to
+        be called again, and with `refused` set when a chain refused. */
+    bool limitKeptRenders (bool& refused) noexcept;
+
+    /** Moves what the chain of `signal` (0 master, 1 reference) put out of the wave of `n`
+        frames at `wholeAt` back by the latency into its place in the kept render. */
+    void placeWave (std::int32_t signal, std::int64_t n) noexcept;
+
+    /** Flushes the latency of the chain of `signal` with silence into the kept render's last
+        frames. False when the chain refused. */
+    bool flushKeptRender (std::int32_t signal) noexcept;
 
     /** Takes the block of at most `most` source frames that follows `renderedBefore` rendered
         frames into the source block, at 48 kHz (or the silence of the chains' latency tail after
@@ -229,6 +237,10 @@ struct DamageGrader
     /** The room the team limits the kept renders in, a wave at a time, in the first pass; none
         without kept renders, a team of two or more or a limiter in the layout. */
     std::unique_ptr<LimiterWaves> waves;
+    /** The reference's own room, so that the stages before both limiters run at once; none when
+        it could not be had, and the reference then takes its waves through `waves` after the
+        master. */
+    std::unique_ptr<LimiterWaves> referenceWaves;
     /** A resampler a segment of the source, when the kept renders are made on a team from a
         source at another rate; `sourceSegments` of them, 0 when the source is taken block by block. */
     std::unique_ptr<RationalResampler[]> segmentResamplers;
