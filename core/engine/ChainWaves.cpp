@@ -76,7 +76,7 @@ bool ProcessingChain::processOnTeam (float* const* io, int channelCount, int fra
     return ok;
 }
 
-void ProcessingChain::stageWave (const float* const* io, std::int64_t blocks, LimiterWaves& waves) noexcept
+void ProcessingChain::stageWave (const float* const* io, std::int64_t blocks, LimiterWaves& waves, int wave) noexcept
 {
     error = 0;
     rampsAtOnce = 0;
@@ -88,7 +88,7 @@ void ProcessingChain::stageWave (const float* const* io, std::int64_t blocks, Li
     {
         for (int c = 0; c < channels; ++c)
         {
-            rows[(size_t) c] = waves.row (c) + j * block;
+            rows[(size_t) c] = waves.row (c, wave) + j * block;
             std::copy (io[c] + j * block, io[c] + (j + 1) * block, rows[(size_t) c]);
         }
         if (on (replayCache))
@@ -106,7 +106,7 @@ void ProcessingChain::stageWave (const float* const* io, std::int64_t blocks, Li
     }
 }
 
-bool ProcessingChain::limitStagedWave (float* const* io, std::int64_t blocks, LimiterWaves& waves, WorkerTeam* team) noexcept
+bool ProcessingChain::limitStagedWave (float* const* io, std::int64_t blocks, LimiterWaves& waves, WorkerTeam* team, int wave) noexcept
 {
     const std::int64_t frames = blocks * block;
     std::array<float*, 16> rows {};
@@ -115,7 +115,7 @@ bool ProcessingChain::limitStagedWave (float* const* io, std::int64_t blocks, Li
 
     for (int c = 0; c < channels; ++c)
     {
-        inputs[(size_t) c] = waves.row (c);
+        inputs[(size_t) c] = waves.row (c, wave);
         outputs[(size_t) c] = io[c];
     }
     if (! waves.segments.continueRun (limiter, limiterSettings, inputs.data(), outputs.data(), channels, frames,

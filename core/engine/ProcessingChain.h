@@ -157,13 +157,13 @@ struct ProcessingChain
     bool readyForWave() const noexcept;
 
     /** The first half of a wave of `blocks` whole blocks of `io` (the chain `readyForWave`): the
-        stages before the limiter, block after block, into the room of `waves`; `io` is read
-        only. `limitStagedWave` follows with the same blocks before anything else runs. */
-    void stageWave (const float* const* io, std::int64_t blocks, LimiterWaves& waves) noexcept;
+        stages before the limiter, block after block, into held wave `wave` of `waves`; `io` is
+        read only. `limitStagedWave` follows with the same blocks before anything else runs. */
+    void stageWave (const float* const* io, std::int64_t blocks, LimiterWaves& waves, int wave = 0) noexcept;
 
     /** The second half: the staged wave limited on `team` into `io`, the dither, and each block
         handed back a block later, as `process` would have. False when a stage failed. */
-    bool limitStagedWave (float* const* io, std::int64_t blocks, LimiterWaves& waves, WorkerTeam* team) noexcept;
+    bool limitStagedWave (float* const* io, std::int64_t blocks, LimiterWaves& waves, WorkerTeam* team, int wave = 0) noexcept;
 
     /** `process` with the pass's trace buffers: each block the chain runs writes its traces at the
         taps' positions and advances them (frames, oversampled frames, blocks), which start from

@@ -141,7 +141,7 @@ DamagePlan damagePlan (const DamageTuning& tuning, std::int32_t sampleRate, std:
     if (layout.limiter != 0 && teamMembers > 1)
     {
         const std::uint64_t segments = static_cast<std::uint64_t> (std::min (teamMembers, damageMaxSegments));
-        plan.keptOnTeamBytes = 2 * LimiterWaves::bytes (modelRate, layout.block, channels, chainLimiterLayout (layout), teamMembers)
+        plan.keptOnTeamBytes = LimiterWaves::bytes (modelRate, layout.block, channels, chainLimiterLayout (layout), teamMembers, 2)
                                + (plan.resample != 0 ? segments * (resamplerBytes + sizeof (RationalResampler)) : 0);
     }
     if (plan.lanes > 1)

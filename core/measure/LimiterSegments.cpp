@@ -113,7 +113,7 @@ void LimiterSegments::limitSegment (int k) noexcept
             limiter.reset();
     }
     else
-        ok = warmUp (k, limiter) && warmUp (k, twin);
+        ok = warmUp (k, limiter) && twin.takeState (limiter); // the twin keeps the state the segment starts from
     limiter.restartStatistics();
     std::array<float*, 16> rows {};
     for (int c = 0; c < channels; ++c)

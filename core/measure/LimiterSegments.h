@@ -15,7 +15,7 @@ class WorkerTeam;
 
     Segment k starts on the block grid; its limiter starts fresh a warm-up ahead of it and
     settles onto the state the single limiter holds there. That is checked, not assumed: a twin
-    runs the same warm-up and stops at the segment's start, and once segment k - 1 is through,
+    takes the warm-up's state at the segment's start, and once segment k - 1 is through,
     its final state is compared with the twin's bit for bit. Where they differ, segment k runs
     again from that true state, after segment k - 1, so the output is the single limiter's
     whatever the warm-up did. The statistics fold exactly: counters and histograms sum, maxima

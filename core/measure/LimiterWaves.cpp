@@ -25,7 +25,7 @@ bool waveShape (double rate, int block, int members, WaveShape& shape) noexcept
         const auto n = static_cast<std::int64_t> (std::ceil (frames));
         return (n + block - 1) / block * block;
     };
-    shape.segments = std::min (members, LimiterSegments::mostSegments);
+    shape.segments = std::min (members, LimiterWaves::mostSegments);
     shape.segmentFrames = wholeBlocks (LimiterWaves::segmentSeconds * rate);
     shape.warmupFrames = wholeBlocks (LimiterWaves::warmupSeconds * rate);
     return true;
@@ -47,15 +47,15 @@ std::uint64_t limiterHeapBytes (const LimiterSizes& l) noexcept
 }
 } // namespace
 
-bool LimiterWaves::prepare (double r, int b, int channelCount, const LimiterLayout& l, int members) noexcept
+bool LimiterWaves::prepare (double r, int b, int channelCount, const LimiterLayout& l, int members, int waveCount) noexcept
 {
     prepared = false;
     input.reset();
     WaveShape shape;
-    if (channelCount < 1 || channelCount > 16 || ! waveShape (r, b, members, shape))
+    if (channelCount < 1 || channelCount > 16 || waveCount < 1 || waveCount > 2 || ! waveShape (r, b, members, shape))
         return false;
     const std::int64_t frames = shape.segments * shape.segmentFrames;
-    input.reset (new (std::nothrow) float[static_cast<std::size_t> (channelCount * frames)]);
+    input.reset (new (std::nothrow) float[static_cast<std::size_t> (waveCount * channelCount * frames)]);
     if (input == nullptr || ! segments.prepare (shape.segments, r, b, channelCount, l, LimiterSettings {}, shape.warmupFrames))
     {
         input.reset();
@@ -67,6 +67,7 @@ bool LimiterWaves::prepare (double r, int b, int channelCount, const LimiterLayo
     layout = l;
     segmentFrames = shape.segmentFrames;
     waveFrames = frames;
+    waves = waveCount;
     prepared = true;
     return true;
 }
@@ -84,13 +85,15 @@ int LimiterWaves::segmentsFor (std::int64_t frames) const noexcept
     return static_cast<int> (std::clamp<std::int64_t> (frames / segmentFrames, 1, segments.segmentsPrepared()));
 }
 
-std::uint64_t LimiterWaves::bytes (double r, int b, int channelCount, const LimiterLayout& l, int members) noexcept
+std::uint64_t LimiterWaves::bytes (double r, int b, int channelCount, const LimiterLayout& l, int members, int waveCount) noexcept
 {
     WaveShape shape;
     LimiterSizes sizes;
-    if (channelCount < 1 || channelCount > 16 || ! waveShape (r, b, members, shape) || ! limiterFootprintForChain (r, b, channelCount, l, sizes))
+    if (channelCount < 1 || channelCount > 16 || waveCount < 1 || waveCount > 2 || ! waveShape (r, b, members, shape)
+        || ! limiterFootprintForChain (r, b, channelCount, l, sizes))
         return 0;
-    const auto wave = static_cast<std::uint64_t> (channelCount) * static_cast<std::uint64_t> (shape.segments * shape.segmentFrames);
+    const auto wave = static_cast<std::uint64_t> (waveCount) * static_cast<std::uint64_t> (channelCount)
+                      * static_cast<std::uint64_t> (shape.segments * shape.segmentFrames);
     return sizeof (LimiterWaves) + wave * sizeof (float) + LimiterSegments::bytes (shape.segments, b, channelCount, limiterHeapBytes (sizes));
 }
 } // namespace vantrel::session

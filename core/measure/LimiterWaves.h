@@ -7,18 +7,23 @@
 
 namespace vantrel::session
 {
-/** The room a chain's limiter works through on a team: one wave of the limiter's input, whole
-    blocks, which the members limit at once in segments of two seconds, each warmed up a second
-    ahead of its start (`LimiterSegments`, going on from the chain's own limiter). A wave holds
-    two seconds a member, so the room grows with the team and not with the signal. Prepared once
-    for a limiter's shape; nothing in it allocates after that. */
+/** The room chains' limiters work through on a team: a wave of a limiter's input, whole blocks,
+    which the members limit at once in segments of 1.25 seconds, each warmed up a second ahead of
+    its start (`LimiterSegments`, going on from the chain's own limiter). A wave holds a segment a
+    member, for at most `mostSegments` members, so the room is bounded whatever the team and the
+    signal. It may hold the waves of two chains at once, limited one after the other by the same
+    segments. Prepared once for a limiter's shape; nothing in it allocates after that. */
 struct LimiterWaves
 {
-    static constexpr double segmentSeconds = 2.0;
+    static constexpr double segmentSeconds = 1.25;
     static constexpr double warmupSeconds = 1.0;
+    /** Each segment holds a limiter and its twin, a few hundred kilobytes: more than this many
+        would cost more memory than their speed is worth beside a grading's renders. */
+    static constexpr int mostSegments = 8;
 
     LimiterSegments segments;
-    std::unique_ptr<float[]> input;     ///< channels × `waveFrames`, channel after channel
+    std::unique_ptr<float[]> input;     ///< per wave held: channels × `waveFrames`, channel after channel
+    int waves = 1;                      ///< the chains' waves it holds at once, 1 or 2
     double rate = 0.0;
     int block = 0;
     int channels = 0;
@@ -27,17 +32,20 @@ struct LimiterWaves
     std::int64_t waveFrames = 0;        ///< a segment a member, whole blocks
     bool prepared = false;
 
-    /** Sizes the room for a limiter prepared with `rate`, `block`, `channelCount` and `layout`,
-        worked on by a team of `members` (2 or more; at most `LimiterSegments::mostSegments` are
-        used). False, with nothing prepared, for a team of one, a limiter that would refuse, or
-        memory that cannot be had. */
-    bool prepare (double rate, int block, int channelCount, const LimiterLayout& layout, int members) noexcept;
+    /** Sizes the room for limiters prepared with `rate`, `block`, `channelCount` and `layout`,
+        worked on by a team of `members` (2 or more; at most `mostSegments` are used), holding
+        `waveCount` waves at once (1 or 2). False, with nothing prepared, for a team of one, a
+        limiter that would refuse, or memory that cannot be had. */
+    bool prepare (double rate, int block, int channelCount, const LimiterLayout& layout, int members, int waveCount = 1) noexcept;
 
     /** True when prepared for a limiter of this shape. */
     bool fits (double rate, int block, int channelCount, const LimiterLayout& layout) const noexcept;
 
-    /** Channel c's row of the wave's input. */
-    float* row (int c) noexcept { return input.get() + static_cast<std::int64_t> (c) * waveFrames; }
+    /** Channel c's row of the input of held wave `wave`. */
+    float* row (int c, int wave = 0) noexcept
+    {
+        return input.get() + (static_cast<std::int64_t> (wave) * channels + c) * waveFrames;
+    }
 
     /** The segments a wave of `frames` frames is split into: one per two seconds, at least one
         and no more than prepared. */
@@ -45,6 +53,7 @@ struct LimiterWaves
 
     /** What `prepare` holds for that shape and team, the record included; 0 for a team of one or
         a limiter that would refuse. */
-    static std::uint64_t bytes (double rate, int block, int channelCount, const LimiterLayout& layout, int members) noexcept;
+    static std::uint64_t bytes (double rate, int block, int channelCount, const LimiterLayout& layout, int members,
+                                int waveCount = 1) noexcept;
 };
 } // namespace vantrel::session

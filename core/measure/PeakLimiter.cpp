@@ -386,6 +386,72 @@ bool PeakLimiter::sameState (const PeakLimiter& other) const noexcept
     return true;
 }
 
+bool PeakLimiter::takeState (const PeakLimiter& o) noexcept
+{
+    const bool alike = prepared && o.prepared && channels == o.channels && factor == o.factor && maxBlock == o.maxBlock
+                       && tapsPerPhase == o.tapsPerPhase && useCascade == o.useCascade && oversampler.mode == o.oversampler.mode
+                       && (oversampler.cascade == nullptr) == (o.oversampler.cascade == nullptr) && delays.size() == o.delays.size()
+                       && oversampler.resampler.upHistories.size() == o.oversampler.resampler.upHistories.size()
+                       && oversampler.resampler.downHistories.size() == o.oversampler.resampler.downHistories.size()
+                       && peakWindow.capacity() == o.peakWindow.capacity() && releaseMinWindow.capacity() == o.releaseMinWindow.capacity()
+                       && releaseMaxWindow.capacity() == o.releaseMaxWindow.capacity();
+    if (! alike)
+        return false;
+    for (std::size_t c = 0; c < delays.size(); ++c)
+        if (delays[c].buffer.size() != o.delays[c].buffer.size())
+            return false;
+    // Every copy below is between containers of the same sizes, so none allocates. The scratch
+    // of the oversampled block is not state: each call writes it before reading it.
+    sampleRate = o.sampleRate;
+    settings = o.settings;
+    oversampler.resampler = o.oversampler.resampler;
+    if (oversampler.cascade != nullptr)
+        *oversampler.cascade = *o.oversampler.cascade;
+    for (std::size_t c = 0; c < delays.size(); ++c)
+    {
+        std::copy (o.delays[c].buffer.begin(), o.delays[c].buffer.end(), delays[c].buffer.begin());
+        delays[c].capacity = o.delays[c].capacity;
+        delays[c].delay = o.delays[c].delay;
+        delays[c].position = o.delays[c].position;
+    }
+    peakWindow = o.peakWindow;
+    releaseMinWindow = o.releaseMinWindow;
+    releaseMaxWindow = o.releaseMaxWindow;
+    targetCeilingDb = o.targetCeilingDb;
+    ceilingDb = o.ceilingDb;
+    glideCoefficient = o.glideCoefficient;
+    immediateCeiling = o.immediateCeiling;
+    releaseTimeMs = o.releaseTimeMs;
+    slowReleaseTimeMs = o.slowReleaseTimeMs;
+    releaseCoefficientValue = o.releaseCoefficientValue;
+    slowReleaseCoefficient = o.slowReleaseCoefficient;
+    lookaheadFrameCount = o.lookaheadFrameCount;
+    lastChannelCount = o.lastChannelCount;
+    warmupFrames = o.warmupFrames;
+    warmupCount = o.warmupCount;
+    dualRelease = o.dualRelease;
+    peakCut = o.peakCut;
+    fastGainDb = o.fastGainDb;
+    slowGainDb = o.slowGainDb;
+    maxPeak = o.maxPeak;
+    headroomPeakBits = o.headroomPeakBits;
+    headroomCeilingBits = o.headroomCeilingBits;
+    headroomDb = o.headroomDb;
+    headroomKnown = o.headroomKnown;
+    linearGainDbBits = o.linearGainDbBits;
+    linearGain = o.linearGain;
+    linearGainKnown = o.linearGainKnown;
+    threshold = o.threshold;
+    kneeHalfWidth = o.kneeHalfWidth;
+    kneeScale = o.kneeScale;
+    thresholdDb = o.thresholdDb;
+    targetThresholdDb = o.targetThresholdDb;
+    cutHeadroomDb = o.cutHeadroomDb;
+    kneeDb = o.kneeDb;
+    stats = o.stats;
+    return true;
+}
+
 void PeakLimiter::restartStatistics() noexcept
 {
     const std::int64_t run = stats.currentRun;

@@ -98,6 +98,12 @@ public:
         they count what one limiter fed all the frames counts. */
     void restartStatistics() noexcept;
 
+    /** Takes the whole state of `other`, prepared alike, so that this limiter puts out the bits
+        `other` would from here on: its histories, rings, windows, gains, ceiling glide and
+        settings, and its statistics and largest peak. Nothing is allocated. False, changing
+        nothing, for a limiter prepared otherwise. */
+    bool takeState (const PeakLimiter& other) noexcept;
+
     /** Takes the statistics and the largest peak another limiter counted, as the counts of the
         frames this one stands after. */
     void takeStatistics (const Statistics& counted, float peak) noexcept

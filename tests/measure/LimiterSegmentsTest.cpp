@@ -271,3 +271,52 @@ TEST (LimiterSegments, GoingOnFromALimiterLeavesItWhereOneLimiterStands)
         EXPECT_EQ (limiter.maximumPeak(), one.maximumPeak);
     }
 }
+
+TEST (LimiterSegments, ALimiterThatTakesAnothersStateGoesOnAsItWould)
+{
+    // The twin at each join is such a copy: taken at a segment's start, it must hold every bit
+    // of the state, or the check would compare the true state with something else.
+    const Signal input = loud (3 * 48000);
+    const std::int64_t split = 187 * block; // about two seconds, on the block grid
+    for (const bool dualRelease : { true, false })
+    {
+        SCOPED_TRACE (dualRelease);
+        PeakLimiter a;
+        PeakLimiter b;
+        ASSERT_TRUE (a.prepare (rate, block, 2, layout()));
+        ASSERT_TRUE (b.prepare (rate, block, 2, layout()));
+        a.configure (hard (dualRelease));
+        b.configure (hard (! dualRelease));
+        Signal first = input;
+        Signal other = loud (48000 + 300);
+        LimiterTraces none;
+        // A fed about two seconds; B something else under other settings.
+        for (std::int64_t at = 0; at < split; at += block)
+        {
+            float* rows[] = { first[0].data() + at, first[1].data() + at };
+            ASSERT_TRUE (a.process (rows, 2, block, none));
+        }
+        float* otherRows[] = { other[0].data(), other[1].data() };
+        ASSERT_TRUE (b.process (otherRows, 2, 48000, none));
+        ASSERT_FALSE (b.sameState (a));
+        ASSERT_TRUE (b.takeState (a));
+        EXPECT_TRUE (b.sameState (a));
+        Signal second = input;
+        for (std::int64_t at = split; at + block <= 3 * 48000; at += block)
+        {
+            float* rowsA[] = { first[0].data() + at, first[1].data() + at };
+            float* rowsB[] = { second[0].data() + at, second[1].data() + at };
+            ASSERT_TRUE (a.process (rowsA, 2, block, none));
+            ASSERT_TRUE (b.process (rowsB, 2, block, none));
+        }
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (first[(size_t) c].data() + split, second[(size_t) c].data() + split, sizeof (float) * static_cast<std::size_t> (3 * 48000 - split)), 0);
+        expectSameStatistics (b.statistics(), a.statistics());
+        EXPECT_EQ (b.maximumPeak(), a.maximumPeak());
+    }
+    PeakLimiter other;
+    ASSERT_TRUE (other.prepare (rate, 2 * block, 2, layout()));
+    PeakLimiter a;
+    ASSERT_TRUE (a.prepare (rate, block, 2, layout()));
+    EXPECT_FALSE (other.takeState (a)) << "prepared otherwise";
+}

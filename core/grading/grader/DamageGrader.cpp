@@ -112,7 +112,6 @@ bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chain
     batchReference.reset();
     batchFrames = 0;
     waves.reset();
-    referenceWaves.reset();
 
     if (plan.valid == 0 || plan.slots < 1 || plan.slots > maxSlots || plan.hopFrames < 1 || plan.frames48 < 1)
         return false;
@@ -261,16 +260,10 @@ bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chain
     // limiter is most of a render's work, and one thread would do it alone.
     if (keptMaster != nullptr && team != nullptr && team->members() > 1 && plan.keptOnTeamBytes != 0 && plan.chainLayout.limiter != 0)
     {
-        const auto room = [this] {
-            std::unique_ptr<LimiterWaves> made (new (std::nothrow) LimiterWaves());
-            if (made != nullptr
-                && ! made->prepare (modelRate, plan.chainLayout.block, channels, chainLimiterLayout (plan.chainLayout), team->members()))
-                made.reset();
-            return made;
-        };
-        waves = room();
-        if (waves != nullptr)
-            referenceWaves = room();
+        waves.reset (new (std::nothrow) LimiterWaves());
+        if (waves != nullptr
+            && ! waves->prepare (modelRate, plan.chainLayout.block, channels, chainLimiterLayout (plan.chainLayout), team->members(), 2))
+            waves.reset();
     }
     // Its source at another rate is resampled in segments at once, each started a filter's
     // length ahead; a segment must start past the filter's length and its first output past the
@@ -688,9 +681,8 @@ bool DamageGrader::limitKeptRenders (bool& refused) noexcept
         reference[static_cast<std::size_t> (c)] = keptReference.get() + c * frames48 + wholeAt;
     }
     const std::int32_t block = masterChain->block;
-    const bool paired = referenceWaves != nullptr && block > 0 && n % block == 0 && masterChain->wavesServe (*waves, team)
-                        && referenceChain.wavesServe (*referenceWaves, team) && masterChain->readyForWave()
-                        && referenceChain.readyForWave();
+    const bool paired = block > 0 && n % block == 0 && masterChain->wavesServe (*waves, team) && referenceChain.wavesServe (*waves, team)
+                        && masterChain->readyForWave() && referenceChain.readyForWave();
     bool ok = true;
     if (paired)
     {
@@ -701,16 +693,15 @@ bool DamageGrader::limitKeptRenders (bool& refused) noexcept
             if (task == 0)
                 masterChain->stageWave (master.data(), blocks, *waves);
             else
-                referenceChain.stageWave (reference.data(), blocks, *referenceWaves);
+                referenceChain.stageWave (reference.data(), blocks, *waves, 1);
         });
         ok = masterChain->limitStagedWave (master.data(), blocks, *waves, team);
-        ok = referenceChain.limitStagedWave (reference.data(), blocks, *referenceWaves, team) && ok;
+        ok = referenceChain.limitStagedWave (reference.data(), blocks, *waves, team, 1) && ok;
     }
     else
     {
         ok = masterChain->processOnTeam (master.data(), channels, static_cast<int> (n), *waves, team);
-        LimiterWaves& room = referenceWaves != nullptr ? *referenceWaves : *waves;
-        ok = referenceChain.processOnTeam (reference.data(), channels, static_cast<int> (n), room, team) && ok;
+        ok = referenceChain.processOnTeam (reference.data(), channels, static_cast<int> (n), *waves, team) && ok;
     }
     if (! ok)
     {

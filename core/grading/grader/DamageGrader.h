@@ -234,13 +234,10 @@ struct DamageGrader
     std::unique_ptr<float[]> blockBuffers;        ///< source, master and reference: `blockCapacity` × `channels` each
     std::unique_ptr<float[]> keptMaster;          ///< `channels` × `frames48`, channel after channel, when kept
     std::unique_ptr<float[]> keptReference;       ///< the reference before its alignment, when kept
-    /** The room the team limits the kept renders in, a wave at a time, in the first pass; none
-        without kept renders, a team of two or more or a limiter in the layout. */
+    /** The room the team limits the kept renders in, a wave of each at a time, in the first
+        pass: it holds both renders' waves, so that the stages before both limiters run at once.
+        None without kept renders, a team of two or more or a limiter in the layout. */
     std::unique_ptr<LimiterWaves> waves;
-    /** The reference's own room, so that the stages before both limiters run at once; none when
-        it could not be had, and the reference then takes its waves through `waves` after the
-        master. */
-    std::unique_ptr<LimiterWaves> referenceWaves;
     /** A resampler a segment of the source, when the kept renders are made on a team from a
         source at another rate; `sourceSegments` of them, 0 when the source is taken block by block. */
     std::unique_ptr<RationalResampler[]> segmentResamplers;

@@ -358,8 +358,8 @@ TEST (DamageGraderCores, KeptRendersLimitedInWavesHoldTheBitsOfTheRenderBlockByB
     // Nine seconds of a 44.1 kHz stereo mix driven hard into the limiter, so that the source is
     // resampled in segments and the limiter works throughout: on a team the kept renders go
     // through their chains a wave at a time, the stages before both limiters at once and the team
-    // limiting each; two members take waves of four seconds, so the render holds three, and
-    // fifteen take it in one. A warm-up put off the true state is caught and its segment limited
+    // limiting each; two members take waves of two and a half seconds, so the render holds
+    // four, and fifteen take it in one of eight segments. A warm-up put off the true state is caught and its segment limited
     // again.
     static const Channels source = musicAt (std::int64_t { 9 } * 44100, 2, -1.0, 44100);
     Grading alone (source, 44100, limiterLayout(), paramsWithGain (12.0), true);
