@@ -579,28 +579,41 @@ bool DamageGrader::renderWhole (std::int64_t budget) noexcept
         return ! refused;
     }
 
-    // Both meters over the renders, the reference raised again on its way in as the blocks
-    // would have raised it; the kept copy stays as it left its chain.
-    const std::array<float*, 2> raised = rows (2);
-    for (std::int64_t left = budget; left > 0 && framesDone < frames48;)
-    {
-        const std::int64_t n = std::min ({ left, largestStep, std::int64_t { blockCapacity }, frames48 - framesDone });
-        std::array<const float*, 2> master {};
-        std::array<const float*, 2> reference {};
-        for (std::int32_t c = 0; c < channels; ++c)
+    // Both meters over the renders, each on a member of its own and in one call: a meter reads
+    // its frames in order whatever their calls, so its figures are those of the blocks. The
+    // reference is raised again on its way in as the blocks raised it; the kept copy stays as it
+    // left its chain.
+    std::array<std::uint8_t, 2> refused {};
+    team->run (2, [&] (std::int32_t signal) noexcept {
+        const std::array<float*, 2> raised = rows (2);
+        for (std::int64_t at = framesDone; at < frames48;)
         {
-            const auto k = static_cast<std::size_t> (c);
-            master[k] = keptMaster.get() + c * frames48 + framesDone;
-            std::copy_n (keptReference.get() + c * frames48 + framesDone, n, raised[k]);
-            scale (raised[k], n, postGain);
-            reference[k] = raised[k];
+            const std::int64_t n = std::min ({ largestStep, std::int64_t { blockCapacity }, frames48 - at });
+            std::array<const float*, 2> in {};
+            for (std::int32_t c = 0; c < channels; ++c)
+            {
+                const auto k = static_cast<std::size_t> (c);
+                if (signal == 0)
+                {
+                    in[k] = keptMaster.get() + c * frames48 + at;
+                    continue;
+                }
+                std::copy_n (keptReference.get() + c * frames48 + at, n, raised[k]);
+                scale (raised[k], n, postGain);
+                in[k] = raised[k];
+            }
+            CoreLoudnessMeter& meter = signal == 0 ? masterMeter : referenceMeter;
+            if (! meter.process (in.data(), channels, static_cast<std::int32_t> (n)))
+            {
+                refused[static_cast<std::size_t> (signal)] = 1;
+                return;
+            }
+            at += n;
         }
-        if (! masterMeter.process (master.data(), channels, static_cast<std::int32_t> (n))
-            || ! referenceMeter.process (reference.data(), channels, static_cast<std::int32_t> (n)))
-            return false;
-        framesDone += n;
-        left -= n;
-    }
+    });
+    if (refused[0] != 0 || refused[1] != 0)
+        return false;
+    framesDone = frames48;
     return true;
 }
 
