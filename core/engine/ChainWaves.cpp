@@ -81,6 +81,11 @@ void ProcessingChain::stageWave (const float* const* io, std::int64_t blocks, Li
     error = 0;
     rampsAtOnce = 0;
     std::array<float*, 16> rows {};
+    if (wave < 0 || wave >= waves.waves || blocks * block > waves.waveFrames)
+    {
+        error = 1;
+        return;
+    }
 
     // The stages before the limiter, block after block, into the wave's room; the limiter's dry
     // delay takes each block as the limiter stage gives it.
@@ -112,6 +117,8 @@ bool ProcessingChain::limitStagedWave (float* const* io, std::int64_t blocks, Li
     std::array<float*, 16> rows {};
     std::array<const float*, 16> inputs {};
     std::array<float*, 16> outputs {};
+    if (wave < 0 || wave >= waves.waves || frames > waves.waveFrames)
+        return false;
 
     for (int c = 0; c < channels; ++c)
     {

@@ -158,11 +158,13 @@ struct ProcessingChain
 
     /** The first half of a wave of `blocks` whole blocks of `io` (the chain `readyForWave`): the
         stages before the limiter, block after block, into held wave `wave` of `waves`; `io` is
-        read only. `limitStagedWave` follows with the same blocks before anything else runs. */
+        read only. `limitStagedWave` follows with the same blocks before anything else runs. A
+        wave the room does not hold, or more blocks than it holds, stage nothing and set `error`. */
     void stageWave (const float* const* io, std::int64_t blocks, LimiterWaves& waves, int wave = 0) noexcept;
 
     /** The second half: the staged wave limited on `team` into `io`, the dither, and each block
-        handed back a block later, as `process` would have. False when a stage failed. */
+        handed back a block later, as `process` would have. False when a stage failed, or, touching
+        nothing, for a wave the room does not hold. */
     bool limitStagedWave (float* const* io, std::int64_t blocks, LimiterWaves& waves, WorkerTeam* team, int wave = 0) noexcept;
 
     /** `process` with the pass's trace buffers: each block the chain runs writes its traces at the

@@ -112,6 +112,8 @@ bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chain
     batchReference.reset();
     batchFrames = 0;
     waves.reset();
+    segmentResamplers.reset();
+    sourceSegments = 0;
 
     if (plan.valid == 0 || plan.slots < 1 || plan.slots > maxSlots || plan.hopFrames < 1 || plan.frames48 < 1)
         return false;
@@ -268,8 +270,6 @@ bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chain
     // Its source at another rate is resampled in segments at once, each started a filter's
     // length ahead; a segment must start past the filter's length and its first output past the
     // filter's delay, so a short source is taken block by block.
-    segmentResamplers.reset();
-    sourceSegments = 0;
     if (waves != nullptr && plan.resample != 0)
     {
         const std::int32_t segments = std::min (team->members(), damageMaxSegments);
