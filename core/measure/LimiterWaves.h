@@ -8,15 +8,16 @@
 namespace vantrel::session
 {
 /** The room chains' limiters work through on a team: a wave of a limiter's input, whole blocks,
-    which the members limit at once in segments of 1.25 seconds, each warmed up a second ahead of
-    its start (`LimiterSegments`, going on from the chain's own limiter). A wave holds a segment a
+    which the members limit at once in segments of 1.25 seconds, each warmed up half a second
+    ahead of its start (`LimiterSegments`, going on from the chain's own limiter): about one join
+    in ten then runs its segment again, which costs less than a longer warm-up at every join. A wave holds a segment a
     member, for at most `mostSegments` members, so the room is bounded whatever the team and the
     signal. It may hold the waves of two chains at once, limited one after the other by the same
     segments. Prepared once for a limiter's shape; nothing in it allocates after that. */
 struct LimiterWaves
 {
     static constexpr double segmentSeconds = 1.25;
-    static constexpr double warmupSeconds = 1.0;
+    static constexpr double warmupSeconds = 0.5;
     /** Each segment holds a limiter and its twin, a few hundred kilobytes: more than this many
         would cost more memory than their speed is worth beside a grading's renders. */
     static constexpr int mostSegments = 8;
