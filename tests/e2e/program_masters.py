@@ -50,6 +50,10 @@ BACK_LIMIT_S = 60
 DELETE_LIMIT_S = 30
 # How long the second start is watched for work that should not happen (masters made again).
 QUIET_S = 5
+# The program counts as done with its work once it used less than this share of one core over
+# IDLE_SPAN_S: a damage stop's gentler take goes on after the first take's facts are stored.
+IDLE_SHARE = 0.05
+IDLE_SPAN_S = 2.0
 # With --held: how long the lock is still held once the master files are there, past the
 # program's ten seconds of patience with a busy file, so that the user is told.
 HOLD_AFTER_FILES_S = 14
@@ -272,8 +276,8 @@ def all_made(state):
         return False
     masters, measured = state
     numbers = [row["number"] for row in masters]
-    # Settled too: the damage stop may still be making a gentler take after a master's first facts,
-    # and a master the next start finds unsettled is made again.
+    # Settled too: a master the next start finds unsettled is made again. A damage stop may still
+    # be making a gentler take of a settled master: `await_idle` waits for that.
     return (numbers == list(range(1, MASTERS + 1)) and all(row["has_facts"] == 1 and row["settled"] == 1 for row in masters)
             and set(range(0, MASTERS + 1)) <= set(measured))
 
@@ -309,6 +313,37 @@ def await_masters(program, home):
             fail("no %d masters with their facts and measurements within %d s of GO; project.db held:\n%s"
                  % (MASTERS, MAKE_LIMIT_S, describe(database, folder)), program)
         time.sleep(1.0)
+
+
+def cpu_seconds(program):
+    """The CPU time the program has used so far, from /proc; None once it is gone."""
+    try:
+        with open("/proc/%d/stat" % program.pid) as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def await_idle(program):
+    """Returns once the program has all but stopped working: every master's row may stand with
+    its facts while a damage stop still makes a gentler take of it, which lands in project.db
+    later. The check fails at the limit."""
+    deadline = time.monotonic() + MAKE_LIMIT_S
+    earlier = [(time.monotonic(), cpu_seconds(program))]
+    while True:
+        time.sleep(0.5)
+        now, used = time.monotonic(), cpu_seconds(program)
+        if used is None or program.poll() is not None:
+            fail("the program ended while it finished its masters", program)
+        earlier.append((now, used))
+        while len(earlier) > 1 and now - earlier[1][0] >= IDLE_SPAN_S:
+            earlier.pop(0)
+        since, before = earlier[0]
+        if now - since >= IDLE_SPAN_S and used - before < IDLE_SHARE * (now - since):
+            return
+        if now > deadline:
+            fail("the program kept working %d s after its masters were stored" % MAKE_LIMIT_S, program)
 
 
 def snapshot(folder):
@@ -539,6 +574,7 @@ def make_masters(program, window, home, gallery, scratch, held=False):
         hold_across_go(program, window, home, holder, gallery)
 
     folder = await_masters(program, home)
+    await_idle(program)
     if holder is not None:
         # Every master in, the program says so; its notice is put away as a person would.
         time.sleep(1.0)
