@@ -67,11 +67,11 @@ struct MeasureRounds
     }
 };
 
-/** Blocks per round for chain blocks of `block` frames: rounds of about 16384 frames, so that a
+/** Blocks per round for chain blocks of `block` frames: rounds of about 65536 frames, so that a
     team call is a small share of a round's work. */
 constexpr std::int32_t roundBlocksFor (std::int32_t block) noexcept
 {
-    return block > 0 ? std::max (1, 16384 / block) : 1;
+    return block > 0 ? std::max (1, 65536 / block) : 1;
 }
 
 /** What `MeasureRounds::prepare` takes for rounds of `roundBlocksFor (block)` blocks. */
