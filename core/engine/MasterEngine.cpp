@@ -443,7 +443,11 @@ bool MasterEngine::beginDelivery (bool keep) noexcept
 bool MasterEngine::keepMasterPcm() noexcept
 {
     const bool asked = job != nullptr && job->keepPcm != nullptr && masterIndex < job->masterCount && job->keepPcm[masterIndex] != 0;
-    if (state != EngineState::mastered || output == nullptr || sourceRate != chainRate || outFrames != sourceFrames || ! asked)
+    // A master the loudness ceiling lowered after the chain is no longer what the chain renders
+    // with the final settings, which the delivery render measures: it renders that again.
+    const bool lowered = approach != nullptr && approach->ceilingCorrectionDb != 0.0;
+    if (state != EngineState::mastered || output == nullptr || sourceRate != chainRate || outFrames != sourceFrames || ! asked
+        || lowered)
         return false;
     const auto need = static_cast<std::uint64_t> (outFrames) * static_cast<std::uint64_t> (channels);
     const bool idle = search.state == GainSearchState::notStarted || search.state == GainSearchState::landed

@@ -288,7 +288,8 @@ struct MasterEngine
 
     /** Keeps the finished master's PCM for deliveries, taking the gain search's staging buffer
         over when it can. False, with nothing kept, unless the master is finished with equal
-        rates and lengths and its record asks for it. */
+        rates and lengths, was not lowered under a loudness ceiling after the chain, and its
+        record asks for it. */
     bool keepMasterPcm() noexcept;
 
     /** The progress of the kept or adjusted source's render, 0..1. */

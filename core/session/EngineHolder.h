@@ -3,6 +3,7 @@
 #include "core/engine/MasterEngine.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace vantrel::session
 {
@@ -12,6 +13,9 @@ struct EngineHolder
 {
     EngineJob job;
     MasterEngine engine;
+    /** Per master record, the master's own record last: its PCM is kept for its delivery render,
+        which then measures the master it made instead of rendering it through the chain again. */
+    std::unique_ptr<std::uint8_t[]> keepPcm;
 };
 
 } // namespace vantrel::session

@@ -254,6 +254,17 @@ void Session::startMasterRun (const MasterPlan& plan) noexcept
         failMasterMemory (*this);
         return;
     }
+    // Every master's PCM is kept for its delivery render; the engine keeps it only where it is
+    // the signal that render would make.
+    const std::uint64_t records = masterCount + 1;
+    engineHolder->keepPcm.reset (new (std::nothrow) std::uint8_t[records]);
+    if (engineHolder->keepPcm == nullptr)
+    {
+        engineHolder.reset();
+        failMasterMemory (*this);
+        return;
+    }
+    std::fill_n (engineHolder->keepPcm.get(), records, std::uint8_t { 1 });
     EngineJob& job = engineHolder->job;
     job.source = samples.empty() ? nullptr : samples.data();
     job.sourceChannels = sourceChannels();
@@ -261,7 +272,8 @@ void Session::startMasterRun (const MasterPlan& plan) noexcept
     job.sourceRate = static_cast<std::uint32_t> (sampleRate);
     job.sourceFrames = static_cast<std::int64_t> (frames);
     job.currentMaster = masterCount;
-    job.masterCount = masterCount;
+    job.keepPcm = engineHolder->keepPcm.get();
+    job.masterCount = records;
     const AnalysisItem& loudness = item (AnalysisKind::loudness);
     job.sourceReadings = loudness.readings;
     job.sourceReadingCount = loudness.readingCount;

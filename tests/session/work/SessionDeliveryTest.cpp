@@ -436,6 +436,74 @@ TEST (SessionDelivery, AFinishedMasterIsRenderedForDeliveryAndItsCrestReported)
     EXPECT_EQ (notes[1], messageId::masterCostCrest);
 }
 
+// The delivery render measures the master the session kept instead of rendering it through the
+// chain again, and its statistics and floor rows are that render's to the bit: a plain search
+// and a curve-4 master (its approach and renders) alike, on a team and alone. What the chain
+// would not render again is rendered: this Dense master, lowered under its loudness ceiling
+// after the chain, and a 44.1 kHz source for a 48 kHz target, whose master is at another rate.
+TEST (SessionDelivery, AKeptMasterGivesTheDeliveryRowsOfItsRenderThroughTheChain)
+{
+    struct Case
+    {
+        const char* target;
+        config::LoudnessMode mode;
+        std::uint32_t rate;
+        std::int32_t members;
+        bool kept;
+    };
+    const Case cases[] { { "spotify", config::LoudnessMode::manual, 48000, 1, true },
+                         { "youtube", config::LoudnessMode::curve4Extreme, 48000, 4, true },
+                         { "youtube", config::LoudnessMode::curve4Dense, 48000, 4, false },
+                         { "youtube", config::LoudnessMode::manual, 44100, 1, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.target) + " " + std::to_string (static_cast<int> (c.mode)) + " at " + std::to_string (c.rate));
+        std::vector<double> rows[2];
+        std::vector<double> floors[2];
+        for (const bool keep : { true, false })
+        {
+            auto s = analysedFor (c.target, 3.0, c.rate);
+            if (c.mode != config::LoudnessMode::manual)
+            {
+                SessionRequest levels = idRequest (RequestKind::setLevels);
+                levels.levels.loudnessMode = static_cast<std::uint8_t> (c.mode);
+                levels.levels.setMode = 1;
+                ASSERT_EQ (s->apply (levels).code, notRejected);
+            }
+            WorkerTeam team;
+            ASSERT_EQ (team.prepare (c.members), c.members);
+            s->team = c.members > 1 ? &team : nullptr;
+            const SessionResult r = s->apply (idRequest (RequestKind::master));
+            ASSERT_EQ (r.code, notRejected);
+            // Run until the engine is there, then ask it not to keep the PCM.
+            for (int call = 0; call < 200000 && s->engineHolder == nullptr; ++call)
+                s->run (16);
+            ASSERT_NE (s->engineHolder, nullptr);
+            ASSERT_NE (s->engineHolder->keepPcm, nullptr);
+            s->engineHolder->keepPcm[s->engineHolder->job.currentMaster] = keep ? 1 : 0;
+            ASSERT_TRUE (runMaster (*s, r.id));
+            ASSERT_NE (s->deliveryRender, nullptr);
+            EXPECT_EQ (s->deliveryRender->engine.delivery.keep, keep && c.kept ? 1 : 0);
+            runToIdle (*s);
+            const MasterRecord& record = s->masters[0];
+            ASSERT_EQ (record.crest.state, 1);
+            const MasterRun& run = *s->masterRun (0);
+            const double* delivered = record.crest.delivered.statisticsRows;
+            ASSERT_NE (delivered, nullptr);
+            rows[keep ? 0 : 1].assign (delivered, delivered + 10 * record.crest.rowCount);
+            const double* floor = record.crest.delivered.floorRows;
+            if (floor != nullptr)
+                floors[keep ? 0 : 1].assign (floor, floor + record.crest.delivered.floorDoubles);
+            EXPECT_GT (run.buffers.deliveredRows.length(), 0u);
+        }
+        ASSERT_EQ (rows[0].size(), rows[1].size());
+        ASSERT_GT (rows[0].size(), 0u);
+        EXPECT_EQ (std::memcmp (rows[0].data(), rows[1].data(), rows[0].size() * sizeof (double)), 0);
+        ASSERT_EQ (floors[0].size(), floors[1].size());
+        EXPECT_EQ (std::memcmp (floors[0].data(), floors[1].data(), floors[0].size() * sizeof (double)), 0);
+    }
+}
+
 TEST (SessionDelivery, BeginningAMasterStopsTheDeliveryRenderWithItsCrestNote)
 {
     auto s = analysedFor ("spotify", 5.0);
