@@ -173,20 +173,8 @@ void ProcessingChain::processBlock() noexcept
     }
     rampsAtOnce = 0;
 
-    // A replayed pass takes the recorded pre-limiter signal and skips every stage before the
-    // limiter; only the output gain, the limiter and the dither follow the cache.
+    stagesBeforeOutputGain (rows);
     TraceTaps* taps = traceTaps;
-    const auto at = [&] (float* trace) { return trace != nullptr ? trace + taps->position : nullptr; };
-    if (on (replayCache))
-    {
-        replayBlock (rows);
-    }
-    else
-    {
-        preLimiterStages (rows);
-        glueStage (rows, taps != nullptr ? at (taps->glueTrace) : nullptr);
-        saturationStage (rows, taps != nullptr ? at (taps->saturationTrace) : nullptr);
-    }
     if (taps != nullptr && taps->preLimiterCapture != nullptr)
         for (int c = 0; c < channels; ++c)
             std::copy (rows[c], rows[c] + block, taps->preLimiterCapture[c] + taps->position);
@@ -206,6 +194,22 @@ void ProcessingChain::processBlock() noexcept
     framesThisPass += block;
     changed.fill (0);
     switchAtOnce = 0;
+}
+
+void ProcessingChain::stagesBeforeOutputGain (float* const* rows) noexcept
+{
+    // A replayed pass takes the recorded pre-limiter signal and skips every stage before the
+    // limiter; only the output gain, the limiter and the dither follow the cache.
+    if (on (replayCache))
+    {
+        replayBlock (rows);
+        return;
+    }
+    TraceTaps* taps = traceTaps;
+    const auto at = [&] (float* trace) { return taps != nullptr && trace != nullptr ? trace + taps->position : nullptr; };
+    preLimiterStages (rows);
+    glueStage (rows, taps != nullptr ? at (taps->glueTrace) : nullptr);
+    saturationStage (rows, taps != nullptr ? at (taps->saturationTrace) : nullptr);
 }
 
 void ProcessingChain::replayBlock (float* const* rows) noexcept

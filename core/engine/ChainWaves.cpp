@@ -96,16 +96,7 @@ void ProcessingChain::stageWave (const float* const* io, std::int64_t blocks, Li
             rows[(size_t) c] = waves.row (c, wave) + j * block;
             std::copy (io[c] + j * block, io[c] + (j + 1) * block, rows[(size_t) c]);
         }
-        if (on (replayCache))
-        {
-            replayBlock (rows.data());
-        }
-        else
-        {
-            preLimiterStages (rows.data());
-            glueStage (rows.data(), nullptr);
-            saturationStage (rows.data(), nullptr);
-        }
+        stagesBeforeOutputGain (rows.data());
         gainRamp (rows.data(), channels, block, secondGainRamp);
         limiterDelay.process (rows.data(), channels, block, limiterLatency);
     }

@@ -193,6 +193,11 @@ struct ProcessingChain
         the bands, the stereo stage and the peak cut over one block of the chain's channels. */
     void preLimiterStages (float* const* blockChannels) noexcept;
 
+    /** What reaches the output gain of one block: the replayed pre-limiter cache, or the stages
+        before the limiter, the glue and the saturation, their traces into the pass's taps when
+        they are attached. */
+    void stagesBeforeOutputGain (float* const* blockChannels) noexcept;
+
     /** The glue over one block: its dry copy, the key high-pass, the compressor and the parallel
         mix. `trace`, when given, takes the glue's gain in dB per frame (zeros while it is off). */
     void glueStage (float* const* blockChannels, float* trace) noexcept;
