@@ -550,15 +550,9 @@ bool DamageGrader::renderWhole (std::int64_t budget) noexcept
             left -= most;
             const std::array<float*, 2> from = rows (0);
             for (std::int32_t c = 0; c < channels && count > 0; ++c)
-            {
-                const auto k = static_cast<std::size_t> (c);
-                float* master = keptMaster.get() + c * frames48 + rendered;
-                float* reference = keptReference.get() + c * frames48 + rendered;
-                std::copy_n (from[k], count, master);
-                std::copy_n (from[k], count, reference);
-                if (inputScaled != 0)
-                    scale (reference, count, inputScale);
-            }
+                std::copy_n (from[static_cast<std::size_t> (c)], count, keptMaster.get() + c * frames48 + rendered);
+            if (count > 0)
+                copyIntoReference (rendered, count);
             rendered += std::max<std::int64_t> (count, 0);
         }
         if (rendered >= frames48)
@@ -663,14 +657,18 @@ void DamageGrader::resampleSegment (std::int32_t k) noexcept
         got += written;
     }
     segmentFailed[static_cast<std::size_t> (k)] = got == end - begin ? 0 : 1;
+    copyIntoReference (begin - skip, got);
+}
 
+void DamageGrader::copyIntoReference (std::int64_t at, std::int64_t count) noexcept
+{
     for (std::int32_t c = 0; c < channels; ++c)
     {
-        const float* master = keptMaster.get() + c * frames48 + (begin - skip);
-        float* reference = keptReference.get() + c * frames48 + (begin - skip);
-        std::copy_n (master, got, reference);
+        const float* master = keptMaster.get() + c * plan.frames48 + at;
+        float* reference = keptReference.get() + c * plan.frames48 + at;
+        std::copy_n (master, count, reference);
         if (inputScaled != 0)
-            scale (reference, got, inputScale);
+            scale (reference, count, inputScale);
     }
 }
 

@@ -110,6 +110,10 @@ struct DamageGrader
         after the source too. Sets `segmentFailed` for a resampler that wrote another count. */
     void resampleSegment (std::int32_t k) noexcept;
 
+    /** Copies `count` frames of the kept master from frame `at` into the kept reference, raised
+        as the reference's input is. */
+    void copyIntoReference (std::int64_t at, std::int64_t count) noexcept;
+
     /** The next wave of both kept renders through their chains on the team, the stages before
         the limiter of both at once, each moved back by the latency into its place; after the
         last, the latency's tails flushed with silence. True once the renders are whole: false to
