@@ -5,8 +5,11 @@
 #include "core/engine/PassStatistics.h"
 #include "core/engine/TraceRounds.h"
 #include "core/engine/TraceTaps.h"
+#include "core/measure/LimiterWaves.h"
+#include "core/numeric/WorkerTeam.h"
 
 #include <algorithm>
+#include <new>
 
 namespace vantrel::session
 {
@@ -67,7 +70,87 @@ PassBlock tracedBlock (const TraceTaps& taps, const ProcessingChain& chain) noex
 std::int32_t BlockFeeder::feed (MasterEngine& owner, ProcessingChain& chain, std::int64_t budget, std::int64_t available,
                                 ProgressReporter* reporter) noexcept
 {
+    if (wavesServe (owner, chain, reporter))
+        return feedInWaves (owner, chain, budget, available);
     return run (owner, chain, nullptr, nullptr, 0, budget, available, reporter);
+}
+
+bool BlockFeeder::prepareWaveRoom (std::int32_t channelCount, std::int64_t frames) noexcept
+{
+    waveFrames = 0;
+    if (frames <= 0 || channelCount < 1 || channelCount > 16)
+        return frames == 0;
+    try
+    {
+        waveRoom.assign (static_cast<std::uint64_t> (channelCount) * static_cast<std::uint64_t> (frames), 0.0f);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    waveFrames = frames;
+    return true;
+}
+
+bool BlockFeeder::wavesServe (const MasterEngine& owner, const ProcessingChain& chain, const ProgressReporter* reporter) const noexcept
+{
+    // A trace or a capture is written block by block at the taps' positions, and a progress
+    // callback is called a chunk at a time: those passes stay in line.
+    const TraceTaps& t = owner.taps;
+    const bool traced = t.wantsFrames() || t.wantsOversampled() || t.limiterTraceC != nullptr || t.bandTrace != nullptr
+                        || t.preLimiterCapture != nullptr;
+    const bool called = reporter != nullptr && reporter->callback != nullptr;
+    return owner.waves != nullptr && waveFrames >= owner.waves->waveFrames && owner.waves->waveFrames > 0
+           && waveRoom.length() >= static_cast<std::uint64_t> (channels) * static_cast<std::uint64_t> (waveFrames) && ! traced
+           && ! called && chain.wavesServe (*owner.waves, owner.team);
+}
+
+std::int32_t BlockFeeder::feedInWaves (MasterEngine& owner, ProcessingChain& chain, std::int64_t budget, std::int64_t available) noexcept
+{
+    if (running == 0 || engine != &owner || budget < 0 || available < 0 || available > frames)
+        return 2;
+    if (finished != 0)
+        return 1;
+    if (budget == 0)
+        return 0;
+
+    std::array<float*, 16> rows {};
+    for (int c = 0; c < channels; ++c)
+        rows[(size_t) c] = waveRoom.data() + (std::size_t) c * (std::size_t) waveFrames;
+    const std::int64_t wave = owner.waves->waveFrames;
+    const std::int64_t end = frames + latency;
+    std::int64_t left = budget;
+    while (readPosition < end && left > 0)
+    {
+        const bool inside = readPosition < frames;
+        if ((inside && readPosition >= available) || (! inside && available < frames))
+            break;
+        std::int64_t chunk = std::min (end - readPosition, wave);
+        if (inside)
+            chunk = std::min (chunk, available - readPosition);
+        for (int c = 0; c < channels; ++c)
+        {
+            const std::int64_t fromSignal = inside ? std::min (chunk, frames - readPosition) : 0;
+            if (fromSignal > 0)
+                std::copy (inputs[c] + readPosition, inputs[c] + readPosition + fromSignal, rows[(size_t) c]);
+            std::fill (rows[(size_t) c] + fromSignal, rows[(size_t) c] + chunk, 0.0f);
+        }
+        if (! chain.processOnTeam (rows.data(), channels, (int) chunk, *owner.waves, owner.team))
+            return 2;
+        // The output is written behind the input read, so a signal rendered in place is safe.
+        for (int c = 0; c < channels; ++c)
+        {
+            const std::int64_t first = std::max<std::int64_t> (readPosition - latency, 0);
+            const std::int64_t last = std::min<std::int64_t> (readPosition + chunk - latency, frames);
+            if (last > first)
+                std::copy (rows[(size_t) c] + (first - (readPosition - latency)), rows[(size_t) c] + (last - (readPosition - latency)),
+                           outputs[c] + first);
+        }
+        readPosition += chunk;
+        left -= chunk;
+    }
+    finished = readPosition == end ? 1 : 0;
+    return finished != 0 ? 1 : 0;
 }
 
 std::int32_t BlockFeeder::feedWithTraces (MasterEngine& owner, ProcessingChain& chain, PassStatistics& statistics,

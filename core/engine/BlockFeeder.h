@@ -30,6 +30,8 @@ struct BlockFeeder
     std::uint8_t running = 0;
     std::uint8_t finished = 0;
     MasterEngine* engine = nullptr;            ///< the engine it serves, not owned
+    GrowBuffer<float> waveRoom;                ///< a wave's frames a channel, channel c at c x waveFrames
+    std::int64_t waveFrames = 0;               ///< 0 without a room
 
     /** Binds a signal of `frames` frames and rolls the engine's chain between passes. False,
         changing nothing but clearing `running`, for a feeder or chain not ready, channels that
@@ -45,7 +47,10 @@ struct BlockFeeder
         latency. Answers 1 once the signal and its latency are through (and from then on), 0 to
         be called again (at once for a budget of 0, without moving), 2 for a feeder that is not
         running or serves another engine, a negative budget, an available count outside 0..the
-        signal, a chain failure, or a cancelled or refused report. */
+        signal, a chain failure, or a cancelled or refused report. With the engine's limiter waves
+        prepared and the room for them, no trace wanted and no progress callback, the chunks are
+        waves of the room's length, whose limiter the engine's team runs in segments at once, to
+        the same frames; a call then goes a wave beyond its budget at most. */
     std::int32_t feed (MasterEngine& engine, ProcessingChain& chain, std::int64_t budget, std::int64_t available,
                        ProgressReporter* reporter) noexcept;
 
@@ -63,7 +68,17 @@ struct BlockFeeder
     std::int32_t feedIntoRound (MasterEngine& engine, ProcessingChain& chain, TraceRounds& rounds, std::int32_t round,
                                 std::int64_t budget, std::int64_t available, ProgressReporter* reporter) noexcept;
 
+    /** Sizes the room `feed` hands the engine's limiter waves (`MasterEngine::waves`) through:
+        `channelCount` channels of `frames` frames; the one place besides `buffer` that allocates.
+        With 0 frames `feed` goes block by block. False, with no room, when memory cannot be had
+        or the channels are out of range. */
+    bool prepareWaveRoom (std::int32_t channelCount, std::int64_t frames) noexcept;
+
 private:
+    /** `feed` a wave at a time, through the chain with its limiter on the engine's team. */
+    std::int32_t feedInWaves (MasterEngine& engine, ProcessingChain& chain, std::int64_t budget, std::int64_t available) noexcept;
+    bool wavesServe (const MasterEngine& engine, const ProcessingChain& chain, const ProgressReporter* reporter) const noexcept;
+
     std::int32_t run (MasterEngine& engine, ProcessingChain& chain, PassStatistics* statistics, TraceRounds* rounds,
                       std::int32_t round, std::int64_t budget, std::int64_t available, ProgressReporter* reporter) noexcept;
 };

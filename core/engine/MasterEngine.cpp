@@ -241,6 +241,7 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
                 || (plan.meterWanted != 0 && ! measures.loudness.prepare (chainRate, channels, outFrames))
                 || (convert && ! converter.prepare (sourceRate, chainRate, channels, feederBlock)))
                 return false;
+            prepareWaves (p.chain.layout);
             return startAsIsRender();
         }
 
@@ -399,6 +400,24 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
     {
         // Memory ran out in a stage's preparation; the session fails the master.
         return false;
+    }
+}
+
+void MasterEngine::prepareWaves (const ChainLayout& layout) noexcept
+{
+    if (team == nullptr || team->members() < 2 || layout.limiter == 0)
+    {
+        waves.reset();
+        feeder.prepareWaveRoom (channels, 0);
+        return;
+    }
+    if (waves == nullptr)
+        waves.reset (new (std::nothrow) LimiterWaves());
+    if (waves == nullptr || ! waves->prepare (chainRate, layout.block, channels, chainLimiterLayout (layout), team->members())
+        || ! feeder.prepareWaveRoom (channels, waves->waveFrames))
+    {
+        waves.reset();
+        feeder.prepareWaveRoom (channels, 0);
     }
 }
 

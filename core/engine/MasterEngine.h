@@ -29,6 +29,7 @@
 #include "core/engine/TraceTaps.h"
 #include "core/engine/VinylCheck.h"
 #include "core/grading/DamagePlan.h"
+#include "core/measure/LimiterWaves.h"
 #include "core/tuning/AnalyzerSettings.h"
 
 #include <array>
@@ -257,6 +258,10 @@ struct MasterEngine
         their statistics on one member beside the chain on another, to the same bits. Null or a
         team of one measures on the calling thread alone. */
     WorkerTeam* team = nullptr;
+    /** The room the team limits an adjusted source's render in, in waves (`BlockFeeder::feed`):
+        prepared by `setUp` for a chain with its limiter on and a team of two or more; null
+        otherwise, and the render then goes block by block. */
+    std::unique_ptr<LimiterWaves> waves;
     SourceResampler resampler;                ///< steps `converter` through a conversion of the source
     EngineRunStore store;                     ///< the finishing and delivery states' stores
     ProgressReporter searchProgress;          ///< what the gain search reports to; silent unless the session sets a callback
@@ -281,6 +286,11 @@ struct MasterEngine
         when the rates differ, else straight through the feeder (`convertPass`). False, state
         unchanged, when the start is refused. */
     bool startAsIsRender() noexcept;
+
+    /** Prepares `waves` and the feeder's room for them for the chain's limiter of `layout` on the
+        lent team, or leaves none where the team, the layout or memory does not serve: the render
+        then goes block by block, to the same frames. */
+    void prepareWaves (const ChainLayout& layout) noexcept;
 
     /** Moves a finished master (`mastered`) to its delivery render (`deliveryPrepare`). False
         elsewhere, and with `keep` when no PCM was kept. */

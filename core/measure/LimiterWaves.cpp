@@ -96,4 +96,11 @@ std::uint64_t LimiterWaves::bytes (double r, int b, int channelCount, const Limi
                       * static_cast<std::uint64_t> (shape.segments * shape.segmentFrames);
     return sizeof (LimiterWaves) + wave * sizeof (float) + LimiterSegments::bytes (shape.segments, b, channelCount, limiterHeapBytes (sizes));
 }
+
+std::uint64_t LimiterWaves::waveBytes (double r, int b, int channelCount, const LimiterLayout& l, int members) noexcept
+{
+    const std::uint64_t one = bytes (r, b, channelCount, l, members, 1);
+    // A second wave held adds exactly one wave's frames.
+    return one != 0 ? bytes (r, b, channelCount, l, members, 2) - one : 0;
+}
 } // namespace vantrel::session

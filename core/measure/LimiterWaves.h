@@ -56,5 +56,9 @@ struct LimiterWaves
         a limiter that would refuse. */
     static std::uint64_t bytes (double rate, int block, int channelCount, const LimiterLayout& layout, int members,
                                 int waveCount = 1) noexcept;
+
+    /** What one wave of that shape and team holds, every channel: the room a caller hands its
+        frames through. 0 where `bytes` is. */
+    static std::uint64_t waveBytes (double rate, int block, int channelCount, const LimiterLayout& layout, int members) noexcept;
 };
 } // namespace vantrel::session

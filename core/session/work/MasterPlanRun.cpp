@@ -3,6 +3,7 @@
 #include "core/chain/ChainWorkArea.h"
 #include "core/chain/ConverterStages.h"
 #include "core/grading/DamagePlan.h"
+#include "core/measure/LimiterWaves.h"
 #include "core/numeric/LoudnessHopPlan.h"
 #include "core/session/Session.h"
 
@@ -107,6 +108,16 @@ void planAsIsRun (const PlanInputs& in, MasterPlan& plan) noexcept
     {
         memory.add (term);
         peak = std::max (peak, term);
+    }
+
+    // With a team, the render's limiter works through waves handed over in a room of a wave.
+    const ChainLayout& layout = plan.chain.layout;
+    if (layout.limiter != 0)
+    {
+        const LimiterLayout limiter = chainLimiterLayout (layout);
+        const auto channels = static_cast<int> (s.channels);
+        memory.add (LimiterWaves::bytes (plan.runRate, layout.block, channels, limiter, s.teamMembers()))
+            .add (LimiterWaves::waveBytes (plan.runRate, layout.block, channels, limiter, s.teamMembers()));
     }
 
     if (plan.approach != 0 || plan.asIsPushDb > 0.0)
