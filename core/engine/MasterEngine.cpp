@@ -241,7 +241,8 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
                 || (plan.meterWanted != 0 && ! measures.loudness.prepare (chainRate, channels, outFrames))
                 || (convert && ! converter.prepare (sourceRate, chainRate, channels, feederBlock)))
                 return false;
-            prepareWaves (p.chain.layout);
+            // The probe passes keep a wave's limiter traces beside it: shorter waves hold less.
+        prepareWaves (p.chain.layout, ProbePass::waveSegmentSeconds);
             return startAsIsRender();
         }
 
@@ -250,7 +251,8 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
         if (! prepareChain (chain, chainRate, channels, p.chain.layout) || ! prepareFeeder()
             || ! traces.prepare (chainRate, channels, feederBlock, p.chain.layout.block, p.chain.layout.oversamplingFactor, 0.01))
             return false;
-        prepareWaves (p.chain.layout);
+        // The probe passes keep a wave's limiter traces beside it: shorter waves hold less.
+        prepareWaves (p.chain.layout, ProbePass::waveSegmentSeconds);
         search.cacheBudget = p.preLimiterCacheGrant;
         meterOn = p.hopPlanOk != 0 && measures.loudness.prepare (chainRate, channels, outFrames) ? 1 : 0;
         traceOn = 0;
@@ -404,9 +406,9 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
     }
 }
 
-void MasterEngine::prepareWaves (const ChainLayout& layout) noexcept
+void MasterEngine::prepareWaves (const ChainLayout& layout, double segmentLength) noexcept
 {
-    if (team == nullptr || team->members() < 2 || layout.limiter == 0)
+    if (team == nullptr || team->members() < 2 || layout.limiter == 0 || limitInWaves == 0)
     {
         waves.reset();
         feeder.prepareWaveRoom (channels, 0);
@@ -414,7 +416,8 @@ void MasterEngine::prepareWaves (const ChainLayout& layout) noexcept
     }
     if (waves == nullptr)
         waves.reset (new (std::nothrow) LimiterWaves());
-    if (waves == nullptr || ! waves->prepare (chainRate, layout.block, channels, chainLimiterLayout (layout), team->members())
+    if (waves == nullptr
+        || ! waves->prepare (chainRate, layout.block, channels, chainLimiterLayout (layout), team->members(), 1, segmentLength)
         || ! feeder.prepareWaveRoom (channels, waves->waveFrames))
     {
         waves.reset();
