@@ -92,53 +92,6 @@ bool BlockFeeder::prepareWaveRoom (std::int32_t channelCount, std::int64_t frame
     return true;
 }
 
-std::int32_t BlockFeeder::opening (const MasterEngine& owner, std::int64_t budget, std::int64_t available) const noexcept
-{
-    if (running == 0 || engine != &owner || budget < 0 || available < 0 || available > frames)
-        return 2;
-    if (finished != 0)
-        return 1;
-    return budget == 0 ? 0 : -1;
-}
-
-bool BlockFeeder::waiting (std::int64_t available) const noexcept
-{
-    // The caller's input is awaited inside the signal for the next frames, past it until the
-    // whole signal has been made available.
-    return readPosition < frames ? readPosition >= available : available < frames;
-}
-
-std::array<float*, 16> BlockFeeder::waveRows() noexcept
-{
-    std::array<float*, 16> rows {};
-    for (int c = 0; c < channels && c < 16; ++c)
-        rows[(size_t) c] = waveRoom.data() + (std::size_t) c * (std::size_t) waveFrames;
-    return rows;
-}
-
-void BlockFeeder::waveIn (float* const* rows, std::int64_t count) const noexcept
-{
-    const std::int64_t fromSignal = std::clamp<std::int64_t> (frames - readPosition, 0, count);
-    for (int c = 0; c < channels; ++c)
-    {
-        if (fromSignal > 0)
-            std::copy (inputs[c] + readPosition, inputs[c] + readPosition + fromSignal, rows[c]);
-        std::fill (rows[c] + fromSignal, rows[c] + count, 0.0f);
-    }
-}
-
-void BlockFeeder::waveOut (const float* const* rows, std::int64_t count) const noexcept
-{
-    // Frame i of the wave left the chain `latency` frames after it entered. The output is
-    // written behind the input read, so a signal rendered in place is safe.
-    const std::int64_t first = std::max<std::int64_t> (readPosition - latency, 0);
-    const std::int64_t last = std::min<std::int64_t> (readPosition + count - latency, frames);
-    if (last <= first)
-        return;
-    for (int c = 0; c < channels; ++c)
-        std::copy (rows[c] + (first - (readPosition - latency)), rows[c] + (last - (readPosition - latency)), outputs[c] + first);
-}
-
 bool BlockFeeder::wavesServe (const MasterEngine& owner, const ProcessingChain& chain, const ProgressReporter* reporter) const noexcept
 {
     // A trace or a capture is written block by block at the taps' positions, and a progress
@@ -154,22 +107,45 @@ bool BlockFeeder::wavesServe (const MasterEngine& owner, const ProcessingChain& 
 
 std::int32_t BlockFeeder::feedInWaves (MasterEngine& owner, ProcessingChain& chain, std::int64_t budget, std::int64_t available) noexcept
 {
-    if (const std::int32_t answer = opening (owner, budget, available); answer >= 0)
-        return answer;
+    if (running == 0 || engine != &owner || budget < 0 || available < 0 || available > frames)
+        return 2;
+    if (finished != 0)
+        return 1;
+    if (budget == 0)
+        return 0;
 
-    const std::array<float*, 16> rows = waveRows();
+    std::array<float*, 16> rows {};
+    for (int c = 0; c < channels; ++c)
+        rows[(size_t) c] = waveRoom.data() + (std::size_t) c * (std::size_t) waveFrames;
     const std::int64_t wave = owner.waves->waveFrames;
     const std::int64_t end = frames + latency;
     std::int64_t left = budget;
-    while (readPosition < end && left > 0 && ! waiting (available))
+    while (readPosition < end && left > 0)
     {
+        const bool inside = readPosition < frames;
+        if ((inside && readPosition >= available) || (! inside && available < frames))
+            break;
         std::int64_t chunk = std::min (end - readPosition, wave);
-        if (readPosition < frames)
+        if (inside)
             chunk = std::min (chunk, available - readPosition);
-        waveIn (rows.data(), chunk);
+        for (int c = 0; c < channels; ++c)
+        {
+            const std::int64_t fromSignal = inside ? std::min (chunk, frames - readPosition) : 0;
+            if (fromSignal > 0)
+                std::copy (inputs[c] + readPosition, inputs[c] + readPosition + fromSignal, rows[(size_t) c]);
+            std::fill (rows[(size_t) c] + fromSignal, rows[(size_t) c] + chunk, 0.0f);
+        }
         if (! chain.processOnTeam (rows.data(), channels, (int) chunk, *owner.waves, owner.team))
             return 2;
-        waveOut (rows.data(), chunk);
+        // The output is written behind the input read, so a signal rendered in place is safe.
+        for (int c = 0; c < channels; ++c)
+        {
+            const std::int64_t first = std::max<std::int64_t> (readPosition - latency, 0);
+            const std::int64_t last = std::min<std::int64_t> (readPosition + chunk - latency, frames);
+            if (last > first)
+                std::copy (rows[(size_t) c] + (first - (readPosition - latency)), rows[(size_t) c] + (last - (readPosition - latency)),
+                           outputs[c] + first);
+        }
         readPosition += chunk;
         left -= chunk;
     }
@@ -186,8 +162,12 @@ std::int32_t BlockFeeder::feedWithTraces (MasterEngine& owner, ProcessingChain& 
 std::int32_t BlockFeeder::feedWaveWithTraces (MasterEngine& owner, ProcessingChain& chain, PassStatistics& statistics,
                                               std::int64_t budget, std::int64_t available, ProgressReporter* reporter) noexcept
 {
-    if (const std::int32_t answer = opening (owner, budget, available); answer >= 0)
-        return answer;
+    if (running == 0 || engine != &owner || budget < 0 || available < 0 || available > frames)
+        return 2;
+    if (finished != 0)
+        return 1;
+    if (budget == 0)
+        return 0;
     const std::int64_t end = frames + latency;
     const std::int64_t step = std::max (chain.block, 1);
     const std::int64_t room = owner.waves != nullptr ? std::min (owner.waves->waveFrames, waveFrames) : 0;
@@ -203,11 +183,26 @@ std::int32_t BlockFeeder::feedWaveWithTraces (MasterEngine& owner, ProcessingCha
                     available, reporter);
     }
 
-    const std::array<float*, 16> rows = waveRows();
-    waveIn (rows.data(), wave);
+    std::array<float*, 16> rows {};
+    for (int c = 0; c < channels; ++c)
+    {
+        float* row = waveRoom.data() + (std::size_t) c * (std::size_t) waveFrames;
+        rows[(size_t) c] = row;
+        const std::int64_t fromSignal = std::clamp<std::int64_t> (frames - readPosition, 0, wave);
+        if (fromSignal > 0)
+            std::copy (inputs[c] + readPosition, inputs[c] + readPosition + fromSignal, row);
+        std::fill (row + fromSignal, row + wave, 0.0f);
+    }
     if (! chain.processWaveWithTraces (rows.data(), channels, (int) wave, *owner.waves, owner.team, owner.taps))
         return 2;
-    waveOut (rows.data(), wave);
+    for (int c = 0; c < channels; ++c)
+    {
+        const std::int64_t first = std::max<std::int64_t> (readPosition - latency, 0);
+        const std::int64_t last = std::min<std::int64_t> (readPosition + wave - latency, frames);
+        if (last > first)
+            std::copy (rows[(size_t) c] + (first - (readPosition - latency)), rows[(size_t) c] + (last - (readPosition - latency)),
+                       outputs[c] + first);
+    }
     accumulatePassBlockOnTeam (statistics, tracedBlock (owner.taps, chain), (std::int64_t) written, owner.team);
     written += (std::uint64_t) owner.taps.position;
     readPosition += wave;
@@ -228,17 +223,25 @@ std::int32_t BlockFeeder::feedIntoRound (MasterEngine& owner, ProcessingChain& c
 std::int32_t BlockFeeder::run (MasterEngine& owner, ProcessingChain& chain, PassStatistics* statistics, TraceRounds* rounds,
                                std::int32_t round, std::int64_t budget, std::int64_t available, ProgressReporter* reporter) noexcept
 {
-    if (const std::int32_t answer = opening (owner, budget, available); answer >= 0)
-        return answer;
+    if (running == 0 || engine != &owner || budget < 0 || available < 0 || available > frames)
+        return 2;
+    if (finished != 0)
+        return 1;
+    if (budget == 0)
+        return 0;
 
     std::array<float*, 16> rows {};
     for (int c = 0; c < channels && c < 16; ++c)
         rows[(size_t) c] = buffer.data() + (std::size_t) c * (std::size_t) blockFrames;
     const std::int64_t end = frames + latency;
     std::int64_t left = budget;
-    while (readPosition < end && left > 0 && ! waiting (available))
+    while (readPosition < end && left > 0)
     {
         const bool inside = readPosition < frames;
+        // Wait for the caller's input: inside the signal for the next frames, past it until the
+        // whole signal has been made available.
+        if ((inside && readPosition >= available) || (! inside && available < frames))
+            break;
         if (rounds != nullptr)
         {
             if (rounds->full (round))

@@ -2,7 +2,6 @@
 
 #include "core/numeric/GrowBuffer.h"
 
-#include <array>
 #include <cstdint>
 
 namespace vantrel::session
@@ -87,18 +86,6 @@ private:
     /** `feed` a wave at a time, through the chain with its limiter on the engine's team. */
     std::int32_t feedInWaves (MasterEngine& engine, ProcessingChain& chain, std::int64_t budget, std::int64_t available) noexcept;
     bool wavesServe (const MasterEngine& engine, const ProcessingChain& chain, const ProgressReporter* reporter) const noexcept;
-    /** What every feed answers before it moves: 2 for a feeder not running or serving another
-        engine, a negative budget or an available count outside 0..the signal, 1 once finished,
-        0 for a budget of 0; -1 to go on. */
-    std::int32_t opening (const MasterEngine& engine, std::int64_t budget, std::int64_t available) const noexcept;
-    /** True while the next frames wait for the caller's input, `available` frames of it made. */
-    bool waiting (std::int64_t available) const noexcept;
-    /** The wave room's channel rows. */
-    std::array<float*, 16> waveRows() noexcept;
-    /** Copies `count` frames of the signal from the read position into `rows`, silence past it. */
-    void waveIn (float* const* rows, std::int64_t count) const noexcept;
-    /** Writes the frames of `count` the chain put out in `rows` that fall inside the output. */
-    void waveOut (const float* const* rows, std::int64_t count) const noexcept;
 
     std::int32_t run (MasterEngine& engine, ProcessingChain& chain, PassStatistics* statistics, TraceRounds* rounds,
                       std::int32_t round, std::int64_t budget, std::int64_t available, ProgressReporter* reporter) noexcept;
