@@ -241,8 +241,7 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
                 || (plan.meterWanted != 0 && ! measures.loudness.prepare (chainRate, channels, outFrames))
                 || (convert && ! converter.prepare (sourceRate, chainRate, channels, feederBlock)))
                 return false;
-            // The probe passes keep a wave's limiter traces beside it: shorter waves hold less.
-        prepareWaves (p.chain.layout, ProbePass::waveSegmentSeconds);
+            prepareWaves (p.chain.layout);
             return startAsIsRender();
         }
 
@@ -251,8 +250,7 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
         if (! prepareChain (chain, chainRate, channels, p.chain.layout) || ! prepareFeeder()
             || ! traces.prepare (chainRate, channels, feederBlock, p.chain.layout.block, p.chain.layout.oversamplingFactor, 0.01))
             return false;
-        // The probe passes keep a wave's limiter traces beside it: shorter waves hold less.
-        prepareWaves (p.chain.layout, ProbePass::waveSegmentSeconds);
+        prepareWaves (p.chain.layout);
         search.cacheBudget = p.preLimiterCacheGrant;
         meterOn = p.hopPlanOk != 0 && measures.loudness.prepare (chainRate, channels, outFrames) ? 1 : 0;
         traceOn = 0;
@@ -406,9 +404,9 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
     }
 }
 
-void MasterEngine::prepareWaves (const ChainLayout& layout, double segmentLength) noexcept
+void MasterEngine::prepareWaves (const ChainLayout& layout) noexcept
 {
-    if (team == nullptr || team->members() < 2 || layout.limiter == 0 || limitInWaves == 0)
+    if (team == nullptr || team->members() < 2 || layout.limiter == 0)
     {
         waves.reset();
         feeder.prepareWaveRoom (channels, 0);
@@ -416,8 +414,7 @@ void MasterEngine::prepareWaves (const ChainLayout& layout, double segmentLength
     }
     if (waves == nullptr)
         waves.reset (new (std::nothrow) LimiterWaves());
-    if (waves == nullptr
-        || ! waves->prepare (chainRate, layout.block, channels, chainLimiterLayout (layout), team->members(), 1, segmentLength)
+    if (waves == nullptr || ! waves->prepare (chainRate, layout.block, channels, chainLimiterLayout (layout), team->members())
         || ! feeder.prepareWaveRoom (channels, waves->waveFrames))
     {
         waves.reset();

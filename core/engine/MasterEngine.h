@@ -262,9 +262,6 @@ struct MasterEngine
         prepared by `setUp` for a chain with its limiter on and a team of two or more; null
         otherwise, and the render then goes block by block. */
     std::unique_ptr<LimiterWaves> waves;
-    /** Set before `setUp`: 0 prepares no `waves`, so that every pass limits on one thread and a
-        probe pass takes its statistics beside the chain instead. */
-    std::uint8_t limitInWaves = 1;
     SourceResampler resampler;                ///< steps `converter` through a conversion of the source
     EngineRunStore store;                     ///< the finishing and delivery states' stores
     ProgressReporter searchProgress;          ///< what the gain search reports to; silent unless the session sets a callback
@@ -291,9 +288,9 @@ struct MasterEngine
     bool startAsIsRender() noexcept;
 
     /** Prepares `waves` and the feeder's room for them for the chain's limiter of `layout` on the
-        lent team, in segments of `segmentLength` seconds, or leaves none where the team, the layout or memory does not serve: the render
+        lent team, or leaves none where the team, the layout or memory does not serve: the render
         then goes block by block, to the same frames. */
-    void prepareWaves (const ChainLayout& layout, double segmentLength = LimiterWaves::segmentSeconds) noexcept;
+    void prepareWaves (const ChainLayout& layout) noexcept;
 
     /** Frees `waves`, the feeder's room for them and the probe pass's store of a wave's traces,
         once a searched master's passes are through: what follows renders without them. */

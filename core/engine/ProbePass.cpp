@@ -90,9 +90,8 @@ bool ProbePass::prepare (MasterEngine& owner, const StageSettings& probeSettings
         if (owner.sourceRate != owner.chainRate
             && ! ownResampler.prepare (static_cast<double> (owner.sourceRate), meterRateNow, owner.channels, 1024))
             return false;
-        // Rounds that cannot be had only keep the passes' statistics in line; passes in waves
-        // need none.
-        if (members > 1 && owner.waves == nullptr)
+        // Rounds that cannot be had only keep the passes' statistics in line.
+        if (members > 1)
             rounds.prepare (TraceRounds::standardChunks, owner.traces.framesPerStep, owner.traces.oversampledPerStep,
                             bandBlocksPerChunk (owner.chain, owner.feeder));
         // A store of a wave's traces that cannot be had only keeps the passes out of waves.

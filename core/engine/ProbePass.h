@@ -89,9 +89,6 @@ struct ProbePass
     /** Frames each true-peak segment is fed per call of `step`: a call with a team does up to
         this many frames a segment beyond its budget, so that the team's hand-over is rare. */
     static constexpr std::int64_t peakSegmentRound = 1 << 16;
-    /** The limiter's segments of a pass in waves: half the room's longest, so that the wave's
-        traces held beside it take half the memory, for a longer share of warm-up. */
-    static constexpr double waveSegmentSeconds = 0.625;
 
     std::int32_t phase = failed;
     std::uint8_t active = 0;                ///< set up by `begin`

@@ -17,17 +17,16 @@ struct WaveShape
     std::int64_t warmupFrames = 0;
 };
 
-bool waveShape (double rate, int block, int members, double segmentSeconds, WaveShape& shape) noexcept
+bool waveShape (double rate, int block, int members, WaveShape& shape) noexcept
 {
-    if (members < 2 || block < 1 || ! (rate > 0.0 && rate <= 1.0e6) || ! (segmentSeconds >= LimiterWaves::shortestSegmentSeconds)
-        || ! (segmentSeconds <= LimiterWaves::segmentSeconds))
+    if (members < 2 || block < 1 || ! (rate > 0.0 && rate <= 1.0e6))
         return false;
     const auto wholeBlocks = [block] (double frames) {
         const auto n = static_cast<std::int64_t> (std::ceil (frames));
         return (n + block - 1) / block * block;
     };
     shape.segments = std::min (members, LimiterWaves::mostSegments);
-    shape.segmentFrames = wholeBlocks (segmentSeconds * rate);
+    shape.segmentFrames = wholeBlocks (LimiterWaves::segmentSeconds * rate);
     shape.warmupFrames = wholeBlocks (LimiterWaves::warmupSeconds * rate);
     return true;
 }
@@ -48,13 +47,12 @@ std::uint64_t limiterHeapBytes (const LimiterSizes& l) noexcept
 }
 } // namespace
 
-bool LimiterWaves::prepare (double r, int b, int channelCount, const LimiterLayout& l, int members, int waveCount,
-                            double segmentLength) noexcept
+bool LimiterWaves::prepare (double r, int b, int channelCount, const LimiterLayout& l, int members, int waveCount) noexcept
 {
     prepared = false;
     input.reset();
     WaveShape shape;
-    if (channelCount < 1 || channelCount > 16 || waveCount < 1 || waveCount > 2 || ! waveShape (r, b, members, segmentLength, shape))
+    if (channelCount < 1 || channelCount > 16 || waveCount < 1 || waveCount > 2 || ! waveShape (r, b, members, shape))
         return false;
     const std::int64_t frames = shape.segments * shape.segmentFrames;
     input.reset (new (std::nothrow) float[static_cast<std::size_t> (waveCount * channelCount * frames)]);
@@ -87,12 +85,11 @@ int LimiterWaves::segmentsFor (std::int64_t frames) const noexcept
     return static_cast<int> (std::clamp<std::int64_t> (frames / segmentFrames, 1, segments.segmentsPrepared()));
 }
 
-std::uint64_t LimiterWaves::bytes (double r, int b, int channelCount, const LimiterLayout& l, int members, int waveCount,
-                                   double segmentLength) noexcept
+std::uint64_t LimiterWaves::bytes (double r, int b, int channelCount, const LimiterLayout& l, int members, int waveCount) noexcept
 {
     WaveShape shape;
     LimiterSizes sizes;
-    if (channelCount < 1 || channelCount > 16 || waveCount < 1 || waveCount > 2 || ! waveShape (r, b, members, segmentLength, shape)
+    if (channelCount < 1 || channelCount > 16 || waveCount < 1 || waveCount > 2 || ! waveShape (r, b, members, shape)
         || ! limiterFootprintForChain (r, b, channelCount, l, sizes))
         return 0;
     const auto wave = static_cast<std::uint64_t> (waveCount) * static_cast<std::uint64_t> (channelCount)
@@ -100,17 +97,16 @@ std::uint64_t LimiterWaves::bytes (double r, int b, int channelCount, const Limi
     return sizeof (LimiterWaves) + wave * sizeof (float) + LimiterSegments::bytes (shape.segments, b, channelCount, limiterHeapBytes (sizes));
 }
 
-std::int64_t LimiterWaves::waveFramesFor (double r, int b, int members, double segmentLength) noexcept
+std::int64_t LimiterWaves::waveFramesFor (double r, int b, int members) noexcept
 {
     WaveShape shape;
-    return waveShape (r, b, members, segmentLength, shape) ? shape.segments * shape.segmentFrames : 0;
+    return waveShape (r, b, members, shape) ? shape.segments * shape.segmentFrames : 0;
 }
 
-std::uint64_t LimiterWaves::waveBytes (double r, int b, int channelCount, const LimiterLayout& l, int members,
-                                       double segmentLength) noexcept
+std::uint64_t LimiterWaves::waveBytes (double r, int b, int channelCount, const LimiterLayout& l, int members) noexcept
 {
-    const std::uint64_t one = bytes (r, b, channelCount, l, members, 1, segmentLength);
+    const std::uint64_t one = bytes (r, b, channelCount, l, members, 1);
     // A second wave held adds exactly one wave's frames.
-    return one != 0 ? bytes (r, b, channelCount, l, members, 2, segmentLength) - one : 0;
+    return one != 0 ? bytes (r, b, channelCount, l, members, 2) - one : 0;
 }
 } // namespace vantrel::session

@@ -17,9 +17,6 @@ namespace vantrel::session
 struct LimiterWaves
 {
     static constexpr double segmentSeconds = 1.25;
-    /** The shortest segments a room may be prepared with: a pass that keeps a wave's traces
-        beside it takes shorter waves, paying a longer share of warm-up for the memory. */
-    static constexpr double shortestSegmentSeconds = 0.5;
     static constexpr double warmupSeconds = 0.5;
     /** Each segment holds a limiter and its twin, a few hundred kilobytes: more than this many
         would cost more memory than their speed is worth beside a grading's renders. */
@@ -38,12 +35,9 @@ struct LimiterWaves
 
     /** Sizes the room for limiters prepared with `rate`, `block`, `channelCount` and `layout`,
         worked on by a team of `members` (2 or more; at most `mostSegments` are used), holding
-        `waveCount` waves at once (1 or 2), in segments of `segmentLength` seconds (from
-        `shortestSegmentSeconds` to `segmentSeconds`). False, with nothing prepared, for a team of
-        one, a length out of that range, a limiter that would refuse, or memory that cannot be
-        had. */
-    bool prepare (double rate, int block, int channelCount, const LimiterLayout& layout, int members, int waveCount = 1,
-                  double segmentLength = segmentSeconds) noexcept;
+        `waveCount` waves at once (1 or 2). False, with nothing prepared, for a team of one, a
+        limiter that would refuse, or memory that cannot be had. */
+    bool prepare (double rate, int block, int channelCount, const LimiterLayout& layout, int members, int waveCount = 1) noexcept;
 
     /** True when prepared for a limiter of this shape. */
     bool fits (double rate, int block, int channelCount, const LimiterLayout& layout) const noexcept;
@@ -61,15 +55,14 @@ struct LimiterWaves
     /** What `prepare` holds for that shape and team, the record included; 0 for a team of one or
         a limiter that would refuse. */
     static std::uint64_t bytes (double rate, int block, int channelCount, const LimiterLayout& layout, int members,
-                                int waveCount = 1, double segmentLength = segmentSeconds) noexcept;
+                                int waveCount = 1) noexcept;
 
     /** The frames of a wave `prepare` sizes for that rate, block and team; 0 where it would not
         prepare. */
-    static std::int64_t waveFramesFor (double rate, int block, int members, double segmentLength = segmentSeconds) noexcept;
+    static std::int64_t waveFramesFor (double rate, int block, int members) noexcept;
 
     /** What one wave of that shape and team holds, every channel: the room a caller hands its
         frames through. 0 where `bytes` is. */
-    static std::uint64_t waveBytes (double rate, int block, int channelCount, const LimiterLayout& layout, int members,
-                                    double segmentLength = segmentSeconds) noexcept;
+    static std::uint64_t waveBytes (double rate, int block, int channelCount, const LimiterLayout& layout, int members) noexcept;
 };
 } // namespace vantrel::session

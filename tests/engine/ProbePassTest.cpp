@@ -68,10 +68,9 @@ struct Rig
     ProbeResult result;
 
     Rig (std::vector<float> samples, const std::function<void (MasterPlan&)>& adjust = {}, double rate = 48000.0,
-         WorkerTeam* team = nullptr, bool waves = true)
+         WorkerTeam* team = nullptr)
     {
         engine->team = team;
-        engine->limitInWaves = waves ? 1 : 0;
         const double lufs = -23.0;
         Session& s = *session;
         s.channels = 2;
@@ -393,8 +392,10 @@ TEST (ProbePass, StatisticsBesideTheChainOnATeamReadTheBitsOfOneThread)
                     SCOPED_TRACE (std::to_string (members) + " members, budget " + std::to_string (budget) + (waves ? ", waves" : ", rounds"));
                     WorkerTeam team;
                     ASSERT_EQ (team.prepare (members), members);
+                    Rig rig (samples, everyStage, c.rate, &team);
                     // Without the engine's limiter waves the chain runs beside the statistics.
-                    Rig rig (samples, everyStage, c.rate, &team, waves);
+                    if (! waves)
+                        rig.engine->waves.reset();
                     PlanarBuffer cache;
                     ASSERT_TRUE (cache.prepare (2, rig.engine->alignedLatency (rig.engine->outFrames)));
                     const std::vector<std::vector<std::uint64_t>> passes = run (rig, budget, cache);

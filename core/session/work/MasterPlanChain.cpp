@@ -461,21 +461,18 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
     memory.add (planProduct (pumpingPointBytes, static_cast<std::uint64_t> (plan.search.pumpingPoints)));
     memory.add (plan.scratchBytes).add (pass.workBytes).add (stageBytes).add (chainBytes).add (pass.outputBytes).add (pass.outputBytes)
         .add (converter).add (channelBytes).add (engineHolderBytes).add (hopBytes).add (meterBytes).add (sourceChainBytes)
-        .add (channelBytes).add (engineScratchBytes).add (DeliveryRounds::bytes (static_cast<std::int32_t> (channels), s.teamMembers()));
-    // With a team, the chain's limiter works through waves, and a probe pass keeps a wave's
-    // traces; without the limiter its statistics take rounds of the chain's traces instead.
-    if (chain.layout.limiter == 0)
-        memory.add (TraceRounds::bytes (feederBlock, chain.layout.block, chain.layout.oversamplingFactor, s.teamMembers()));
-    else
+        .add (channelBytes).add (engineScratchBytes).add (DeliveryRounds::bytes (static_cast<std::int32_t> (channels), s.teamMembers()))
+        .add (TraceRounds::bytes (feederBlock, chain.layout.block, chain.layout.oversamplingFactor, s.teamMembers()));
+    // With a team, the chain's limiter works through waves, and a probe pass keeps a wave's traces.
+    if (chain.layout.limiter != 0)
     {
         const LimiterLayout limiter = chainLimiterLayout (chain.layout);
         const auto c = static_cast<int> (channels);
-        const double length = ProbePass::waveSegmentSeconds;
-        const std::int64_t wave = LimiterWaves::waveFramesFor (plan.runRate, chain.layout.block, s.teamMembers(), length);
-        const std::uint64_t waveBytes = LimiterWaves::bytes (plan.runRate, chain.layout.block, c, limiter, s.teamMembers(), 1, length);
+        const std::int64_t wave = LimiterWaves::waveFramesFor (plan.runRate, chain.layout.block, s.teamMembers());
+        const std::uint64_t waveBytes = LimiterWaves::bytes (plan.runRate, chain.layout.block, c, limiter, s.teamMembers());
         if (waveBytes != 0)
             memory.add (waveBytes)
-                .add (LimiterWaves::waveBytes (plan.runRate, chain.layout.block, c, limiter, s.teamMembers(), length))
+                .add (LimiterWaves::waveBytes (plan.runRate, chain.layout.block, c, limiter, s.teamMembers()))
                 .add (planProduct (sizeof (float), ProbePass::waveTraceFloats (wave, chain.layout.block, chain.layout.oversamplingFactor)));
     }
 
