@@ -159,59 +159,6 @@ std::int32_t BlockFeeder::feedWithTraces (MasterEngine& owner, ProcessingChain& 
     return run (owner, chain, &statistics, nullptr, 0, budget, available, reporter);
 }
 
-std::int32_t BlockFeeder::feedWaveWithTraces (MasterEngine& owner, ProcessingChain& chain, PassStatistics& statistics,
-                                              std::int64_t budget, std::int64_t available, ProgressReporter* reporter) noexcept
-{
-    if (running == 0 || engine != &owner || budget < 0 || available < 0 || available > frames)
-        return 2;
-    if (finished != 0)
-        return 1;
-    if (budget == 0)
-        return 0;
-    const std::int64_t end = frames + latency;
-    const std::int64_t step = std::max (chain.block, 1);
-    const std::int64_t room = owner.waves != nullptr ? std::min (owner.waves->waveFrames, waveFrames) : 0;
-    const std::int64_t wave = std::min (room, end - readPosition) / step * step;
-    // A wave starts on the chain's block grid with its settings taken over, after the whole
-    // signal is there; before that the chain goes a chunk at a time, the chunk that is off the
-    // grid only as far as the grid.
-    if (wave < step || chain.position != 0 || ! chain.readyForWave() || available < frames
-        || waveRoom.length() < static_cast<std::uint64_t> (channels) * static_cast<std::uint64_t> (waveFrames))
-    {
-        const std::int64_t toGrid = chain.position != 0 ? step - chain.position : blockFrames;
-        return run (owner, chain, &statistics, nullptr, 0, std::min<std::int64_t> ({ budget, (std::int64_t) blockFrames, toGrid }),
-                    available, reporter);
-    }
-
-    std::array<float*, 16> rows {};
-    for (int c = 0; c < channels; ++c)
-    {
-        float* row = waveRoom.data() + (std::size_t) c * (std::size_t) waveFrames;
-        rows[(size_t) c] = row;
-        const std::int64_t fromSignal = std::clamp<std::int64_t> (frames - readPosition, 0, wave);
-        if (fromSignal > 0)
-            std::copy (inputs[c] + readPosition, inputs[c] + readPosition + fromSignal, row);
-        std::fill (row + fromSignal, row + wave, 0.0f);
-    }
-    if (! chain.processWaveWithTraces (rows.data(), channels, (int) wave, *owner.waves, owner.team, owner.taps))
-        return 2;
-    for (int c = 0; c < channels; ++c)
-    {
-        const std::int64_t first = std::max<std::int64_t> (readPosition - latency, 0);
-        const std::int64_t last = std::min<std::int64_t> (readPosition + wave - latency, frames);
-        if (last > first)
-            std::copy (rows[(size_t) c] + (first - (readPosition - latency)), rows[(size_t) c] + (last - (readPosition - latency)),
-                       outputs[c] + first);
-    }
-    accumulatePassBlockOnTeam (statistics, tracedBlock (owner.taps, chain), (std::int64_t) written, owner.team);
-    written += (std::uint64_t) owner.taps.position;
-    readPosition += wave;
-    if (reporter != nullptr && ! reporter->advance (wave))
-        return 2;
-    finished = readPosition == end ? 1 : 0;
-    return finished != 0 ? 1 : 0;
-}
-
 std::int32_t BlockFeeder::feedIntoRound (MasterEngine& owner, ProcessingChain& chain, TraceRounds& rounds, std::int32_t round,
                                          std::int64_t budget, std::int64_t available, ProgressReporter* reporter) noexcept
 {

@@ -68,14 +68,6 @@ struct BlockFeeder
     std::int32_t feedIntoRound (MasterEngine& engine, ProcessingChain& chain, TraceRounds& rounds, std::int32_t round,
                                 std::int64_t budget, std::int64_t available, ProgressReporter* reporter) noexcept;
 
-    /** As `feedWithTraces`, but where the chain is ready for it, a wave of up to the engine's
-        limiter waves' frames (whole blocks) goes through the chain at once, its limiter on the
-        engine's team (`ProcessingChain::processWaveWithTraces`), and its traces go to the
-        statistics as one block; elsewhere one chunk goes as `feedWithTraces` takes it. The taps
-        must hold a wave. A call then goes a wave beyond its budget at most. Nothing allocates. */
-    std::int32_t feedWaveWithTraces (MasterEngine& engine, ProcessingChain& chain, PassStatistics& statistics, std::int64_t budget,
-                                     std::int64_t available, ProgressReporter* reporter) noexcept;
-
     /** Sizes the room `feed` hands the engine's limiter waves (`MasterEngine::waves`) through:
         `channelCount` channels of `frames` frames; the one place besides `buffer` that allocates.
         With 0 frames `feed` goes block by block. False, with no room, when memory cannot be had

@@ -21,7 +21,7 @@ bool on (std::uint8_t flag) noexcept
 
 bool ProcessingChain::wavesServe (const LimiterWaves& waves, const WorkerTeam* team) const noexcept
 {
-    return team != nullptr && team->members() > 1 && traceStatistics == nullptr && on (layout.limiter)
+    return team != nullptr && team->members() > 1 && traceTaps == nullptr && traceStatistics == nullptr && on (layout.limiter)
            && limiter.isPrepared() && channels <= 16 && waves.fits (sampleRate, block, channels, chainLimiterLayout (layout));
 }
 
@@ -40,7 +40,7 @@ bool ProcessingChain::processOnTeam (float* const* io, int channelCount, int fra
     for (int c = 0; c < channelCount; ++c)
         if (io[c] == nullptr)
             return false;
-    if (traceTaps != nullptr || ! wavesServe (waves, team))
+    if (! wavesServe (waves, team))
         return process (io, channelCount, frames);
 
     bool ok = true;
@@ -97,18 +97,8 @@ void ProcessingChain::stageWave (const float* const* io, std::int64_t blocks, Li
             std::copy (io[c] + j * block, io[c] + (j + 1) * block, rows[(size_t) c]);
         }
         stagesBeforeOutputGain (rows.data());
-        TraceTaps* taps = traceTaps;
-        if (taps != nullptr && taps->preLimiterCapture != nullptr)
-            for (int c = 0; c < channels; ++c)
-                std::copy (rows[(size_t) c], rows[(size_t) c] + block, taps->preLimiterCapture[c] + taps->position);
         gainRamp (rows.data(), channels, block, secondGainRamp);
         limiterDelay.process (rows.data(), channels, block, limiterLatency);
-        if (taps != nullptr)
-        {
-            taps->position += block;
-            taps->oversampledPosition += block * limiterFactor;
-            taps->blocks += 1;
-        }
     }
 }
 
@@ -126,16 +116,8 @@ bool ProcessingChain::limitStagedWave (float* const* io, std::int64_t blocks, Li
         inputs[(size_t) c] = waves.row (c, wave);
         outputs[(size_t) c] = io[c];
     }
-    // The staged blocks' limiter traces end where the taps stand.
-    LimiterTraces traces;
-    if (traceTaps != nullptr)
-    {
-        const std::int64_t first = (std::int64_t) traceTaps->oversampledPosition - frames * limiterFactor;
-        const auto at = [first] (float* trace) { return trace != nullptr && first >= 0 ? trace + first : nullptr; };
-        traces = { at (traceTaps->limiterTraceA), at (traceTaps->limiterTraceB), frames * limiterFactor, at (traceTaps->limiterTraceC) };
-    }
     if (! waves.segments.continueRun (limiter, limiterSettings, inputs.data(), outputs.data(), channels, frames,
-                                      waves.segmentsFor (frames), team, traces))
+                                      waves.segmentsFor (frames), team))
         error = 1;
 
     // The dither in order, then each block handed back a block later: the block buffer's frames
@@ -153,30 +135,5 @@ bool ProcessingChain::limitStagedWave (float* const* io, std::int64_t blocks, Li
         framesThisPass += block;
     }
     return error == 0;
-}
-
-bool ProcessingChain::processWaveWithTraces (float* const* io, int channelCount, int frames, LimiterWaves& waves, WorkerTeam* team,
-                                             TraceTaps& taps) noexcept
-{
-    taps.position = 0;
-    taps.oversampledPosition = 0;
-    taps.blocks = 0;
-    const bool frameTrace = taps.glueTrace != nullptr || taps.preLimiterCapture != nullptr || taps.saturationTrace != nullptr;
-    const bool limiterTrace = taps.limiterTraceA != nullptr || taps.limiterTraceB != nullptr || taps.limiterTraceC != nullptr;
-    if (channelCount != channels || prepared == 0 || io == nullptr || block <= 0 || frames <= 0 || frames % block != 0
-        || frames > waves.waveFrames || ! readyForWave() || ! wavesServe (waves, team) || (frameTrace && taps.frameCapacity < frames)
-        || (limiterTrace && taps.oversampledCapacity < (std::int64_t) frames * limiterFactor)
-        || (taps.bandTrace != nullptr && taps.blockCapacity < frames / block)
-        || (on (replayCache) && (taps.glueTrace != nullptr || taps.saturationTrace != nullptr || taps.bandTrace != nullptr)))
-        return false;
-    for (int c = 0; c < channelCount; ++c)
-        if (io[c] == nullptr || (taps.preLimiterCapture != nullptr && taps.preLimiterCapture[c] == nullptr))
-            return false;
-    traceTaps = frameTrace || limiterTrace || taps.bandTrace != nullptr ? &taps : nullptr;
-    const std::int64_t blocks = frames / block;
-    stageWave (io, blocks, waves);
-    const bool ok = limitStagedWave (io, blocks, waves, team) && error == 0;
-    traceTaps = nullptr;
-    return ok;
 }
 } // namespace vantrel::session

@@ -250,7 +250,6 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
         if (! prepareChain (chain, chainRate, channels, p.chain.layout) || ! prepareFeeder()
             || ! traces.prepare (chainRate, channels, feederBlock, p.chain.layout.block, p.chain.layout.oversamplingFactor, 0.01))
             return false;
-        prepareWaves (p.chain.layout);
         search.cacheBudget = p.preLimiterCacheGrant;
         meterOn = p.hopPlanOk != 0 && measures.loudness.prepare (chainRate, channels, outFrames) ? 1 : 0;
         traceOn = 0;
@@ -420,15 +419,6 @@ void MasterEngine::prepareWaves (const ChainLayout& layout) noexcept
         waves.reset();
         feeder.prepareWaveRoom (channels, 0);
     }
-}
-
-void MasterEngine::releaseWaves() noexcept
-{
-    waves.reset();
-    feeder.prepareWaveRoom (channels, 0);
-    feeder.waveRoom = GrowBuffer<float> {};
-    search.probe.waveTraces = GrowBuffer<float> {};
-    search.probe.waveTraceFrames = 0;
 }
 
 bool MasterEngine::startAsIsRender() noexcept

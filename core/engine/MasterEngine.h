@@ -292,10 +292,6 @@ struct MasterEngine
         then goes block by block, to the same frames. */
     void prepareWaves (const ChainLayout& layout) noexcept;
 
-    /** Frees `waves`, the feeder's room for them and the probe pass's store of a wave's traces,
-        once a searched master's passes are through: what follows renders without them. */
-    void releaseWaves() noexcept;
-
     /** Moves a finished master (`mastered`) to its delivery render (`deliveryPrepare`). False
         elsewhere, and with `keep` when no PCM was kept. */
     bool beginDelivery (bool keep) noexcept;

@@ -1,9 +1,6 @@
 #include "core/engine/PassStatistics.h"
 
-#include "core/numeric/WorkerTeam.h"
-
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace vantrel::session
@@ -41,7 +38,7 @@ void addTaps (PassStatistics& s, const PassBlock& block, std::int64_t firstFrame
     }
 }
 
-void addChannelFrame (PassStatistics& s, const PassBlock& block, std::int64_t u, std::int64_t position, double& companionMaximum) noexcept
+void addChannelFrame (PassStatistics& s, const PassBlock& block, std::int64_t u, std::int64_t position) noexcept
 {
     const bool inChannels = inRegion (position, s.channelStart, s.measuredFrames);
     const bool inSecond = inRegion (position, s.secondWindowStart, s.measuredFrames);
@@ -70,7 +67,7 @@ void addChannelFrame (PassStatistics& s, const PassBlock& block, std::int64_t u,
                 s.combined->advance (value);
             }
             if (! std::isnan (companion))
-                companionMaximum = std::max (companionMaximum, companion);
+                s.companionMaximum = std::max (s.companionMaximum, companion);
             if (s.companionSplitter != nullptr && block.combineTrace != nullptr)
                 s.companionSplitter->add (position - s.channelStart, extra);
         }
@@ -87,9 +84,7 @@ void accumulatePassBlock (PassStatistics& s, const PassBlock& block, std::int64_
     addTaps (s, block, firstFrame);
 
     // The frames are walked once per block, not once per row of the value table: each frame of
-    // a trace is one value of its statistics. The companion's maximum is kept in a local for the
-    // walk, so that walks of the statistics side by side write nothing they share.
-    double companionMaximum = s.companionMaximum;
+    // a trace is one value of its statistics.
     for (std::int64_t u = 0; u < block.frames; ++u)
     {
         const std::int64_t position = firstFrame + u;
@@ -103,74 +98,7 @@ void accumulatePassBlock (PassStatistics& s, const PassBlock& block, std::int64_
         }
         if (block.lateTrace != nullptr && s.lateSplitter != nullptr && inRegion (position, s.lateStart, s.measuredFrames))
             s.lateSplitter->add (position - s.lateStart, block.lateTrace[u]);
-        addChannelFrame (s, block, u, position, companionMaximum);
+        addChannelFrame (s, block, u, position);
     }
-    s.companionMaximum = companionMaximum;
-}
-
-void accumulatePassBlockOnTeam (PassStatistics& s, const PassBlock& block, std::int64_t firstFrame, WorkerTeam* team) noexcept
-{
-    const std::array<const void*, 8> linked { s.channelTrace, s.combined, s.companionSplitter, s.secondWindowSplitter,
-                                              s.pumpingSplitter, s.blockTrace, s.blockSplitter, s.lateSplitter };
-    bool distinct = true;
-    for (std::size_t i = 0; i < linked.size(); ++i)
-        for (std::size_t j = i + 1; j < linked.size(); ++j)
-            distinct = distinct && (linked[i] == nullptr || linked[i] != linked[j]);
-    if (team == nullptr || team->members() < 2 || ! distinct)
-    {
-        accumulatePassBlock (s, block, firstFrame);
-        return;
-    }
-
-    // Each lane is the pass's statistics with only its own linked: the walk skips what is not
-    // linked, so a lane adds to its statistics exactly what the whole walk adds to them. A lane
-    // works on copies of its statistics on its own stack and hands them back at the end, since
-    // statistics that sit side by side in memory would make the members' writes meet.
-    constexpr int lanes = 6;
-    double companionMaximum = s.companionMaximum;
-    team->run (lanes, [&] (std::int32_t k) noexcept {
-        PassStatistics l = s;
-        l.taps = {};
-        l.blockTrace = nullptr;
-        l.blockSplitter = nullptr;
-        l.lateSplitter = nullptr;
-        l.channelTrace = nullptr;
-        l.combined = nullptr;
-        l.companionSplitter = nullptr;
-        l.secondWindowSplitter = nullptr;
-        l.pumpingSplitter = nullptr;
-        const auto walkWith = [&] (auto*& linkedHere, auto* own) {
-            if (own == nullptr)
-            {
-                accumulatePassBlock (l, block, firstFrame);
-                return;
-            }
-            auto local = *own;
-            linkedHere = &local;
-            accumulatePassBlock (l, block, firstFrame);
-            *own = local;
-        };
-        switch (k)
-        {
-            case 0:
-                walkWith (l.channelTrace, s.channelTrace);
-                // Every lane walks the companion trace alike; this one's maximum is the pass's.
-                companionMaximum = l.companionMaximum;
-                break;
-            case 1: walkWith (l.combined, s.combined); break;
-            case 2: walkWith (l.companionSplitter, s.companionSplitter); break;
-            case 3: walkWith (l.secondWindowSplitter, s.secondWindowSplitter); break;
-            case 4: walkWith (l.pumpingSplitter, s.pumpingSplitter); break;
-            default:
-            {
-                l.taps = s.taps;
-                l.blockSplitter = s.blockSplitter;
-                l.lateSplitter = s.lateSplitter;
-                walkWith (l.blockTrace, s.blockTrace);
-                break;
-            }
-        }
-    });
-    s.companionMaximum = companionMaximum;
 }
 } // namespace vantrel::session

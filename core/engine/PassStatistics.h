@@ -10,8 +10,6 @@
 
 namespace vantrel::session
 {
-class WorkerTeam;
-
 /** One tap of a pass: a band and one of its five values in the block value table, with the
     statistics the pass runner keeps for it. */
 struct PassTapStatistics
@@ -70,11 +68,4 @@ struct PassStatistics
     taps' magnitudes once per row of the block value table, then every frame's traces in their
     regions. Nothing allocates. */
 void accumulatePassBlock (PassStatistics& statistics, const PassBlock& block, std::int64_t firstFrame) noexcept;
-
-/** `accumulatePassBlock` with its statistics shared by the members of `team`, to the same bits:
-    each statistic takes the block's values in their order on one member, beside the others.
-    Without a team of two or more, or with one statistic linked twice, the block is added in
-    line. Nothing allocates. */
-void accumulatePassBlockOnTeam (PassStatistics& statistics, const PassBlock& block, std::int64_t firstFrame,
-                                WorkerTeam* team) noexcept;
 } // namespace vantrel::session

@@ -94,21 +94,6 @@ bool ProbePass::prepare (MasterEngine& owner, const StageSettings& probeSettings
         if (members > 1)
             rounds.prepare (TraceRounds::standardChunks, owner.traces.framesPerStep, owner.traces.oversampledPerStep,
                             bandBlocksPerChunk (owner.chain, owner.feeder));
-        // A store of a wave's traces that cannot be had only keeps the passes out of waves.
-        const std::int64_t wave = owner.waves != nullptr ? owner.waves->waveFrames : 0;
-        if (wave != waveTraceFrames)
-        {
-            waveTraceFrames = 0;
-            try
-            {
-                if (wave > 0)
-                    waveTraces.assign (waveTraceFloats (wave, owner.chain.block, owner.chain.limiterFactor), 0.0f);
-                waveTraceFrames = wave;
-            }
-            catch (const std::bad_alloc&)
-            {
-            }
-        }
 
         for (Histogram& h : statisticsRecord.histograms)
             if (! reductionHistogram (h))
@@ -447,53 +432,12 @@ bool ProbePass::startChainPass() noexcept
     // thread, and so does a source resampled ahead of the chain: the frames its flush is fed, and
     // so the pass's work, follow the steps' budgets, which a round would change.
     const ProgressReporter* reporter = reportProgress != 0 ? progress : nullptr;
-    // The team limits the chain's waves where it can; their statistics then follow each wave.
-    inWaves = e.team != nullptr && e.team->members() > 1 && (reporter == nullptr || reporter->callback == nullptr) && resampling == 0
-                      && e.waves != nullptr && e.chain.wavesServe (*e.waves, e.team) && linkWaveTraces (e.taps)
-                  ? 1
-                  : 0;
-    inRounds = inWaves == 0 && e.team != nullptr && e.team->members() > 1 && (reporter == nullptr || reporter->callback == nullptr)
+    inRounds = e.team != nullptr && e.team->members() > 1 && (reporter == nullptr || reporter->callback == nullptr)
                        && resampling == 0 && rounds.fits (t.framesPerStep, t.oversampledPerStep, bandBlocksPerChunk (e.chain, *driver))
                    ? 1
                    : 0;
     rounds.begin (e.taps);
     recording = 0;
-    return true;
-}
-
-std::uint64_t ProbePass::waveTraceFloats (std::int64_t frames, std::int32_t block, std::int32_t factor) noexcept
-{
-    if (frames <= 0 || block <= 0 || factor <= 0)
-        return 0;
-    const auto f = static_cast<std::uint64_t> (frames);
-    return 2 * f + 3 * static_cast<std::uint64_t> (factor) * f
-           + static_cast<std::uint64_t> (TraceRounds::bandValuesPerBlock) * static_cast<std::uint64_t> ((frames + block - 1) / block);
-}
-
-bool ProbePass::linkWaveTraces (TraceTaps& taps) noexcept
-{
-    const ProcessingChain& chain = engine->chain;
-    const std::int32_t factor = std::max (1, chain.limiterFactor);
-    if (waveTraceFrames <= 0 || chain.block <= 0 || waveTraceFrames != engine->waves->waveFrames
-        || waveTraces.length() < waveTraceFloats (waveTraceFrames, chain.block, factor))
-        return false;
-    float* at = waveTraces.data();
-    const auto take = [&at] (float* asked, std::int64_t values) {
-        float* here = asked != nullptr ? at : nullptr;
-        at += values;
-        return here;
-    };
-    const std::int64_t frames = waveTraceFrames;
-    const std::int64_t blocks = (frames + chain.block - 1) / chain.block;
-    taps.glueTrace = take (taps.glueTrace, frames);
-    taps.saturationTrace = take (taps.saturationTrace, frames);
-    taps.limiterTraceA = take (taps.limiterTraceA, factor * frames);
-    taps.limiterTraceB = take (taps.limiterTraceB, factor * frames);
-    taps.limiterTraceC = take (taps.limiterTraceC, factor * frames);
-    taps.bandTrace = take (taps.bandTrace, TraceRounds::bandValuesPerBlock * blocks);
-    taps.frameCapacity = frames;
-    taps.oversampledCapacity = factor * frames;
-    taps.blockCapacity = taps.bandTrace != nullptr ? blocks : 0;
     return true;
 }
 
@@ -574,14 +518,12 @@ std::int32_t ProbePass::moveChain (std::int64_t& budget, bool intoRound) noexcep
         std::int64_t n = budget;
         if (recordingCache)
         {
-            if (inWaves == 0)
-                n = std::min<std::int64_t> (n, driver->blockFrames);
+            n = std::min<std::int64_t> (n, driver->blockFrames);
             linkCapture();
         }
         const std::int64_t before = driver->readPosition;
-        const std::int32_t r = intoRound   ? driver->feedIntoRound (e, e.chain, rounds, recording, n, available, reporter)
-                               : inWaves != 0 ? driver->feedWaveWithTraces (e, e.chain, passStatistics, n, available, reporter)
-                                              : driver->feedWithTraces (e, e.chain, passStatistics, n, available, reporter);
+        const std::int32_t r = intoRound ? driver->feedIntoRound (e, e.chain, rounds, recording, n, available, reporter)
+                                         : driver->feedWithTraces (e, e.chain, passStatistics, n, available, reporter);
         const std::int64_t moved = driver->readPosition - before;
         work += moved;
         budget -= moved;

@@ -15,7 +15,6 @@
 #include "core/measure/CoreLoudnessMeter.h"
 #include "core/measure/TruePeakMeter.h"
 #include "core/measure/TruePeakSegments.h"
-#include "core/numeric/GrowBuffer.h"
 
 #include <array>
 #include <cstdint>
@@ -152,12 +151,6 @@ struct ProbePass
         round to `passStatistics`. */
     TraceRounds rounds;
     std::uint8_t inRounds = 0;                   ///< this pass runs its chain beside its statistics
-    /** The chain's traces of a wave, prepared beside the engine's limiter waves: a pass then
-        takes its blocks a wave at a time, the team limiting each, and its statistics take the
-        wave's traces at once. Glue, saturation, the limiter's three, then the band rows. */
-    GrowBuffer<float> waveTraces;
-    std::int64_t waveTraceFrames = 0;            ///< 0 without a store
-    std::uint8_t inWaves = 0;                    ///< this pass runs its chain in waves
     std::int32_t recording = 0;                  ///< the round the chain records next
 
     ProbePass() noexcept { channelWeights.fill (std::numeric_limits<double>::quiet_NaN()); }
@@ -204,12 +197,7 @@ struct ProbePass
         reads as fed every frame (its `updateMax` still to come). 0 going on, 1 folded, 2 failed. */
     std::int32_t stepPeakSegments (const float* const* rows, std::int32_t channelCount, std::int64_t frames, std::int32_t segments) noexcept;
 
-    /** The floats of a wave trace store for waves of `frames` frames of a chain with blocks of
-        `block` frames and a limiter oversampling by `factor`. */
-    static std::uint64_t waveTraceFloats (std::int64_t frames, std::int32_t block, std::int32_t factor) noexcept;
-
 private:
-    bool linkWaveTraces (TraceTaps& taps) noexcept;
     std::int32_t fail() noexcept;
     bool tick() noexcept;
     bool setUpPass() noexcept;

@@ -143,24 +143,14 @@ struct ProcessingChain
         time into the room of `waves`, which its members then limit at once, going on from the
         chain's own limiter; the dither and the hand-back follow in order. A block that applies
         settings or finds the limiter switching runs as `process` runs it, and so does every block
-        while trace buffers or trace statistics are attached (`processWaveWithTraces` takes trace
-        buffers), without a team of two or more, or
+        while trace buffers or trace statistics are attached, without a team of two or more, or
         with room not prepared for this chain's limiter. Refuses what `process` refuses. */
     bool processOnTeam (float* const* channels, int channelCount, int frames, LimiterWaves& waves, WorkerTeam* team) noexcept;
 
     /** True when `processOnTeam` can limit this chain's blocks on `team` through `waves`: a team
-        of two or more, no trace statistics attached, the limiter in the layout and prepared, and
-        room prepared for its shape. */
+        of two or more, no trace buffers or statistics attached, the limiter in the layout and
+        prepared, and room prepared for its shape. */
     bool wavesServe (const LimiterWaves& waves, const WorkerTeam* team) const noexcept;
-
-    /** One wave of `frames` frames (whole blocks, at most the room's wave) through the chain with
-        the pass's trace buffers, its limiter on `team`: the frames and traces of
-        `processWithTraces` over the same frames, the taps counting from 0. The chain must be
-        `readyForWave` and `wavesServe`; the trace capacities must hold the wave, as
-        `processWithTraces` asks. False, running nothing, otherwise; false as `process` when a
-        stage fails. */
-    bool processWaveWithTraces (float* const* io, int channelCount, int frames, LimiterWaves& waves, WorkerTeam* team,
-                                TraceTaps& taps) noexcept;
 
     /** True when the next blocks can go in a wave: no block under way, no settings waiting and
         the limiter plainly on. */
@@ -168,14 +158,12 @@ struct ProcessingChain
 
     /** The first half of a wave of `blocks` whole blocks of `io` (the chain `readyForWave`): the
         stages before the limiter, block after block, into held wave `wave` of `waves`; `io` is
-        read only. With trace buffers attached, each block writes its frame and band traces and
-        its pre-limiter capture at the taps' positions and advances them, as `process` does. `limitStagedWave` follows with the same blocks before anything else runs. A
+        read only. `limitStagedWave` follows with the same blocks before anything else runs. A
         wave the room does not hold, or more blocks than it holds, stage nothing and set `error`. */
     void stageWave (const float* const* io, std::int64_t blocks, LimiterWaves& waves, int wave = 0) noexcept;
 
-    /** The second half: the staged wave limited on `team` into `io` (writing the limiter's traces
-        of the staged blocks, which end at the taps' oversampled position, when trace buffers are
-        attached), the dither, and each block handed back a block later, as `process` would have. False when a stage failed, or, touching
+    /** The second half: the staged wave limited on `team` into `io`, the dither, and each block
+        handed back a block later, as `process` would have. False when a stage failed, or, touching
         nothing, for a wave the room does not hold. */
     bool limitStagedWave (float* const* io, std::int64_t blocks, LimiterWaves& waves, WorkerTeam* team, int wave = 0) noexcept;
 

@@ -112,9 +112,6 @@ using namespace detail;
 
 void MasterEngine::beginTracePass() noexcept
 {
-    // The searches are through: the memory of their waves goes back before the trace pass and
-    // the delivery take theirs.
-    releaseWaves();
     EngineRunStore& s = store;
     const std::int64_t rowsPerChannel = EngineRunStore::traceRowsPerChannel;
     for (std::int32_t c = 0; c < s.tracedChannels; ++c)

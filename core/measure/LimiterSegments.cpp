@@ -59,16 +59,13 @@ bool LimiterSegments::feed (PeakLimiter& limiter, float* const* rows, std::int64
     // Calls of one block on the block grid, as the single limiter is fed: it settles its gains at
     // the end of each call, so the calls must fall alike.
     std::array<float*, 16> at {};
-    const std::int64_t factor = limiter.oversamplingFactor();
-    const auto from0 = [&] (float* trace, std::int64_t p) { return trace != nullptr ? trace + p * factor : nullptr; };
+    LimiterTraces none;
     for (std::int64_t p = from; p < to; p += blockFrames)
     {
         const auto n = static_cast<int> (std::min<std::int64_t> (blockFrames, to - p));
         for (int c = 0; c < channels; ++c)
             at[static_cast<std::size_t> (c)] = rows[c] + (p - from);
-        LimiterTraces call { from0 (traced.gain, p), from0 (traced.peak, p), 0, from0 (traced.cut, p) };
-        call.capacity = call.gain != nullptr || call.peak != nullptr || call.cut != nullptr ? n * factor : 0;
-        if (! limiter.process (at.data(), channels, n, call))
+        if (! limiter.process (at.data(), channels, n, none))
             return false;
     }
     return true;
@@ -146,22 +143,14 @@ void LimiterSegments::foldStatistics (const PeakLimiter& limiter) noexcept
 bool LimiterSegments::run (const float* const* input, float* const* output, int channelCount, std::int64_t frames, int segments,
                            WorkerTeam* team) noexcept
 {
-    traced = LimiterTraces {};
     return limitAll (nullptr, input, output, channelCount, frames, segments, team);
 }
 
 bool LimiterSegments::continueRun (PeakLimiter& limiter, const LimiterSettings& settings, const float* const* input,
-                                   float* const* output, int channelCount, std::int64_t frames, int segments, WorkerTeam* team,
-                                   const LimiterTraces& traces) noexcept
+                                   float* const* output, int channelCount, std::int64_t frames, int segments, WorkerTeam* team) noexcept
 {
-    traced = LimiterTraces {};
     if (prepared == 0 || channelCount != channels)
         return false;
-    const bool anyTrace = traces.gain != nullptr || traces.peak != nullptr || traces.cut != nullptr;
-    if (anyTrace && (frames < 0 || traces.capacity < frames * limiter.oversamplingFactor()))
-        return false;
-    if (anyTrace)
-        traced = traces;
     for (int i = 0; i < 2 * prepared; ++i)
         limiters[static_cast<std::size_t> (i)].configure (settings);
     return limitAll (&limiter, input, output, channelCount, frames, segments, team);

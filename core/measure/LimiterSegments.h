@@ -45,15 +45,10 @@ public:
         `limiter` holds the state the single limiter reaches after the last frame, and its
         statistics and largest peak count the frames too, after what they counted before; the
         folded figures here are those same totals. Every limiter of the segments first takes
-        `settings` (fresh, as a warm-up starts fresh). With `traces` given, each segment writes
-        the limiter's traces of its frames where the single limiter would write them over the
-        whole run, from the traces' starts; the warm-ups write none, and a segment run again
-        writes its own again. False as `run`, for a limiter with another channel count, or for
-        traces that hold fewer than the frames times the oversampling; `limiter` is then left in
-        no dependable state. */
+        `settings` (fresh, as a warm-up starts fresh). False as `run`, and for a limiter with
+        another channel count; `limiter` is then left in no dependable state. */
     bool continueRun (PeakLimiter& limiter, const LimiterSettings& settings, const float* const* input, float* const* output,
-                      int channelCount, std::int64_t frames, int segments, WorkerTeam* team,
-                      const LimiterTraces& traces = LimiterTraces {}) noexcept;
+                      int channelCount, std::int64_t frames, int segments, WorkerTeam* team) noexcept;
 
     /** The segments prepared. */
     int segmentsPrepared() const noexcept { return prepared; }
@@ -103,7 +98,6 @@ private:
 
     const float* const* in = nullptr;
     float* const* out = nullptr;
-    LimiterTraces traced;                     ///< the run's traces from its first frame, or none
     int count = 0;
     std::int64_t total = 0;
     std::array<std::int64_t, mostSegments + 1> starts {};

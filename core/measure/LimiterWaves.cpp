@@ -97,12 +97,6 @@ std::uint64_t LimiterWaves::bytes (double r, int b, int channelCount, const Limi
     return sizeof (LimiterWaves) + wave * sizeof (float) + LimiterSegments::bytes (shape.segments, b, channelCount, limiterHeapBytes (sizes));
 }
 
-std::int64_t LimiterWaves::waveFramesFor (double r, int b, int members) noexcept
-{
-    WaveShape shape;
-    return waveShape (r, b, members, shape) ? shape.segments * shape.segmentFrames : 0;
-}
-
 std::uint64_t LimiterWaves::waveBytes (double r, int b, int channelCount, const LimiterLayout& l, int members) noexcept
 {
     const std::uint64_t one = bytes (r, b, channelCount, l, members, 1);

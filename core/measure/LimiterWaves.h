@@ -57,10 +57,6 @@ struct LimiterWaves
     static std::uint64_t bytes (double rate, int block, int channelCount, const LimiterLayout& layout, int members,
                                 int waveCount = 1) noexcept;
 
-    /** The frames of a wave `prepare` sizes for that rate, block and team; 0 where it would not
-        prepare. */
-    static std::int64_t waveFramesFor (double rate, int block, int members) noexcept;
-
     /** What one wave of that shape and team holds, every channel: the room a caller hands its
         frames through. 0 where `bytes` is. */
     static std::uint64_t waveBytes (double rate, int block, int channelCount, const LimiterLayout& layout, int members) noexcept;

@@ -115,8 +115,6 @@ public:
     double currentCeilingDb() const noexcept { return ceilingDb; }
     int lookahead() const noexcept { return lookaheadFrameCount; }
     bool isPrepared() const noexcept { return prepared; }
-    /** The oversampling factor: a call of n frames writes n times this many values a trace. */
-    int oversamplingFactor() const noexcept { return factor; }
 
 private:
     void computeGain (float* const* channels, int channelCount, int frames, const LimiterTraces& traces, std::int64_t traceOffset);

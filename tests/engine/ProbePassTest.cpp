@@ -307,9 +307,8 @@ std::vector<std::uint64_t> passBits (const Rig& rig)
 }
 } // namespace
 
-// With a team lent, the chain's limiter runs in waves on its members and the statistics take each
-// wave's traces, or, without the engine's waves, the statistics take the chain's traces on
-// another member, a round of chunks behind the chain: the output, every figure, statistic and point and the work of a full render,
+// With a team lent, the statistics take the chain's traces on another member, a round of chunks
+// behind the chain: the output, every figure, statistic and point and the work of a full render,
 // of one that records the pre-limiter cache, of its replay and of a source at another rate are
 // the bits of the pass on one thread, for any budget, and no step allocates.
 TEST (ProbePass, StatisticsBesideTheChainOnATeamReadTheBitsOfOneThread)
@@ -384,29 +383,20 @@ TEST (ProbePass, StatisticsBesideTheChainOnATeamReadTheBitsOfOneThread)
             EXPECT_EQ (alone.engine->search.probe.slots.activeCount, 2);
             EXPECT_GT (alone.engine->outFrames, 20 * TraceRounds::standardChunks * 1024);
             for (const std::int32_t members : { 1, 4, 15 })
-                for (const bool waves : { true, false })
-                {
-                    // Rounds need two members and read alike on any more.
-                    if (! waves && members != 4)
-                        continue;
-                    SCOPED_TRACE (std::to_string (members) + " members, budget " + std::to_string (budget) + (waves ? ", waves" : ", rounds"));
-                    WorkerTeam team;
-                    ASSERT_EQ (team.prepare (members), members);
-                    Rig rig (samples, everyStage, c.rate, &team);
-                    // Without the engine's limiter waves the chain runs beside the statistics.
-                    if (! waves)
-                        rig.engine->waves.reset();
-                    PlanarBuffer cache;
-                    ASSERT_TRUE (cache.prepare (2, rig.engine->alignedLatency (rig.engine->outFrames)));
-                    const std::vector<std::vector<std::uint64_t>> passes = run (rig, budget, cache);
-                    // A source resampled ahead of the chain keeps the statistics in line.
-                    const bool split = members > 1 && c.rate == 48000.0;
-                    EXPECT_EQ (rig.engine->search.probe.inWaves, split && waves ? 1 : 0);
-                    EXPECT_EQ (rig.engine->search.probe.inRounds, split && ! waves ? 1 : 0);
-                    ASSERT_EQ (passes.size(), expected.size());
-                    for (std::size_t i = 0; i < passes.size(); ++i)
-                        EXPECT_TRUE (passes[i] == expected[i]) << "pass " << i;
-                }
+            {
+                SCOPED_TRACE (std::to_string (members) + " members, budget " + std::to_string (budget));
+                WorkerTeam team;
+                ASSERT_EQ (team.prepare (members), members);
+                Rig rig (samples, everyStage, c.rate, &team);
+                PlanarBuffer cache;
+                ASSERT_TRUE (cache.prepare (2, rig.engine->alignedLatency (rig.engine->outFrames)));
+                const std::vector<std::vector<std::uint64_t>> passes = run (rig, budget, cache);
+                // A source resampled ahead of the chain keeps the statistics in line.
+                EXPECT_EQ (rig.engine->search.probe.inRounds, members > 1 && c.rate == 48000.0 ? 1 : 0);
+                ASSERT_EQ (passes.size(), expected.size());
+                for (std::size_t i = 0; i < passes.size(); ++i)
+                    EXPECT_TRUE (passes[i] == expected[i]) << "pass " << i;
+            }
         }
     }
 }

@@ -16,11 +16,9 @@
 #include "core/chain/session/SessionChain.h"
 #include "core/engine/DeliveryRounds.h"
 #include "core/engine/MeasureRounds.h"
-#include "core/engine/ProbePass.h"
 #include "core/engine/SectionSplitter.h"
 #include "core/engine/TraceRounds.h"
 #include "core/grading/DamagePlan.h"
-#include "core/measure/LimiterWaves.h"
 #include "core/numeric/LoudnessHopPlan.h"
 #include "core/numeric/PortableMath.h"
 #include "core/session/MasterRecord.h"
@@ -463,18 +461,6 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
         .add (converter).add (channelBytes).add (engineHolderBytes).add (hopBytes).add (meterBytes).add (sourceChainBytes)
         .add (channelBytes).add (engineScratchBytes).add (DeliveryRounds::bytes (static_cast<std::int32_t> (channels), s.teamMembers()))
         .add (TraceRounds::bytes (feederBlock, chain.layout.block, chain.layout.oversamplingFactor, s.teamMembers()));
-    // With a team, the chain's limiter works through waves, and a probe pass keeps a wave's traces.
-    if (chain.layout.limiter != 0)
-    {
-        const LimiterLayout limiter = chainLimiterLayout (chain.layout);
-        const auto c = static_cast<int> (channels);
-        const std::int64_t wave = LimiterWaves::waveFramesFor (plan.runRate, chain.layout.block, s.teamMembers());
-        const std::uint64_t waveBytes = LimiterWaves::bytes (plan.runRate, chain.layout.block, c, limiter, s.teamMembers());
-        if (waveBytes != 0)
-            memory.add (waveBytes)
-                .add (LimiterWaves::waveBytes (plan.runRate, chain.layout.block, c, limiter, s.teamMembers()))
-                .add (planProduct (sizeof (float), ProbePass::waveTraceFloats (wave, chain.layout.block, chain.layout.oversamplingFactor)));
-    }
 
     plan.damage = damagePlan (static_cast<std::int32_t> (std::min<std::uint32_t> (wholeRate (s.sampleRate), 2147483647)), static_cast<std::int64_t> (s.frames),
                               static_cast<std::int32_t> (channels), chain.layout, s.teamMembers());
