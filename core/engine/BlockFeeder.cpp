@@ -70,9 +70,7 @@ PassBlock tracedBlock (const TraceTaps& taps, const ProcessingChain& chain) noex
 std::int32_t BlockFeeder::feed (MasterEngine& owner, ProcessingChain& chain, std::int64_t budget, std::int64_t available,
                                 ProgressReporter* reporter) noexcept
 {
-    if (wavesServe (owner, chain, reporter))
-        return feedInWaves (owner, chain, budget, available);
-    return run (owner, chain, nullptr, nullptr, 0, budget, available, reporter);
+    return run (owner, chain, nullptr, nullptr, 0, budget, available, reporter, wavesServe (owner, chain, reporter));
 }
 
 bool BlockFeeder::prepareWaveRoom (std::int32_t channelCount, std::int64_t frames) noexcept
@@ -105,54 +103,6 @@ bool BlockFeeder::wavesServe (const MasterEngine& owner, const ProcessingChain& 
            && ! called && chain.wavesServe (*owner.waves, owner.team);
 }
 
-std::int32_t BlockFeeder::feedInWaves (MasterEngine& owner, ProcessingChain& chain, std::int64_t budget, std::int64_t available) noexcept
-{
-    if (running == 0 || engine != &owner || budget < 0 || available < 0 || available > frames)
-        return 2;
-    if (finished != 0)
-        return 1;
-    if (budget == 0)
-        return 0;
-
-    std::array<float*, 16> rows {};
-    for (int c = 0; c < channels; ++c)
-        rows[(size_t) c] = waveRoom.data() + (std::size_t) c * (std::size_t) waveFrames;
-    const std::int64_t wave = owner.waves->waveFrames;
-    const std::int64_t end = frames + latency;
-    std::int64_t left = budget;
-    while (readPosition < end && left > 0)
-    {
-        const bool inside = readPosition < frames;
-        if ((inside && readPosition >= available) || (! inside && available < frames))
-            break;
-        std::int64_t chunk = std::min (end - readPosition, wave);
-        if (inside)
-            chunk = std::min (chunk, available - readPosition);
-        for (int c = 0; c < channels; ++c)
-        {
-            const std::int64_t fromSignal = inside ? std::min (chunk, frames - readPosition) : 0;
-            if (fromSignal > 0)
-                std::copy (inputs[c] + readPosition, inputs[c] + readPosition + fromSignal, rows[(size_t) c]);
-            std::fill (rows[(size_t) c] + fromSignal, rows[(size_t) c] + chunk, 0.0f);
-        }
-        if (! chain.processOnTeam (rows.data(), channels, (int) chunk, *owner.waves, owner.team))
-            return 2;
-        // The output is written behind the input read, so a signal rendered in place is safe.
-        for (int c = 0; c < channels; ++c)
-        {
-            const std::int64_t first = std::max<std::int64_t> (readPosition - latency, 0);
-            const std::int64_t last = std::min<std::int64_t> (readPosition + chunk - latency, frames);
-            if (last > first)
-                std::copy (rows[(size_t) c] + (first - (readPosition - latency)), rows[(size_t) c] + (last - (readPosition - latency)),
-                           outputs[c] + first);
-        }
-        readPosition += chunk;
-        left -= chunk;
-    }
-    finished = readPosition == end ? 1 : 0;
-    return finished != 0 ? 1 : 0;
-}
-
 std::int32_t BlockFeeder::feedWithTraces (MasterEngine& owner, ProcessingChain& chain, PassStatistics& statistics,
                                           std::int64_t budget, std::int64_t available, ProgressReporter* reporter) noexcept
 {
@@ -168,7 +118,8 @@ std::int32_t BlockFeeder::feedIntoRound (MasterEngine& owner, ProcessingChain& c
 }
 
 std::int32_t BlockFeeder::run (MasterEngine& owner, ProcessingChain& chain, PassStatistics* statistics, TraceRounds* rounds,
-                               std::int32_t round, std::int64_t budget, std::int64_t available, ProgressReporter* reporter) noexcept
+                               std::int32_t round, std::int64_t budget, std::int64_t available, ProgressReporter* reporter,
+                               bool inWaves) noexcept
 {
     if (running == 0 || engine != &owner || budget < 0 || available < 0 || available > frames)
         return 2;
@@ -177,9 +128,12 @@ std::int32_t BlockFeeder::run (MasterEngine& owner, ProcessingChain& chain, Pass
     if (budget == 0)
         return 0;
 
+    // In waves the chunks are the room's, a wave beyond the budget at most.
     std::array<float*, 16> rows {};
+    float* room = inWaves ? waveRoom.data() : buffer.data();
+    const std::int64_t stride = inWaves ? waveFrames : blockFrames;
     for (int c = 0; c < channels && c < 16; ++c)
-        rows[(size_t) c] = buffer.data() + (std::size_t) c * (std::size_t) blockFrames;
+        rows[(size_t) c] = room + (std::size_t) c * (std::size_t) stride;
     const std::int64_t end = frames + latency;
     std::int64_t left = budget;
     while (readPosition < end && left > 0)
@@ -195,7 +149,8 @@ std::int32_t BlockFeeder::run (MasterEngine& owner, ProcessingChain& chain, Pass
                 break;
             rounds->link (round, owner.taps);
         }
-        std::int64_t chunk = std::min ({ end - readPosition, left, (std::int64_t) blockFrames });
+        std::int64_t chunk = inWaves ? std::min (end - readPosition, owner.waves->waveFrames)
+                                     : std::min ({ end - readPosition, left, (std::int64_t) blockFrames });
         if (reporter != nullptr && reporter->callback != nullptr && reporter->interval > 0)
             chunk = std::min (chunk, reporter->interval);
         if (inside)
@@ -209,7 +164,8 @@ std::int32_t BlockFeeder::run (MasterEngine& owner, ProcessingChain& chain, Pass
                 std::copy (inputs[c] + readPosition, inputs[c] + readPosition + fromSignal, rows[(size_t) c]);
             std::fill (rows[(size_t) c] + fromSignal, rows[(size_t) c] + n, 0.0f);
         }
-        if (! chain.processWithTraces (rows.data(), channels, n, owner.taps))
+        if (inWaves ? ! chain.processOnTeam (rows.data(), channels, n, *owner.waves, owner.team)
+                    : ! chain.processWithTraces (rows.data(), channels, n, owner.taps))
             return 2;
         // Frame i of the chunk left the chain `latency` frames after it entered.
         for (std::int64_t i = 0; i < chunk; ++i)
@@ -223,7 +179,8 @@ std::int32_t BlockFeeder::run (MasterEngine& owner, ProcessingChain& chain, Pass
             accumulatePassBlock (*statistics, tracedBlock (owner.taps, chain), (std::int64_t) written);
         if (rounds != nullptr && owner.taps.position > 0)
             rounds->record (round, tracedBlock (owner.taps, chain), (std::int64_t) written);
-        written += (std::uint64_t) owner.taps.position;
+        if (! inWaves)
+            written += (std::uint64_t) owner.taps.position;
         readPosition += chunk;
         left -= chunk;
         if (reporter != nullptr && ! reporter->advance (chunk))

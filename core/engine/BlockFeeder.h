@@ -75,11 +75,12 @@ struct BlockFeeder
     bool prepareWaveRoom (std::int32_t channelCount, std::int64_t frames) noexcept;
 
 private:
-    /** `feed` a wave at a time, through the chain with its limiter on the engine's team. */
-    std::int32_t feedInWaves (MasterEngine& engine, ProcessingChain& chain, std::int64_t budget, std::int64_t available) noexcept;
     bool wavesServe (const MasterEngine& engine, const ProcessingChain& chain, const ProgressReporter* reporter) const noexcept;
 
+    /** The feeds' one walk; `inWaves` (for `feed` where `wavesServe`) takes the chunks a wave at
+        a time through the chain with its limiter on the engine's team. */
     std::int32_t run (MasterEngine& engine, ProcessingChain& chain, PassStatistics* statistics, TraceRounds* rounds,
-                      std::int32_t round, std::int64_t budget, std::int64_t available, ProgressReporter* reporter) noexcept;
+                      std::int32_t round, std::int64_t budget, std::int64_t available, ProgressReporter* reporter,
+                      bool inWaves = false) noexcept;
 };
 } // namespace vantrel::session
