@@ -77,7 +77,10 @@ bool BlockFeeder::prepareWaveRoom (std::int32_t channelCount, std::int64_t frame
 {
     waveFrames = 0;
     if (frames <= 0 || channelCount < 1 || channelCount > 16)
+    {
+        waveRoom = GrowBuffer<float> {};
         return frames == 0;
+    }
     try
     {
         waveRoom.assign (static_cast<std::uint64_t> (channelCount) * static_cast<std::uint64_t> (frames), 0.0f);

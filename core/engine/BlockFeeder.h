@@ -70,8 +70,8 @@ struct BlockFeeder
 
     /** Sizes the room `feed` hands the engine's limiter waves (`MasterEngine::waves`) through:
         `channelCount` channels of `frames` frames; the one place besides `buffer` that allocates.
-        With 0 frames `feed` goes block by block. False, with no room, when memory cannot be had
-        or the channels are out of range. */
+        0 frames free it, and `feed` goes block by block. False, with no room, when memory cannot
+        be had or the channels are out of range. */
     bool prepareWaveRoom (std::int32_t channelCount, std::int64_t frames) noexcept;
 
 private:

@@ -250,6 +250,9 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
         if (! prepareChain (chain, chainRate, channels, p.chain.layout) || ! prepareFeeder()
             || ! traces.prepare (chainRate, channels, feederBlock, p.chain.layout.block, p.chain.layout.oversamplingFactor, 0.01))
             return false;
+        // Only an adjusted source's render limits in waves; an engine set up again keeps none.
+        waves.reset();
+        feeder.prepareWaveRoom (channels, 0);
         search.cacheBudget = p.preLimiterCacheGrant;
         meterOn = p.hopPlanOk != 0 && measures.loudness.prepare (chainRate, channels, outFrames) ? 1 : 0;
         traceOn = 0;

@@ -259,8 +259,8 @@ struct MasterEngine
         team of one measures on the calling thread alone. */
     WorkerTeam* team = nullptr;
     /** The room the team limits an adjusted source's render in, in waves (`BlockFeeder::feed`):
-        prepared by `setUp` for a chain with its limiter on and a team of two or more; null
-        otherwise, and the render then goes block by block. */
+        prepared by `setUp` for an adjusted source whose chain has its limiter on, with a team of
+        two or more; null otherwise, and the render then goes block by block. */
     std::unique_ptr<LimiterWaves> waves;
     SourceResampler resampler;                ///< steps `converter` through a conversion of the source
     EngineRunStore store;                     ///< the finishing and delivery states' stores
