@@ -408,20 +408,14 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
 
 void MasterEngine::prepareWaves (const ChainLayout& layout) noexcept
 {
-    if (team == nullptr || team->members() < 2 || layout.limiter == 0)
-    {
-        waves.reset();
-        feeder.prepareWaveRoom (channels, 0);
-        return;
-    }
-    if (waves == nullptr)
+    const bool served = team != nullptr && team->members() > 1 && layout.limiter != 0;
+    if (served && waves == nullptr)
         waves.reset (new (std::nothrow) LimiterWaves());
-    if (waves == nullptr || ! waves->prepare (chainRate, layout.block, channels, chainLimiterLayout (layout), team->members())
-        || ! feeder.prepareWaveRoom (channels, waves->waveFrames))
-    {
-        waves.reset();
-        feeder.prepareWaveRoom (channels, 0);
-    }
+    if (served && waves != nullptr && waves->prepare (chainRate, layout.block, channels, chainLimiterLayout (layout), team->members())
+        && feeder.prepareWaveRoom (channels, waves->waveFrames))
+        return;
+    waves.reset();
+    feeder.prepareWaveRoom (channels, 0);
 }
 
 bool MasterEngine::startAsIsRender() noexcept
