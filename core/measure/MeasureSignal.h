@@ -2,7 +2,7 @@
 
 #include "core/analysis/ObservationStore.h"
 #include "core/measure/CoreLoudnessMeter.h"
-#include "core/measure/MeasureReason.h"
+#include "core/messages/MeasureReason.h"
 #include "core/measure/TracesSummary.h"
 
 #include <cstdint>

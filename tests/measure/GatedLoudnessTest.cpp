@@ -2,7 +2,7 @@
 #include "TracesRun.h"
 
 #include "core/measure/LoudnessMeter.h"
-#include "core/measure/MeasureReason.h"
+#include "core/messages/MeasureReason.h"
 #include "core/measure/MeasureSource.h"
 #include "core/measure/PcmSource.h"
 

@@ -1,7 +1,7 @@
 #include "TestSignals.h"
 #include "TracesRun.h"
 
-#include "core/measure/MeasureReason.h"
+#include "core/messages/MeasureReason.h"
 #include "core/numeric/PortableMath.h"
 
 #include <gtest/gtest.h>

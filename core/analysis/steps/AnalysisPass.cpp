@@ -11,7 +11,7 @@
 #include "core/analysis/plan/AnalyzerFeed.h"
 #include "core/analysis/plan/AnalyzerSet.h"
 #include "core/chain/session/ChainResolver.h"
-#include "core/measure/MeasureReason.h"
+#include "core/messages/MeasureReason.h"
 #include "core/measure/steps/ExcursionSteps.h"
 #include "core/messages/MessageIds.h"
 #include "core/numeric/PortableMath.h"

@@ -1,7 +1,7 @@
 #include "core/grading/grader/DamageGrader.h"
 
 #include "core/engine/LoudnessSteps.h"
-#include "core/measure/MeasureReason.h"
+#include "core/messages/MeasureReason.h"
 #include "core/numeric/PortableMath.h"
 #include "core/numeric/WorkerTeam.h"
 

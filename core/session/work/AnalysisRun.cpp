@@ -1,7 +1,7 @@
 #include "core/session/work/SessionWork.h"
 
 #include "core/chain/session/ChainResolver.h"
-#include "core/measure/MeasureReason.h"
+#include "core/messages/MeasureReason.h"
 #include "core/measure/steps/ExcursionSteps.h"
 #include "core/messages/EngineMessage.h"
 #include "core/messages/MessageIds.h"

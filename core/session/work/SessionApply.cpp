@@ -5,7 +5,7 @@
 #include "core/chain/SettingsDocument.h"
 #include "core/chain/session/ChainResolver.h"
 #include "core/chain/session/SessionChain.h"
-#include "core/measure/MeasureReason.h"
+#include "core/messages/MeasureReason.h"
 #include "core/measure/steps/ExcursionSteps.h"
 #include "core/messages/EngineMessage.h"
 #include "core/messages/MeasureReasonMessage.h"

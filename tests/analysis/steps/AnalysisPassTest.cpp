@@ -3,7 +3,7 @@
 #include "core/analysis/plan/AnalysisPlan.h"
 #include "core/analysis/plan/AnalyzerSet.h"
 #include "core/measure/EnvelopeIndex.h"
-#include "core/measure/MeasureReason.h"
+#include "core/messages/MeasureReason.h"
 #include "core/analysis/steps/AnalysisPass.h"
 #include "core/analysis/steps/ProgrammeFloorReport.h"
 #include "core/messages/MessageIds.h"

@@ -1,7 +1,7 @@
 #include "core/grading/grader/DamageGrader.h"
 
 #include "core/measure/LoudnessMeter.h"
-#include "core/measure/MeasureReason.h"
+#include "core/messages/MeasureReason.h"
 #include "GraderRuns.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/measure/MeasureReason.h"
+#include "core/messages/MeasureReason.h"
 
 #include "core/tuning/TuningTrap.h"
 
