@@ -84,6 +84,15 @@ bool isSkipped (const fs::path& relative)
                         { return part == ".git" || part == "node_modules"; });
 }
 
+// Every file a compiler reads as C or C++: headers and sources, and the pieces they include by
+// other names (an .inc table, an .ipp body), whose includes reach as far as their includer's.
+bool isSource (const fs::path& relative)
+{
+    static const std::set<std::string> extensions { ".h", ".hh", ".hpp", ".hxx", ".inc", ".inl", ".ipp", ".tpp",
+                                                    ".c", ".cc", ".cpp", ".cxx", ".ixx", ".cppm" };
+    return extensions.contains (relative.extension().string());
+}
+
 std::vector<fs::path> sourcesOf (const fs::path& root)
 {
     std::vector<fs::path> sources;
@@ -99,8 +108,7 @@ std::vector<fs::path> sourcesOf (const fs::path& root)
                 it.disable_recursion_pending();
             continue;
         }
-        const auto ext = relative.extension();
-        if ((ext == ".h" || ext == ".cpp") && ! isSkipped (relative) && it->is_regular_file (ec))
+        if (isSource (relative) && ! isSkipped (relative) && it->is_regular_file (ec))
             sources.push_back (relative);
     }
     std::sort (sources.begin(), sources.end());
@@ -135,7 +143,27 @@ IncludeLine includeLine (std::string_view line)
     return { line[name] == '"' ? IncludeLine::quoted : IncludeLine::angled, std::string (line.substr (name + 1, close - name - 1)) };
 }
 
-void checkIncludes (const fs::path& root, const fs::path& source, const Order& order, std::vector<std::string>& problems)
+// A path that climbs ("..") or starts at the file system's root reaches past every include path
+// the build gives a target, to any file of the tree, so neither reading can place it.
+bool climbsOut (const std::string& path)
+{
+    const fs::path named (path);
+    return named.has_root_path() || std::any_of (named.begin(), named.end(), [] (const fs::path& part) { return part == ".."; });
+}
+
+// The folder whose build writes a header the sources include as "generated/...": the build folder
+// of that folder holds it (build/core/jobs/generated/BuildStamp.h is core/jobs's). Empty when no
+// listed folder's build writes it.
+std::string writerOf (const fs::path& named, const fs::path& build, const Order& order)
+{
+    std::error_code ec;
+    for (const auto& [folder, place] : order)
+        if (fs::is_regular_file (build / folder / named, ec))
+            return folder;
+    return {};
+}
+
+void checkIncludes (const fs::path& root, const fs::path& build, const fs::path& source, const Order& order, std::vector<std::string>& problems)
 {
     const auto file = source.generic_string();
     const auto own = folderOf (source, order);
@@ -147,7 +175,7 @@ void checkIncludes (const fs::path& root, const fs::path& source, const Order& o
     {
         const auto include = includeLine (text);
         const auto& path = include.path;
-        if (include.form == IncludeLine::none || startsWith (path, "generated/"))
+        if (include.form == IncludeLine::none)
             continue;
         const auto where = file + ":" + std::to_string (line) + ": ";
         if (include.form == IncludeLine::macro)
@@ -155,31 +183,47 @@ void checkIncludes (const fs::path& root, const fs::path& source, const Order& o
             problems.push_back (where + "includes through a macro (" + path + "), which cannot be checked");
             continue;
         }
+        if (climbsOut (path))
+        {
+            problems.push_back (where + "\"" + path + "\" climbs out of the include path, which cannot be checked");
+            continue;
+        }
 
         const auto named = fs::path (path).lexically_normal();
         std::error_code ec;
-        // An angle-bracket include of a file of the tree is checked as a quoted one: the
-        // repository root is on every target's include path, so it would compile. Any other is a
-        // system or library header.
-        const bool inTree = ! named.empty() && ! named.is_absolute() && *named.begin() != ".." && fs::is_regular_file (root / named, ec);
-        if (include.form == IncludeLine::angled && ! inTree)
-            continue;
-        if (! inTree)
+        std::string other;
+        if (startsWith (path, "generated/"))
         {
-            problems.push_back (where + "\"" + path + "\" is not named from the repository root");
-            continue;
+            // A header the build writes belongs to the folder whose build writes it.
+            other = writerOf (named, build, order);
+            if (other.empty())
+            {
+                problems.push_back (where + "\"" + path + "\" is written by no listed folder's build");
+                continue;
+            }
         }
-
-        if (! own.empty())
+        else
         {
-            auto other = folderOf (named, order);
+            // An angle-bracket include of a file of the tree is checked as a quoted one: the
+            // repository root is on every target's include path, so it would compile. Any other
+            // is a system or library header.
+            const bool inTree = ! named.empty() && fs::is_regular_file (root / named, ec);
+            if (include.form == IncludeLine::angled && ! inTree)
+                continue;
+            if (! inTree)
+            {
+                problems.push_back (where + "\"" + path + "\" is not named from the repository root");
+                continue;
+            }
+            other = folderOf (named, order);
             if (other.empty())
                 other = named.has_parent_path() ? named.parent_path().generic_string() : ".";
-            if (! isBelowOrSame (other, own, order))
-                problems.push_back (where + own + " includes " + other + " (\"" + path + "\"), which is not below it");
         }
 
-        if (inCore && ! startsWith (named.generic_string(), "core/"))
+        if (! own.empty() && ! isBelowOrSame (other, own, order))
+            problems.push_back (where + own + " includes " + other + " (\"" + path + "\"), which is not below it");
+
+        if (inCore && ! startsWith (other, "core/") && other != "core")
             problems.push_back (where + "the core includes " + path + " from outside core/");
     }
 }
@@ -294,7 +338,7 @@ std::vector<std::string> layerProblems (const fs::path& root, const fs::path& li
     }
 
     for (const auto& source : sources)
-        checkIncludes (root, source, order, problems);
+        checkIncludes (root, links.parent_path(), source, order, problems);
 
     checkLinks (links, order, problems);
     return problems;

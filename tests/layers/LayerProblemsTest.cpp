@@ -34,8 +34,9 @@ const std::string cleanLinks = "core/low:\n"
 
 // A small tree that keeps its order. It also holds what the checker must let pass: a tool listed
 // below part of the core, a sub-folder listed after its parent that includes the parent, a
-// spaced include, a header the build writes, system includes, and odd includes where the checker
-// does not look (the build, another build tree, tests, packages).
+// spaced include, a header the folder's own build writes, a table included by another name,
+// system includes, and odd includes where the checker does not look (the build, another build
+// tree, tests, packages).
 const Files cleanTree {
     { "cmake/layers.txt", "# bottom first\n"
                           "core/low\n"
@@ -47,13 +48,14 @@ const Files cleanTree {
     { "build/layer-links.txt", cleanLinks },
     { "core/low/Low.h", "#pragma once\n\n#include <vector>\n" },
     { "core/low/Low.cpp", "#include \"core/low/Low.h\"\n" },
+    { "core/low/Tables.inc", "#include \"core/low/Low.h\"\n" },
     { "tools/gen/Gen.h", "#pragma once\n#include \"core/low/Low.h\"\n" },
     { "core/high/High.h", "#pragma once\n#include \"core/low/Low.h\"\n#include \"generated/Tables.h\"\n" },
     { "core/high/High.cpp", "#include \"core/high/High.h\"\n" },
     { "core/high/detail/Detail.h", "#pragma once\n  #  include \"core/high/High.h\"\n" },
     { "app/App.h", "#pragma once\n" },
     { "app/App.cpp", "#include \"app/App.h\"\n#include \"core/high/detail/Detail.h\"\n#include \"tools/gen/Gen.h\"\n" },
-    { "build/generated/Tables.h", "#include \"Tables.inc\"\n" },
+    { "build/core/high/generated/Tables.h", "#include \"Tables.inc\"\n" },
     { "tests/app/AppTest.cpp", "#include \"App.h\"\n" },
     { "node_modules/addon/binding.h", "#include \"../src/binding.h\"\n" },
     { "out-asan/CMakeCache.txt", "" },
@@ -143,6 +145,36 @@ const Fault faults[] {
     { "UpwardIncludeInAngleBrackets",
       { { "core/low/Low.cpp", "#include \"core/low/Low.h\"\n#include <vector>\n#include<core/high/High.h>\n" } },
       { "core/low/Low.cpp:3: core/low includes core/high (\"core/high/High.h\"), which is not below it" } },
+
+    // A path that climbs or starts at the root reaches any file, past every include path.
+    { "IncludeClimbingOutInAngleBrackets",
+      { { "core/low/Low.cpp", "#include \"core/low/Low.h\"\n#include <../../../app/App.h>\n" } },
+      { "core/low/Low.cpp:2: \"../../../app/App.h\" climbs out of the include path, which cannot be checked" } },
+
+    { "IncludeFromTheFileSystemsRoot",
+      { { "core/low/Low.cpp", "#include \"core/low/Low.h\"\n#include </work/tree/app/App.h>\n" } },
+      { "core/low/Low.cpp:2: \"/work/tree/app/App.h\" climbs out of the include path, which cannot be checked" } },
+
+    // Pieces included by other names are read as the sources they are part of.
+    { "UpwardIncludeInTablesAndBodies",
+      { { "core/low/Tables.inc", "#include \"core/high/High.h\"\n" },
+        { "core/low/Low.ipp", "#include <app/App.h>\n" } },
+      { "core/low/Low.ipp:1: core/low includes app (\"app/App.h\"), which is not below it",
+        "core/low/Low.ipp:1: the core includes app/App.h from outside core/",
+        "core/low/Tables.inc:1: core/low includes core/high (\"core/high/High.h\"), which is not below it" } },
+
+    // A generated header is the folder's whose build writes it.
+    { "GeneratedHeaderOfAFolderAbove",
+      { { "core/low/Low.cpp", "#include \"core/low/Low.h\"\n#include \"generated/Tables.h\"\n" } },
+      { "core/low/Low.cpp:2: core/low includes core/high (\"generated/Tables.h\"), which is not below it" } },
+
+    { "GeneratedHeaderNoBuildWrites",
+      { { "core/high/High.cpp", "#include \"core/high/High.h\"\n#include \"generated/Missing.h\"\n" } },
+      { "core/high/High.cpp:2: \"generated/Missing.h\" is written by no listed folder's build" } },
+
+    { "GeneratedPrefixClimbingOut",
+      { { "core/low/Low.cpp", "#include \"core/low/Low.h\"\n#include \"generated/../core/high/High.h\"\n" } },
+      { "core/low/Low.cpp:2: \"generated/../core/high/High.h\" climbs out of the include path, which cannot be checked" } },
 
     { "IncludeThroughAMacro",
       { { "core/low/Low.cpp", "#include \"core/low/Low.h\"\n#define HIGH \"core/high/High.h\"\n#include HIGH\n" } },
