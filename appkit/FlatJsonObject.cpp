@@ -1,5 +1,6 @@
 #include "appkit/FlatJsonObject.h"
 
+#include "core/numeric/HexValue.h"
 #include "core/numeric/Utf8.h"
 
 namespace vantrel::appkit::detail
@@ -85,17 +86,6 @@ private:
             ++at;
     }
 
-    static int hexDigit (char c) noexcept
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     /** The four hex digits after a "\u", or nothing. */
     std::optional<std::uint32_t> hexQuad() noexcept
     {
@@ -104,7 +94,7 @@ private:
         std::uint32_t unit = 0;
         for (int i = 0; i < 4; ++i)
         {
-            const int digit = hexDigit (in[at++]);
+            const int digit = session::hexValue (in[at++]);
             if (digit < 0)
                 return std::nullopt;
             unit = unit * 16 + static_cast<std::uint32_t> (digit);

@@ -1,5 +1,6 @@
 #include "mcpclients/ConfigJsonReader.h"
 
+#include "core/numeric/HexValue.h"
 #include "core/numeric/Utf8.h"
 #include "mcpclients/ConfigText.h"
 
@@ -195,7 +196,7 @@ bool ConfigJsonReader::readHexDigits (std::uint32_t& value)
     value = 0;
     for (int i = 0; i < 4; ++i)
     {
-        const int digit = hexValue (text[position++]);
+        const int digit = vantrel::session::hexValue (text[position++]);
         if (digit < 0)
             return fail ("a \\u escape is cut short");
         value = value * 16 + static_cast<std::uint32_t> (digit);

@@ -45,16 +45,6 @@ std::string spliceTexts (std::string_view text, std::vector<TextEdit> edits)
         edited = spliceText (edited, edit.from, edit.to, edit.insert);
     return edited;
 }
-int hexValue (char c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string quoteConfigText (std::string_view text, QuoteStyle style)
 {

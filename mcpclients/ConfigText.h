@@ -37,9 +37,6 @@ struct TextEdit
     overlap. */
 std::string spliceTexts (std::string_view text, std::vector<TextEdit> edits);
 
-/** The value of a hexadecimal digit of either case, -1 for any other byte. */
-int hexValue (char c) noexcept;
-
 /** How a format writes a quoted string: the case of its \u escapes' digits and whether DEL is
     escaped too. */
 struct QuoteStyle

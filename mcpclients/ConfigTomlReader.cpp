@@ -1,5 +1,6 @@
 #include "mcpclients/ConfigTomlReader.h"
 
+#include "core/numeric/HexValue.h"
 #include "core/numeric/Utf8.h"
 #include "mcpclients/ConfigText.h"
 
@@ -284,7 +285,7 @@ bool ConfigTomlReader::readEscapedCode (int digits, std::string_view reason, std
     std::uint64_t code = 0;
     for (int i = 0; i < digits; ++i)
     {
-        const int digit = hexValue (text[position++]);
+        const int digit = vantrel::session::hexValue (text[position++]);
         if (digit < 0)
             return fail (reason);
         code = code * 16 + static_cast<std::uint64_t> (digit);

@@ -50,28 +50,38 @@ inline std::size_t utf8SequenceAt (std::string_view text, std::size_t i) noexcep
     return length;
 }
 
+/** Writes the UTF-8 form of a code point (at most U+10FFFF) into `bytes`; gives its length. */
+inline std::size_t encodeUtf8 (std::uint32_t cp, char (&bytes)[4]) noexcept
+{
+    if (cp < 0x80)
+    {
+        bytes[0] = static_cast<char> (cp);
+        return 1;
+    }
+    if (cp < 0x800)
+    {
+        bytes[0] = static_cast<char> (0xC0 | (cp >> 6));
+        bytes[1] = static_cast<char> (0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000)
+    {
+        bytes[0] = static_cast<char> (0xE0 | (cp >> 12));
+        bytes[1] = static_cast<char> (0x80 | ((cp >> 6) & 0x3F));
+        bytes[2] = static_cast<char> (0x80 | (cp & 0x3F));
+        return 3;
+    }
+    bytes[0] = static_cast<char> (0xF0 | (cp >> 18));
+    bytes[1] = static_cast<char> (0x80 | ((cp >> 12) & 0x3F));
+    bytes[2] = static_cast<char> (0x80 | ((cp >> 6) & 0x3F));
+    bytes[3] = static_cast<char> (0x80 | (cp & 0x3F));
+    return 4;
+}
+
 /** Appends one code point (at most U+10FFFF) as UTF-8. */
 inline void appendUtf8 (std::string& out, std::uint32_t cp)
 {
-    if (cp < 0x80)
-        out += static_cast<char> (cp);
-    else if (cp < 0x800)
-    {
-        out += static_cast<char> (0xC0 | (cp >> 6));
-        out += static_cast<char> (0x80 | (cp & 0x3F));
-    }
-    else if (cp < 0x10000)
-    {
-        out += static_cast<char> (0xE0 | (cp >> 12));
-        out += static_cast<char> (0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char> (0x80 | (cp & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char> (0xF0 | (cp >> 18));
-        out += static_cast<char> (0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char> (0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char> (0x80 | (cp & 0x3F));
-    }
+    char bytes[4];
+    out.append (bytes, encodeUtf8 (cp, bytes));
 }
 } // namespace vantrel::session

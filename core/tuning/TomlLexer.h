@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/numeric/HexValue.h"
 #include "core/numeric/Utf8.h"
 
 #include <cstddef>
@@ -57,45 +58,6 @@ constexpr bool isBareKeyCharacter (char c) noexcept
 constexpr bool endsToken (char c) noexcept
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '#' || c == ',' || c == ']' || c == '}';
-}
-
-constexpr int hexValue (char c) noexcept
-{
-    if (isDigit (c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-/** Writes the UTF-8 form of a code point (at most U+10FFFF) into `bytes`; gives its length. */
-inline std::size_t encodeUtf8 (std::uint32_t cp, char (&bytes)[4]) noexcept
-{
-    if (cp < 0x80)
-    {
-        bytes[0] = static_cast<char> (cp);
-        return 1;
-    }
-    if (cp < 0x800)
-    {
-        bytes[0] = static_cast<char> (0xC0 | (cp >> 6));
-        bytes[1] = static_cast<char> (0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000)
-    {
-        bytes[0] = static_cast<char> (0xE0 | (cp >> 12));
-        bytes[1] = static_cast<char> (0x80 | ((cp >> 6) & 0x3F));
-        bytes[2] = static_cast<char> (0x80 | (cp & 0x3F));
-        return 3;
-    }
-    bytes[0] = static_cast<char> (0xF0 | (cp >> 18));
-    bytes[1] = static_cast<char> (0x80 | ((cp >> 12) & 0x3F));
-    bytes[2] = static_cast<char> (0x80 | ((cp >> 6) & 0x3F));
-    bytes[3] = static_cast<char> (0x80 | (cp & 0x3F));
-    return 4;
 }
 
 /** A byte offset of a text with its 1-based line and column, the column counted in UTF-8

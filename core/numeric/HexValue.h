@@ -1,0 +1,18 @@
+#pragma once
+
+namespace vantrel::session
+{
+/** The value of a hexadecimal digit of either case, 0 to 15, or -1 for any other byte: the one
+    reader of the \u escapes of every text format the programs read (TOML, JSON, the AI clients'
+    configuration files). */
+constexpr int hexValue (char c) noexcept
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+} // namespace vantrel::session
