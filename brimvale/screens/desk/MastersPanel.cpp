@@ -7,7 +7,6 @@
 #include "dorvel/view/Theme.h"
 #include "dorvel/view/UiFont.h"
 #include "dorvel/widgets/Glyphs.h"
-#include "dorvel/widgets/MouseClick.h"
 
 #include <algorithm>
 
@@ -71,7 +70,7 @@ void MastersPanel::paint (juce::Graphics& g)
     for (const int y : lines)
         g.fillRect (14, y, std::max (0, getWidth() - 28), 1);
     for (std::size_t i = 0; i < layout.size(); ++i)
-        paintRow (g, layout[i], static_cast<int> (i) == hovered);
+        paintRow (g, layout[i], static_cast<int> (i) == picker.hovered());
 }
 
 void MastersPanel::paintRow (juce::Graphics& g, const Row& row, bool hover) const
@@ -166,28 +165,22 @@ void MastersPanel::paintMaster (juce::Graphics& g, const Desk::Master& master, j
 
 void MastersPanel::mouseMove (const juce::MouseEvent& e)
 {
-    const int row = rowAt (e.getPosition());
-    if (row != hovered)
-    {
-        hovered = row;
+    if (picker.moved (e))
         repaint();
-    }
 }
 
 void MastersPanel::mouseExit (const juce::MouseEvent&)
 {
-    hovered = -1;
+    picker.left();
     repaint();
 }
 
 void MastersPanel::mouseUp (const juce::MouseEvent& e)
 {
-    if (! dorvel::isClick (e))
+    const auto index = picker.clicked (e);
+    if (! index.has_value())
         return;
-    const int index = rowAt (e.getPosition());
-    if (index < 0)
-        return;
-    const Row row = layout[static_cast<std::size_t> (index)];
+    const Row row = layout[static_cast<std::size_t> (*index)];
     switch (row.kind)
     {
         case RowKind::original:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brimvale/desk/Desk.h"
+#include "brimvale/screens/desk/RowPicker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -74,6 +75,6 @@ private:
     std::vector<Row> layout;
     std::vector<int> lines;
     int height = 0;
-    int hovered = -1;
+    RowPicker picker { [this] (juce::Point<int> point) { return rowAt (point); } };
 };
 } // namespace tamblet::brimvale

@@ -6,7 +6,6 @@
 #include "brimvale/shared/OwnTarget.h"
 #include "dorvel/view/Theme.h"
 #include "dorvel/view/UiFont.h"
-#include "dorvel/widgets/MouseClick.h"
 #include "dorvel/widgets/Popups.h"
 
 #include <algorithm>
@@ -295,7 +294,7 @@ void TargetList::paint (juce::Graphics& g)
     for (std::size_t i = 0; i < layout.size(); ++i)
     {
         const auto& row = layout[i];
-        const bool hover = static_cast<int> (i) == hovered;
+        const bool hover = static_cast<int> (i) == picker.hovered();
         switch (row.kind)
         {
             case RowKind::header:
@@ -491,28 +490,22 @@ void TargetList::paintMore (juce::Graphics& g, const Row& row, bool hover) const
 
 void TargetList::mouseMove (const juce::MouseEvent& e)
 {
-    const int row = rowAt (e.getPosition());
-    if (row != hovered)
-    {
-        hovered = row;
+    if (picker.moved (e))
         repaint();
-    }
 }
 
 void TargetList::mouseExit (const juce::MouseEvent&)
 {
-    hovered = -1;
+    picker.left();
     repaint();
 }
 
 void TargetList::mouseUp (const juce::MouseEvent& e)
 {
-    if (! dorvel::isClick (e))
+    const auto index = picker.clicked (e);
+    if (! index.has_value())
         return;
-    const int index = rowAt (e.getPosition());
-    if (index < 0)
-        return;
-    const Row row = layout[static_cast<std::size_t> (index)];
+    const Row row = layout[static_cast<std::size_t> (*index)];
     switch (row.kind)
     {
         case RowKind::more:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brimvale/desk/Desk.h"
+#include "brimvale/screens/desk/RowPicker.h"
 #include "brimvale/shared/TargetGroups.h"
 #include "dorvel/widgets/Pill.h"
 
@@ -118,7 +119,7 @@ private:
     bool showMore;
     bool moreOpen = false;
     std::vector<Row> layout;
-    int hovered = -1;
+    RowPicker picker { [this] (juce::Point<int> point) { return rowAt (point); } };
     juce::LookAndFeel* menuLook;
     std::unique_ptr<dorvel::Pill> ownLufs;
     std::unique_ptr<dorvel::Pill> ownDbtp;
