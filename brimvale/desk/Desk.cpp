@@ -1,5 +1,7 @@
 #include "brimvale/desk/Desk.h"
 
+#include "brimvale/shared/TargetGroups.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -264,6 +266,11 @@ void Desk::setWished (const std::string& key, bool on)
         return;
     }
     tell (&Listener::lookChanged);
+}
+
+std::vector<std::string> Desk::wishedKeys() const
+{
+    return wishedTargetKeys (targetGroups (static_cast<int> (madeFor)), wished);
 }
 
 void Desk::setWishes (std::vector<std::string> keys)

@@ -354,6 +354,9 @@ public:
     bool heightsDragging() const noexcept { return seamHeld; }
     /** The targets GO makes, in order. */
     const std::vector<std::string>& wishes() const noexcept { return wished; }
+    /** The keys GO masters: every wished entry of the edition's target groups, in group order
+        (`wishedTargetKeys`), so that the toolbar and GO read the same list. */
+    std::vector<std::string> wishedKeys() const;
     bool warm() const noexcept { return warmNext; }
     OwnTarget own() const noexcept { return ownNext; }
     Notes& notes() noexcept { return projectNotes; }

@@ -6,7 +6,6 @@
 #include "brimvale/screens/desk/LaneHeights.h"
 #include "brimvale/shared/ChangeHook.h"
 #include "brimvale/shared/OwnTarget.h"
-#include "brimvale/shared/TargetGroups.h"
 #include "brimvale/store/RecentProjects.h"
 #include "dorvel/app/shell/AppContent.h"
 
@@ -224,7 +223,7 @@ void DeskScreen::connect()
     toolbarPanel->onGo = [this] {
         if (picker->isVisible())
             picker->close();
-        masterRunner.go (wishedTargetKeys (targetGroups (static_cast<int> (deskModel.edition())), deskModel.wishes()));
+        masterRunner.go (deskModel.wishedKeys());
     };
     toolbarPanel->onStop = [this] { masterRunner.stopMaking(); };
     toolbarPanel->onModes = [this] {

@@ -4,7 +4,6 @@
 #include "brimvale/desk/runner/MenuIcon.h"
 #include "brimvale/screens/TargetLook.h"
 #include "brimvale/screens/desk/ToolbarTexts.h"
-#include "brimvale/shared/TargetGroups.h"
 #include "dorvel/i18n/Phrasebook.h"
 #include "dorvel/view/Theme.h"
 #include "dorvel/widgets/Popups.h"
@@ -263,7 +262,7 @@ void DeskToolbar::updateZoomPill()
 
 void DeskToolbar::updateMasterPill()
 {
-    const auto keys = wishedTargetKeys (targetGroups (static_cast<int> (desk.edition())), desk.wishes());
+    const auto keys = desk.wishedKeys();
     std::vector<juce::Colour> dots;
     dots.reserve (keys.size());
     for (const auto& key : keys)

@@ -4,7 +4,6 @@
 #include "brimvale/screens/ClockText.h"
 #include "brimvale/screens/TargetLook.h"
 #include "brimvale/screens/desk/BlockColumn.h"
-#include "brimvale/shared/TargetGroups.h"
 #include "dorvel/app/shell/ReportWording.h"
 #include "dorvel/i18n/Languages.h"
 #include "dorvel/i18n/Phrasebook.h"
@@ -62,7 +61,7 @@ std::string modesKey (int language, int count)
 juce::String modesText (const Desk& desk)
 {
     const auto& book = i18n::Phrasebook::instance();
-    const auto keys = wishedTargetKeys (targetGroups (static_cast<int> (desk.edition())), desk.wishes());
+    const auto keys = desk.wishedKeys();
     if (keys.empty())
         return book.words ("modesNone");
     if (keys.size() == 1)
