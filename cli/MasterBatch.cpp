@@ -90,6 +90,98 @@ brimvale::FitOrder fitOrderOf (const MasterOrder& order, const BatchResult& firs
     fit.fromOdg = first.damage->score->odg;
     return fit;
 }
+
+/** The batch's source files, each read once for all its targets, when its first job is handed to
+    the pool, and let go of after its last one (the jobs hold it while they run); a file no job
+    needs is not read. A precise run keeps a file past its first round only while a fit of one of
+    its masters is still to run, so that memory holds what is still to be done and not every file
+    at once. */
+class BatchSources
+{
+public:
+    BatchSources (const std::vector<std::string>& paths, const std::vector<BatchJob>& batchJobs)
+        : files (paths), jobs (batchJobs), sources (paths.size()), errors (paths.size()), read (paths.size(), false)
+    {
+    }
+
+    /** Job i's source, read when no job read it before; null when it could not be read or is
+        silent (`error` says why). */
+    const std::shared_ptr<const brimvale::SourceAudio>& of (std::size_t i)
+    {
+        const std::size_t file = jobs[i].file;
+        if (! read[file])
+        {
+            sources[file] = readSource (files[file], errors[file]);
+            // Digital silence has no loudness to master to: said at once, not after its analysis.
+            if (sources[file] != nullptr && isSilent (*sources[file]))
+            {
+                errors[file] = "nothing to master in " + files[file] + ": it is silent";
+                sources[file].reset();
+            }
+            read[file] = true;
+        }
+        return sources[file];
+    }
+
+    /** Job i's source as it is kept now, never read again: null once let go of. */
+    std::shared_ptr<const brimvale::SourceAudio> kept (std::size_t i) const { return sources[jobs[i].file]; }
+
+    /** Why job i's source could not be read. */
+    const std::string& error (std::size_t i) const { return errors[jobs[i].file]; }
+
+    /** Whether job i is the last of its file. */
+    bool lastOfItsFile (std::size_t i) const { return i + 1 == jobs.size() || jobs[i + 1].file != jobs[i].file; }
+
+    /** Lets go of the file's samples (the jobs that hold them keep them). */
+    void release (std::size_t file) { sources[file].reset(); }
+
+private:
+    const std::vector<std::string>& files;
+    const std::vector<BatchJob>& jobs;
+    std::vector<std::shared_ptr<const brimvale::SourceAudio>> sources;
+    std::vector<std::string> errors;
+    std::vector<bool> read;
+};
+
+/** Runs one round on its board: hands the pool one job per worker at a time (`start` gives the
+    pool's id of the job it handed over, or none when it ended the job at once), settles each job
+    as it is done (`settle`, after the next job is handed over), marks it in `finished`, and, when
+    `stop` stopped the run, tells the jobs not begun that they are cancelled. True when stopped. */
+bool runRound (MasterBoard& board, bool precise, BatchPool* pool, std::size_t atOnce, const MasterBatch::StopCallback& stop,
+               std::vector<bool>& finished, const std::function<std::optional<std::int64_t> (std::size_t)>& start,
+               const std::function<void (std::size_t)>& settle)
+{
+    const std::size_t count = finished.size();
+    std::fill (finished.begin(), finished.end(), false);
+    std::vector<bool> queued (count, false);
+    std::vector<std::int64_t> ids;
+    std::size_t next = 0;
+    std::size_t running = 0;
+    const auto queueJobs = [&]
+    {
+        for (; next < count && running < atOnce; ++next)
+            if (const std::optional<std::int64_t> id = start (next))
+            {
+                queued[next] = true;
+                ++running;
+                ids.push_back (*id);
+            }
+    };
+    const auto finishJob = [&] (std::size_t i)
+    {
+        finished[i] = true;
+        if (queued[i])
+            --running;
+        queueJobs();
+        settle (i);
+    };
+    queueJobs();
+    const bool stopped = waitForRound (board, ids, pool, stop, finishJob);
+    if (stopped)
+        for (; next < count; ++next)
+            board.observer (next, precise, false)->failed ("cancelled", brimvale::FailReason::other);
+    return stopped;
+}
 } // namespace
 
 MasterBatch::MasterBatch (MasterOptions options, BatchPoolMaker makePool_)
@@ -113,60 +205,14 @@ MasterBatch::MasterBatch (MasterOptions options, BatchPoolMaker makePool_)
 std::vector<BatchResult> MasterBatch::run (MasterBoard::Listener* listener, const StopCallback& stop)
 {
     const std::size_t count = batchJobs.size();
-    std::vector<BatchResult> results (count);
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        const std::string& key = batchJobs[i].target;
-        BatchResult& result = results[i];
-        result.source = fromWorkingFolder (opts.files[batchJobs[i].file]).getFullPathName().toStdString();
-        result.target = key;
-        result.name = nameOf (key);
-        if (opts.lufs.has_value() && autoLoudness (key))
-            result.note = autoLoudnessNote;
-        if (opts.warm && ! isModeKey (key))
-            result.note += (result.note.empty() ? "" : "; ") + std::string (neutralSaturationNote);
-    }
+    std::vector<BatchResult> results = namedResults();
 
     // A folder the masters cannot go into fails every job before any file is read or master made,
     // and so does a master's name longer than its folder takes.
     const std::string folderProblem = count > 0 ? masterFolderProblem (opts.out) : std::string();
-    std::vector<std::string> nameProblems (count);
-    for (std::size_t i = 0; i < count && folderProblem.empty(); ++i)
-    {
-        const BatchResult& result = results[i];
-        const juce::File folder = masterFolderFor (opts.out, result.source);
-        const std::string name = masterFileStem (result.source, result.name, false) + brimvale::files::extension ({ opts.format, 24 });
-        if (const std::string refusal = brimvale::files::nameRefusal (folder, name); ! refusal.empty())
-            nameProblems[i] = brimvale::files::failText ("failCannotWrite", folder.getChildFile (juce::String::fromUTF8 (name.c_str()))
-                                                                                .getFullPathName()
-                                                                                .toStdString())
-                              + ": " + refusal;
-    }
+    const std::vector<std::string> nameProblems = folderProblem.empty() ? nameProblemsOf (results) : std::vector<std::string> (count);
 
-    // Every file is read once for all its targets, when its first job is handed to the pool, and
-    // let go of after its last one (the jobs hold it while they run); a file no job needs is not
-    // read. A precise run keeps a file past its first round only while a fit of one of its masters
-    // is still to run, so that memory holds what is still to be done and not every file at once.
-    std::vector<std::shared_ptr<const brimvale::SourceAudio>> sources (opts.files.size());
-    std::vector<std::string> readErrors (opts.files.size());
-    std::vector<bool> read (opts.files.size(), false);
-    const auto sourceOf = [&] (std::size_t i) -> const std::shared_ptr<const brimvale::SourceAudio>&
-    {
-        const std::size_t file = batchJobs[i].file;
-        if (! read[file])
-        {
-            sources[file] = readSource (opts.files[file], readErrors[file]);
-            // Digital silence has no loudness to master to: said at once, not after its analysis.
-            if (sources[file] != nullptr && isSilent (*sources[file]))
-            {
-                readErrors[file] = "nothing to master in " + opts.files[file] + ": it is silent";
-                sources[file].reset();
-            }
-            read[file] = true;
-        }
-        return sources[file];
-    };
-    const auto lastOfItsFile = [&] (std::size_t i) { return i + 1 == count || batchJobs[i + 1].file != batchJobs[i].file; };
+    BatchSources sources (opts.files, batchJobs);
     // Whether the precise round fits job i's first master (its source aside).
     const auto fitsFrom = [&] (std::size_t i)
     {
@@ -178,7 +224,6 @@ std::vector<BatchResult> MasterBatch::run (MasterBoard::Listener* listener, cons
     MasterBoard first (count, opts.damage, listener);
     std::unique_ptr<MasterBoard> second;
     std::vector<MasterOrder> orders (count);
-    std::vector<bool> queued (count, false);
     std::vector<bool> finished (count, false);
     bool stopped = false;
     // Lets go of job i's file once every first-round job of it is finished and none is fitted.
@@ -188,7 +233,7 @@ std::vector<BatchResult> MasterBatch::run (MasterBoard::Listener* listener, cons
         for (std::size_t j = 0; j < count; ++j)
             if (batchJobs[j].file == file && (! finished[j] || fitsFrom (j)))
                 return;
-        sources[file].reset();
+        sources.release (file);
     };
     {
         std::unique_ptr<BatchPool> pool = makePool && folderProblem.empty() ? makePool (opts.workers) : nullptr;
@@ -197,94 +242,54 @@ std::vector<BatchResult> MasterBatch::run (MasterBoard::Listener* listener, cons
         // when a master of it is about to start, and let go of once its last one is handed over.
         const std::size_t atOnce =
             pool != nullptr && pool->workerCount() > 0 ? static_cast<std::size_t> (pool->workerCount()) : std::max<std::size_t> (count, 1);
-        std::vector<std::int64_t> ids;
-        std::size_t next = 0;
-        std::size_t running = 0;
 
-        const auto queueMasters = [&]
+        const auto startMaster = [&] (std::size_t i) -> std::optional<std::int64_t>
         {
-            for (; next < count && running < atOnce; ++next)
+            const bool writable = folderProblem.empty() && nameProblems[i].empty();
+            const std::shared_ptr<const brimvale::SourceAudio> source = writable ? sources.of (i) : nullptr;
+            if (! opts.precise && sources.lastOfItsFile (i))
+                sources.release (batchJobs[i].file);
+            if (source != nullptr)
+                results[i].sourceDamage = sourceDamageText (*source);
+            if (source == nullptr || pool == nullptr)
             {
-                const std::size_t i = next;
-                const bool writable = folderProblem.empty() && nameProblems[i].empty();
-                const std::shared_ptr<const brimvale::SourceAudio> source =
-                    writable ? sourceOf (i) : std::shared_ptr<const brimvale::SourceAudio>();
-                if (! opts.precise && lastOfItsFile (i))
-                    sources[batchJobs[i].file].reset();
-                if (source != nullptr)
-                    results[i].sourceDamage = sourceDamageText (*source);
-                if (source == nullptr || pool == nullptr)
-                {
-                    const std::string why = ! folderProblem.empty()   ? folderProblem
-                                            : ! nameProblems[i].empty() ? nameProblems[i]
-                                            : source == nullptr        ? readErrors[batchJobs[i].file]
-                                                                       : std::string();
-                    first.observer (i, false, false)->failed (why, brimvale::FailReason::other);
-                    continue;
-                }
-                orders[i] = orderOf (batchJobs[i].target);
-                queued[i] = true;
-                ++running;
-                ids.push_back (pool->master (source, orders[i], first.observer (i, false, endsWithStop (orders[i]))));
+                const std::string why = ! folderProblem.empty()   ? folderProblem
+                                        : ! nameProblems[i].empty() ? nameProblems[i]
+                                        : source == nullptr        ? sources.error (i)
+                                                                   : std::string();
+                first.observer (i, false, false)->failed (why, brimvale::FailReason::other);
+                return std::nullopt;
             }
+            orders[i] = orderOf (batchJobs[i].target);
+            return pool->master (source, orders[i], first.observer (i, false, endsWithStop (orders[i])));
         };
         // Each master is written as soon as it is final and its samples let go of; the next job
         // starts first, so that no worker waits for the file.
-        const auto finishMaster = [&] (std::size_t i)
+        const auto settleMaster = [&] (std::size_t i)
         {
-            finished[i] = true;
-            if (queued[i])
-                --running;
-            queueMasters();
             settle (i, first.take (i), false, results[i], first);
             releaseIfNoFitLeft (i);
         };
-        queueMasters();
-        stopped = waitForRound (first, ids, pool.get(), stop, finishMaster);
-        if (stopped)
-            for (; next < count; ++next)
-                first.observer (next, false, false)->failed ("cancelled", brimvale::FailReason::other);
+        stopped = runRound (first, false, pool.get(), atOnce, stop, finished, startMaster, settleMaster);
 
         if (! stopped && opts.precise && pool != nullptr)
         {
             round = 1;
             second = std::make_unique<MasterBoard> (count, true, listener);
-            std::fill (finished.begin(), finished.end(), false);
-            std::fill (queued.begin(), queued.end(), false);
-            ids.clear();
-            next = 0;
-            running = 0;
-            const auto queueFits = [&]
+            const auto startFit = [&] (std::size_t i) -> std::optional<std::int64_t>
             {
-                for (; next < count && running < atOnce; ++next)
+                const std::shared_ptr<const brimvale::SourceAudio> source = sources.kept (i);
+                if (sources.lastOfItsFile (i))
+                    sources.release (batchJobs[i].file);
+                if (! fitsFrom (i) || source == nullptr)
                 {
-                    const std::size_t i = next;
-                    const std::shared_ptr<const brimvale::SourceAudio> source = sources[batchJobs[i].file];
-                    if (lastOfItsFile (i))
-                        sources[batchJobs[i].file].reset();
-                    if (! fitsFrom (i) || source == nullptr)
-                    {
-                        second->observer (i, true, false)->fitted (FitResult {});
-                        continue;
-                    }
-                    queued[i] = true;
-                    ++running;
-                    ids.push_back (pool->fit (source, fitOrderOf (orders[i], results[i]), second->observer (i, true, false)));
+                    second->observer (i, true, false)->fitted (FitResult {});
+                    return std::nullopt;
                 }
+                return pool->fit (source, fitOrderOf (orders[i], results[i]), second->observer (i, true, false));
             };
-            const auto finishFit = [&] (std::size_t i)
-            {
-                finished[i] = true;
-                if (queued[i])
-                    --running;
-                queueFits();
-                settlePrecise (second->take (i), results[i], *second, i);
-            };
-            queueFits();
-            stopped = waitForRound (*second, ids, pool.get(), stop, finishFit);
-            if (stopped)
-                for (; next < count; ++next)
-                    second->observer (next, true, false)->failed ("cancelled", brimvale::FailReason::other);
+            const auto settleFit = [&] (std::size_t i) { settlePrecise (second->take (i), results[i], *second, i); };
+            stopped = runRound (*second, true, pool.get(), atOnce, stop, finished, startFit, settleFit);
         }
     }
 
@@ -299,6 +304,41 @@ std::vector<BatchResult> MasterBatch::run (MasterBoard::Listener* listener, cons
             if (! finished[i])
                 settlePrecise (second->take (i), results[i], *second, i);
     return results;
+}
+
+std::vector<BatchResult> MasterBatch::namedResults() const
+{
+    std::vector<BatchResult> results (batchJobs.size());
+    for (std::size_t i = 0; i < batchJobs.size(); ++i)
+    {
+        const std::string& key = batchJobs[i].target;
+        BatchResult& result = results[i];
+        result.source = fromWorkingFolder (opts.files[batchJobs[i].file]).getFullPathName().toStdString();
+        result.target = key;
+        result.name = nameOf (key);
+        if (opts.lufs.has_value() && autoLoudness (key))
+            result.note = autoLoudnessNote;
+        if (opts.warm && ! isModeKey (key))
+            result.note += (result.note.empty() ? "" : "; ") + std::string (neutralSaturationNote);
+    }
+    return results;
+}
+
+std::vector<std::string> MasterBatch::nameProblemsOf (const std::vector<BatchResult>& results) const
+{
+    std::vector<std::string> problems (results.size());
+    for (std::size_t i = 0; i < results.size(); ++i)
+    {
+        const BatchResult& result = results[i];
+        const juce::File folder = masterFolderFor (opts.out, result.source);
+        const std::string name = masterFileStem (result.source, result.name, false) + brimvale::files::extension ({ opts.format, 24 });
+        if (const std::string refusal = brimvale::files::nameRefusal (folder, name); ! refusal.empty())
+            problems[i] = brimvale::files::failText ("failCannotWrite", folder.getChildFile (juce::String::fromUTF8 (name.c_str()))
+                                                                            .getFullPathName()
+                                                                            .toStdString())
+                          + ": " + refusal;
+    }
+    return problems;
 }
 
 void MasterBatch::settle (std::size_t job, MasterOutcome outcome, bool stopped, BatchResult& result, MasterBoard& board) const
@@ -355,14 +395,14 @@ double MasterBatch::progress (const MasterBoard& board) const
 
 std::string MasterBatch::nameOf (const std::string& key) const
 {
-    const auto entry = std::find_if (listed.begin(), listed.end(), [&key] (const auto& e) { return e.key == key; });
-    return entry != listed.end() ? entry->name : key;
+    const auto* entry = vantrel::session::entryWithKey (listed, key);
+    return entry != nullptr ? entry->name : key;
 }
 
 bool MasterBatch::autoLoudness (const std::string& key) const
 {
-    const auto entry = std::find_if (listed.begin(), listed.end(), [&key] (const auto& e) { return e.key == key; });
-    return isModeKey (key) || (entry != listed.end() && entry->hasMode);
+    const auto* entry = vantrel::session::entryWithKey (listed, key);
+    return isModeKey (key) || (entry != nullptr && entry->hasMode);
 }
 
 MasterOrder MasterBatch::orderOf (const std::string& key) const

@@ -60,6 +60,11 @@ public:
     double progress (const MasterBoard& board) const;
 
 private:
+    /** One result per job with its source, target, name and notes, before any work. */
+    std::vector<BatchResult> namedResults() const;
+    /** Per job, why its master could not be written under its name in its folder; empty when it
+        can. */
+    std::vector<std::string> nameProblemsOf (const std::vector<BatchResult>& results) const;
     std::string nameOf (const std::string& key) const;
     bool autoLoudness (const std::string& key) const;
     brimvale::MasterOrder orderOf (const std::string& key) const;
