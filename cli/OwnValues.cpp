@@ -23,9 +23,9 @@ bool among (std::span<const double> choices, double value) noexcept
 
 std::string targetName (const std::string& key)
 {
-    for (const auto& entry : listedTargets())
-        if (entry.key == key)
-            return entry.name;
+    const std::vector<vantrel::session::CatalogueEntry> listed = listedTargets();
+    if (const auto* entry = vantrel::session::entryWithKey (listed, key))
+        return entry->name;
     return publicTargetKey (key);
 }
 } // namespace

@@ -112,9 +112,8 @@ std::vector<CatalogueEntry> listedTargets()
         for (const brimvale::TargetGroup& group : *list)
             for (const brimvale::TargetRow& row : group.rows)
             {
-                const auto it = std::find_if (all.begin(), all.end(), [&row] (const CatalogueEntry& e) { return e.key == row.key; });
-                if (it != all.end())
-                    offered.push_back (*it);
+                if (const CatalogueEntry* entry = vantrel::session::entryWithKey (all, row.key))
+                    offered.push_back (*entry);
             }
     return offered;
 }

@@ -31,12 +31,6 @@ bool isDistributorKey (std::string_view key) noexcept
     return listed (vantrel::session::hiddenTargetKeys, key);
 }
 
-const CatalogueEntry* entryOf (const std::vector<CatalogueEntry>& entries, std::string_view key) noexcept
-{
-    const auto it = std::find_if (entries.begin(), entries.end(), [key] (const CatalogueEntry& e) { return e.key == key; });
-    return it != entries.end() ? &*it : nullptr;
-}
-
 TargetRow rowOf (const CatalogueEntry& entry)
 {
     const auto& catalogue = vantrel::session::TargetCatalogue::instance();
@@ -69,7 +63,7 @@ struct Builder
                 placed.push_back (entry.key);
             };
             for (std::string_view key : g.keys)
-                if (const CatalogueEntry* entry = entryOf (entries, key))
+                if (const CatalogueEntry* entry = vantrel::session::entryWithKey (entries, key))
                     place (*entry);
             if (! g.groupWord.empty())
                 for (const CatalogueEntry& entry : entries)

@@ -34,7 +34,7 @@ void applyFixedTarget (CatalogueEntry& entry) noexcept
 
 bool hasEntry (const std::vector<CatalogueEntry>& entries, std::string_view key) noexcept
 {
-    return std::any_of (entries.begin(), entries.end(), [key] (const CatalogueEntry& e) { return e.key == key; });
+    return entryWithKey (entries, key) != nullptr;
 }
 
 /** The loudness a rule decides for: the override when given, else the fixed delivery's or the
@@ -263,6 +263,12 @@ const std::vector<CatalogueEntry>& allTargets()
     return TargetCatalogue::instance().targets();
 }
 
+const CatalogueEntry* entryWithKey (std::span<const CatalogueEntry> entries, std::string_view key) noexcept
+{
+    const auto it = std::find_if (entries.begin(), entries.end(), [key] (const CatalogueEntry& e) { return e.key == key; });
+    return it != entries.end() ? &*it : nullptr;
+}
+
 std::optional<std::uint8_t> modeOfTarget (std::string_view key) noexcept
 {
     if (const ModeAlias* alias = findModeAlias (key))
@@ -293,10 +299,8 @@ PlanLevels targetLevelsForPlan (std::string_view key, std::optional<double> lufs
     std::optional<double> lufs = lufsOverride;
     if (! lufs.has_value())
     {
-        const auto& entries = allTargets();
-        const auto it = std::find_if (entries.begin(), entries.end(), [key] (const CatalogueEntry& e) { return e.key == key; });
-        if (it != entries.end())
-            lufs = it->lufs;
+        if (const CatalogueEntry* entry = entryWithKey (allTargets(), key))
+            lufs = entry->lufs;
     }
     // A loudness that is not a number gives no plan rather than NaN shares.
     if (! lufs.has_value() || std::isnan (*lufs))

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,6 +120,10 @@ private:
 
 /** `TargetCatalogue::instance().targets()`. */
 const std::vector<CatalogueEntry>& allTargets();
+
+/** The entry of a key among entries (the catalogue's, or a listing of them): the first whose key
+    it is, null when none is. The one lookup of a target key in a list of entries. */
+const CatalogueEntry* entryWithKey (std::span<const CatalogueEntry> entries, std::string_view key) noexcept;
 
 /** The loudness mode a key masters in: an alias's mode, 14 (curve4Dense) for a service or a
     standard, else none. */

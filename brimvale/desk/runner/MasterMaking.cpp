@@ -20,9 +20,8 @@ using vantrel::session::isModeKey;
 /** The catalogue's display name of the key; none when the catalogue has no such key. */
 std::optional<std::string> catalogueName (const std::string& key)
 {
-    for (const auto& entry : vantrel::session::allTargets())
-        if (entry.key == key)
-            return entry.name;
+    if (const auto* entry = vantrel::session::entryWithKey (vantrel::session::allTargets(), key))
+        return entry->name;
     return std::nullopt;
 }
 
