@@ -1,5 +1,6 @@
 #include "cli/MasterCommand.h"
 
+#include "brimvale/shared/Delivery.h"
 #include "cli/ConsolePrinter.h"
 #include "cli/LineEscape.h"
 #include "cli/MasterBatch.h"
@@ -41,6 +42,142 @@ std::optional<int> readCount (const std::string& text, int low)
     if (! value.has_value() || ! std::isfinite (*value) || *value != std::floor (*value) || *value < low || *value > 64)
         return std::nullopt;
     return static_cast<int> (*value);
+}
+
+/** What a master command's words say, as they are read. */
+struct MasterWords
+{
+    MasterOptions options;
+    bool list = false;
+    /** The reference file named, empty when none. */
+    std::string reference;
+    /** The --target values as typed, resolved once every word is read. */
+    std::vector<std::string> names;
+    bool formatNamed = false;
+};
+
+/** Takes one option word with its value (empty for a switch); the error, empty when the word is
+    taken. */
+std::string takeOption (const std::string& word, const std::string& value, MasterWords& read)
+{
+    MasterOptions& options = read.options;
+    if (word == "--list")
+        read.list = true;
+    else if (word == "--damage")
+        options.damage = true;
+    else if (word == "--precise")
+        options.damage = options.precise = true;
+    else if (word == "--force")
+        options.force = true;
+    else if (word == "--target" || word == "--targets")
+        read.names.push_back (value);
+    else if (word == "--lufs" || word == "--tp")
+    {
+        const std::optional<double> number = readNumber (value);
+        if (! number.has_value() || ! std::isfinite (*number))
+            return word + " needs a number, e.g. " + (word == "--lufs" ? "-7" : "-0.5");
+        (word == "--lufs" ? options.lufs : options.tp) = *number;
+    }
+    else if (word == "--out")
+    {
+        // An empty folder would silently mean "beside each source", which the user did not ask for.
+        if (value.empty())
+            return "--out needs a folder, e.g. masters";
+        options.out = value;
+    }
+    else if (word == "--saturation")
+    {
+        if (value != "neutral" && value != "warm")
+            return "--saturation is neutral or warm";
+        options.warm = value == "warm";
+    }
+    else if (word == "--reference")
+        read.reference = value;
+    else if (word == "--format")
+    {
+        if (value == "wav")
+            options.format = brimvale::files::wav;
+        else if (value == "aiff" || value == "aif")
+            options.format = brimvale::files::aiff;
+        else if (value == "flac")
+            options.format = brimvale::files::flac;
+        else
+            return "--format is wav, aiff or flac";
+        read.formatNamed = true;
+    }
+    else if (word == "--bits")
+    {
+        const std::optional<int> bits = readCount (value, 16);
+        if (! bits.has_value() || (*bits != 16 && *bits != 24 && *bits != 32))
+            return "--bits is 16, 24 or 32";
+        options.bits = *bits;
+    }
+    else if (word == "--workers")
+    {
+        const std::optional<int> workers = readCount (value, 1);
+        if (! workers.has_value())
+            return "--workers is a count from 1 to 64";
+        options.workers = *workers;
+    }
+    else
+        return "unknown option " + word;
+    return {};
+}
+
+/** Reads every word in order: the options with their values, and the files (every word after
+    "--" among them); the error of the first word that cannot be taken. */
+std::string readWords (const std::vector<std::string>& arguments, MasterWords& read)
+{
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+    {
+        const std::string& word = arguments[i];
+        std::string value;
+        if (std::find (valueOptions.begin(), valueOptions.end(), word) != valueOptions.end())
+        {
+            if (i + 1 >= arguments.size())
+                return word + " needs a value";
+            value = arguments[++i];
+        }
+
+        if (word.empty() || word[0] != '-')
+            read.options.files.push_back (word);
+        else if (word == endOfOptions)
+        {
+            read.options.files.insert (read.options.files.end(), arguments.begin() + static_cast<std::ptrdiff_t> (i + 1), arguments.end());
+            break;
+        }
+        else if (std::string error = takeOption (word, value, read); ! error.empty())
+            return error;
+    }
+    return {};
+}
+
+/** The rules the words keep together, told in this order, with the targets resolved from their
+    names; the error, empty when they keep them. A listing asks nothing more of them. */
+std::string checkWords (MasterWords& read)
+{
+    MasterOptions& options = read.options;
+    if (read.list)
+        return {};
+    if (options.bits == 32 && read.formatNamed && options.format != brimvale::files::wav)
+        return "32-bit is float, WAV only";
+    if (options.files.empty())
+        return "no file named";
+    if (! read.reference.empty())
+    {
+        if (! read.names.empty() || options.lufs.has_value() || options.tp.has_value())
+            return "--reference takes its loudness and ceiling from the reference: no --target, --lufs or --tp beside it";
+        return {};
+    }
+    if (read.names.empty())
+        return options.lufs.has_value() || options.tp.has_value()
+                   ? "name a target: --lufs and --tp go with --target own"
+                   : "name a target: --target dense, --target spotify,cd or --target by-ear (--list lists them)";
+    std::string error;
+    options.targets = resolveTargets (listedTargets(), read.names, error, listingHint);
+    if (options.targets.empty())
+        return error;
+    return ownValuesProblem (options.targets, { options.lufs, options.tp }, "--lufs", "--tp", "--target own");
 }
 } // namespace
 
@@ -112,126 +249,17 @@ HelpPage MasterCommand::help() const
 
 MasterCommand::Parsed MasterCommand::parseOptions (const std::vector<std::string>& arguments)
 {
+    MasterWords read;
+    std::string error = readWords (arguments, read);
+    if (error.empty())
+        error = checkWords (read);
     Parsed parsed;
-    MasterOptions options;
-    std::vector<std::string> names;
-    bool formatNamed = false;
-    const auto fail = [&parsed] (std::string error) -> Parsed&
-    {
+    parsed.list = read.list;
+    parsed.reference = std::move (read.reference);
+    if (error.empty())
+        parsed.options = std::move (read.options);
+    else
         parsed.error = std::move (error);
-        return parsed;
-    };
-
-    for (std::size_t i = 0; i < arguments.size(); ++i)
-    {
-        const std::string& word = arguments[i];
-        std::string value;
-        if (std::find (valueOptions.begin(), valueOptions.end(), word) != valueOptions.end())
-        {
-            if (i + 1 >= arguments.size())
-                return fail (word + " needs a value");
-            value = arguments[++i];
-        }
-
-        if (word == "--list")
-            parsed.list = true;
-        else if (word == "--damage")
-            options.damage = true;
-        else if (word == "--precise")
-            options.damage = options.precise = true;
-        else if (word == "--force")
-            options.force = true;
-        else if (word == "--target" || word == "--targets")
-            names.push_back (value);
-        else if (word == "--lufs" || word == "--tp")
-        {
-            const std::optional<double> number = readNumber (value);
-            if (! number.has_value() || ! std::isfinite (*number))
-                return fail (word + " needs a number, e.g. " + (word == "--lufs" ? "-7" : "-0.5"));
-            (word == "--lufs" ? options.lufs : options.tp) = *number;
-        }
-        else if (word == "--out")
-        {
-            // An empty folder would silently mean "beside each source", which the user did not ask for.
-            if (value.empty())
-                return fail ("--out needs a folder, e.g. masters");
-            options.out = value;
-        }
-        else if (word == "--saturation")
-        {
-            if (value != "neutral" && value != "warm")
-                return fail ("--saturation is neutral or warm");
-            options.warm = value == "warm";
-        }
-        else if (word == "--reference")
-            parsed.reference = value;
-        else if (word == "--format")
-        {
-            if (value == "wav")
-                options.format = 0;
-            else if (value == "aiff" || value == "aif")
-                options.format = 1;
-            else if (value == "flac")
-                options.format = 2;
-            else
-                return fail ("--format is wav, aiff or flac");
-            formatNamed = true;
-        }
-        else if (word == "--bits")
-        {
-            const std::optional<int> bits = readCount (value, 16);
-            if (! bits.has_value() || (*bits != 16 && *bits != 24 && *bits != 32))
-                return fail ("--bits is 16, 24 or 32");
-            options.bits = *bits;
-        }
-        else if (word == "--workers")
-        {
-            const std::optional<int> workers = readCount (value, 1);
-            if (! workers.has_value())
-                return fail ("--workers is a count from 1 to 64");
-            options.workers = *workers;
-        }
-        else if (word.empty() || word[0] != '-')
-            options.files.push_back (word);
-        else if (word == endOfOptions)
-        {
-            options.files.insert (options.files.end(), arguments.begin() + static_cast<std::ptrdiff_t> (i + 1), arguments.end());
-            break;
-        }
-        else
-            return fail ("unknown option " + word);
-    }
-
-    if (parsed.list)
-    {
-        parsed.options = std::move (options);
-        return parsed;
-    }
-    if (options.bits == 32 && formatNamed && options.format != 0)
-        return fail ("32-bit is float, WAV only");
-    if (options.files.empty())
-        return fail ("no file named");
-    if (! parsed.reference.empty())
-    {
-        if (! names.empty() || options.lufs.has_value() || options.tp.has_value())
-            return fail ("--reference takes its loudness and ceiling from the reference: no --target, --lufs or --tp beside it");
-        parsed.options = std::move (options);
-        return parsed;
-    }
-    if (names.empty())
-    {
-        return fail (options.lufs.has_value() || options.tp.has_value()
-                         ? "name a target: --lufs and --tp go with --target own"
-                         : "name a target: --target dense, --target spotify,cd or --target by-ear (--list lists them)");
-    }
-    std::string error;
-    options.targets = resolveTargets (listedTargets(), names, error, listingHint);
-    if (options.targets.empty())
-        return fail (error);
-    if (std::string problem = ownValuesProblem (options.targets, { options.lufs, options.tp }, "--lufs", "--tp", "--target own");
-        ! problem.empty())
-        return fail (std::move (problem));
-    parsed.options = std::move (options);
     return parsed;
 }
 
