@@ -171,34 +171,52 @@ VersionBadge::Panel::Panel (VersionBadge& badge, Config config, juce::String for
     const auto running = checkerConfig.version.trim();
     release = releaseCut (running) == running;
 
-    if (settings.productCard.has_value())
-    {
-        mark = std::make_unique<chrome::BrandMark> (*settings.productCard, [this] (juce::Graphics& g, juce::Rectangle<float> square, bool) {
-            if (settings.productMark)
-                settings.productMark (g, square.getCentreX(), square.getCentreY(), square.getWidth());
-        });
-        mark->setMakerColour (settings.makerColour);
-        mark->setProductColour (settings.productColour);
-        mark->setMakerHoverColour (settings.makerColour);
-        mark->setProductHoverColour (settings.productHoverColour.value_or (productHoverDefault));
-        mark->setLogoInset (markLogoInset);
-        mark->setClickFunction ([this] (const juce::URL& url) {
-            if (openLink)
-                openLink (url);
-        });
-        mark->addMouseListener (this, false);
-        addAndMakeVisible (*mark);
-    }
-
+    makeBrandMark();
     closer.onClick = [this] {
         if (close)
             close();
     };
     addChildComponent (closer);
-
     const auto rows = tableRows (checker);
     makeCells (rows);
+    makeProductLines();
+    stamp = makeStamp (rows);
+    makePrivacyTexts (checkerConfig);
+    makeCheckRows (checkerConfig);
+    makeStatusRow();
+    makeDonationRow();
 
+    const juce::Point<int> size = contentSize();
+    if (checker.hasNewerRelease())
+        if (auto* file = settingsFile())
+            showRelease (file->getValue (checkerConfig.lastSeenKey), fallbackPage);
+    setSize (size.x, size.y);
+    startTimer (tickMs);
+}
+
+void VersionBadge::Panel::makeBrandMark()
+{
+    if (! settings.productCard.has_value())
+        return;
+    mark = std::make_unique<chrome::BrandMark> (*settings.productCard, [this] (juce::Graphics& g, juce::Rectangle<float> square, bool) {
+        if (settings.productMark)
+            settings.productMark (g, square.getCentreX(), square.getCentreY(), square.getWidth());
+    });
+    mark->setMakerColour (settings.makerColour);
+    mark->setProductColour (settings.productColour);
+    mark->setMakerHoverColour (settings.makerColour);
+    mark->setProductHoverColour (settings.productHoverColour.value_or (productHoverDefault));
+    mark->setLogoInset (markLogoInset);
+    mark->setClickFunction ([this] (const juce::URL& url) {
+        if (openLink)
+            openLink (url);
+    });
+    mark->addMouseListener (this, false);
+    addAndMakeVisible (*mark);
+}
+
+void VersionBadge::Panel::makeProductLines()
+{
     styleLabel (extra, fontOf (textHeight), dimText);
     extra.setText (settings.extraLine, juce::dontSendNotification);
     addAndMakeVisible (extra);
@@ -217,10 +235,10 @@ VersionBadge::Panel::Panel (VersionBadge& badge, Config config, juce::String for
     styleLabel (system, fontOf (textHeight), dimText);
     system.setText (systemText, juce::dontSendNotification);
     addAndMakeVisible (system);
+}
 
-    stamp = makeStamp (rows);
-    makePrivacyTexts (checkerConfig);
-
+void VersionBadge::Panel::makeCheckRows (const UpdateChecker::Config& checkerConfig)
+{
     check.setButtonText (kitWords ("Check for updates"));
     check.onClick = [this] { runCheck(); };
     addAndMakeVisible (check);
@@ -253,7 +271,10 @@ VersionBadge::Panel::Panel (VersionBadge& badge, Config config, juce::String for
         };
         addAndMakeVisible (*usage);
     }
+}
 
+void VersionBadge::Panel::makeStatusRow()
+{
     styleLabel (status, fontOf (textHeight), dimText);
     addChildComponent (status);
 
@@ -271,9 +292,10 @@ VersionBadge::Panel::Panel (VersionBadge& badge, Config config, juce::String for
         noteLabel->setText (settings.note, juce::dontSendNotification);
         addAndMakeVisible (*noteLabel);
     }
+}
 
-    makeDonationRow();
-
+juce::Point<int> VersionBadge::Panel::contentSize()
+{
     int tableWidth = -14;
     for (int c = 0; c < columnCount; ++c)
         if (columnWidths[static_cast<std::size_t> (c)] > 0)
@@ -285,13 +307,7 @@ VersionBadge::Panel::Panel (VersionBadge& badge, Config config, juce::String for
         height -= 26;
     if (donation == nullptr)
         height -= donationRowHeight;
-
-    if (checker.hasNewerRelease())
-        if (file != nullptr)
-            showRelease (file->getValue (checkerConfig.lastSeenKey), fallbackPage);
-
-    setSize (width, height);
-    startTimer (tickMs);
+    return { width, height };
 }
 
 VersionBadge::Panel::~Panel() { stopTimer(); }

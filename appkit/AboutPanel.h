@@ -131,7 +131,16 @@ private:
     juce::Font fontOf (float height, bool bold = false) const;
     int widthOf (const juce::String& text, float height, bool bold = false) const;
     std::vector<TableRow> tableRows (const UpdateChecker& checker) const;
+    void makeBrandMark();
     void makeCells (const std::vector<TableRow>& rows);
+    /** The extra line, the product page's link and the system line. */
+    void makeProductLines();
+    /** The update check's button and its daily switch, and the usage row when there is one. */
+    void makeCheckRows (const UpdateChecker::Config& checkerConfig);
+    /** The check's status, the download link and the note. */
+    void makeStatusRow();
+    /** The panel's size for its table, rows and note; keeps the note's height. */
+    juce::Point<int> contentSize();
     juce::String makeStamp (const std::vector<TableRow>& rows) const;
     void makePrivacyTexts (const UpdateChecker::Config& checkerConfig);
     void makeDonationRow();
