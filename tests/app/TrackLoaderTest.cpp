@@ -4,6 +4,7 @@
 
 #include "Services.h"
 #include "TestSignals.h"
+#include "tests/support/KeptLog.h"
 #include "tests/support/MessagePump.h"
 
 #include <juce_events/juce_events.h>
@@ -24,15 +25,11 @@ namespace
 using apptest::services;
 using messagepump::runPendingMessages;
 
-/** Delivers messages until the condition holds; gives up after a couple of minutes so a broken
-    loader fails the test instead of hanging it. */
-template <typename Condition>
-bool deliverUntil (Condition done)
+/** Delivers messages until the condition holds, and what they post then; gives up after a couple
+    of minutes so a broken loader fails the test instead of hanging it. */
+bool deliverUntil (const std::function<bool()>& done)
 {
-    const auto giveUp = juce::Time::getMillisecondCounter() + 120000;
-    while (! done() && juce::Time::getMillisecondCounter() < giveUp)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    messagepump::deliverUntil (done, 120000);
     runPendingMessages();
     return done();
 }
@@ -62,30 +59,6 @@ struct Deliveries
             partials.push_back (std::move (measured));
         };
     }
-};
-
-/** Keeps JUCE's log lines: a thread killed by force is told there. */
-class KeptLog final : public juce::Logger
-{
-public:
-    KeptLog() { juce::Logger::setCurrentLogger (this); }
-    ~KeptLog() override { juce::Logger::setCurrentLogger (nullptr); }
-
-    std::vector<std::string> lines()
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        return kept;
-    }
-
-private:
-    void logMessage (const juce::String& message) override
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        kept.push_back (message.toStdString());
-    }
-
-    std::mutex lock;
-    std::vector<std::string> kept;
 };
 
 /** The program's own factory, keeping how many frames each opened source handed out before it

@@ -23,15 +23,11 @@ constexpr std::int64_t aDay = 86'400'000;
 const char* const newerReply = R"({"schema":1,"latest":"1.2.0","outdated":true})";
 const char* const sameReply = R"({"schema":1,"latest":"1.0.0","outdated":false})";
 
-/** Delivers messages until the condition holds; gives up after a minute so a broken checker
-    fails the test instead of hanging it. */
-template <typename Condition>
-bool deliverUntil (Condition done)
+/** Delivers messages until the condition holds, and what they post then; gives up after a
+    minute so a broken checker fails the test instead of hanging it. */
+bool deliverUntil (const std::function<bool()>& done)
 {
-    const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
-    while (! done() && juce::Time::getMillisecondCounter() < giveUp)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    messagepump::deliverUntil (done);
     messagepump::runPendingMessages();
     return done();
 }

@@ -20,15 +20,10 @@ namespace
 {
 using messagepump::runPendingMessages;
 
-/** Delivers messages (timers included) until the condition holds, or gives up after ten seconds
-    so that a broken player fails the test instead of hanging it. */
+/** Delivers messages until the condition holds, or for ten seconds. */
 bool deliverUntil (const std::function<bool()>& done)
 {
-    const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
-    while (! done() && juce::Time::getMillisecondCounter() < giveUp)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    return done();
+    return messagepump::deliverUntil (done, 10000);
 }
 
 /** A device of the given name offering 44100 and 48000 Hz, buffers of 512, 1024 and 2048. */

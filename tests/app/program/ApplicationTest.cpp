@@ -58,16 +58,7 @@ struct ApplicationRig
     BrimvaleApplication* operator->() { return application.get(); }
 };
 
-/** Delivers messages (timers included) until the condition holds, or gives up after a minute so
-    that a broken program fails the test instead of hanging it. */
-bool deliverUntil (const std::function<bool()>& done)
-{
-    const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
-    while (! done() && juce::Time::getMillisecondCounter() < giveUp)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    return done();
-}
+using messagepump::deliverUntil;
 
 /** The first DeskScreen inside the component; null when there is none. */
 DeskScreen* deskScreenIn (juce::Component& component)

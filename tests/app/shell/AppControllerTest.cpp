@@ -31,16 +31,7 @@ namespace
 {
 using messagepump::runPendingMessages;
 
-/** Delivers messages (timers included) until the condition holds, or gives up after a minute so
-    that a broken controller fails the test instead of hanging it. */
-bool deliverUntil (const std::function<bool()>& done)
-{
-    const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
-    while (! done() && juce::Time::getMillisecondCounter() < giveUp)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    return done();
-}
+using messagepump::deliverUntil;
 
 /** A folder of its own for each test's files, inside the temporary user folder. */
 juce::File testFolder()

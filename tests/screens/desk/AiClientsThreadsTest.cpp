@@ -48,7 +48,7 @@ TEST (AiClientsThreads, AFailingCodexAddLeavesItsTickAsItWas)
         ++runs;
         return ProgramRun { 1, "\n  codex: the configuration is locked\nsecond line\n", false };
     };
-    clientstest::KeptLog log;
+    KeptLog log;
     AiClientsRows rows (clientstest::registryOver (user, programs), {});
     rows.setSize (380, 140);
 
@@ -85,7 +85,7 @@ TEST (AiClientsThreads, AChangeStillRunningWhenTheRowsGoCompletesAndUpdatesNothi
         TempHome::write (config, "[mcp_servers.brimvale]\ncommand = \"" + commandOf (arguments) + "\"\nargs = [\"mcp\"]\n");
         return ProgramRun { 0, "", false };
     };
-    clientstest::KeptLog log;
+    KeptLog log;
     auto rows = std::make_unique<AiClientsRows> (clientstest::registryOver (user, programs), AiClientsRows::Runner {});
     rows->setSize (380, 140);
 

@@ -4,6 +4,7 @@
 #include "mcpclients/ClientPaths.h"
 #include "mcpclients/Programs.h"
 #include "mcpclients/Registry.h"
+#include "tests/support/KeptLog.h"
 #include "tests/support/MessagePump.h"
 
 #include "TempHome.h"
@@ -132,29 +133,6 @@ inline void pumpUntil (const std::function<bool()>& settled)
     }
 }
 
-/** Keeps JUCE's log lines for the test's length. */
-class KeptLog final : public juce::Logger
-{
-public:
-    KeptLog() { juce::Logger::setCurrentLogger (this); }
-    ~KeptLog() override { juce::Logger::setCurrentLogger (nullptr); }
-
-    std::vector<std::string> lines()
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        return kept;
-    }
-
-private:
-    void logMessage (const juce::String& message) override
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        kept.push_back (message.toStdString());
-    }
-
-    std::mutex lock;
-    std::vector<std::string> kept;
-};
 
 /** The pixels of the area within 24 of the colour in every channel. */
 inline int pixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)

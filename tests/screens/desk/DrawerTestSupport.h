@@ -93,11 +93,7 @@ inline juce::Image snapshot (juce::Component& component)
 /** Delivers messages, timers included, until the condition holds or ten seconds have passed. */
 inline bool deliverUntil (const std::function<bool()>& condition)
 {
-    const auto end = juce::Time::getMillisecondCounter() + 10000;
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    return condition();
+    return messagepump::deliverUntil (condition, 10000);
 }
 
 /** The largest alpha in the rectangle of the image. */
