@@ -41,15 +41,7 @@ public:
 class MasterRunnerTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        juce::MessageManager::getInstance();
-        static const bool loaded = [] {
-            tamblet::i18n::Phrasebook::instance().load (deskWords, deskWordsSize);
-            return true;
-        }();
-        juce::ignoreUnused (loaded);
-    }
+    static void SetUpTestSuite() { projectsetup::prepareOnce(); }
 
     void SetUp() override
     {
