@@ -53,7 +53,7 @@ struct ChainResolution
     static LimiterStage freshLimiter() noexcept
     {
         LimiterStage l;
-        l.need.reason = needlesWhy::noReadings;
+        l.need.reason = NeedlesWhy::noReadings;
         return l;
     }
 };

@@ -122,14 +122,14 @@ void decideHpfMachine (const SessionTuning& t, HpfValues& machine, StageDecision
     const double top = t.engine.hpfMachineTopHz;
 
     decision.machineFlags |= 4;
-    detail.reason = hpfReason::unmeasured;
+    detail.reason = HpfReason::unmeasured;
     detail.cutoff = floor;
     if (t.itemCount > 0 && t.sampleRate > 0)
     {
         if (isQuietInput (t))
-            detail.reason = hpfReason::quietInput;
+            detail.reason = HpfReason::quietInput;
         else if (isShortInput (t))
-            detail.reason = hpfReason::shortInput;
+            detail.reason = HpfReason::shortInput;
         else if (const AnalysisItem* lowEnd = t.item (AnalysisKind::lowEnd120); waitsFor (lowEnd))
         {
             machine.fq = usable (floor);
@@ -144,29 +144,29 @@ void decideHpfMachine (const SessionTuning& t, HpfValues& machine, StageDecision
                 const double rate = static_cast<double> (t.sampleRate);
                 const double v = highPassCornerFor (note->noteHz, target.noteLossDb.toDouble(), machine.slope, rate);
                 if (floor > v)
-                    detail.reason = floor > note->noteHz ? hpfReason::floorAboveNote : hpfReason::floorAboveCutoff;
+                    detail.reason = floor > note->noteHz ? HpfReason::floorAboveNote : HpfReason::floorAboveCutoff;
                 else if (top < v)
-                    detail.reason = hpfReason::top;
+                    detail.reason = HpfReason::top;
                 else
-                    detail.reason = hpfReason::fromNote;
-                detail.cutoff = detail.reason == hpfReason::fromNote ? v : detail.reason == hpfReason::top ? top : floor;
+                    detail.reason = HpfReason::fromNote;
+                detail.cutoff = detail.reason == HpfReason::fromNote ? v : detail.reason == HpfReason::top ? top : floor;
                 detail.note = { note->note, true };
                 detail.noteHz = { note->noteHz, true };
                 detail.loss = { highPassLossAt (detail.cutoff, machine.slope, rate, note->noteHz), true };
             }
             else
-                detail.reason = hpfReason::noNote;
+                detail.reason = HpfReason::noNote;
         }
         else if (lowEnd != nullptr && lowEnd->state != static_cast<std::uint8_t> (ItemState::notRun))
             tuningTrap();
     }
     machine.fq = usable (detail.cutoff);
 
-    if (detail.reason == hpfReason::fromNote || detail.reason == hpfReason::top)
+    if (detail.reason == HpfReason::fromNote || detail.reason == HpfReason::top)
         decision.machineFlags2 |= 2;
     else
         decision.machineFlags |= 2;
-    if (detail.reason == hpfReason::unmeasured)
+    if (detail.reason == HpfReason::unmeasured)
         decision.machineWhy = machineWhy::unmeasured;
 }
 
@@ -182,16 +182,16 @@ void decideMonoBassMachine (const SessionTuning& t, MonoBassValues& machine, Sta
     const AnalysisItem* measuring = measuringItem (t, crossover);
     const auto k = lowEndItemFor (t, crossover);
 
-    std::uint8_t reason = monoBassReason::noLoss;
+    MonoBassReason reason = MonoBassReason::noLoss;
     if (! stageApplies (t.engine, t.targetIndex, static_cast<std::int32_t> (t.channels), StageKind::monoBass))
-        reason = monoBassReason::monoSource;
+        reason = MonoBassReason::monoSource;
     else if (t.itemCount == 0)
-        reason = monoBassReason::noLoss;
+        reason = MonoBassReason::noLoss;
     else if (isQuietInput (t))
-        reason = monoBassReason::quietInput;
+        reason = MonoBassReason::quietInput;
     else if (k && monoLossMeasurable (t) && waitsFor (t.item (*k)))
     {
-        detail.reason = monoBassReason::noLoss;
+        detail.reason = MonoBassReason::noLoss;
         machine.on = 0;
         decision.machineWhy = machineWhy::waiting;
         decision.waiting |= 1;
@@ -199,9 +199,9 @@ void decideMonoBassMachine (const SessionTuning& t, MonoBassValues& machine, Sta
     }
     else if (const auto loss = monoBassLoss (t.engine, measuring))
     {
-        reason = loss->lossDb < warnFromDb ? monoBassReason::lowLoss
-                 : loss->lossDb <= offAboveDb ? monoBassReason::warnLoss
-                                              : monoBassReason::highLoss;
+        reason = loss->lossDb < warnFromDb ? MonoBassReason::lowLoss
+                 : loss->lossDb <= offAboveDb ? MonoBassReason::warnLoss
+                                              : MonoBassReason::highLoss;
         detail.loss = { loss->lossDb, true };
         detail.soundingSeconds = loss->soundingSeconds;
         if (t.sampleRate > 0)
@@ -215,19 +215,19 @@ void decideMonoBassMachine (const SessionTuning& t, MonoBassValues& machine, Sta
 
     switch (reason)
     {
-        case monoBassReason::lowLoss:
-        case monoBassReason::warnLoss:
+        case MonoBassReason::lowLoss:
+        case MonoBassReason::warnLoss:
             machine.on = 1;
             break;
-        case monoBassReason::highLoss:
+        case MonoBassReason::highLoss:
             machine.on = 0;
             decision.machineWhy = machineWhy::bySource;
             break;
-        case monoBassReason::noLoss:
+        case MonoBassReason::noLoss:
             machine.on = 0;
             decision.machineWhy = machineWhy::unmeasured;
             break;
-        case monoBassReason::monoSource:
+        case MonoBassReason::monoSource:
             machine.on = 0;
             decision.machineWhy = machineWhy::monoSource;
             break;
@@ -236,7 +236,7 @@ void decideMonoBassMachine (const SessionTuning& t, MonoBassValues& machine, Sta
             decision.machineWhy = machineWhy::quietInput;
             break;
     }
-    if (reason <= monoBassReason::highLoss)
+    if (reason <= MonoBassReason::highLoss)
         decision.machineFlags2 |= 1;
 }
 
@@ -316,21 +316,21 @@ void machineStageValues (const SessionTuning& t, StageLayers& out, StageDecision
     out.limiter.machine = defaults.limiter.machine;
     switch (limiterNeedTuning (t).reason)
     {
-        case needlesWhy::target:
+        case NeedlesWhy::target:
             limiter.machineWhy = machineWhy::byTarget;
             limiter.machineFlags |= 1;
             break;
-        case needlesWhy::quiet:
+        case NeedlesWhy::quiet:
             out.limiter.machine.needles = 2;
             limiter.machineWhy = machineWhy::quietInput;
             break;
-        case needlesWhy::unmeasured:
+        case NeedlesWhy::unmeasured:
             limiter.machineWhy = machineWhy::unmeasured;
             break;
-        case needlesWhy::clipped:
-        case needlesWhy::lowPlr:
-        case needlesWhy::bass:
-        case needlesWhy::longNeedles:
+        case NeedlesWhy::clipped:
+        case NeedlesWhy::lowPlr:
+        case NeedlesWhy::bass:
+        case NeedlesWhy::longNeedles:
             limiter.machineWhy = machineWhy::bySource;
             break;
         default:

@@ -59,11 +59,11 @@ void gradeClipping (MasteredVerdict& v, const FindingContext& context) noexcept
 
     if (v.clipping == ClippingVerdict::unchecked)
     {
-        v.clippingReason = missingReason;
+        v.clippingReason = static_cast<MeasureReason> (missingReason);
         appendVerdictNote (v, makeMessage1 (messageId::sourceClippingUnmeasured, termArg (measurementReasonTerm (missingReason))));
     }
     else
-        v.clippingReason = 0;
+        v.clippingReason = MeasureReason::none;
 }
 
 /** The delivery of a curve-4 target: the landing plan of its rule. */

@@ -3,6 +3,7 @@
 #include "core/analysis/FindingContext.h"
 #include "core/chain/OptionalNumber.h"
 #include "core/chain/SessionSettings.h"
+#include "core/messages/MeasureReason.h"
 #include "core/messages/EngineMessage.h"
 
 #include <array>
@@ -25,7 +26,7 @@ enum class ClippingVerdict : std::uint8_t
 struct MasteredVerdict
 {
     ClippingVerdict clipping = ClippingVerdict::unchecked;
-    std::uint8_t clippingReason = 1;  ///< a `MeasureReason` of an unchecked verdict; 0 once checked
+    MeasureReason clippingReason = MeasureReason::pending; ///< why the verdict is unchecked; `none` once checked
     bool alreadyMastered = false;
     bool judged = false;              ///< the integrated loudness and the true peak were both present
     OptionalNumber integratedLufs;

@@ -75,7 +75,7 @@ TEST (MasteredVerdict, AlreadyMasteredIsStrictlyLoud)
     EXPECT_TRUE (v.alreadyMastered);
     EXPECT_NEAR (v.plrDb.value, 8.2, 1e-12);
     EXPECT_EQ (v.clipping, ClippingVerdict::noClipping);
-    EXPECT_EQ (v.clippingReason, 0);
+    EXPECT_EQ (v.clippingReason, MeasureReason::none);
     EXPECT_EQ (v.deliveryCase, 0);
     EXPECT_EQ (notesOf (v), (std::vector<std::string> {
                                 noClipping, "The source seems already mastered: \u22129.0\u00a0LUFS, with peaks at \u22120.8\u00a0dBTP." }));
@@ -121,7 +121,7 @@ TEST (MasteredVerdict, ClippingKinds)
     const Source s (-20.0, -3.0);
     const MasteredVerdict v = gradeAlreadyMastered (s.context (1), nullptr, unset, unset);
     EXPECT_EQ (v.clipping, ClippingVerdict::unchecked);
-    EXPECT_EQ (v.clippingReason, 1);
+    EXPECT_EQ (v.clippingReason, MeasureReason::pending);
     EXPECT_EQ (notesOf (v), std::vector<std::string> { "Clipping: not checked \u2014 the measurement has not finished yet." });
 
     // Without loudness readings nothing is judged.

@@ -17,7 +17,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t valueAsMachine = 0, valueByHand = 1, valueKept = 2, valueOff = 3;
 constexpr std::uint8_t stoppedState = static_cast<std::uint8_t> (ItemState::stopped);
 constexpr std::uint32_t excursionBit = 1u << static_cast<unsigned> (AnalysisKind::excursions);
 constexpr std::uint32_t tempoBit = 1u << static_cast<unsigned> (AnalysisKind::tempo);
@@ -35,11 +34,11 @@ void fillValueStates (const SessionTuning& t, const StageLayers& s, const StageL
     hpf.hpfFq = effective (s.hpf.hand.fq, s.hpf.machine.fq);
     hpf.hpfSlope = effective (s.hpf.hand.slope, s.hpf.machine.slope);
     if (! effectiveOn (s.hpf) || ! offered (t, StageKind::hpf))
-        hpf.hpfValueState = valueOff;
+        hpf.hpfValueState = ValueState::off;
     else if (hpf.hpfFq == machine.hpf.machine.fq && hpf.hpfSlope == machine.hpf.machine.slope)
-        hpf.hpfValueState = valueAsMachine;
+        hpf.hpfValueState = ValueState::asMachine;
     else
-        hpf.hpfValueState = s.hpf.hand.fq.present || s.hpf.hand.slope.present ? valueByHand : valueKept;
+        hpf.hpfValueState = s.hpf.hand.fq.present || s.hpf.hand.slope.present ? ValueState::byHand : ValueState::kept;
 
     MonoBassMachineDetail& mono = d.monoBass;
     const bool monoOn = effectiveOn (s.monoBass);
@@ -47,11 +46,11 @@ void fillValueStates (const SessionTuning& t, const StageLayers& s, const StageL
     mono.monoBassFq = effective (s.monoBass.hand.fq, s.monoBass.machine.fq);
     const double width = effective (s.monoBass.hand.width, s.monoBass.machine.width);
     if (! monoOn || ! offered (t, StageKind::monoBass))
-        mono.monoBassValueState = valueOff;
+        mono.monoBassValueState = ValueState::off;
     else if (mono.monoBassFq == machine.monoBass.machine.fq && width == machine.monoBass.machine.width)
-        mono.monoBassValueState = valueAsMachine;
+        mono.monoBassValueState = ValueState::asMachine;
     else
-        mono.monoBassValueState = s.monoBass.hand.fq.present || s.monoBass.hand.width.present ? valueByHand : valueKept;
+        mono.monoBassValueState = s.monoBass.hand.fq.present || s.monoBass.hand.width.present ? ValueState::byHand : ValueState::kept;
 }
 
 // The item the chain waits for first: the excursions, then tempo, then the lowest kind.

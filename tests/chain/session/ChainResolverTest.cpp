@@ -147,7 +147,7 @@ TEST (ChainResolver, HandHighPassCornersAgainstTheComfortWindow)
         PlacedSession placed;
         placed.place();
         placed.set (StageSettingRequest { StageKind::hpf }.withNumber (1, c.hz));
-        EXPECT_EQ (placed.s.chain.machineDetail.hpf.hpfValueState, 1);
+        EXPECT_EQ (placed.s.chain.machineDetail.hpf.hpfValueState, ValueState::byHand);
         EXPECT_EQ (placed.notesOf (StageKind::hpf), c.notes) << c.hz << " Hz";
         if (c.notes.size() == 2)
             EXPECT_EQ (numbersOf (placed.note (c.notes[1])), (std::vector<double> { c.hz, 30.0, 42.0 }));
@@ -181,7 +181,7 @@ TEST (ChainResolver, HandValueEqualToTheMachineIsNotByHand)
     const std::uint64_t count = placed.s.resolutionCount;
     placed.set (StageSettingRequest { StageKind::hpf }.withNumber (1, machineFq));
     EXPECT_EQ (placed.s.resolutionCount, count + 1);
-    EXPECT_EQ (placed.s.chain.machineDetail.hpf.hpfValueState, 0);
+    EXPECT_EQ (placed.s.chain.machineDetail.hpf.hpfValueState, ValueState::asMachine);
     EXPECT_EQ (placed.notesOf (StageKind::hpf), (std::vector<std::uint16_t> { messageId::hpfUnmeasured }));
 }
 
@@ -356,7 +356,7 @@ TEST (ChainResolver, AHighPassSwitchedOffByHandIsOff)
     PlacedSession placed;
     placed.place();
     placed.set (StageSettingRequest { StageKind::hpf }.withInteger (0, 0));
-    EXPECT_EQ (placed.s.chain.machineDetail.hpf.hpfValueState, 3);
+    EXPECT_EQ (placed.s.chain.machineDetail.hpf.hpfValueState, ValueState::off);
     EXPECT_EQ (placed.s.chain.decisions[0].provenance, 1);
     EXPECT_EQ (placed.notesOf (StageKind::hpf), (std::vector<std::uint16_t> { messageId::hpfOff }));
 }
