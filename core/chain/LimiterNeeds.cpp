@@ -54,7 +54,7 @@ PeakClipperNeed limiterNeedTuning (const SessionTuning& t) noexcept
         }
     }
 
-    const auto stop = [&need] (NeedlesWhy why, std::uint8_t detail = 0) {
+    const auto stop = [&need] (NeedlesWhy why, MeasureReason detail = MeasureReason::none) {
         need.reason = why;
         need.detail = detail;
         return need;
@@ -76,12 +76,12 @@ PeakClipperNeed limiterNeedTuning (const SessionTuning& t) noexcept
     if (excursions == nullptr || t.excursionsValid == 0 || excursions->state == static_cast<std::uint8_t> (ItemState::pending))
         return stop (NeedlesWhy::pending);
     if (excursions->state != static_cast<std::uint8_t> (ItemState::done))
-        return stop (NeedlesWhy::unmeasured, excursions->reason);
+        return stop (NeedlesWhy::unmeasured, static_cast<MeasureReason> (excursions->reason));
     const OptionalNumber runs = finiteReading (excursions, "runCount");
     const OptionalNumber p90 = finiteReading (excursions, "p90Ms");
     const OptionalNumber bassShare = finiteReading (excursions, "bassDoseShare");
     if (! runs.present || ! p90.present || ! bassShare.present)
-        return stop (NeedlesWhy::unmeasured, 3);
+        return stop (NeedlesWhy::unmeasured, MeasureReason::unsupported);
     if (runs.value <= 0.0)
         return stop (NeedlesWhy::noExcursions);
     if (need.plrDb.value < clipperNumber (t.engine, "longPlrDb"))

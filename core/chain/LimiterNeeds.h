@@ -4,6 +4,7 @@
 #include "core/chain/OptionalNumber.h"
 #include "core/chain/SessionSettings.h"
 #include "core/chain/SessionTuning.h"
+#include "core/messages/MeasureReason.h"
 
 #include <cstdint>
 
@@ -35,7 +36,7 @@ struct PeakClipperNeed
 {
     std::uint8_t decision = 0;  ///< 0 no cut, 1 a short cut, 2 a cut between
     NeedlesWhy reason = NeedlesWhy::cuts;
-    std::uint8_t detail = 0;    ///< for `unmeasured`: the item's reason, or 3 for missing readings
+    MeasureReason detail = MeasureReason::none; ///< for `unmeasured`: the item's reason, or `unsupported` for missing readings
     OptionalNumber truePeakDelta;
     OptionalNumber cutDb;
     OptionalNumber p90Ms;

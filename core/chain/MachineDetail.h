@@ -39,19 +39,6 @@ enum class ValueState : std::uint8_t
     off = 3        ///< the stage is switched off or not offered
 };
 
-/** The `machineWhy` codes of the stage decisions; a stage uses those that fit it. */
-namespace machineWhy
-{
-inline constexpr std::uint8_t none = 0;
-inline constexpr std::uint8_t notOffered = 1;
-inline constexpr std::uint8_t monoSource = 2;
-inline constexpr std::uint8_t byTarget = 3;   ///< the target rules it out: no peak clipper, a bit depth without dither
-inline constexpr std::uint8_t unmeasured = 4; ///< the reading it needs is missing
-inline constexpr std::uint8_t bySource = 5;   ///< the source speaks against it: anti-phase bass, needles the clipper should leave
-inline constexpr std::uint8_t quietInput = 6;
-inline constexpr std::uint8_t waiting = 7;    ///< its analysis has not ended
-} // namespace machineWhy
-
 /** How the machine placed the high-pass corner, for the stage notes. */
 struct HpfMachineDetail
 {

@@ -133,7 +133,7 @@ void decideHpfMachine (const SessionTuning& t, HpfValues& machine, StageDecision
         else if (const AnalysisItem* lowEnd = t.item (AnalysisKind::lowEnd120); waitsFor (lowEnd))
         {
             machine.fq = usable (floor);
-            decision.machineWhy = machineWhy::waiting;
+            decision.machineWhy = MachineWhy::waiting;
             decision.waiting |= 2;
             return;
         }
@@ -167,7 +167,7 @@ void decideHpfMachine (const SessionTuning& t, HpfValues& machine, StageDecision
     else
         decision.machineFlags |= 2;
     if (detail.reason == HpfReason::unmeasured)
-        decision.machineWhy = machineWhy::unmeasured;
+        decision.machineWhy = MachineWhy::unmeasured;
 }
 
 void decideMonoBassMachine (const SessionTuning& t, MonoBassValues& machine, StageDecision& decision,
@@ -193,7 +193,7 @@ void decideMonoBassMachine (const SessionTuning& t, MonoBassValues& machine, Sta
     {
         detail.reason = MonoBassReason::noLoss;
         machine.on = 0;
-        decision.machineWhy = machineWhy::waiting;
+        decision.machineWhy = MachineWhy::waiting;
         decision.waiting |= 1;
         return;
     }
@@ -221,19 +221,19 @@ void decideMonoBassMachine (const SessionTuning& t, MonoBassValues& machine, Sta
             break;
         case MonoBassReason::highLoss:
             machine.on = 0;
-            decision.machineWhy = machineWhy::bySource;
+            decision.machineWhy = MachineWhy::bySource;
             break;
         case MonoBassReason::noLoss:
             machine.on = 0;
-            decision.machineWhy = machineWhy::unmeasured;
+            decision.machineWhy = MachineWhy::unmeasured;
             break;
         case MonoBassReason::monoSource:
             machine.on = 0;
-            decision.machineWhy = machineWhy::monoSource;
+            decision.machineWhy = MachineWhy::monoSource;
             break;
         default:
             machine.on = 0;
-            decision.machineWhy = machineWhy::quietInput;
+            decision.machineWhy = MachineWhy::quietInput;
             break;
     }
     if (reason <= MonoBassReason::highLoss)
@@ -246,7 +246,7 @@ void machineStageValues (const SessionTuning& t, StageLayers& out, StageDecision
     stageDefaults (t.engine, t.targetIndex, t.channels, defaults);
     for (StageDecision& d : decisions)
     {
-        d.machineWhy = machineWhy::none;
+        d.machineWhy = MachineWhy::none;
         d.machineFlags = 0;
         d.machineFlags2 = 0;
         d.waiting = 0;
@@ -262,7 +262,7 @@ void machineStageValues (const SessionTuning& t, StageLayers& out, StageDecision
     decideHpfMachine (t, out.hpf.machine, hpf, detail.hpf);
     if (notOffered (StageKind::hpf))
     {
-        hpf.machineWhy = machineWhy::notOffered;
+        hpf.machineWhy = MachineWhy::notOffered;
         out.hpf.machine.on = 0;
     }
 
@@ -272,7 +272,7 @@ void machineStageValues (const SessionTuning& t, StageLayers& out, StageDecision
     decideMonoBassMachine (t, out.monoBass.machine, mono, detail.monoBass);
     if (notOffered (StageKind::monoBass))
     {
-        mono.machineWhy = machineWhy::notOffered;
+        mono.machineWhy = MachineWhy::notOffered;
         out.monoBass.machine.on = 0;
     }
 
@@ -284,31 +284,31 @@ void machineStageValues (const SessionTuning& t, StageLayers& out, StageDecision
         if (quiet)
         {
             out.glue.machine.on = 0;
-            glue.machineWhy = machineWhy::quietInput;
+            glue.machineWhy = MachineWhy::quietInput;
         }
         else if (! inputLevels (t.engine, t.analysisItems()).shortTermP95Db.present)
         {
             out.glue.machine.on = 0;
-            glue.machineWhy = machineWhy::unmeasured;
+            glue.machineWhy = MachineWhy::unmeasured;
         }
     }
     if (notOffered (StageKind::glue))
     {
-        glue.machineWhy = machineWhy::notOffered;
+        glue.machineWhy = MachineWhy::notOffered;
         out.glue.machine.on = 0;
     }
 
     out.saturation.machine = defaults.saturation.machine;
     if (notOffered (StageKind::saturation))
     {
-        decisions[at (StageKind::saturation)].machineWhy = machineWhy::notOffered;
+        decisions[at (StageKind::saturation)].machineWhy = MachineWhy::notOffered;
         out.saturation.machine.on = 0;
     }
 
     out.tilt.machine = defaults.tilt.machine;
     if (notOffered (StageKind::tilt))
     {
-        decisions[at (StageKind::tilt)].machineWhy = machineWhy::notOffered;
+        decisions[at (StageKind::tilt)].machineWhy = MachineWhy::notOffered;
         out.tilt.machine.on = 0;
     }
 
@@ -317,28 +317,28 @@ void machineStageValues (const SessionTuning& t, StageLayers& out, StageDecision
     switch (limiterNeedTuning (t).reason)
     {
         case NeedlesWhy::target:
-            limiter.machineWhy = machineWhy::byTarget;
+            limiter.machineWhy = MachineWhy::byTarget;
             limiter.machineFlags |= 1;
             break;
         case NeedlesWhy::quiet:
             out.limiter.machine.needles = 2;
-            limiter.machineWhy = machineWhy::quietInput;
+            limiter.machineWhy = MachineWhy::quietInput;
             break;
         case NeedlesWhy::unmeasured:
-            limiter.machineWhy = machineWhy::unmeasured;
+            limiter.machineWhy = MachineWhy::unmeasured;
             break;
         case NeedlesWhy::clipped:
         case NeedlesWhy::lowPlr:
         case NeedlesWhy::bass:
         case NeedlesWhy::longNeedles:
-            limiter.machineWhy = machineWhy::bySource;
+            limiter.machineWhy = MachineWhy::bySource;
             break;
         default:
             break;
     }
     if (notOffered (StageKind::limiter))
     {
-        limiter.machineWhy = machineWhy::notOffered;
+        limiter.machineWhy = MachineWhy::notOffered;
         out.limiter.machine.needles = 2;
     }
 
@@ -346,10 +346,10 @@ void machineStageValues (const SessionTuning& t, StageLayers& out, StageDecision
     out.dither.machine = defaults.dither.machine;
     dither.machineFlags |= 1;
     if (! stageApplies (t.engine, t.targetIndex, static_cast<std::int32_t> (t.channels), StageKind::dither))
-        dither.machineWhy = machineWhy::byTarget;
+        dither.machineWhy = MachineWhy::byTarget;
     if (notOffered (StageKind::dither))
     {
-        dither.machineWhy = machineWhy::notOffered;
+        dither.machineWhy = MachineWhy::notOffered;
         out.dither.machine.on = 0;
     }
 
@@ -361,18 +361,18 @@ void machineStageValues (const SessionTuning& t, StageLayers& out, StageDecision
         if (quiet)
         {
             out.low.machine.on = 0;
-            low.machineWhy = machineWhy::quietInput;
+            low.machineWhy = MachineWhy::quietInput;
         }
     }
     if (notOffered (StageKind::low))
     {
-        low.machineWhy = machineWhy::notOffered;
+        low.machineWhy = MachineWhy::notOffered;
         out.low.machine.on = 0;
     }
 
     out.bands.machine = defaults.bands.machine;
     // Not offered, the bands keep their switch; their decision keeps them out of the chain.
     if (notOffered (StageKind::bands))
-        decisions[at (StageKind::bands)].machineWhy = machineWhy::notOffered;
+        decisions[at (StageKind::bands)].machineWhy = MachineWhy::notOffered;
 }
 } // namespace vantrel::session

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/FindingContext.h"
+#include "core/chain/DeliveryCase.h"
 #include "core/chain/OptionalNumber.h"
 #include "core/chain/SessionSettings.h"
 #include "core/messages/MeasureReason.h"
@@ -32,7 +33,7 @@ struct MasteredVerdict
     OptionalNumber integratedLufs;
     OptionalNumber truePeakDbtp;
     OptionalNumber plrDb;             ///< true peak minus integrated loudness, when judged
-    std::uint8_t deliveryCase = 0;    ///< 0 none, 1 as it is, 2 with a gain or a push on the peaks
+    DeliveryCase deliveryCase = DeliveryCase::none;
     OptionalNumber ceilingDbtp;       ///< the delivery ceiling
     OptionalNumber gainDb;            ///< the delivery gain
 

@@ -165,9 +165,9 @@ std::optional<EngineMessage> hpfComfortNote (const ChainResolution& r, const Eng
     const NodeRef comfort = tuningTable (tuning, "hpf").child ("comfort");
     const double low = comfort.child ("lowHz").number();
     const double high = comfort.child ("highHz").number();
-    if (where.status != comfortStatus::graded || ! where.defined || where.side == comfortSide::within)
+    if (where.status != ComfortStatus::graded || ! where.defined || where.side == ComfortSide::within)
         return std::nullopt;
-    return comfortMessage (where.side == comfortSide::below ? id::hpfBelowComfort : id::hpfAboveComfort, d.hpfFq, low, high);
+    return comfortMessage (where.side == ComfortSide::below ? id::hpfBelowComfort : id::hpfAboveComfort, d.hpfFq, low, high);
 }
 
 std::optional<EngineMessage> hpfSlopeNote (const ChainResolution& r, const EngineTuning& tuning) noexcept

@@ -25,7 +25,7 @@ std::vector<std::uint16_t> idsOf (const ChainResolution& r)
 ChainResolution talkative()
 {
     ChainResolution r;
-    r.state = chainState::resolved;
+    r.state = ChainState::resolved;
     HpfMachineDetail& hpf = r.machineDetail.hpf;
     hpf.hpfValueState = ValueState::byHand;
     hpf.hpfFq = 20.0;

@@ -104,7 +104,7 @@ void resolveAfresh (Session& s, const SessionTuning& t, std::uint64_t key) noexc
     if (! s.stagesPlaced)
     {
         const bool measured = s.channels != 0 && s.measurementPasses != 0;
-        r.state = measured && ! s.hasLoudnessReadings() ? chainState::cannotPlace : chainState::none;
+        r.state = measured && ! s.hasLoudnessReadings() ? ChainState::cannotPlace : ChainState::none;
     }
     else
     {
@@ -132,13 +132,13 @@ void resolveAfresh (Session& s, const SessionTuning& t, std::uint64_t key) noexc
         decideStages (stages, scratch, machineOnly);
         const std::uint32_t awaited = pendingAnalyses (t, machineOnly.needs);
         s.chainStageBits = awaited;
-        r.state = chainState::resolved;
+        r.state = ChainState::resolved;
         if (awaited != 0)
         {
-            r.state = chainState::waiting;
+            r.state = ChainState::waiting;
             for (std::size_t k = 0; k < analysisKindCount; ++k)
                 if ((awaited >> k & 1u) != 0 && s.items[k].state == stoppedState)
-                    r.state = chainState::waitingStopped;
+                    r.state = ChainState::waitingStopped;
         }
 
         r.waitingOn = firstAwaited (r.pending);
@@ -152,9 +152,9 @@ void resolveAfresh (Session& s, const SessionTuning& t, std::uint64_t key) noexc
     }
 
     r.notPlaced = s.stagesPlaced ? 0 : 1;
-    if (r.state == chainState::waiting || r.state == chainState::waitingStopped)
+    if (r.state == ChainState::waiting || r.state == ChainState::waitingStopped)
         unmeasuredNotes (r);
-    else if (r.state == chainState::resolved)
+    else if (r.state == ChainState::resolved)
     {
         StageNoteHands hands;
         hands.hpfFq = stages.hpf.hand.fq.present;
@@ -221,7 +221,9 @@ void resolveChain (Session& s) noexcept
         r.waitingProgress = static_cast<double> (s.analysisPass->framesDone) / static_cast<double> (s.frames);
     finishStageNotes (r);
 
-    s.chainState = r.state;
+    // The session's report readiness reads the resolved state as 3.
+    static_assert (static_cast<std::uint8_t> (ChainState::resolved) == 3);
+    s.chainState = static_cast<std::uint8_t> (r.state);
     s.resolvedStagePending = anyStageWaiting (r.decisions);
 }
 
