@@ -14,15 +14,15 @@
 
 namespace vantrel::session
 {
-/** The states of a chain resolution. */
-namespace chainState
+/** The states of a chain resolution; the session keeps its number as its chain state. */
+enum class ChainState : std::uint8_t
 {
-inline constexpr std::uint8_t none = 0;        ///< no source, or the stages are not placed yet
-inline constexpr std::uint8_t waiting = 1;     ///< the machine waits for analyses
-inline constexpr std::uint8_t waitingStopped = 2; ///< it waits, and one of those analyses was stopped
-inline constexpr std::uint8_t resolved = 3;
-inline constexpr std::uint8_t cannotPlace = 4; ///< the first measurement ended without loudness readings
-} // namespace chainState
+    none = 0,           ///< no source, or the stages are not placed yet
+    waiting = 1,        ///< the machine waits for analyses
+    waitingStopped = 2, ///< it waits, and one of those analyses was stopped
+    resolved = 3,
+    cannotPlace = 4     ///< the first measurement ended without loudness readings
+};
 
 /** What the chain of a session is now and why: the state and key of the resolution, the
     analyses the stages await, the stage decisions, the machine's detail for the high-pass and
@@ -30,7 +30,7 @@ inline constexpr std::uint8_t cannotPlace = 4; ///< the first measurement ended 
     Plain data, one per session, replaced by every resolution. */
 struct ChainResolution
 {
-    std::uint8_t state = chainState::none;
+    ChainState state = ChainState::none;
     std::uint64_t key = 0;              ///< the resolution key it was made for
     std::uint32_t needs = 0;            ///< items the stages await, hand values counting (bit 1 << AnalysisKind)
     std::uint32_t pending = 0;          ///< those of them not yet finished
@@ -53,7 +53,7 @@ struct ChainResolution
     static LimiterStage freshLimiter() noexcept
     {
         LimiterStage l;
-        l.need.reason = needlesWhy::noReadings;
+        l.need.reason = NeedlesWhy::noReadings;
         return l;
     }
 };

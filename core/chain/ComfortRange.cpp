@@ -15,30 +15,30 @@ std::optional<KnobSlot> slotOf (KnobId knob) noexcept
 {
     switch (knob)
     {
-        case 3: return KnobSlot::targetLufs;
-        case 4: return KnobSlot::targetTp;
-        case 5: return KnobSlot::hpfFq;
-        case 7: return KnobSlot::monoBassFq;
-        case 8: return KnobSlot::monoBassWidth;
-        case 9: return KnobSlot::glueUpToDb;
-        case 10: return KnobSlot::saturationDrive;
-        case 11: return KnobSlot::saturationMix;
-        case 13: return KnobSlot::tiltDb;
-        case 15: return KnobSlot::limiterNeedlesDb;
-        case 16: return KnobSlot::lowDb;
-        case 134: return KnobSlot::bandsBody;
-        case 135: return KnobSlot::bandsMud;
-        case 136: return KnobSlot::bandsForward;
-        case 137: return KnobSlot::bandsBrightness;
-        case 138: return KnobSlot::bandsAir;
-        case 151: return KnobSlot::glueMix;
-        case 154: return KnobSlot::glueThresholdDb;
-        case 155: return KnobSlot::glueRatio;
-        case 156: return KnobSlot::glueKneeDb;
-        case 157: return KnobSlot::glueAttackMs;
-        case 158: return KnobSlot::glueReleaseMs;
-        case 159: return KnobSlot::limiterReleaseMs;
-        case 160: return KnobSlot::limiterLookaheadMs;
+        case knobId::targetLufs: return KnobSlot::targetLufs;
+        case knobId::targetTp: return KnobSlot::targetTp;
+        case knobId::hpfFq: return KnobSlot::hpfFq;
+        case knobId::monoBassFq: return KnobSlot::monoBassFq;
+        case knobId::monoBassWidth: return KnobSlot::monoBassWidth;
+        case knobId::glueUpToDb: return KnobSlot::glueUpToDb;
+        case knobId::saturationDrive: return KnobSlot::saturationDrive;
+        case knobId::saturationMix: return KnobSlot::saturationMix;
+        case knobId::tiltDb: return KnobSlot::tiltDb;
+        case knobId::limiterNeedlesDb: return KnobSlot::limiterNeedlesDb;
+        case knobId::lowDb: return KnobSlot::lowDb;
+        case knobId::bandsBody: return KnobSlot::bandsBody;
+        case knobId::bandsMud: return KnobSlot::bandsMud;
+        case knobId::bandsForward: return KnobSlot::bandsForward;
+        case knobId::bandsBrightness: return KnobSlot::bandsBrightness;
+        case knobId::bandsAir: return KnobSlot::bandsAir;
+        case knobId::glueMix: return KnobSlot::glueMix;
+        case knobId::glueThresholdDb: return KnobSlot::glueThresholdDb;
+        case knobId::glueRatio: return KnobSlot::glueRatio;
+        case knobId::glueKneeDb: return KnobSlot::glueKneeDb;
+        case knobId::glueAttackMs: return KnobSlot::glueAttackMs;
+        case knobId::glueReleaseMs: return KnobSlot::glueReleaseMs;
+        case knobId::limiterReleaseMs: return KnobSlot::limiterReleaseMs;
+        case knobId::limiterLookaheadMs: return KnobSlot::limiterLookaheadMs;
         default: return std::nullopt;
     }
 }
@@ -88,27 +88,27 @@ ComfortRange comfortRange (const EngineTuning& tuning, KnobId knob) noexcept
     const auto found = [] (const config::Comfort& c) { return ComfortRange { c, true }; };
     switch (knob)
     {
-        case 3: return found (editComfort (tuning.targets.child ("edit").child ("lufs")));
-        case 4: return found (editComfort (tuning.targets.child ("edit").child ("tp")));
-        case 5: return found (hzComfort (t.child ("hpf").child ("comfort")));
-        case 7: return found (hzComfort (t.child ("monoBass").child ("comfort")));
-        case 9: return found (namedComfort (glue.child ("comfort")));
-        case 10: return found (namedComfort (t.child ("saturation").child ("driveComfort")));
-        case 13: return found (eqComfort (t.child ("tilt")));
-        case 16: return found (eqComfort (t.child ("low")));
-        case 134: return found (eqComfort (bands.child ("body")));
-        case 135: return found (eqComfort (bands.child ("mud")));
-        case 136: return found (eqComfort (bands.child ("forward")));
-        case 137: return found (eqComfort (bands.child ("brightness")));
-        case 138: return found (eqComfort (bands.child ("air")));
-        case 151: return found (namedComfort (glue.child ("mixComfort")));
-        case 154: return found (namedComfort (glue.child ("thresholdDbComfort")));
-        case 155: return found (namedComfort (glue.child ("ratioComfort")));
-        case 156: return found (namedComfort (glue.child ("kneeDbComfort")));
-        case 157: return found (namedComfort (glue.child ("attackMsComfort")));
-        case 158: return found (namedComfort (glue.child ("releaseMsComfort")));
-        case 159: return found (namedComfort (t.child ("limiter").child ("releaseMsComfort")));
-        case 160: return found (namedComfort (t.child ("limiter").child ("lookaheadMsComfort")));
+        case knobId::targetLufs: return found (editComfort (tuning.targets.child ("edit").child ("lufs")));
+        case knobId::targetTp: return found (editComfort (tuning.targets.child ("edit").child ("tp")));
+        case knobId::hpfFq: return found (hzComfort (t.child ("hpf").child ("comfort")));
+        case knobId::monoBassFq: return found (hzComfort (t.child ("monoBass").child ("comfort")));
+        case knobId::glueUpToDb: return found (namedComfort (glue.child ("comfort")));
+        case knobId::saturationDrive: return found (namedComfort (t.child ("saturation").child ("driveComfort")));
+        case knobId::tiltDb: return found (eqComfort (t.child ("tilt")));
+        case knobId::lowDb: return found (eqComfort (t.child ("low")));
+        case knobId::bandsBody: return found (eqComfort (bands.child ("body")));
+        case knobId::bandsMud: return found (eqComfort (bands.child ("mud")));
+        case knobId::bandsForward: return found (eqComfort (bands.child ("forward")));
+        case knobId::bandsBrightness: return found (eqComfort (bands.child ("brightness")));
+        case knobId::bandsAir: return found (eqComfort (bands.child ("air")));
+        case knobId::glueMix: return found (namedComfort (glue.child ("mixComfort")));
+        case knobId::glueThresholdDb: return found (namedComfort (glue.child ("thresholdDbComfort")));
+        case knobId::glueRatio: return found (namedComfort (glue.child ("ratioComfort")));
+        case knobId::glueKneeDb: return found (namedComfort (glue.child ("kneeDbComfort")));
+        case knobId::glueAttackMs: return found (namedComfort (glue.child ("attackMsComfort")));
+        case knobId::glueReleaseMs: return found (namedComfort (glue.child ("releaseMsComfort")));
+        case knobId::limiterReleaseMs: return found (namedComfort (t.child ("limiter").child ("releaseMsComfort")));
+        case knobId::limiterLookaheadMs: return found (namedComfort (t.child ("limiter").child ("lookaheadMsComfort")));
         default: return {};
     }
 }

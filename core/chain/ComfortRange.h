@@ -17,6 +17,16 @@ namespace vantrel::session
     glue threshold, ratio, knee, attack and release, 159 limiter release, 160 limiter look-ahead. */
 using KnobId = std::uint16_t;
 
+/** The knob ids that have a domain; they are the catalogue's "field" terms of the same knobs. */
+namespace knobId
+{
+inline constexpr KnobId targetLufs = 3, targetTp = 4, hpfFq = 5, monoBassFq = 7, monoBassWidth = 8, glueUpToDb = 9,
+                        saturationDrive = 10, saturationMix = 11, tiltDb = 13, limiterNeedlesDb = 15, lowDb = 16,
+                        bandsBody = 134, bandsMud = 135, bandsForward = 136, bandsBrightness = 137, bandsAir = 138,
+                        glueMix = 151, glueThresholdDb = 154, glueRatio = 155, glueKneeDb = 156, glueAttackMs = 157,
+                        glueReleaseMs = 158, limiterReleaseMs = 159, limiterLookaheadMs = 160;
+} // namespace knobId
+
 /** The values where the engine is at ease with a knob, inside the wider band past which it warns. */
 struct ComfortRange
 {

@@ -9,7 +9,7 @@ ComfortVerdict gradeComfort (const ComfortRange& range, double value) noexcept
     ComfortVerdict v;
     if (! std::isfinite (value))
     {
-        v.status = comfortStatus::unknown;
+        v.status = ComfortStatus::unknown;
         return v;
     }
     if (! range.present)
@@ -18,13 +18,13 @@ ComfortVerdict gradeComfort (const ComfortRange& range, double value) noexcept
     const config::Comfort& c = range.bounds;
     if (value < c.low)
     {
-        v.side = comfortSide::below;
+        v.side = ComfortSide::below;
         const double share = (c.low - value) / (c.low - c.warningLow);
         v.severity = c.low > c.warningLow && share < 1.0 ? share : 1.0;
     }
     else if (value > c.high)
     {
-        v.side = comfortSide::above;
+        v.side = ComfortSide::above;
         const double share = (value - c.high) / (c.warningHigh - c.high);
         v.severity = c.warningHigh > c.high && share < 1.0 ? share : 1.0;
     }

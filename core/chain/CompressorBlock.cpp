@@ -30,7 +30,7 @@ void writeCompressorBlock (const EngineTuning& tuning, const GlueParams& glue, C
     const NodeRef autoMakeup = c.child ("autoMakeup");
     block.autoMakeup = autoMakeup.kind() == 3 && autoMakeup.node().value != 0 ? 1 : 0;
 
-    if (glue.status == 1 && glue.releaseUsedMs.present)
+    if (glue.status == GlueStatus::active && glue.releaseUsedMs.present)
     {
         routing.glueMix = glue.mix;
         block.ratio = glue.ratio.value;

@@ -22,7 +22,9 @@ struct CompressorBlock
     double releaseMs = 100.0;
     double makeupDb = 0.0;
     std::uint8_t autoMakeup = 0;
-    std::uint64_t fingerprintPadding = 0; ///< always 0: the settings fingerprint folds these eight bytes, so they stay
+    /** The plan block's reserved word, always 0. Nothing reads it, but the settings fingerprint
+        folds its eight bytes, so it stays to keep every fingerprint the same. */
+    std::uint64_t fingerprintReservedWord = 0;
 };
 
 /** The saturation's settings as the master plan carries them, with the plan's defaults. */

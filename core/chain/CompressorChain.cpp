@@ -78,7 +78,7 @@ void readCompressorChain (const SessionTuning& t, const StageLayers& stages, Cha
     // The routing bypasses an active glue whose release is still unknown (its tempo pending):
     // the stage stays in the chain but passes the signal until it has its settings.
     out.glueRouting = blocks.routing;
-    layout.glue = flag (resolveGlueParams (t, stages).status == 1);
+    layout.glue = flag (resolveGlueParams (t, stages).status == GlueStatus::active);
     layout.saturation = flag (saturationLift (t, stages).active);
 
     writeLimiterChain (t, stages, chain);

@@ -10,7 +10,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t noSignalReason = 7;
 constexpr double trustedHeadlineLabel = 3.0;
 
 const AnalysisItem* doneItem (std::span<const AnalysisItem> items, std::size_t kind) noexcept
@@ -66,7 +65,7 @@ TempoChoice compressorTempo (const EngineTuning& tuning, const AnalysisItem& tem
     TempoChoice t;
     if (tempo.state == static_cast<std::uint8_t> (ItemState::pending) || tempo.state == static_cast<std::uint8_t> (ItemState::stopped))
     {
-        t.reason = tempo.reason;
+        t.reason = static_cast<MeasureReason> (tempo.reason);
         return t;
     }
 
@@ -86,7 +85,7 @@ TempoChoice compressorTempo (const EngineTuning& tuning, const AnalysisItem& tem
         return t;
     }
     t.bpm = bpmWhenUnsure (tuning);
-    t.reason = done ? (headline.present ? 0 : noSignalReason) : tempo.reason;
+    t.reason = done ? (headline.present ? MeasureReason::none : MeasureReason::noSignal) : static_cast<MeasureReason> (tempo.reason);
     return t;
 }
 

@@ -3,6 +3,7 @@
 #include "core/analysis/AnalysisItem.h"
 #include "core/chain/OptionalNumber.h"
 #include "core/chain/TuningLaws.h"
+#include "core/messages/MeasureReason.h"
 
 #include <cstdint>
 #include <span>
@@ -23,13 +24,21 @@ struct TempoChoice
     bool found = false;      ///< a tempo is chosen, detected or the unsure default
     bool detected = false;   ///< the analysis gave it with full confidence
     double bpm = 0.0;
-    std::uint8_t reason = 0; ///< the tempo item's reason, 7 when it finished without a headline tempo
+    MeasureReason reason = MeasureReason::none; ///< the tempo item's reason, `noSignal` when it finished without a headline tempo
+};
+
+/** Whether the glue runs, and what its parameters are placed from. */
+enum class GlueStatus : std::uint8_t
+{
+    notActive = 0,             ///< the glue does not run
+    active = 1,                ///< it runs, placed on the source's short-term loudness
+    activeWithoutShortTerm = 2 ///< it would run, but the source has no short-term reading: only depth and mix hold
 };
 
 /** The glue compressor's parameters. */
 struct GlueParams
 {
-    std::uint8_t status = 0;      ///< 0 not active; 1 active on the source's short-term loudness; 2 active without it
+    GlueStatus status = GlueStatus::notActive;
     double depthDb = 0.0;         ///< the wanted reduction at the detector level, dB
     double mix = 0.0;             ///< the effective mix
     OptionalNumber ratio;

@@ -90,13 +90,13 @@ GlueParams resolveGlueParams (const SessionTuning& t, const StageLayers& stages)
     {
         if (! levels.shortTermP95Db.present)
         {
-            p.status = 2;
+            p.status = GlueStatus::activeWithoutShortTerm;
             p.depthDb = depth;
             p.mix = eff.mix;
             return p;
         }
         p = glueParamsForReduction (t.engine, depth, true, levels, tempoItem (t));
-        p.status = 1;
+        p.status = GlueStatus::active;
     }
     else
         p = glueParamsForReduction (t.engine, depth, false, levels, tempoItem (t));

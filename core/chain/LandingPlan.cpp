@@ -22,12 +22,12 @@ LandingPlan planQuiet (const LandingRules& rules, double a, double b, double c, 
     const double gain = std::fabs (a - level) <= tolerance ? 0.0 : level - a;
     plan.planned = 1;
     plan.quiet = 1;
-    plan.kind = 2;
+    plan.kind = DeliveryCase::changed;
     if (c >= gain + b)
     {
         plan.gainDb = gain;
         if (gain == 0.0)
-            plan.kind = 1;
+            plan.kind = DeliveryCase::asIs;
         return plan;
     }
     // The part of the need that the limiter may not take comes off the gain.
@@ -50,7 +50,7 @@ LandingPlan planAsIs (const LandingRules& rules, double a, double b, double c, d
     {
         plan.planned = 1;
         plan.gainDb = gain;
-        plan.kind = gain < 0.0 ? 2 : 1;
+        plan.kind = gain < 0.0 ? DeliveryCase::changed : DeliveryCase::asIs;
         return plan;
     }
     const double need = std::fmax (0.0, gain + b - d);
@@ -63,7 +63,7 @@ LandingPlan planAsIs (const LandingRules& rules, double a, double b, double c, d
         return plan;
     }
     plan.planned = 1;
-    plan.kind = 2;
+    plan.kind = DeliveryCase::changed;
     plan.pushDb = std::min (need, limiterMax);
     plan.gainDb = gain - (need - plan.pushDb);
     return plan;
@@ -89,7 +89,7 @@ LandingNotes landingPlanNotes (const LandingRules& rules, const LandingPlan& pla
         add (landingNote630 (rules.asIsAtLufs, plan.extraDb));
     else if (plan.planned == 0)
         return notes;
-    else if (plan.quiet != 0 && plan.kind == 2)
+    else if (plan.quiet != 0 && plan.kind == DeliveryCase::changed)
     {
         add (landingNote631 (rules.targetLufs, plan.gainDb, plan.pushDb));
         if (plan.extraDb > 0.0)
@@ -100,9 +100,9 @@ LandingNotes landingPlanNotes (const LandingRules& rules, const LandingPlan& pla
     return notes;
 }
 
-EngineMessage landingNote627 (double atLufs, std::uint8_t kind, double limiterDb, double gainDb) noexcept
+EngineMessage landingNote627 (double atLufs, DeliveryCase kind, double limiterDb, double gainDb) noexcept
 {
-    if (kind == 1)
+    if (kind == DeliveryCase::asIs)
         return makeMessage1 (messageId::rule4AsIs, lufsArg (atLufs));
     if (gainDb <= -0.05)
         return makeMessage3 (messageId::rule4AsIsPeaksGain, lufsArg (atLufs), dbArg (limiterDb), dbArg (gainDb));

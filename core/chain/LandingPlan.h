@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/chain/DeliveryCase.h"
 #include "core/chain/LandingRules.h"
 #include "core/messages/EngineMessage.h"
 
@@ -14,7 +15,7 @@ struct LandingPlan
 {
     std::uint8_t planned = 0;    ///< 1 when the source lands by this plan instead of being mastered
     std::uint8_t overBudget = 0; ///< an as-is landing would need more push and gain than allowed
-    std::uint8_t kind = 0;       ///< 0 nothing planned, 1 delivered without change of level, 2 changed by gain and/or limiter
+    DeliveryCase kind = DeliveryCase::none;
     double gainDb = 0.0;
     double pushDb = 0.0;         ///< the limiter push on the peaks
     double extraDb = 0.0;        ///< a quiet landing: the push given up to gain; an as-is one: the push it needs
@@ -42,7 +43,7 @@ LandingNotes landingPlanNotes (const LandingRules& rules, const LandingPlan& pla
 
 /** 627 "rule4AsIs" (at) for kind 1; else 629 "rule4AsIsPeaksGain" (at, limiter, gain) when the
     gain is at most -0.05 dB, else 628 "rule4AsIsPeaks" (at, limiter). */
-EngineMessage landingNote627 (double atLufs, std::uint8_t kind, double limiterDb, double gainDb) noexcept;
+EngineMessage landingNote627 (double atLufs, DeliveryCase kind, double limiterDb, double gainDb) noexcept;
 
 /** 630 "rule4AsIsTooHot" (at, over). */
 EngineMessage landingNote630 (double atLufs, double overDb) noexcept;

@@ -153,7 +153,7 @@ double landingSearchStep (const CeilingApproachPlan& plan, const double* gains, 
     if (state.bracketing != 0)
         return bracketStep (plan, gains, levels, n, state, corrections);
 
-    if (state.halfStepTried == 0)
+    if (! state.halfStepTried)
     {
         if (n > 1)
         {
@@ -163,7 +163,7 @@ double landingSearchStep (const CeilingApproachPlan& plan, const double* gains, 
                 state.gainDb = gains[n - 2];
                 if (plan.halfStepDb > 0.0 && plan.halfStepDb < plan.stepDb)
                 {
-                    state.halfStepTried = 1;
+                    state.halfStepTried = true;
                     return gains[n - 2] + plan.halfStepDb;
                 }
                 return finish (plan, state, gains[n - 2]);

@@ -12,7 +12,7 @@ struct SearchState
 {
     double gainDb = 0.0;          ///< the result; while climbing, the gain the search falls back to
     double resultDb = 0.0;        ///< the result less the plan's gain offset
-    std::uint8_t halfStepTried = 0;
+    bool halfStepTried = false;
     std::uint8_t stoppedAtMax = 0;
     std::uint8_t done = 0;
     std::uint8_t bracketed = 0;   ///< a pass was over the ceiling

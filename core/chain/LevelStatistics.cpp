@@ -47,7 +47,7 @@ bool LevelStatistics::buildPumpModel (std::span<const float> envelope, std::int6
                                       double levelB, double pushLimitDb, double secondLimitDb) noexcept
 {
     count = 0;
-    status = 3;
+    status = MeasureReason::unsupported;
 
     const std::int64_t D = std::max<std::int32_t> (oversampling, 1);
     if (envelope.data() == nullptr || envelope.empty() || blockSamples <= 0 || blockSamples % D != 0 || disabled != 0
@@ -154,20 +154,20 @@ bool LevelStatistics::buildPumpModel (std::span<const float> envelope, std::int6
         }
     }
 
-    status = 0;
+    status = MeasureReason::none;
     for (int i = 0; i < n; ++i)
     {
         const PumpingResult r = filters[i].result();
         pumping[i] = r.rms;
         if (r.valid == 0)
-            status = r.reason;
+            status = static_cast<MeasureReason> (r.reason);
     }
-    return status == 0;
+    return status == MeasureReason::none;
 }
 
 double LevelStatistics::pumpingAt (double pushDb) const noexcept
 {
-    if (status != 0)
+    if (status != MeasureReason::none)
         return portable::quietNaN();
     for (int i = 0; i < count; ++i)
         if (std::fabs (grid[i] - pushDb) <= matchDb)
@@ -177,7 +177,7 @@ double LevelStatistics::pumpingAt (double pushDb) const noexcept
 
 double LevelStatistics::largestPushWithin (double capDb, double limitDb) const noexcept
 {
-    if (status != 0 || ! (capDb >= 0.0))
+    if (status != MeasureReason::none || ! (capDb >= 0.0))
         return 0.0;
     double best = 0.0;
     bool found = false;

@@ -3,6 +3,7 @@
 #include "core/analysis/CostSettings.h"
 #include "core/analysis/MultibandSections.h"
 #include "core/analysis/PumpingFilter.h"
+#include "core/messages/MeasureReason.h"
 #include "core/numeric/PolyphaseResampler.h"
 #include "core/tuning/AnalyzerSettings.h"
 
@@ -45,7 +46,7 @@ struct LevelStatistics
     std::int32_t counters[2] { 0, 8 };   ///< the render search's two counters, before it sets them
 
     std::int32_t count = 0;              ///< grid points built
-    std::uint8_t status = 3;             ///< 0 built, 3 not built, else the reason of a filter without a value
+    MeasureReason status = MeasureReason::unsupported; ///< `none` built, `unsupported` not built, else the reason of a filter without a value
     double grid[mostGridPoints] {};      ///< pushes, dB
     double pumping[mostGridPoints] {};   ///< one value per push, dB, NaN where it has none; read through `pumpingAt`
     double reductions[mostGridPoints] {}; ///< work: each push's reduction on the current block, dB
@@ -55,7 +56,7 @@ struct LevelStatistics
     /** Builds the model from the block-peak envelope (one peak per `blockSamples` oversampled
         samples, a whole number of frames; the last block may be partial) measured against the
         reference level levelA + levelB dB, for pushes up to the larger of the two limits (a
-        second limit that is not a number counts as absent; at most 12 dB). False, with status 3
+        second limit that is not a number counts as absent; at most 12 dB). False, with status `unsupported`
         and no points, on any refused input; false with a filter's reason as status when a push
         has no pumping value (a programme no longer than the settle time). */
     bool buildPumpModel (std::span<const float> envelope, std::int64_t blockSamples, double levelA, double levelB,

@@ -54,42 +54,42 @@ PeakClipperNeed limiterNeedTuning (const SessionTuning& t) noexcept
         }
     }
 
-    const auto stop = [&need] (std::uint8_t why, std::uint8_t detail = 0) {
+    const auto stop = [&need] (NeedlesWhy why, MeasureReason detail = MeasureReason::none) {
         need.reason = why;
         need.detail = detail;
         return need;
     };
     if (! t.offers (static_cast<std::uint8_t> (StageKind::limiter)))
-        return stop (needlesWhy::shell);
+        return stop (NeedlesWhy::shell);
     if (readTargetParams (t.engine, t.targetIndex).noClipper)
-        return stop (needlesWhy::target);
+        return stop (NeedlesWhy::target);
     if (isQuietInput (t))
-        return stop (needlesWhy::quiet);
+        return stop (NeedlesWhy::quiet);
     if (! need.truePeakDelta.present || ! need.plrDb.present || ! std::isfinite (need.truePeakDelta.value))
-        return stop (needlesWhy::noReadings);
+        return stop (NeedlesWhy::noReadings);
     if (need.truePeakDelta.value <= clipperNumber (t.engine, "littleNeedDb"))
-        return stop (needlesWhy::littleNeed);
+        return stop (NeedlesWhy::littleNeed);
     if (need.clipsPerMinute.present && peakClipperBusy (t.engine.tuning, need.clipsPerMinute.value))
-        return stop (needlesWhy::clipped);
+        return stop (NeedlesWhy::clipped);
 
     const AnalysisItem* excursions = t.item (AnalysisKind::excursions);
     if (excursions == nullptr || t.excursionsValid == 0 || excursions->state == static_cast<std::uint8_t> (ItemState::pending))
-        return stop (needlesWhy::pending);
+        return stop (NeedlesWhy::pending);
     if (excursions->state != static_cast<std::uint8_t> (ItemState::done))
-        return stop (needlesWhy::unmeasured, excursions->reason);
+        return stop (NeedlesWhy::unmeasured, static_cast<MeasureReason> (excursions->reason));
     const OptionalNumber runs = finiteReading (excursions, "runCount");
     const OptionalNumber p90 = finiteReading (excursions, "p90Ms");
     const OptionalNumber bassShare = finiteReading (excursions, "bassDoseShare");
     if (! runs.present || ! p90.present || ! bassShare.present)
-        return stop (needlesWhy::unmeasured, 3);
+        return stop (NeedlesWhy::unmeasured, MeasureReason::unsupported);
     if (runs.value <= 0.0)
-        return stop (needlesWhy::noExcursions);
+        return stop (NeedlesWhy::noExcursions);
     if (need.plrDb.value < clipperNumber (t.engine, "longPlrDb"))
-        return stop (needlesWhy::lowPlr);
+        return stop (NeedlesWhy::lowPlr);
     if (bassShare.value >= clipperNumber (t.engine, "longBassShare"))
-        return stop (needlesWhy::bass);
+        return stop (NeedlesWhy::bass);
     if (p90.value >= clipperNumber (t.engine, "longP90Ms"))
-        return stop (needlesWhy::longNeedles);
+        return stop (NeedlesWhy::longNeedles);
 
     const bool shortNeedles = p90.value <= clipperNumber (t.engine, "shortP90Ms")
                               && bassShare.value <= clipperNumber (t.engine, "shortBassShare")

@@ -4,29 +4,30 @@
 #include "core/chain/OptionalNumber.h"
 #include "core/chain/SessionSettings.h"
 #include "core/chain/SessionTuning.h"
+#include "core/messages/MeasureReason.h"
 
 #include <cstdint>
 
 namespace vantrel::session
 {
-/** Why the peak clipper does not cut a source's needles; 0 when it cuts. The names are the
+/** Why the peak clipper does not cut a source's needles; `cuts` when it cuts. The names are the
     catalogue's "needlesWhy" terms. */
-namespace needlesWhy
+enum class NeedlesWhy : std::uint8_t
 {
-inline constexpr std::uint8_t cuts = 0;
-inline constexpr std::uint8_t shell = 1;        ///< the limiter stage is not offered
-inline constexpr std::uint8_t target = 2;       ///< the target forbids the clipper
-inline constexpr std::uint8_t quiet = 3;        ///< the input is quiet
-inline constexpr std::uint8_t noReadings = 4;   ///< no finite delta or PLR
-inline constexpr std::uint8_t littleNeed = 5;   ///< the delta is small enough for the limiter alone
-inline constexpr std::uint8_t pending = 6;      ///< the excursion analysis is not usable yet
-inline constexpr std::uint8_t unmeasured = 7;   ///< the excursion analysis ended without its readings
-inline constexpr std::uint8_t noExcursions = 8; ///< the source has no excursion runs
-inline constexpr std::uint8_t clipped = 9;      ///< the clip rate keeps the clipper busy
-inline constexpr std::uint8_t lowPlr = 10;
-inline constexpr std::uint8_t bass = 11;
-inline constexpr std::uint8_t longNeedles = 12;
-} // namespace needlesWhy
+    cuts = 0,
+    shell = 1,        ///< the limiter stage is not offered
+    target = 2,       ///< the target forbids the clipper
+    quiet = 3,        ///< the input is quiet
+    noReadings = 4,   ///< no finite delta or PLR
+    littleNeed = 5,   ///< the delta is small enough for the limiter alone
+    pending = 6,      ///< the excursion analysis is not usable yet
+    unmeasured = 7,   ///< the excursion analysis ended without its readings
+    noExcursions = 8, ///< the source has no excursion runs
+    clipped = 9,      ///< the clip rate keeps the clipper busy
+    lowPlr = 10,
+    bass = 11,
+    longNeedles = 12
+};
 
 /** The peak clipper's verdict on a source: whether it cuts the needles the limiter would
     otherwise have to take, by how much, and if not, why not. Fields a path does not reach stay
@@ -34,8 +35,8 @@ inline constexpr std::uint8_t longNeedles = 12;
 struct PeakClipperNeed
 {
     std::uint8_t decision = 0;  ///< 0 no cut, 1 a short cut, 2 a cut between
-    std::uint8_t reason = 0;    ///< a needlesWhy code
-    std::uint8_t detail = 0;    ///< for `unmeasured`: the item's reason, or 3 for missing readings
+    NeedlesWhy reason = NeedlesWhy::cuts;
+    MeasureReason detail = MeasureReason::none; ///< for `unmeasured`: the item's reason, or `unsupported` for missing readings
     OptionalNumber truePeakDelta;
     OptionalNumber cutDb;
     OptionalNumber p90Ms;

@@ -60,7 +60,7 @@ LimiterStage limiterStageTuning (const SessionTuning& t, const StageLayers& stag
     const bool asMachine = s.cutActive == machineCuts && (! s.cutActive || s.cutDb == s.need.cutDb.value);
     s.provenance = asMachine ? 0 : limiter.hand.needles.present || limiter.hand.needlesDb.present ? 1 : 2;
     s.needlesAgainstMachine = s.cutActive && needles.mode == needlesManual && s.need.decision == 0
-                              && s.need.reason != needlesWhy::pending;
+                              && s.need.reason != NeedlesWhy::pending;
 
     s.vinyl = target.vinyl;
     s.rowTpDbTp = target.tp.toDouble();

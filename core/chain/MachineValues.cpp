@@ -122,18 +122,18 @@ void decideHpfMachine (const SessionTuning& t, HpfValues& machine, StageDecision
     const double top = t.engine.hpfMachineTopHz;
 
     decision.machineFlags |= 4;
-    detail.reason = hpfReason::unmeasured;
+    detail.reason = HpfReason::unmeasured;
     detail.cutoff = floor;
     if (t.itemCount > 0 && t.sampleRate > 0)
     {
         if (isQuietInput (t))
-            detail.reason = hpfReason::quietInput;
+            detail.reason = HpfReason::quietInput;
         else if (isShortInput (t))
-            detail.reason = hpfReason::shortInput;
+            detail.reason = HpfReason::shortInput;
         else if (const AnalysisItem* lowEnd = t.item (AnalysisKind::lowEnd120); waitsFor (lowEnd))
         {
             machine.fq = usable (floor);
-            decision.machineWhy = machineWhy::waiting;
+            decision.machineWhy = MachineWhy::waiting;
             decision.waiting |= 2;
             return;
         }
@@ -144,30 +144,30 @@ void decideHpfMachine (const SessionTuning& t, HpfValues& machine, StageDecision
                 const double rate = static_cast<double> (t.sampleRate);
                 const double v = highPassCornerFor (note->noteHz, target.noteLossDb.toDouble(), machine.slope, rate);
                 if (floor > v)
-                    detail.reason = floor > note->noteHz ? hpfReason::floorAboveNote : hpfReason::floorAboveCutoff;
+                    detail.reason = floor > note->noteHz ? HpfReason::floorAboveNote : HpfReason::floorAboveCutoff;
                 else if (top < v)
-                    detail.reason = hpfReason::top;
+                    detail.reason = HpfReason::top;
                 else
-                    detail.reason = hpfReason::fromNote;
-                detail.cutoff = detail.reason == hpfReason::fromNote ? v : detail.reason == hpfReason::top ? top : floor;
+                    detail.reason = HpfReason::fromNote;
+                detail.cutoff = detail.reason == HpfReason::fromNote ? v : detail.reason == HpfReason::top ? top : floor;
                 detail.note = { note->note, true };
                 detail.noteHz = { note->noteHz, true };
                 detail.loss = { highPassLossAt (detail.cutoff, machine.slope, rate, note->noteHz), true };
             }
             else
-                detail.reason = hpfReason::noNote;
+                detail.reason = HpfReason::noNote;
         }
         else if (lowEnd != nullptr && lowEnd->state != static_cast<std::uint8_t> (ItemState::notRun))
             tuningTrap();
     }
     machine.fq = usable (detail.cutoff);
 
-    if (detail.reason == hpfReason::fromNote || detail.reason == hpfReason::top)
+    if (detail.reason == HpfReason::fromNote || detail.reason == HpfReason::top)
         decision.machineFlags2 |= 2;
     else
         decision.machineFlags |= 2;
-    if (detail.reason == hpfReason::unmeasured)
-        decision.machineWhy = machineWhy::unmeasured;
+    if (detail.reason == HpfReason::unmeasured)
+        decision.machineWhy = MachineWhy::unmeasured;
 }
 
 void decideMonoBassMachine (const SessionTuning& t, MonoBassValues& machine, StageDecision& decision,
@@ -182,26 +182,26 @@ void decideMonoBassMachine (const SessionTuning& t, MonoBassValues& machine, Sta
     const AnalysisItem* measuring = measuringItem (t, crossover);
     const auto k = lowEndItemFor (t, crossover);
 
-    std::uint8_t reason = monoBassReason::noLoss;
+    MonoBassReason reason = MonoBassReason::noLoss;
     if (! stageApplies (t.engine, t.targetIndex, static_cast<std::int32_t> (t.channels), StageKind::monoBass))
-        reason = monoBassReason::monoSource;
+        reason = MonoBassReason::monoSource;
     else if (t.itemCount == 0)
-        reason = monoBassReason::noLoss;
+        reason = MonoBassReason::noLoss;
     else if (isQuietInput (t))
-        reason = monoBassReason::quietInput;
+        reason = MonoBassReason::quietInput;
     else if (k && monoLossMeasurable (t) && waitsFor (t.item (*k)))
     {
-        detail.reason = monoBassReason::noLoss;
+        detail.reason = MonoBassReason::noLoss;
         machine.on = 0;
-        decision.machineWhy = machineWhy::waiting;
+        decision.machineWhy = MachineWhy::waiting;
         decision.waiting |= 1;
         return;
     }
     else if (const auto loss = monoBassLoss (t.engine, measuring))
     {
-        reason = loss->lossDb < warnFromDb ? monoBassReason::lowLoss
-                 : loss->lossDb <= offAboveDb ? monoBassReason::warnLoss
-                                              : monoBassReason::highLoss;
+        reason = loss->lossDb < warnFromDb ? MonoBassReason::lowLoss
+                 : loss->lossDb <= offAboveDb ? MonoBassReason::warnLoss
+                                              : MonoBassReason::highLoss;
         detail.loss = { loss->lossDb, true };
         detail.soundingSeconds = loss->soundingSeconds;
         if (t.sampleRate > 0)
@@ -215,28 +215,28 @@ void decideMonoBassMachine (const SessionTuning& t, MonoBassValues& machine, Sta
 
     switch (reason)
     {
-        case monoBassReason::lowLoss:
-        case monoBassReason::warnLoss:
+        case MonoBassReason::lowLoss:
+        case MonoBassReason::warnLoss:
             machine.on = 1;
             break;
-        case monoBassReason::highLoss:
+        case MonoBassReason::highLoss:
             machine.on = 0;
-            decision.machineWhy = machineWhy::bySource;
+            decision.machineWhy = MachineWhy::bySource;
             break;
-        case monoBassReason::noLoss:
+        case MonoBassReason::noLoss:
             machine.on = 0;
-            decision.machineWhy = machineWhy::unmeasured;
+            decision.machineWhy = MachineWhy::unmeasured;
             break;
-        case monoBassReason::monoSource:
+        case MonoBassReason::monoSource:
             machine.on = 0;
-            decision.machineWhy = machineWhy::monoSource;
+            decision.machineWhy = MachineWhy::monoSource;
             break;
         default:
             machine.on = 0;
-            decision.machineWhy = machineWhy::quietInput;
+            decision.machineWhy = MachineWhy::quietInput;
             break;
     }
-    if (reason <= monoBassReason::highLoss)
+    if (reason <= MonoBassReason::highLoss)
         decision.machineFlags2 |= 1;
 }
 
@@ -246,7 +246,7 @@ void machineStageValues (const SessionTuning& t, StageLayers& out, StageDecision
     stageDefaults (t.engine, t.targetIndex, t.channels, defaults);
     for (StageDecision& d : decisions)
     {
-        d.machineWhy = machineWhy::none;
+        d.machineWhy = MachineWhy::none;
         d.machineFlags = 0;
         d.machineFlags2 = 0;
         d.waiting = 0;
@@ -262,7 +262,7 @@ void machineStageValues (const SessionTuning& t, StageLayers& out, StageDecision
     decideHpfMachine (t, out.hpf.machine, hpf, detail.hpf);
     if (notOffered (StageKind::hpf))
     {
-        hpf.machineWhy = machineWhy::notOffered;
+        hpf.machineWhy = MachineWhy::notOffered;
         out.hpf.machine.on = 0;
     }
 
@@ -272,7 +272,7 @@ void machineStageValues (const SessionTuning& t, StageLayers& out, StageDecision
     decideMonoBassMachine (t, out.monoBass.machine, mono, detail.monoBass);
     if (notOffered (StageKind::monoBass))
     {
-        mono.machineWhy = machineWhy::notOffered;
+        mono.machineWhy = MachineWhy::notOffered;
         out.monoBass.machine.on = 0;
     }
 
@@ -284,31 +284,31 @@ void machineStageValues (const SessionTuning& t, StageLayers& out, StageDecision
         if (quiet)
         {
             out.glue.machine.on = 0;
-            glue.machineWhy = machineWhy::quietInput;
+            glue.machineWhy = MachineWhy::quietInput;
         }
         else if (! inputLevels (t.engine, t.analysisItems()).shortTermP95Db.present)
         {
             out.glue.machine.on = 0;
-            glue.machineWhy = machineWhy::unmeasured;
+            glue.machineWhy = MachineWhy::unmeasured;
         }
     }
     if (notOffered (StageKind::glue))
     {
-        glue.machineWhy = machineWhy::notOffered;
+        glue.machineWhy = MachineWhy::notOffered;
         out.glue.machine.on = 0;
     }
 
     out.saturation.machine = defaults.saturation.machine;
     if (notOffered (StageKind::saturation))
     {
-        decisions[at (StageKind::saturation)].machineWhy = machineWhy::notOffered;
+        decisions[at (StageKind::saturation)].machineWhy = MachineWhy::notOffered;
         out.saturation.machine.on = 0;
     }
 
     out.tilt.machine = defaults.tilt.machine;
     if (notOffered (StageKind::tilt))
     {
-        decisions[at (StageKind::tilt)].machineWhy = machineWhy::notOffered;
+        decisions[at (StageKind::tilt)].machineWhy = MachineWhy::notOffered;
         out.tilt.machine.on = 0;
     }
 
@@ -316,29 +316,29 @@ void machineStageValues (const SessionTuning& t, StageLayers& out, StageDecision
     out.limiter.machine = defaults.limiter.machine;
     switch (limiterNeedTuning (t).reason)
     {
-        case needlesWhy::target:
-            limiter.machineWhy = machineWhy::byTarget;
+        case NeedlesWhy::target:
+            limiter.machineWhy = MachineWhy::byTarget;
             limiter.machineFlags |= 1;
             break;
-        case needlesWhy::quiet:
+        case NeedlesWhy::quiet:
             out.limiter.machine.needles = 2;
-            limiter.machineWhy = machineWhy::quietInput;
+            limiter.machineWhy = MachineWhy::quietInput;
             break;
-        case needlesWhy::unmeasured:
-            limiter.machineWhy = machineWhy::unmeasured;
+        case NeedlesWhy::unmeasured:
+            limiter.machineWhy = MachineWhy::unmeasured;
             break;
-        case needlesWhy::clipped:
-        case needlesWhy::lowPlr:
-        case needlesWhy::bass:
-        case needlesWhy::longNeedles:
-            limiter.machineWhy = machineWhy::bySource;
+        case NeedlesWhy::clipped:
+        case NeedlesWhy::lowPlr:
+        case NeedlesWhy::bass:
+        case NeedlesWhy::longNeedles:
+            limiter.machineWhy = MachineWhy::bySource;
             break;
         default:
             break;
     }
     if (notOffered (StageKind::limiter))
     {
-        limiter.machineWhy = machineWhy::notOffered;
+        limiter.machineWhy = MachineWhy::notOffered;
         out.limiter.machine.needles = 2;
     }
 
@@ -346,10 +346,10 @@ void machineStageValues (const SessionTuning& t, StageLayers& out, StageDecision
     out.dither.machine = defaults.dither.machine;
     dither.machineFlags |= 1;
     if (! stageApplies (t.engine, t.targetIndex, static_cast<std::int32_t> (t.channels), StageKind::dither))
-        dither.machineWhy = machineWhy::byTarget;
+        dither.machineWhy = MachineWhy::byTarget;
     if (notOffered (StageKind::dither))
     {
-        dither.machineWhy = machineWhy::notOffered;
+        dither.machineWhy = MachineWhy::notOffered;
         out.dither.machine.on = 0;
     }
 
@@ -361,18 +361,18 @@ void machineStageValues (const SessionTuning& t, StageLayers& out, StageDecision
         if (quiet)
         {
             out.low.machine.on = 0;
-            low.machineWhy = machineWhy::quietInput;
+            low.machineWhy = MachineWhy::quietInput;
         }
     }
     if (notOffered (StageKind::low))
     {
-        low.machineWhy = machineWhy::notOffered;
+        low.machineWhy = MachineWhy::notOffered;
         out.low.machine.on = 0;
     }
 
     out.bands.machine = defaults.bands.machine;
     // Not offered, the bands keep their switch; their decision keeps them out of the chain.
     if (notOffered (StageKind::bands))
-        decisions[at (StageKind::bands)].machineWhy = machineWhy::notOffered;
+        decisions[at (StageKind::bands)].machineWhy = MachineWhy::notOffered;
 }
 } // namespace vantrel::session

@@ -59,11 +59,11 @@ void gradeClipping (MasteredVerdict& v, const FindingContext& context) noexcept
 
     if (v.clipping == ClippingVerdict::unchecked)
     {
-        v.clippingReason = missingReason;
+        v.clippingReason = static_cast<MeasureReason> (missingReason);
         appendVerdictNote (v, makeMessage1 (messageId::sourceClippingUnmeasured, termArg (measurementReasonTerm (missingReason))));
     }
     else
-        v.clippingReason = 0;
+        v.clippingReason = MeasureReason::none;
 }
 
 /** The delivery of a curve-4 target: the landing plan of its rule. */
@@ -120,13 +120,13 @@ void chooseMasteredDelivery (MasteredVerdict& v, const EngineTuning& tuning, con
     v.gainDb = { gain, true };
     if (gain < 0.0)
     {
-        v.deliveryCase = 2;
+        v.deliveryCase = DeliveryCase::changed;
         appendVerdictNote (v, makeMessage2 (messageId::sourceDeliveryPeaksOnly, numberArg (gain, MessageUnit::db, 1),
                                             numberArg (ceiling, MessageUnit::dbtp, 1)));
     }
     else
     {
-        v.deliveryCase = 1;
+        v.deliveryCase = DeliveryCase::asIs;
         appendVerdictNote (v, makeMessage (messageId::sourceDeliveryAsIs));
     }
 }

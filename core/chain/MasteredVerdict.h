@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/analysis/FindingContext.h"
+#include "core/chain/DeliveryCase.h"
 #include "core/chain/OptionalNumber.h"
 #include "core/chain/SessionSettings.h"
+#include "core/messages/MeasureReason.h"
 #include "core/messages/EngineMessage.h"
 
 #include <array>
@@ -25,13 +27,13 @@ enum class ClippingVerdict : std::uint8_t
 struct MasteredVerdict
 {
     ClippingVerdict clipping = ClippingVerdict::unchecked;
-    std::uint8_t clippingReason = 1;  ///< a `MeasureReason` of an unchecked verdict; 0 once checked
+    MeasureReason clippingReason = MeasureReason::pending; ///< why the verdict is unchecked; `none` once checked
     bool alreadyMastered = false;
     bool judged = false;              ///< the integrated loudness and the true peak were both present
     OptionalNumber integratedLufs;
     OptionalNumber truePeakDbtp;
     OptionalNumber plrDb;             ///< true peak minus integrated loudness, when judged
-    std::uint8_t deliveryCase = 0;    ///< 0 none, 1 as it is, 2 with a gain or a push on the peaks
+    DeliveryCase deliveryCase = DeliveryCase::none;
     OptionalNumber ceilingDbtp;       ///< the delivery ceiling
     OptionalNumber gainDb;            ///< the delivery gain
 

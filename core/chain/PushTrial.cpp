@@ -94,7 +94,7 @@ double pushTrialStep (const CeilingApproachPlan& plan, PushTrialState& s, double
     if (! pushRule)
     {
         const bool q = confirm && ! over && (b - s.acceptedLoudness) / (a - s.acceptedGainDb) >= plan.slopeMin;
-        if (s.halfStepTried == 0)
+        if (! s.halfStepTried)
         {
             if (q)
             {
@@ -103,7 +103,7 @@ double pushTrialStep (const CeilingApproachPlan& plan, PushTrialState& s, double
             }
             if (plan.halfStepDb > 0.0 && plan.halfStepDb < plan.stepDb)
             {
-                s.halfStepTried = 1;
+                s.halfStepTried = true;
                 return s.acceptedGainDb + plan.halfStepDb;
             }
         }

@@ -18,7 +18,7 @@ struct PushTrialState
     double overRoomDb = 0.0;                     ///< the part of the push the ceiling room took away
     double secondCapDb = LandingRules::nan;
     double fillDb = 0.0;                         ///< the push the fill approach added
-    std::uint8_t halfStepTried = 0;
+    bool halfStepTried = false;
     std::uint8_t peakOver = 0;
     std::uint8_t retried = 0;
     std::uint8_t modelBuilt = 0;

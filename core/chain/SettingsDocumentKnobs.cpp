@@ -1,5 +1,7 @@
 #include "core/chain/SettingsDocumentKnobs.h"
 
+#include "core/chain/StageKnobs.h"
+
 #include <type_traits>
 
 namespace vantrel::session
@@ -17,14 +19,14 @@ bool visitKnob (Layers& s, StageKind stage, std::uint8_t i, Visit&& visit)
     switch (stage)
     {
         case S::hpf:
-            if (i == 0) { visit (s.hpf.machine.on, s.hpf.hand.on); return true; }
-            if (i == 1) { visit (s.hpf.machine.fq, s.hpf.hand.fq); return true; }
-            if (i == 2) { visit (s.hpf.machine.slope, s.hpf.hand.slope); return true; }
+            if (i == knob::hpfOn) { visit (s.hpf.machine.on, s.hpf.hand.on); return true; }
+            if (i == knob::hpfFq) { visit (s.hpf.machine.fq, s.hpf.hand.fq); return true; }
+            if (i == knob::hpfSlope) { visit (s.hpf.machine.slope, s.hpf.hand.slope); return true; }
             return false;
         case S::monoBass:
-            if (i == 0) { visit (s.monoBass.machine.on, s.monoBass.hand.on); return true; }
-            if (i == 1) { visit (s.monoBass.machine.fq, s.monoBass.hand.fq); return true; }
-            if (i == 2) { visit (s.monoBass.machine.width, s.monoBass.hand.width); return true; }
+            if (i == knob::monoBassOn) { visit (s.monoBass.machine.on, s.monoBass.hand.on); return true; }
+            if (i == knob::monoBassFq) { visit (s.monoBass.machine.fq, s.monoBass.hand.fq); return true; }
+            if (i == knob::monoBassWidth) { visit (s.monoBass.machine.width, s.monoBass.hand.width); return true; }
             return false;
         case S::glue:
         {
@@ -32,15 +34,15 @@ bool visitKnob (Layers& s, StageKind stage, std::uint8_t i, Visit&& visit)
             auto& h = s.glue.hand;
             switch (i)
             {
-                case 0: visit (m.on, h.on); return true;
-                case 1: visit (m.upToDb, h.upToDb); return true;
-                case 2: visit (m.mix, h.mix); return true;
-                case 3: visit (m.thresholdDb, h.thresholdDb); return true;
-                case 4: visit (m.ratio, h.ratio); return true;
-                case 5: visit (m.kneeDb, h.kneeDb); return true;
-                case 6: visit (m.attackMs, h.attackMs); return true;
-                case 7: visit (m.releaseMs, h.releaseMs); return true;
-                case 8: visit (m.share, h.share); return true;
+                case knob::glueOn: visit (m.on, h.on); return true;
+                case knob::glueUpToDb: visit (m.upToDb, h.upToDb); return true;
+                case knob::glueMix: visit (m.mix, h.mix); return true;
+                case knob::glueThresholdDb: visit (m.thresholdDb, h.thresholdDb); return true;
+                case knob::glueRatio: visit (m.ratio, h.ratio); return true;
+                case knob::glueKneeDb: visit (m.kneeDb, h.kneeDb); return true;
+                case knob::glueAttackMs: visit (m.attackMs, h.attackMs); return true;
+                case knob::glueReleaseMs: visit (m.releaseMs, h.releaseMs); return true;
+                case knob::glueShare: visit (m.share, h.share); return true;
                 default: return false;
             }
         }
@@ -50,17 +52,17 @@ bool visitKnob (Layers& s, StageKind stage, std::uint8_t i, Visit&& visit)
             auto& h = s.saturation.hand;
             switch (i)
             {
-                case 0: visit (m.on, h.on); return true;
-                case 1: visit (m.drive, h.drive); return true;
-                case 2: visit (m.mix, h.mix); return true;
-                case 4: visit (m.type, h.type); return true;
-                case 5: visit (m.share, h.share); return true;
+                case knob::saturationOn: visit (m.on, h.on); return true;
+                case knob::saturationDrive: visit (m.drive, h.drive); return true;
+                case knob::saturationMix: visit (m.mix, h.mix); return true;
+                case knob::saturationType: visit (m.type, h.type); return true;
+                case knob::saturationShare: visit (m.share, h.share); return true;
                 default: return false;
             }
         }
         case S::tilt:
-            if (i == 0) { visit (s.tilt.machine.on, s.tilt.hand.on); return true; }
-            if (i == 1) { visit (s.tilt.machine.db, s.tilt.hand.db); return true; }
+            if (i == knob::tiltOn) { visit (s.tilt.machine.on, s.tilt.hand.on); return true; }
+            if (i == knob::tiltDb) { visit (s.tilt.machine.db, s.tilt.hand.db); return true; }
             return false;
         case S::limiter:
         {
@@ -68,21 +70,21 @@ bool visitKnob (Layers& s, StageKind stage, std::uint8_t i, Visit&& visit)
             auto& h = s.limiter.hand;
             switch (i)
             {
-                case 0: visit (m.needles, h.needles); return true;
-                case 1: visit (m.needlesDb, h.needlesDb); return true;
-                case 2: visit (m.releaseMs, h.releaseMs); return true;
-                case 3: visit (m.lookaheadMs, h.lookaheadMs); return true;
-                case 4: visit (m.oversampling, h.oversampling); return true;
-                case 5: visit (m.cutShare, h.cutShare); return true;
+                case knob::limiterNeedles: visit (m.needles, h.needles); return true;
+                case knob::limiterNeedlesDb: visit (m.needlesDb, h.needlesDb); return true;
+                case knob::limiterReleaseMs: visit (m.releaseMs, h.releaseMs); return true;
+                case knob::limiterLookaheadMs: visit (m.lookaheadMs, h.lookaheadMs); return true;
+                case knob::limiterOversampling: visit (m.oversampling, h.oversampling); return true;
+                case knob::limiterCutShare: visit (m.cutShare, h.cutShare); return true;
                 default: return false;
             }
         }
         case S::dither:
-            if (i == 0) { visit (s.dither.machine.on, s.dither.hand.on); return true; }
+            if (i == knob::ditherOn) { visit (s.dither.machine.on, s.dither.hand.on); return true; }
             return false;
         case S::low:
-            if (i == 0) { visit (s.low.machine.on, s.low.hand.on); return true; }
-            if (i == 1) { visit (s.low.machine.db, s.low.hand.db); return true; }
+            if (i == knob::lowOn) { visit (s.low.machine.on, s.low.hand.on); return true; }
+            if (i == knob::lowDb) { visit (s.low.machine.db, s.low.hand.db); return true; }
             return false;
         case S::bands:
         {
@@ -90,12 +92,12 @@ bool visitKnob (Layers& s, StageKind stage, std::uint8_t i, Visit&& visit)
             auto& h = s.bands.hand;
             switch (i)
             {
-                case 0: visit (m.body, h.body); return true;
-                case 1: visit (m.mud, h.mud); return true;
-                case 2: visit (m.forward, h.forward); return true;
-                case 3: visit (m.brightness, h.brightness); return true;
-                case 4: visit (m.air, h.air); return true;
-                case 5: visit (m.on, h.on); return true;
+                case knob::bandsBody: visit (m.body, h.body); return true;
+                case knob::bandsMud: visit (m.mud, h.mud); return true;
+                case knob::bandsForward: visit (m.forward, h.forward); return true;
+                case knob::bandsBrightness: visit (m.brightness, h.brightness); return true;
+                case knob::bandsAir: visit (m.air, h.air); return true;
+                case knob::bandsOn: visit (m.on, h.on); return true;
                 default: return false;
             }
         }
@@ -106,43 +108,43 @@ bool visitKnob (Layers& s, StageKind stage, std::uint8_t i, Visit&& visit)
 } // namespace
 
 const std::array<DocumentKnob, documentKnobCount> documentKnobs { {
-    { S::hpf, 0, "on", F::boolean },
-    { S::hpf, 1, "fq", F::number },
-    { S::hpf, 2, "slope", F::integer },
-    { S::monoBass, 0, "on", F::boolean },
-    { S::monoBass, 1, "fq", F::number },
-    { S::monoBass, 2, "width", F::number },
-    { S::glue, 0, "on", F::boolean },
-    { S::glue, 1, "upToDb", F::number },
-    { S::glue, 2, "mix", F::number },
-    { S::glue, 3, "thresholdDb", F::number },
-    { S::glue, 4, "ratio", F::number },
-    { S::glue, 5, "kneeDb", F::number },
-    { S::glue, 6, "attackMs", F::number },
-    { S::glue, 7, "releaseMs", F::number },
-    { S::glue, 8, "share", F::number },
-    { S::saturation, 0, "on", F::boolean },
-    { S::saturation, 1, "drive", F::number },
-    { S::saturation, 2, "mix", F::number },
-    { S::saturation, 4, "type", F::curve },
-    { S::saturation, 5, "share", F::number },
-    { S::tilt, 0, "on", F::boolean },
-    { S::tilt, 1, "db", F::number },
-    { S::limiter, 0, "needles", F::needles },
-    { S::limiter, 1, "needlesDb", F::number },
-    { S::limiter, 2, "releaseMs", F::number },
-    { S::limiter, 3, "lookaheadMs", F::number },
-    { S::limiter, 4, "oversampling", F::integer },
-    { S::limiter, 5, "cutShare", F::number },
-    { S::dither, 0, "on", F::boolean },
-    { S::low, 0, "on", F::boolean },
-    { S::low, 1, "db", F::number },
-    { S::bands, 0, "body", F::number },
-    { S::bands, 1, "mud", F::number },
-    { S::bands, 2, "forward", F::number },
-    { S::bands, 3, "brightness", F::number },
-    { S::bands, 4, "air", F::number },
-    { S::bands, 5, "on", F::boolean },
+    { S::hpf, knob::hpfOn, "on", F::boolean },
+    { S::hpf, knob::hpfFq, "fq", F::number },
+    { S::hpf, knob::hpfSlope, "slope", F::integer },
+    { S::monoBass, knob::monoBassOn, "on", F::boolean },
+    { S::monoBass, knob::monoBassFq, "fq", F::number },
+    { S::monoBass, knob::monoBassWidth, "width", F::number },
+    { S::glue, knob::glueOn, "on", F::boolean },
+    { S::glue, knob::glueUpToDb, "upToDb", F::number },
+    { S::glue, knob::glueMix, "mix", F::number },
+    { S::glue, knob::glueThresholdDb, "thresholdDb", F::number },
+    { S::glue, knob::glueRatio, "ratio", F::number },
+    { S::glue, knob::glueKneeDb, "kneeDb", F::number },
+    { S::glue, knob::glueAttackMs, "attackMs", F::number },
+    { S::glue, knob::glueReleaseMs, "releaseMs", F::number },
+    { S::glue, knob::glueShare, "share", F::number },
+    { S::saturation, knob::saturationOn, "on", F::boolean },
+    { S::saturation, knob::saturationDrive, "drive", F::number },
+    { S::saturation, knob::saturationMix, "mix", F::number },
+    { S::saturation, knob::saturationType, "type", F::curve },
+    { S::saturation, knob::saturationShare, "share", F::number },
+    { S::tilt, knob::tiltOn, "on", F::boolean },
+    { S::tilt, knob::tiltDb, "db", F::number },
+    { S::limiter, knob::limiterNeedles, "needles", F::needles },
+    { S::limiter, knob::limiterNeedlesDb, "needlesDb", F::number },
+    { S::limiter, knob::limiterReleaseMs, "releaseMs", F::number },
+    { S::limiter, knob::limiterLookaheadMs, "lookaheadMs", F::number },
+    { S::limiter, knob::limiterOversampling, "oversampling", F::integer },
+    { S::limiter, knob::limiterCutShare, "cutShare", F::number },
+    { S::dither, knob::ditherOn, "on", F::boolean },
+    { S::low, knob::lowOn, "on", F::boolean },
+    { S::low, knob::lowDb, "db", F::number },
+    { S::bands, knob::bandsBody, "body", F::number },
+    { S::bands, knob::bandsMud, "mud", F::number },
+    { S::bands, knob::bandsForward, "forward", F::number },
+    { S::bands, knob::bandsBrightness, "brightness", F::number },
+    { S::bands, knob::bandsAir, "air", F::number },
+    { S::bands, knob::bandsOn, "on", F::boolean },
 } };
 
 std::string_view stageDocumentKey (StageKind stage) noexcept

@@ -183,11 +183,11 @@ bool decideStages (const StageLayers& stages, StageDecisions& out, DecisionConte
     {
         switch (limiterNeedTuning (t).reason)
         {
-            case needlesWhy::shell:
-            case needlesWhy::target:
-            case needlesWhy::quiet:
-            case needlesWhy::littleNeed:
-            case needlesWhy::clipped:
+            case NeedlesWhy::shell:
+            case NeedlesWhy::target:
+            case NeedlesWhy::quiet:
+            case NeedlesWhy::littleNeed:
+            case NeedlesWhy::clipped:
                 break;
             default:
                 limiter.needs = bitOf (AnalysisKind::excursions);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/AnalysisItem.h"
+#include "core/chain/MachineWhy.h"
 #include "core/chain/SessionSettings.h"
 #include "core/chain/SessionTuning.h"
 #include "core/chain/StageKind.h"
@@ -15,7 +16,7 @@ namespace vantrel::session
     machine values wait for. */
 struct StageDecision
 {
-    std::uint8_t machineWhy = 0;    ///< why the machine values are what they are; 1 not offered
+    MachineWhy machineWhy = MachineWhy::none; ///< why the machine values are what they are
     std::uint32_t needs = 0;        ///< bit 1 << AnalysisKind for each item the stage waits for
     std::uint8_t machineFlags = 0;
     std::uint8_t machineFlags2 = 0;

@@ -12,7 +12,6 @@ namespace
 {
 namespace id = messageId;
 
-constexpr std::uint8_t valueAsMachine = 0, valueByHand = 1, valueKept = 2, valueOff = 3;
 constexpr std::uint8_t needlesManual = 1, needlesOff = 2;
 
 MessageArg hz1 (double v) noexcept { return numberArg (v, MessageUnit::hz, 1); }
@@ -42,12 +41,13 @@ std::uint16_t deviceTermOf (std::uint8_t stage) noexcept
 }
 
 // The "needlesWhy" term of a why code; the pending code has none.
-std::optional<std::uint16_t> needlesWhyTerm (std::uint8_t why) noexcept
+std::optional<std::uint16_t> needlesWhyTerm (NeedlesWhy why) noexcept
 {
-    if (why >= needlesWhy::shell && why <= needlesWhy::littleNeed)
-        return static_cast<std::uint16_t> (43 + why);
-    if (why >= needlesWhy::unmeasured && why <= needlesWhy::longNeedles)
-        return static_cast<std::uint16_t> (42 + why);
+    const auto code = static_cast<std::uint16_t> (why);
+    if (why >= NeedlesWhy::shell && why <= NeedlesWhy::littleNeed)
+        return static_cast<std::uint16_t> (43 + code);
+    if (why >= NeedlesWhy::unmeasured && why <= NeedlesWhy::longNeedles)
+        return static_cast<std::uint16_t> (42 + code);
     return std::nullopt;
 }
 
@@ -60,9 +60,9 @@ void appendIf (ChainResolution& r, StageKind stage, const std::optional<EngineMe
 void glueNotes (ChainResolution& r) noexcept
 {
     const GlueParams& g = r.glue;
-    if (g.status == 2)
+    if (g.status == GlueStatus::activeWithoutShortTerm)
         appendStageNote (r, StageKind::glue, makeMessage1 (id::glueUnavailable, db1 (g.depthDb)));
-    if (g.status != 1)
+    if (g.status != GlueStatus::active)
         return;
     if (g.bpm.present && ! g.tempoDetected)
     {
@@ -133,9 +133,9 @@ EngineMessage hpfNote (const ChainResolution& r, const EngineTuning& tuning) noe
     const HpfMachineDetail& d = r.machineDetail.hpf;
     switch (d.hpfValueState)
     {
-        case valueByHand: return makeMessage1 (id::hpfByHand, hz1 (d.hpfFq));
-        case valueKept: return makeMessage1 (id::hpfKept, hz1 (d.hpfFq));
-        case valueOff: return makeMessage (id::hpfOff);
+        case ValueState::byHand: return makeMessage1 (id::hpfByHand, hz1 (d.hpfFq));
+        case ValueState::kept: return makeMessage1 (id::hpfKept, hz1 (d.hpfFq));
+        case ValueState::off: return makeMessage (id::hpfOff);
         default: break;
     }
     const MessageArg cutoff = hz1 (d.cutoff);
@@ -144,16 +144,16 @@ EngineMessage hpfNote (const ChainResolution& r, const EngineTuning& tuning) noe
     const MessageArg loss = db1 (orZero (d.loss));
     switch (d.reason)
     {
-        case hpfReason::fromNote: return makeMessage4 (id::hpfNote, cutoff, note, hz, loss);
-        case hpfReason::floorAboveCutoff: return makeMessage4 (id::hpfFloor, cutoff, note, hz, loss);
-        case hpfReason::floorAboveNote: return makeMessage4 (id::hpfBelowFloor, cutoff, note, hz, loss);
-        case hpfReason::top: return makeMessage3 (id::hpfTop, cutoff, note, hz);
-        case hpfReason::noNote: return makeMessage1 (id::hpfUnsure, cutoff);
-        case hpfReason::shortInput:
+        case HpfReason::fromNote: return makeMessage4 (id::hpfNote, cutoff, note, hz, loss);
+        case HpfReason::floorAboveCutoff: return makeMessage4 (id::hpfFloor, cutoff, note, hz, loss);
+        case HpfReason::floorAboveNote: return makeMessage4 (id::hpfBelowFloor, cutoff, note, hz, loss);
+        case HpfReason::top: return makeMessage3 (id::hpfTop, cutoff, note, hz);
+        case HpfReason::noNote: return makeMessage1 (id::hpfUnsure, cutoff);
+        case HpfReason::shortInput:
             return makeMessage2 (id::hpfShort, cutoff,
                                  exactNumberArg (MessageUnit::s, tuningTable (tuning, "input").child ("shortSeconds").number()));
-        case hpfReason::quietInput: return makeMessage1 (id::hpfQuiet, cutoff);
-        case hpfReason::unmeasured: return makeMessage1 (id::hpfUnmeasured, cutoff);
+        case HpfReason::quietInput: return makeMessage1 (id::hpfQuiet, cutoff);
+        case HpfReason::unmeasured: return makeMessage1 (id::hpfUnmeasured, cutoff);
         default: tuningTrap();
     }
 }
@@ -161,13 +161,13 @@ EngineMessage hpfNote (const ChainResolution& r, const EngineTuning& tuning) noe
 std::optional<EngineMessage> hpfComfortNote (const ChainResolution& r, const EngineTuning& tuning) noexcept
 {
     const HpfMachineDetail& d = r.machineDetail.hpf;
-    const ComfortVerdict where = gradeComfort (comfortRange (tuning, 5), d.hpfFq);
+    const ComfortVerdict where = gradeComfort (comfortRange (tuning, knobId::hpfFq), d.hpfFq);
     const NodeRef comfort = tuningTable (tuning, "hpf").child ("comfort");
     const double low = comfort.child ("lowHz").number();
     const double high = comfort.child ("highHz").number();
-    if (where.status != comfortStatus::graded || ! where.defined || where.side == comfortSide::within)
+    if (where.status != ComfortStatus::graded || ! where.defined || where.side == ComfortSide::within)
         return std::nullopt;
-    return comfortMessage (where.side == comfortSide::below ? id::hpfBelowComfort : id::hpfAboveComfort, d.hpfFq, low, high);
+    return comfortMessage (where.side == ComfortSide::below ? id::hpfBelowComfort : id::hpfAboveComfort, d.hpfFq, low, high);
 }
 
 std::optional<EngineMessage> hpfSlopeNote (const ChainResolution& r, const EngineTuning& tuning) noexcept
@@ -189,17 +189,17 @@ std::optional<EngineMessage> hpfSlopeNote (const ChainResolution& r, const Engin
 std::optional<EngineMessage> monoBassNote (const ChainResolution& r) noexcept
 {
     const MonoBassMachineDetail& m = r.machineDetail.monoBass;
-    if (m.reason > monoBassReason::quietInput)
+    if (m.reason > MonoBassReason::quietInput)
         tuningTrap();
-    if (m.monoBassValueState == valueByHand)
+    if (m.monoBassValueState == ValueState::byHand)
         return makeMessage1 (id::monoBassByHand, exactHz (m.monoBassFq));
-    if (m.monoBassValueState == valueKept)
+    if (m.monoBassValueState == ValueState::kept)
         return makeMessage1 (id::monoBassKept, exactHz (m.monoBassFq));
-    if (m.reason == monoBassReason::warnLoss && m.monoBassValueState == valueAsMachine)
+    if (m.reason == MonoBassReason::warnLoss && m.monoBassValueState == ValueState::asMachine)
         return makeMessage1 (id::monoBassPartial, db1 (orZero (m.loss)));
-    if (m.reason == monoBassReason::highLoss)
+    if (m.reason == MonoBassReason::highLoss)
         return makeMessage1 (id::monoBassAntiPhase, db1 (orZero (m.loss)));
-    if (m.reason == monoBassReason::noLoss && m.monoBassValueState == valueOff)
+    if (m.reason == MonoBassReason::noLoss && m.monoBassValueState == ValueState::off)
         return makeMessage (id::monoBassUnmeasured);
     return std::nullopt;
 }
@@ -247,26 +247,26 @@ EngineMessage limiterNote (const LimiterStage& l, const EngineTuning& tuning) no
         return makeMessage1 (id::limiterNeedlesOff, ceiling);
     switch (need.reason)
     {
-        case needlesWhy::target: return makeMessage1 (id::limiterNoClipper, ceiling);
-        case needlesWhy::quiet: return makeMessage1 (id::limiterQuiet, ceiling);
-        case needlesWhy::littleNeed:
+        case NeedlesWhy::target: return makeMessage1 (id::limiterNoClipper, ceiling);
+        case NeedlesWhy::quiet: return makeMessage1 (id::limiterQuiet, ceiling);
+        case NeedlesWhy::littleNeed:
             return makeMessage3 (id::limiterLittleNeed, ceiling, db1 (orZero (need.truePeakDelta)),
                                  exactNumberArg (MessageUnit::db, clipper.child ("littleNeedDb").number()));
-        case needlesWhy::pending: return makeMessage1 (id::limiterPending, ceiling);
-        case needlesWhy::unmeasured: return makeMessage1 (id::limiterUnmeasured, ceiling);
-        case needlesWhy::noExcursions: return makeMessage1 (id::limiterNoExcursions, ceiling);
-        case needlesWhy::clipped:
+        case NeedlesWhy::pending: return makeMessage1 (id::limiterPending, ceiling);
+        case NeedlesWhy::unmeasured: return makeMessage1 (id::limiterUnmeasured, ceiling);
+        case NeedlesWhy::noExcursions: return makeMessage1 (id::limiterNoExcursions, ceiling);
+        case NeedlesWhy::clipped:
             return makeMessage2 (id::limiterClipped, ceiling, numberArg (orZero (need.clipsPerMinute), MessageUnit::none, 1));
-        case needlesWhy::lowPlr:
+        case NeedlesWhy::lowPlr:
             return makeMessage3 (id::limiterLowPlr, ceiling, db1 (orZero (need.plrDb)),
                                  exactNumberArg (MessageUnit::db, clipper.child ("longPlrDb").number()));
-        case needlesWhy::bass:
+        case NeedlesWhy::bass:
             return makeMessage2 (id::limiterBass, ceiling, numberArg (orZero (need.bassDoseShare) * 100.0, MessageUnit::percent, 0));
-        case needlesWhy::longNeedles:
+        case NeedlesWhy::longNeedles:
             return makeMessage2 (id::limiterLong, ceiling, numberArg (orZero (need.p90Ms), MessageUnit::ms, 0));
-        case needlesWhy::cuts:
-        case needlesWhy::shell:
-        case needlesWhy::noReadings: return makeMessage1 (id::limiterPlain, ceiling);
+        case NeedlesWhy::cuts:
+        case NeedlesWhy::shell:
+        case NeedlesWhy::noReadings: return makeMessage1 (id::limiterPlain, ceiling);
         default: tuningTrap();
     }
 }
@@ -275,20 +275,20 @@ void buildStageNotes (ChainResolution& r, const EngineTuning& tuning, const EqWa
 {
     const HpfMachineDetail& hpf = r.machineDetail.hpf;
     appendStageNote (r, StageKind::hpf, hpfNote (r, tuning));
-    if (hpf.hpfValueState == valueByHand && hands.hpfFq)
+    if (hpf.hpfValueState == ValueState::byHand && hands.hpfFq)
         appendIf (r, StageKind::hpf, hpfComfortNote (r, tuning));
-    if (hpf.hpfValueState == valueByHand && hands.hpfSlope)
+    if (hpf.hpfValueState == ValueState::byHand && hands.hpfSlope)
         appendIf (r, StageKind::hpf, hpfSlopeNote (r, tuning));
 
     const MonoBassMachineDetail& mono = r.machineDetail.monoBass;
     appendIf (r, StageKind::monoBass, monoBassNote (r));
     // The user keeps mono bass on against an anti-phase bass.
-    if (mono.reason == monoBassReason::highLoss && (mono.monoBassValueState == valueByHand || mono.monoBassValueState == valueKept))
+    if (mono.reason == MonoBassReason::highLoss && (mono.monoBassValueState == ValueState::byHand || mono.monoBassValueState == ValueState::kept))
         appendStageNote (r, StageKind::monoBass, makeMessage1 (id::monoBassAntiPhase, db1 (orZero (mono.loss))));
     if (mono.covered.present)
         appendStageNote (r, StageKind::monoBass,
                          makeMessage2 (id::monoBassPartWeighed, seconds1 (mono.covered.value), seconds1 (mono.whole)));
-    if (mono.monoBassValueState == valueByHand && hands.monoBassFq)
+    if (mono.monoBassValueState == ValueState::byHand && hands.monoBassFq)
         appendIf (r, StageKind::monoBass, monoBassZonesNote (r, tuning));
 
     glueNotes (r);

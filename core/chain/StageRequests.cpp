@@ -23,7 +23,10 @@ const KnobDomain* domainOfKnob (const EngineTuning& t, StageKind stage, std::uin
         case StageKind::glue:
             if (i == knob::glueShare)
                 return &shareKnobDomain;
-            return i >= 1 && i <= 7 ? slot (static_cast<KnobSlot> (static_cast<int> (KnobSlot::glueUpToDb) + i - 1)) : nullptr;
+            // The glue's knobs from upToDb to releaseMs sit in the slot table in the same order.
+            return i >= knob::glueUpToDb && i <= knob::glueReleaseMs
+                       ? slot (static_cast<KnobSlot> (static_cast<int> (KnobSlot::glueUpToDb) + i - knob::glueUpToDb))
+                       : nullptr;
         case StageKind::saturation:
             if (i == knob::saturationDrive)
                 return slot (KnobSlot::saturationDrive);
@@ -31,9 +34,9 @@ const KnobDomain* domainOfKnob (const EngineTuning& t, StageKind stage, std::uin
                 return slot (KnobSlot::saturationMix);
             return i == knob::saturationShare ? &shareKnobDomain : nullptr;
         case StageKind::tilt:
-            return i == 1 ? slot (KnobSlot::tiltDb) : nullptr;
+            return i == knob::tiltDb ? slot (KnobSlot::tiltDb) : nullptr;
         case StageKind::low:
-            return i == 1 ? slot (KnobSlot::lowDb) : nullptr;
+            return i == knob::lowDb ? slot (KnobSlot::lowDb) : nullptr;
         case StageKind::limiter:
             if (i == knob::limiterNeedlesDb)
                 return slot (KnobSlot::limiterNeedlesDb);
@@ -43,7 +46,9 @@ const KnobDomain* domainOfKnob (const EngineTuning& t, StageKind stage, std::uin
                 return slot (KnobSlot::limiterLookaheadMs);
             return i == knob::limiterCutShare ? &shareKnobDomain : nullptr;
         case StageKind::bands:
-            return i <= 4 ? slot (static_cast<KnobSlot> (static_cast<int> (KnobSlot::bandsBody) + i)) : nullptr;
+            // The five band gains sit in the slot table in the same order.
+            return i <= knob::bandsAir ? slot (static_cast<KnobSlot> (static_cast<int> (KnobSlot::bandsBody) + i - knob::bandsBody))
+                                       : nullptr;
         case StageKind::dither:
         default:
             return nullptr;
@@ -127,7 +132,7 @@ Rejection validateStageSetting (const StageSettingRequest& request, const Engine
             walk.real (knob::monoBassWidth);
             break;
         case StageKind::glue:
-            for (std::uint8_t i = 1; i <= 8; ++i)
+            for (std::uint8_t i = knob::glueUpToDb; i <= knob::glueShare; ++i)
                 walk.real (i);
             break;
         case StageKind::saturation:
@@ -137,8 +142,10 @@ Rejection validateStageSetting (const StageSettingRequest& request, const Engine
             walk.real (knob::saturationShare);
             break;
         case StageKind::tilt:
+            walk.real (knob::tiltDb);
+            break;
         case StageKind::low:
-            walk.real (1);
+            walk.real (knob::lowDb);
             break;
         case StageKind::limiter:
             walk.oneOf (knob::limiterNeedles, acceptsNeedles);
@@ -149,7 +156,7 @@ Rejection validateStageSetting (const StageSettingRequest& request, const Engine
             walk.real (knob::limiterCutShare);
             break;
         case StageKind::bands:
-            for (std::uint8_t i = 0; i <= 4; ++i)
+            for (std::uint8_t i = knob::bandsBody; i <= knob::bandsAir; ++i)
                 walk.real (i);
             break;
         case StageKind::dither:
@@ -218,57 +225,57 @@ HandSlot handSlot (StageLayers& s, StageKind stage, std::uint8_t i) noexcept
         case StageKind::hpf:
         {
             auto& h = s.hpf.hand;
-            return i == 0 ? b (h.on) : i == 1 ? n (h.fq) : i == 2 ? w (h.slope) : HandSlot {};
+            return i == knob::hpfOn ? b (h.on) : i == knob::hpfFq ? n (h.fq) : i == knob::hpfSlope ? w (h.slope) : HandSlot {};
         }
         case StageKind::monoBass:
         {
             auto& h = s.monoBass.hand;
-            return i == 0 ? b (h.on) : i == 1 ? n (h.fq) : i == 2 ? n (h.width) : HandSlot {};
+            return i == knob::monoBassOn ? b (h.on) : i == knob::monoBassFq ? n (h.fq) : i == knob::monoBassWidth ? n (h.width) : HandSlot {};
         }
         case StageKind::glue:
         {
             auto& h = s.glue.hand;
             OptionalNumber* reals[] = { &h.upToDb, &h.mix, &h.thresholdDb, &h.ratio, &h.kneeDb, &h.attackMs, &h.releaseMs, &h.share };
-            return i == 0 ? b (h.on) : i <= 8 ? n (*reals[i - 1]) : HandSlot {};
+            return i == knob::glueOn ? b (h.on) : i <= knob::glueShare ? n (*reals[i - knob::glueUpToDb]) : HandSlot {};
         }
         case StageKind::saturation:
         {
             auto& h = s.saturation.hand;
             switch (i)
             {
-                case 0: return b (h.on);
-                case 1: return n (h.drive);
-                case 2: return n (h.mix);
-                case 4: return b (h.type);
-                case 5: return n (h.share);
+                case knob::saturationOn: return b (h.on);
+                case knob::saturationDrive: return n (h.drive);
+                case knob::saturationMix: return n (h.mix);
+                case knob::saturationType: return b (h.type);
+                case knob::saturationShare: return n (h.share);
                 default: return {};
             }
         }
         case StageKind::tilt:
-            return i == 0 ? b (s.tilt.hand.on) : i == 1 ? n (s.tilt.hand.db) : HandSlot {};
+            return i == knob::tiltOn ? b (s.tilt.hand.on) : i == knob::tiltDb ? n (s.tilt.hand.db) : HandSlot {};
         case StageKind::limiter:
         {
             auto& h = s.limiter.hand;
             switch (i)
             {
-                case 0: return b (h.needles);
-                case 1: return n (h.needlesDb);
-                case 2: return n (h.releaseMs);
-                case 3: return n (h.lookaheadMs);
-                case 4: return w (h.oversampling);
-                case 5: return n (h.cutShare);
+                case knob::limiterNeedles: return b (h.needles);
+                case knob::limiterNeedlesDb: return n (h.needlesDb);
+                case knob::limiterReleaseMs: return n (h.releaseMs);
+                case knob::limiterLookaheadMs: return n (h.lookaheadMs);
+                case knob::limiterOversampling: return w (h.oversampling);
+                case knob::limiterCutShare: return n (h.cutShare);
                 default: return {};
             }
         }
         case StageKind::dither:
-            return i == 0 ? b (s.dither.hand.on) : HandSlot {};
+            return i == knob::ditherOn ? b (s.dither.hand.on) : HandSlot {};
         case StageKind::low:
-            return i == 0 ? b (s.low.hand.on) : i == 1 ? n (s.low.hand.db) : HandSlot {};
+            return i == knob::lowOn ? b (s.low.hand.on) : i == knob::lowDb ? n (s.low.hand.db) : HandSlot {};
         case StageKind::bands:
         {
             auto& h = s.bands.hand;
             OptionalNumber* gains[] = { &h.body, &h.mud, &h.forward, &h.brightness, &h.air };
-            return i <= 4 ? n (*gains[i]) : i == 5 ? b (h.on) : HandSlot {};
+            return i <= knob::bandsAir ? n (*gains[i - knob::bandsBody]) : i == knob::bandsOn ? b (h.on) : HandSlot {};
         }
     }
     return {};
@@ -316,7 +323,8 @@ void clearStageSetting (const StageClearRequest& request, StageLayers& stages) n
         if (! request.flags[i])
             continue;
         // The clear flags skip saturation's vacant knob position.
-        const std::uint8_t knobIndex = request.stage == StageKind::saturation && i >= 3 ? static_cast<std::uint8_t> (i + 1) : i;
+        const std::uint8_t knobIndex =
+            request.stage == StageKind::saturation && i > knob::saturationMix ? static_cast<std::uint8_t> (i + 1) : i;
         const HandSlot slot = handSlot (stages, request.stage, knobIndex);
         if (slot.number != nullptr)
             slot.number->present = false;

@@ -3,6 +3,7 @@
 #include "core/chain/KnobDomains.h"
 #include "core/chain/SessionSettings.h"
 #include "core/chain/StageKind.h"
+#include "core/chain/StageKnobs.h"
 #include "core/messages/EngineMessage.h"
 
 #include <array>
@@ -43,17 +44,6 @@ struct StageClearRequest
     StageKind stage = StageKind::hpf;
     std::array<bool, stageKnobCapacity> flags {};
 };
-
-/** Knob indices of the stages that the checks and their callers name. */
-namespace knob
-{
-inline constexpr std::uint8_t hpfFq = 1, hpfSlope = 2;
-inline constexpr std::uint8_t monoBassFq = 1, monoBassWidth = 2;
-inline constexpr std::uint8_t glueShare = 8;
-inline constexpr std::uint8_t saturationDrive = 1, saturationMix = 2, saturationType = 4, saturationShare = 5;
-inline constexpr std::uint8_t limiterNeedles = 0, limiterNeedlesDb = 1, limiterReleaseMs = 2,
-                              limiterLookaheadMs = 3, limiterOversampling = 4, limiterCutShare = 5;
-} // namespace knob
 
 /** Checks every present knob of the request against its domain, in knob order; the first
     failing knob names the rejection: `rejectedNotFinite` for a value that is not finite,

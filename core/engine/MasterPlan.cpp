@@ -106,7 +106,7 @@ std::uint64_t MasterPlan::fingerprint (const ChainSettings& chain) noexcept
     for (double v : { g.thresholdDb, g.ratio, g.kneeDb, g.rangeDb, g.attackMs, g.releaseMs, g.makeupDb })
         f.f64 (v);
     f.flag (g.autoMakeup);
-    f.u64 (g.fingerprintPadding);
+    f.u64 (g.fingerprintReservedWord);
 
     const SaturationBlock& sat = s.saturation;
     f.i32 (sat.curve);

@@ -22,7 +22,6 @@ namespace
 {
 constexpr std::uint64_t fnvPrime = 0x100000001b3ull;
 constexpr std::uint8_t reasonUnsupported = 3;
-constexpr std::uint8_t chainStateRefused = 4;
 constexpr double reasonUnsupportedRow = 3.0;
 constexpr double reasonNotFinite = 5.0;
 constexpr double reasonNoSignal = 7.0;
@@ -304,7 +303,7 @@ std::uint8_t ditherStatus (const Session& s) noexcept
 {
     if (s.chain.dither.bitDepth != 0)
         return tableStatus::ready;
-    if (s.chain.state == chainStateRefused)
+    if (s.chain.state == ChainState::cannotPlace)
         return tableStatus::notAvailable;
     if (s.state == SessionState::analysisStopped)
         return tableStatus::analysisStopped;

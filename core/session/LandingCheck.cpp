@@ -71,7 +71,7 @@ RefusalCode Session::landingCheck (const MasterPayload& request, const SessionSe
     const AimedLevel aim = aimedLevel (*this, masterSettings, readTargetParams (tuning, masterSettings.targetIndex));
     if (! aim.check)
         return notRejected;
-    const bool chainTaken = request.forceChain != 0 || verdict.deliveryCase == 0 || aim.rule4;
+    const bool chainTaken = request.forceChain != 0 || verdict.deliveryCase == DeliveryCase::none || aim.rule4;
     return chainTaken && aim.lufs > verdict.integratedLufs.value ? rejectedClippedGain : notRejected;
 }
 } // namespace vantrel::session

@@ -421,7 +421,7 @@ Problem toProblem (const BinderProblem& problem, std::uint8_t document)
     p.document = document;
     p.kind = publicKindOf (problem.kind);
     if (p.kind == ProblemKind::Refused && problem.reason > 0 && problem.reason <= std::numeric_limits<std::uint8_t>::max())
-        p.reason = static_cast<std::uint8_t> (problem.reason);
+        p.reason = static_cast<RefusalReason> (problem.reason);
     p.line = problem.position.line;
     p.column = problem.position.column;
     p.path = problem.path;

@@ -13,8 +13,9 @@ constexpr const char* refusalNames[] = {
 constexpr unsigned refusalCount = sizeof (refusalNames) / sizeof (refusalNames[0]);
 } // namespace
 
-const char* problemName (ProblemKind kind, std::uint8_t reason) noexcept
+const char* problemName (ProblemKind kind, RefusalReason reason) noexcept
 {
+    const auto r = static_cast<std::uint8_t> (reason);
     switch (kind)
     {
         case ProblemKind::Syntax:     return "Syntax";
@@ -22,7 +23,7 @@ const char* problemName (ProblemKind kind, std::uint8_t reason) noexcept
         case ProblemKind::WrongType:  return "WrongType";
         case ProblemKind::OutOfRange: return "OutOfRange";
         case ProblemKind::UnknownKey: return "UnknownKey";
-        case ProblemKind::Refused:    return reason < refusalCount ? refusalNames[reason] : "Refused";
+        case ProblemKind::Refused:    return r < refusalCount ? refusalNames[r] : "Refused";
     }
     return "Unknown";
 }

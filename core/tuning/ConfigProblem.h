@@ -8,6 +8,7 @@ namespace vantrel::session::config
 /** Why a value was refused, beyond its type and range. */
 enum class RefusalReason : std::uint8_t
 {
+    None = 0, ///< a problem that is not a refusal, or a refusal without a reason
     NotOneOf = 1,
     NotATarget = 2,
     NotAPair = 3,
@@ -32,7 +33,7 @@ struct Problem
 {
     std::uint8_t document = 0;             ///< 0 targets, 1 tuning, 2 bands
     ProblemKind kind = ProblemKind::Syntax;
-    std::uint8_t reason = 0;               ///< a RefusalReason for Refused, else 0
+    RefusalReason reason = RefusalReason::None; ///< `None` unless the kind is Refused
     std::int32_t line = 0;
     std::int32_t column = 0;
     std::string path;                      ///< dotted key path from the document's root
@@ -40,6 +41,6 @@ struct Problem
 };
 
 /** The constant name of a problem: the kind's name, the refusal reason's name for Refused
-    ("Refused" when the reason is 0 or unknown), "Unknown" for a kind outside the enumeration. */
-const char* problemName (ProblemKind kind, std::uint8_t reason) noexcept;
+    ("Refused" when the reason is `None` or unknown), "Unknown" for a kind outside the enumeration. */
+const char* problemName (ProblemKind kind, RefusalReason reason) noexcept;
 } // namespace vantrel::session::config

@@ -61,6 +61,16 @@ struct Entry
     Position keyPosition;
 };
 
+/** How the TOML reader came to make a table; it decides what a later header or dotted key may do
+    with it. */
+enum class TableDefinition : std::int32_t
+{
+    implicit = 0,   ///< made on the way to a deeper table, or copied from a built-in document
+    dottedKey = 1,  ///< made by a dotted key
+    header = 2,     ///< opened by a [header]
+    inlineTable = 3 ///< written as an inline table
+};
+
 /** One table: its entries in the order their keys first appeared, and a balanced search index
     over them. Keys are unique within a table. */
 struct Tree
@@ -69,9 +79,9 @@ struct Tree
     Position position;
     std::vector<Entry> entries;
 
-    /** How the TOML reader came to make this table (0 implicit, 1 dotted key, 2 header, 3 inline);
-        0 for tables copied from the built-in documents. */
-    std::int32_t definitionState = 0;
+    /** How the TOML reader came to make this table; `implicit` for tables copied from the built-in
+        documents. */
+    TableDefinition definitionState = TableDefinition::implicit;
 
     /** 1-based entry number of the key, 0 when absent. */
     std::size_t find (std::string_view key) const noexcept;

@@ -6,21 +6,12 @@ namespace vantrel::session::config
 {
 namespace
 {
-// How each table came to exist; it decides what a later header or dotted key may do with it.
-enum : std::int32_t
-{
-    implicitTable = 0,
-    dottedTable = 1,
-    headerTable = 2,
-    inlineTableState = 3,
-};
-
 constexpr std::size_t maxEntries = 65536;
 
 // A header may pass through a table of tables (its last element) unless those are inline tables.
 Tree* lastHeaderElement (Value& v) noexcept
 {
-    if (v.kind != ValueKind::TableArray || v.tables.empty() || v.tables.back().definitionState == inlineTableState)
+    if (v.kind != ValueKind::TableArray || v.tables.empty() || v.tables.back().definitionState == TableDefinition::inlineTable)
         return nullptr;
     return &v.tables.back();
 }
@@ -29,7 +20,7 @@ Tree* lastHeaderElement (Value& v) noexcept
 bool isOpenTable (Value& v) noexcept
 {
     if (v.kind == ValueKind::Table)
-        return v.table->definitionState != inlineTableState;
+        return v.table->definitionState != TableDefinition::inlineTable;
     return lastHeaderElement (v) != nullptr;
 }
 } // namespace
@@ -71,7 +62,7 @@ TomlReader::TomlReader (std::string_view t, std::int32_t id)
     : TomlLexer (t), documentId (id)
 {
     root.position = { 1, 1, documentId };
-    root.definitionState = implicitTable;
+    root.definitionState = TableDefinition::implicit;
     current = &root;
 }
 
@@ -115,13 +106,13 @@ void TomlReader::openTable (const std::vector<KeyPart>& path, bool arrayOfTables
         {
             Tree made;
             made.position = part.position;
-            made.definitionState = implicitTable;
+            made.definitionState = TableDefinition::implicit;
             if (! insertEntry (*table, part, Value::ofTable (std::move (made))))
                 return;
             e = table->entry (part.text);
         }
         Value& v = e->value;
-        if (v.kind == ValueKind::Table && v.table->definitionState != inlineTableState)
+        if (v.kind == ValueKind::Table && v.table->definitionState != TableDefinition::inlineTable)
             table = v.table.get();
         else if (Tree* element = lastHeaderElement (v))
             table = element;
@@ -137,17 +128,17 @@ void TomlReader::openTable (const std::vector<KeyPart>& path, bool arrayOfTables
         {
             Tree made;
             made.position = last.position;
-            made.definitionState = implicitTable;
+            made.definitionState = TableDefinition::implicit;
             if (! insertEntry (*table, last, Value::ofTable (std::move (made))))
                 return;
             e = table->entry (last.text);
         }
         Value& v = e->value;
-        if (v.kind != ValueKind::Table || v.table->definitionState == inlineTableState)
+        if (v.kind != ValueKind::Table || v.table->definitionState == TableDefinition::inlineTable)
             return fail (kindConflict, last.offset);
-        if (v.table->definitionState != implicitTable)
+        if (v.table->definitionState != TableDefinition::implicit)
             return fail (tableDefinedTwice, last.offset);
-        v.table->definitionState = headerTable;
+        v.table->definitionState = TableDefinition::header;
         v.table->position = headerPosition;
         v.position = headerPosition;
         current = v.table.get();
@@ -162,7 +153,7 @@ void TomlReader::openTable (const std::vector<KeyPart>& path, bool arrayOfTables
         }
         Value& v = e->value;
         if (v.kind != ValueKind::TableArray
-            || (! v.tables.empty() && v.tables.back().definitionState == inlineTableState))
+            || (! v.tables.empty() && v.tables.back().definitionState == TableDefinition::inlineTable))
             return fail (kindConflict, last.offset);
         if (v.tables.size() >= maxElements)
             return fail (tooManyElements, headerOffset);
@@ -171,7 +162,7 @@ void TomlReader::openTable (const std::vector<KeyPart>& path, bool arrayOfTables
         ++entryCount;
         Tree element;
         element.position = headerPosition;
-        element.definitionState = headerTable;
+        element.definitionState = TableDefinition::header;
         v.tables.push_back (std::move (element));
         current = &v.tables.back();
     }
@@ -203,20 +194,20 @@ void TomlReader::insertPath (Tree& table, const std::vector<KeyPart>& path, Valu
         {
             Tree made;
             made.position = part.position;
-            made.definitionState = dottedTable;
+            made.definitionState = TableDefinition::dottedKey;
             if (! insertEntry (*into, part, Value::ofTable (std::move (made))))
                 return;
             e = into->entry (part.text);
         }
-        else if (e->value.kind != ValueKind::Table || e->value.table->definitionState == inlineTableState)
+        else if (e->value.kind != ValueKind::Table || e->value.table->definitionState == TableDefinition::inlineTable)
         {
             return fail (kindConflict, part.offset);
         }
-        else if (e->value.table->definitionState == headerTable)
+        else if (e->value.table->definitionState == TableDefinition::header)
         {
             return fail (tableDefinedTwice, part.offset);
         }
-        e->value.table->definitionState = dottedTable;
+        e->value.table->definitionState = TableDefinition::dottedKey;
         into = e->value.table.get();
     }
 
@@ -273,7 +264,7 @@ Tree TomlReader::readInlineTable (std::size_t depth)
 {
     Tree table;
     table.inlineTable = true;
-    table.definitionState = inlineTableState;
+    table.definitionState = TableDefinition::inlineTable;
     table.position = positionAt (pos);
     lexInlineTable ([&] {
         const auto path = readKeyPath (depth, true);

@@ -62,28 +62,28 @@ TEST (ComfortVerdict, SideAndSeverity)
     struct Case
     {
         double value;
-        std::uint8_t side;
+        ComfortSide side;
         double severity;
     };
     const ComfortRange hpf { { 30, 42, 26, 50 }, true };
     const Case cases[] = {
-        { 42, comfortSide::within, 0 }, { 30, comfortSide::within, 0 }, { 46, comfortSide::above, 0.5 },
-        { 50, comfortSide::above, 1 },  { 60, comfortSide::above, 1 },  { 28, comfortSide::below, 0.5 },
-        { 20, comfortSide::below, 1 },
+        { 42, ComfortSide::within, 0 }, { 30, ComfortSide::within, 0 }, { 46, ComfortSide::above, 0.5 },
+        { 50, ComfortSide::above, 1 },  { 60, ComfortSide::above, 1 },  { 28, ComfortSide::below, 0.5 },
+        { 20, ComfortSide::below, 1 },
     };
     for (const Case& c : cases)
     {
         const ComfortVerdict v = gradeComfort (hpf, c.value);
-        EXPECT_EQ (v.status, comfortStatus::graded) << c.value;
+        EXPECT_EQ (v.status, ComfortStatus::graded) << c.value;
         EXPECT_TRUE (v.defined) << c.value;
         EXPECT_EQ (v.side, c.side) << c.value;
         EXPECT_DOUBLE_EQ (v.severity, c.severity) << c.value;
     }
     // A band without width warns fully at once.
     const ComfortVerdict flat = gradeComfort ({ { 0, 1.5, 0, 6 }, true }, -1.0);
-    EXPECT_EQ (flat.side, comfortSide::below);
+    EXPECT_EQ (flat.side, ComfortSide::below);
     EXPECT_EQ (flat.severity, 1.0);
-    EXPECT_EQ (gradeComfort (hpf, std::nan ("")).status, comfortStatus::unknown);
+    EXPECT_EQ (gradeComfort (hpf, std::nan ("")).status, ComfortStatus::unknown);
     EXPECT_FALSE (gradeComfort ({}, 3.0).defined);
 }
 

@@ -19,7 +19,7 @@ TEST (CompressorBlock, DefaultsOfThePlan)
 TEST (CompressorBlock, ActiveGlueFillsTheBlock)
 {
     GlueParams g;
-    g.status = 1;
+    g.status = GlueStatus::active;
     g.mix = 0.4;
     g.ratio = { 1.8, true };
     g.thresholdDb = { -20.0, true };
@@ -46,7 +46,7 @@ TEST (CompressorBlock, ActiveGlueFillsTheBlock)
 TEST (CompressorBlock, GlueWithoutShortTermLevelIsBypassed)
 {
     GlueParams g;
-    g.status = 2;
+    g.status = GlueStatus::activeWithoutShortTerm;
     g.mix = 0.4;
     CompressorBlock block;
     block.ratio = 9.0;

@@ -156,7 +156,7 @@ TEST (CompressorChain, GlueAndSaturationSwitchesFollowTheirResolution)
     waiting.glue.machine.upToDb = 2.0;
     waiting.glue.machine.mix = 0.7;
     readCompressorChain (t, waiting, chain);
-    EXPECT_EQ (resolveGlueParams (t, waiting).status, 1);
+    EXPECT_EQ (resolveGlueParams (t, waiting).status, GlueStatus::active);
     EXPECT_EQ (chain.layout.glue, 1);
     EXPECT_EQ (chain.stages.glueRouting.glueBypassed, 1);
 

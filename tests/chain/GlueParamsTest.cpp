@@ -58,11 +58,11 @@ TEST (GlueParams, TempoChoiceByItem)
     const std::array unsure { reading ("headlineBpm", 96.0), reading ("headlineLabel", 3.0), reading ("headlineLabel", 1.0) };
     const std::array without { reading ("headlineLabel", 3.0) };
 
-    const struct { const char* name; AnalysisItem item; bool found, detected; double bpm; int reason; } cases[] = {
-        { "trusted", itemOf (11, ItemState::done, trusted.data(), trusted.size()), true, true, 96.0, 0 },
-        { "last label decides", itemOf (11, ItemState::done, unsure.data(), unsure.size()), true, false, 120.0, 0 },
-        { "no headline", itemOf (11, ItemState::done, without.data(), without.size()), true, false, 120.0, 7 },
-        { "pending", itemOf (11, ItemState::pending, nullptr, 0), false, false, 0.0, 1 },
+    const struct { const char* name; AnalysisItem item; bool found, detected; double bpm; MeasureReason reason; } cases[] = {
+        { "trusted", itemOf (11, ItemState::done, trusted.data(), trusted.size()), true, true, 96.0, MeasureReason::none },
+        { "last label decides", itemOf (11, ItemState::done, unsure.data(), unsure.size()), true, false, 120.0, MeasureReason::none },
+        { "no headline", itemOf (11, ItemState::done, without.data(), without.size()), true, false, 120.0, MeasureReason::noSignal },
+        { "pending", itemOf (11, ItemState::pending, nullptr, 0), false, false, 0.0, MeasureReason::pending },
     };
     for (const auto& c : cases)
     {
@@ -83,7 +83,7 @@ TEST (GlueParams, ReleaseFromTheTempoAndThresholdFromTheDetector)
     levels.shortTermP95Db = { -16.0, true };
 
     const auto p = glueParamsForReduction (t, 0.0, true, levels, &tempo);
-    EXPECT_EQ (p.status, 0);
+    EXPECT_EQ (p.status, GlueStatus::notActive);
     EXPECT_EQ (p.ratio.value, 1.0);
     ASSERT_TRUE (p.detectorDb.present && p.thresholdDb.present);
     EXPECT_EQ (p.detectorDb.value, -14.5);

@@ -41,7 +41,7 @@ TEST (GlueStage, TickedWithoutDepthTakesTheTickedDefaults)
     EXPECT_TRUE (glueTickedWithoutDepth (stages.glue));
     EXPECT_EQ (glueDepth (t.engine, stages.glue), 2.6);
     const GlueParams p = resolveGlueParams (t, stages);
-    EXPECT_EQ (p.status, 1);
+    EXPECT_EQ (p.status, GlueStatus::active);
     EXPECT_EQ (p.depthDb, 2.6);
     EXPECT_EQ (p.ratio.value, 2.0);
     EXPECT_EQ (p.kneeDb.value, 6.0);
@@ -69,25 +69,25 @@ TEST (GlueStage, HandValuesWinLast)
     stages.glue.hand.releaseMs = { 123.0, true };
 
     const GlueParams p = resolveGlueParams (t, stages);
-    EXPECT_EQ (p.status, 1); // the tempo item is pending: no release from it, the hand's stands
+    EXPECT_EQ (p.status, GlueStatus::active); // the tempo item is pending: no release from it, the hand's stands
     EXPECT_EQ (p.ratio.value, 3.0);
     EXPECT_EQ (p.releaseMs.value, 123.0);
     EXPECT_EQ (p.releaseUsedMs.value, 123.0);
     EXPECT_FALSE (p.releaseClamped);
 
     const GlueParams machine = machineGlueParams (t, stages);
-    EXPECT_EQ (machine.status, 0);
+    EXPECT_EQ (machine.status, GlueStatus::notActive);
     EXPECT_NE (machine.ratio.value, 3.0);
     EXPECT_TRUE (machine.releaseUsedMs.present); // the unsure tempo serves
 
     // A share that counts as zero, or a stage not offered, leaves the glue inactive.
     stages.glue.hand.share = { 0.0004, true };
-    EXPECT_EQ (resolveGlueParams (t, stages).status, 0);
+    EXPECT_EQ (resolveGlueParams (t, stages).status, GlueStatus::notActive);
     stages.glue.hand.share = { 0.0006, true };
-    EXPECT_EQ (resolveGlueParams (t, stages).status, 1);
+    EXPECT_EQ (resolveGlueParams (t, stages).status, GlueStatus::active);
     SessionTuning withoutGlue = t;
     withoutGlue.stageMask &= ~(1u << 2);
-    EXPECT_EQ (resolveGlueParams (withoutGlue, stages).status, 0);
+    EXPECT_EQ (resolveGlueParams (withoutGlue, stages).status, GlueStatus::notActive);
 }
 
 TEST (GlueStage, WithoutShortTermLevelTheGlueIsBypassed)
@@ -101,7 +101,7 @@ TEST (GlueStage, WithoutShortTermLevelTheGlueIsBypassed)
     stages.glue.machine.mix = 0.7;
 
     const GlueParams p = resolveGlueParams (t, stages);
-    EXPECT_EQ (p.status, 2);
+    EXPECT_EQ (p.status, GlueStatus::activeWithoutShortTerm);
     EXPECT_EQ (p.mix, 0.7);
     EXPECT_FALSE (p.ratio.present);
 

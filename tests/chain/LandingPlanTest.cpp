@@ -32,7 +32,8 @@ struct PlanCase
     const char* what;
     bool quiet;          // the rules of a -14 LUFS target, else the mode's own
     double lufs, peak;
-    std::uint8_t planned, overBudget, kind;
+    std::uint8_t planned, overBudget;
+    DeliveryCase kind;
     double gain, push, extra;
     std::vector<std::string> notes;
 };
@@ -47,23 +48,23 @@ TEST (LandingPlan, AsIsAndQuietLandings)
     ASSERT_EQ (quiet.quiet, 1);
 
     const PlanCase cases[] = {
-        { "quieter than the mode", false, -12.0, -1.5, 0, 0, 0, 0.0, 0.0, 0.0, {} },
-        { "peaks under the ceiling", false, -10.5, -1.5, 1, 0, 1, 0.0, 0.0, 0.0,
+        { "quieter than the mode", false, -12.0, -1.5, 0, 0, DeliveryCase::none, 0.0, 0.0, 0.0, {} },
+        { "peaks under the ceiling", false, -10.5, -1.5, 1, 0, DeliveryCase::asIs, 0.0, 0.0, 0.0,
           { "Already as loud as this mode (\u221211.0\u00a0LUFS): delivered as is, bit for bit." } },
         // The push of 0.65 dB comes out of -0.5 + 1.15 a hair below 0.65, and shows as 0.6.
-        { "peaks by the limiter", false, -10.5, -0.5, 1, 0, 2, 0.0, 0.65, 0.65,
+        { "peaks by the limiter", false, -10.5, -0.5, 1, 0, DeliveryCase::changed, 0.0, 0.65, 0.65,
           { "Already as loud as this mode (\u221211.0\u00a0LUFS): peaks only, limiter 0.6\u00a0dB." } },
-        { "peaks by limiter and gain", false, -10.5, 0.5, 1, 0, 2, -0.65, 1.0, 1.65,
+        { "peaks by limiter and gain", false, -10.5, 0.5, 1, 0, DeliveryCase::changed, -0.65, 1.0, 1.65,
           { "Already as loud as this mode (\u221211.0\u00a0LUFS): peaks only, limiter 1.0\u00a0dB, the rest by gain "
             "\u22120.6\u00a0dB." } },
-        { "over the budget", false, -10.5, 1.0, 0, 1, 0, 0.0, 0.0, 2.15,
+        { "over the budget", false, -10.5, 1.0, 0, 1, DeliveryCase::none, 0.0, 0.0, 2.15,
           { "Already as loud as this mode (\u221211.0\u00a0LUFS), but its peaks are 2.2\u00a0dB over the ceiling: mastered." } },
-        { "quiet, the limiter takes the peaks", true, -20.0, -6.0, 1, 0, 2, 6.0, 1.15, 0.0,
+        { "quiet, the limiter takes the peaks", true, -20.0, -6.0, 1, 0, DeliveryCase::changed, 6.0, 1.15, 0.0,
           { "Target \u221214.0\u00a0LUFS is a ceiling: gain 6.0\u00a0dB, limiter 1.2\u00a0dB on the peaks, nothing else." } },
-        { "quiet, the limiter held back", true, -20.0, -3.0, 1, 0, 2, 3.85, 2.0, 2.15,
+        { "quiet, the limiter held back", true, -20.0, -3.0, 1, 0, DeliveryCase::changed, 3.85, 2.0, 2.15,
           { "Target \u221214.0\u00a0LUFS is a ceiling: gain 3.8\u00a0dB, limiter 2.0\u00a0dB on the peaks, nothing else.",
             "The limiter stops at 2.0\u00a0dB: the master stays 2.2\u00a0LU under the target." } },
-        { "quiet, within the tolerance", true, -14.05, -3.0, 1, 0, 1, 0.0, 0.0, 0.0,
+        { "quiet, within the tolerance", true, -14.05, -3.0, 1, 0, DeliveryCase::asIs, 0.0, 0.0, 0.0,
           { "Already as loud as this mode (\u221214.1\u00a0LUFS): delivered as is, bit for bit." } },
     };
     for (const auto& c : cases)
@@ -105,7 +106,7 @@ TEST (LandingPlan, AsIsGainTowardAnExplicitTarget)
     const LandingRules rules = readLandingRules (engineTuning()->tuning, LoudnessMode::curve4Dense, {}, -10.0, unset);
     const LandingPlan plan = planLanding (rules, -9.0, -1.5, ceiling, aim);
     EXPECT_EQ (plan.planned, 1);
-    EXPECT_EQ (plan.kind, 2);
+    EXPECT_EQ (plan.kind, DeliveryCase::changed);
     EXPECT_NEAR (plan.gainDb, -1.0, 1e-12);
     EXPECT_EQ (renderedNotes (rules, plan),
                std::vector<std::string> { "Already as loud as this mode (\u221210.1\u00a0LUFS): peaks only, limiter 0.0\u00a0dB, "

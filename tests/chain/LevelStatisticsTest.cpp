@@ -77,7 +77,7 @@ TEST (LevelStatistics, PumpingIsReadAtGridPushesOnly)
 {
     auto m = model();
     ASSERT_TRUE (m->buildPumpModel (pulses(), block, -1.0, 0.0, 0.25, noLimit));
-    EXPECT_EQ (m->status, 0);
+    EXPECT_EQ (m->status, MeasureReason::none);
     EXPECT_EQ (m->pumpingAt (0.25), m->pumping[3]);
     EXPECT_EQ (m->pumpingAt (0.25 + 0.5e-4), m->pumping[3]);
     EXPECT_TRUE (std::isnan (m->pumpingAt (0.24)));
@@ -163,23 +163,23 @@ TEST (LevelStatistics, RefusedInputsLeaveNoModel)
         std::function<void (LevelStatistics&)> change;
         std::int64_t blockSamples;
         double levelA, push, second;
-        std::uint8_t status;
+        MeasureReason status;
     };
     const Case cases[] = {
-        { "a push limit of 12.5 dB", [] (LevelStatistics&) {}, block, -1.0, 12.5, noLimit, 3 },
-        { "a second limit of 12.5 dB", [] (LevelStatistics&) {}, block, -1.0, 1.0, 12.5, 3 },
-        { "a negative push limit", [] (LevelStatistics&) {}, block, -1.0, -0.1, 1.0, 3 },
-        { "a push limit not a number", [] (LevelStatistics&) {}, block, -1.0, noLimit, 1.0, 3 },
-        { "a level not a number", [] (LevelStatistics&) {}, block, noLimit, 1.0, noLimit, 3 },
-        { "disabled", [] (LevelStatistics& m) { m.disabled = 1; }, block, -1.0, 1.0, noLimit, 3 },
-        { "a block not whole frames", [] (LevelStatistics& m) { m.oversampling = 7; }, block, -1.0, 1.0, noLimit, 3 },
-        { "no block", [] (LevelStatistics&) {}, 0, -1.0, 1.0, noLimit, 3 },
-        { "no rate", [] (LevelStatistics& m) { m.sampleRate = 0.0; }, block, -1.0, 1.0, noLimit, 3 },
-        { "more slices than frames", [] (LevelStatistics& m) { m.points = m.frames + 1; }, block, -1.0, 1.0, noLimit, 3 },
-        { "a programme of 2^60 frames", [] (LevelStatistics& m) { m.frames = std::int64_t { 1 } << 60; }, block, -1.0, 1.0, noLimit, 3 },
-        { "a negative latency", [] (LevelStatistics& m) { m.delayFrames = -1; }, block, -1.0, 1.0, noLimit, 3 },
-        { "a trace too slow", [] (LevelStatistics& m) { m.points = 6 * 30; }, block, -1.0, 1.0, noLimit, 3 },
-        { "a programme within the settle time", [] (LevelStatistics& m) { m.frames = 96000; m.points = 200; }, block, -1.0, 1.0, noLimit, 4 },
+        { "a push limit of 12.5 dB", [] (LevelStatistics&) {}, block, -1.0, 12.5, noLimit, MeasureReason::unsupported },
+        { "a second limit of 12.5 dB", [] (LevelStatistics&) {}, block, -1.0, 1.0, 12.5, MeasureReason::unsupported },
+        { "a negative push limit", [] (LevelStatistics&) {}, block, -1.0, -0.1, 1.0, MeasureReason::unsupported },
+        { "a push limit not a number", [] (LevelStatistics&) {}, block, -1.0, noLimit, 1.0, MeasureReason::unsupported },
+        { "a level not a number", [] (LevelStatistics&) {}, block, noLimit, 1.0, noLimit, MeasureReason::unsupported },
+        { "disabled", [] (LevelStatistics& m) { m.disabled = 1; }, block, -1.0, 1.0, noLimit, MeasureReason::unsupported },
+        { "a block not whole frames", [] (LevelStatistics& m) { m.oversampling = 7; }, block, -1.0, 1.0, noLimit, MeasureReason::unsupported },
+        { "no block", [] (LevelStatistics&) {}, 0, -1.0, 1.0, noLimit, MeasureReason::unsupported },
+        { "no rate", [] (LevelStatistics& m) { m.sampleRate = 0.0; }, block, -1.0, 1.0, noLimit, MeasureReason::unsupported },
+        { "more slices than frames", [] (LevelStatistics& m) { m.points = m.frames + 1; }, block, -1.0, 1.0, noLimit, MeasureReason::unsupported },
+        { "a programme of 2^60 frames", [] (LevelStatistics& m) { m.frames = std::int64_t { 1 } << 60; }, block, -1.0, 1.0, noLimit, MeasureReason::unsupported },
+        { "a negative latency", [] (LevelStatistics& m) { m.delayFrames = -1; }, block, -1.0, 1.0, noLimit, MeasureReason::unsupported },
+        { "a trace too slow", [] (LevelStatistics& m) { m.points = 6 * 30; }, block, -1.0, 1.0, noLimit, MeasureReason::unsupported },
+        { "a programme within the settle time", [] (LevelStatistics& m) { m.frames = 96000; m.points = 200; }, block, -1.0, 1.0, noLimit, MeasureReason::tooShort },
     };
     for (const Case& c : cases)
     {
@@ -188,7 +188,7 @@ TEST (LevelStatistics, RefusedInputsLeaveNoModel)
         c.change (*m);
         EXPECT_FALSE (m->buildPumpModel (pulses(), c.blockSamples, c.levelA, 0.0, c.push, c.second)) << c.name;
         EXPECT_EQ (m->status, c.status) << c.name;
-        if (c.status == 3)
+        if (c.status == MeasureReason::unsupported)
         {
             EXPECT_EQ (m->count, 0) << c.name;
         }
@@ -198,9 +198,9 @@ TEST (LevelStatistics, RefusedInputsLeaveNoModel)
 
     auto m = model();
     EXPECT_FALSE (m->buildPumpModel ({}, block, -1.0, 0.0, 1.0, noLimit));
-    EXPECT_EQ (m->status, 3);
+    EXPECT_EQ (m->status, MeasureReason::unsupported);
     LevelStatistics fresh;
-    EXPECT_EQ (fresh.status, 3);
+    EXPECT_EQ (fresh.status, MeasureReason::unsupported);
     EXPECT_EQ (fresh.oversampling, 1);
     EXPECT_EQ (fresh.cost.minTraceRateHz, 40.0);
     EXPECT_TRUE (std::isnan (fresh.pumpingAt (0.0)));

@@ -26,28 +26,30 @@ struct NeedCase
     double runCount, p90Ms, bassShare;   // NaN: reading missing
     std::uint8_t excursionsValid;
     std::uint32_t stageMask;
-    std::uint8_t reason, detail, decision;
+    NeedlesWhy reason;
+    MeasureReason detail;
+    std::uint8_t decision;
     double cutDb;
 };
 
 // A room of 1 dB between ceiling and loudness (-2 LUFS against -1 dBTP) lets a modest PLR need the clipper.
 const NeedCase needCases[] = {
-    { "not offered", "allStreaming", -2, -1, -20, -4, none, ItemState::done, 5, 1, 0.1, 1, 0x1df, 1, 0, 0, 0 },
-    { "noClipper wins over a quiet input", "lp", none, none, -60, -40, none, ItemState::done, 5, 1, 0.1, 1, 0x1ff, 2, 0, 0, 0 },
-    { "quiet input", "allStreaming", none, none, -60, -40, none, ItemState::done, 5, 1, 0.1, 1, 0x1ff, 3, 0, 0, 0 },
-    { "no loudness readings", "allStreaming", none, none, none, -4, none, ItemState::done, 5, 1, 0.1, 1, 0x1ff, 4, 0, 0, 0 },
-    { "a delta of exactly 3 dB", "allStreaming", none, none, -20, -4, none, ItemState::done, 5, 1, 0.1, 1, 0x1ff, 5, 0, 0, 0 },
-    { "clip rate keeps the clipper busy", "allStreaming", -2, -1, -20, -4, 10, ItemState::done, 5, 1, 0.1, 1, 0x1ff, 9, 0, 0, 0 },
-    { "excursions not valid", "allStreaming", -2, -1, -20, -4, 9, ItemState::done, 5, 1, 0.1, 0, 0x1ff, 6, 0, 0, 0 },
-    { "excursions pending", "allStreaming", -2, -1, -20, -4, none, ItemState::pending, 5, 1, 0.1, 1, 0x1ff, 6, 0, 0, 0 },
-    { "excursions stopped", "allStreaming", -2, -1, -20, -4, none, ItemState::stopped, 5, 1, 0.1, 1, 0x1ff, 7, 1, 0, 0 },
-    { "excursion readings missing", "allStreaming", -2, -1, -20, -4, none, ItemState::done, 5, none, 0.1, 1, 0x1ff, 7, 3, 0, 0 },
-    { "no excursion runs", "allStreaming", -2, -1, -20, -4, none, ItemState::done, 0, 1, 0.1, 1, 0x1ff, 8, 0, 0, 0 },
-    { "PLR below 8", "allStreaming", -2, -1, -20, -12.5, none, ItemState::done, 5, 1, 0.1, 1, 0x1ff, 10, 0, 0, 0 },
-    { "PLR 8 with bass share 0.5", "allStreaming", -2, -1, -20, -12, none, ItemState::done, 5, 1, 0.5, 1, 0x1ff, 11, 0, 0, 0 },
-    { "long needles", "allStreaming", -2, -1, -20, -4, none, ItemState::done, 5, 8, 0.1, 1, 0x1ff, 12, 0, 0, 0 },
-    { "short needles cut 3 dB", "allStreaming", -2, -1, -20, -10, none, ItemState::done, 5, 2, 0.25, 1, 0x1ff, 0, 0, 1, 3 },
-    { "p90 2.1 ms cuts between", "allStreaming", -2, -1, -20, -10, none, ItemState::done, 5, 2.1, 0.25, 1, 0x1ff, 0, 0, 2, 1.5 },
+    { "not offered", "allStreaming", -2, -1, -20, -4, none, ItemState::done, 5, 1, 0.1, 1, 0x1df, NeedlesWhy::shell, MeasureReason::none, 0, 0 },
+    { "noClipper wins over a quiet input", "lp", none, none, -60, -40, none, ItemState::done, 5, 1, 0.1, 1, 0x1ff, NeedlesWhy::target, MeasureReason::none, 0, 0 },
+    { "quiet input", "allStreaming", none, none, -60, -40, none, ItemState::done, 5, 1, 0.1, 1, 0x1ff, NeedlesWhy::quiet, MeasureReason::none, 0, 0 },
+    { "no loudness readings", "allStreaming", none, none, none, -4, none, ItemState::done, 5, 1, 0.1, 1, 0x1ff, NeedlesWhy::noReadings, MeasureReason::none, 0, 0 },
+    { "a delta of exactly 3 dB", "allStreaming", none, none, -20, -4, none, ItemState::done, 5, 1, 0.1, 1, 0x1ff, NeedlesWhy::littleNeed, MeasureReason::none, 0, 0 },
+    { "clip rate keeps the clipper busy", "allStreaming", -2, -1, -20, -4, 10, ItemState::done, 5, 1, 0.1, 1, 0x1ff, NeedlesWhy::clipped, MeasureReason::none, 0, 0 },
+    { "excursions not valid", "allStreaming", -2, -1, -20, -4, 9, ItemState::done, 5, 1, 0.1, 0, 0x1ff, NeedlesWhy::pending, MeasureReason::none, 0, 0 },
+    { "excursions pending", "allStreaming", -2, -1, -20, -4, none, ItemState::pending, 5, 1, 0.1, 1, 0x1ff, NeedlesWhy::pending, MeasureReason::none, 0, 0 },
+    { "excursions stopped", "allStreaming", -2, -1, -20, -4, none, ItemState::stopped, 5, 1, 0.1, 1, 0x1ff, NeedlesWhy::unmeasured, MeasureReason::pending, 0, 0 },
+    { "excursion readings missing", "allStreaming", -2, -1, -20, -4, none, ItemState::done, 5, none, 0.1, 1, 0x1ff, NeedlesWhy::unmeasured, MeasureReason::unsupported, 0, 0 },
+    { "no excursion runs", "allStreaming", -2, -1, -20, -4, none, ItemState::done, 0, 1, 0.1, 1, 0x1ff, NeedlesWhy::noExcursions, MeasureReason::none, 0, 0 },
+    { "PLR below 8", "allStreaming", -2, -1, -20, -12.5, none, ItemState::done, 5, 1, 0.1, 1, 0x1ff, NeedlesWhy::lowPlr, MeasureReason::none, 0, 0 },
+    { "PLR 8 with bass share 0.5", "allStreaming", -2, -1, -20, -12, none, ItemState::done, 5, 1, 0.5, 1, 0x1ff, NeedlesWhy::bass, MeasureReason::none, 0, 0 },
+    { "long needles", "allStreaming", -2, -1, -20, -4, none, ItemState::done, 5, 8, 0.1, 1, 0x1ff, NeedlesWhy::longNeedles, MeasureReason::none, 0, 0 },
+    { "short needles cut 3 dB", "allStreaming", -2, -1, -20, -10, none, ItemState::done, 5, 2, 0.25, 1, 0x1ff, NeedlesWhy::cuts, MeasureReason::none, 1, 3 },
+    { "p90 2.1 ms cuts between", "allStreaming", -2, -1, -20, -10, none, ItemState::done, 5, 2.1, 0.25, 1, 0x1ff, NeedlesWhy::cuts, MeasureReason::none, 2, 1.5 },
 };
 
 class LimiterNeedCases : public ::testing::TestWithParam<NeedCase>

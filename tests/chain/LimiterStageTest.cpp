@@ -101,7 +101,7 @@ TEST (LimiterStage, VinylTargetAndRunningValues)
     stages.limiter.hand.oversampling = { 1, true };
 
     const LimiterStage s = limiterStageTuning (t, stages);
-    EXPECT_EQ (s.need.reason, needlesWhy::target);
+    EXPECT_EQ (s.need.reason, NeedlesWhy::target);
     EXPECT_TRUE (s.vinyl);
     EXPECT_EQ (s.rowTpDbTp, -3.0);
     EXPECT_TRUE (s.vinylCeiling);    // the -1 dBTP override lies above the row's -3

@@ -55,25 +55,26 @@ struct HpfCase
     double seconds, lufs;
     ItemState lowEndState;
     double note, noteHz, dutyCount;
-    std::uint8_t reason;
+    HpfReason reason;
     double fq;              // NaN: the Butterworth corner of the note
-    std::uint8_t why, waiting;
+    MachineWhy why;
+    std::uint8_t waiting;
 };
 
 const HpfCase hpfCases[] = {
-    { "the lowest note sets the corner", "allStreaming", 60, -14, ItemState::done, 28, 41.2, 100, 0, none, 0, 0 },
-    { "floor 50 above the note", "maxExtreme", 60, -14, ItemState::done, 28, 41.2, 100, 2, 50, 0, 0 },
-    { "floor 50 above the note, nuke", "maxNuke", 60, -14, ItemState::done, 28, 41.2, 100, 2, 50, 0, 0 },
-    { "floor above the corner only", "allStreaming", 60, -14, ItemState::done, 26, 36.7, 100, 1, 32, 0, 0 },
-    { "a 12 dB slope keeps the floor", "lp", 60, -14, ItemState::done, 28, 41.2, 100, 1, 32, 0, 0 },
-    { "capped at the machine's top", "allStreaming", 60, -14, ItemState::done, 38, 73.4, 100, 3, 50, 0, 0 },
-    { "a short source keeps the floor", "allStreaming", 5, -14, ItemState::done, 28, 41.2, 100, 5, 32, 0, 0 },
-    { "a short source keeps a high floor", "maxExtreme", 5, -14, ItemState::done, 28, 41.2, 100, 5, 50, 0, 0 },
-    { "a quiet source keeps the floor", "allStreaming", 60, -60, ItemState::done, 28, 41.2, 100, 6, 32, 0, 0 },
-    { "no note sounds long enough", "allStreaming", 60, -14, ItemState::done, 28, 41.2, 10, 4, 32, 0, 0 },
-    { "waiting for the low end", "allStreaming", 60, -14, ItemState::pending, 28, 41.2, 100, 7, 32, 7, 2 },
-    { "a stopped low end is waited for", "allStreaming", 60, -14, ItemState::stopped, 28, 41.2, 100, 7, 32, 7, 2 },
-    { "the low end did not run", "allStreaming", 60, -14, ItemState::notRun, 28, 41.2, 100, 7, 32, 4, 0 },
+    { "the lowest note sets the corner", "allStreaming", 60, -14, ItemState::done, 28, 41.2, 100, HpfReason::fromNote, none, MachineWhy::none, 0 },
+    { "floor 50 above the note", "maxExtreme", 60, -14, ItemState::done, 28, 41.2, 100, HpfReason::floorAboveNote, 50, MachineWhy::none, 0 },
+    { "floor 50 above the note, nuke", "maxNuke", 60, -14, ItemState::done, 28, 41.2, 100, HpfReason::floorAboveNote, 50, MachineWhy::none, 0 },
+    { "floor above the corner only", "allStreaming", 60, -14, ItemState::done, 26, 36.7, 100, HpfReason::floorAboveCutoff, 32, MachineWhy::none, 0 },
+    { "a 12 dB slope keeps the floor", "lp", 60, -14, ItemState::done, 28, 41.2, 100, HpfReason::floorAboveCutoff, 32, MachineWhy::none, 0 },
+    { "capped at the machine's top", "allStreaming", 60, -14, ItemState::done, 38, 73.4, 100, HpfReason::top, 50, MachineWhy::none, 0 },
+    { "a short source keeps the floor", "allStreaming", 5, -14, ItemState::done, 28, 41.2, 100, HpfReason::shortInput, 32, MachineWhy::none, 0 },
+    { "a short source keeps a high floor", "maxExtreme", 5, -14, ItemState::done, 28, 41.2, 100, HpfReason::shortInput, 50, MachineWhy::none, 0 },
+    { "a quiet source keeps the floor", "allStreaming", 60, -60, ItemState::done, 28, 41.2, 100, HpfReason::quietInput, 32, MachineWhy::none, 0 },
+    { "no note sounds long enough", "allStreaming", 60, -14, ItemState::done, 28, 41.2, 10, HpfReason::noNote, 32, MachineWhy::none, 0 },
+    { "waiting for the low end", "allStreaming", 60, -14, ItemState::pending, 28, 41.2, 100, HpfReason::unmeasured, 32, MachineWhy::waiting, 2 },
+    { "a stopped low end is waited for", "allStreaming", 60, -14, ItemState::stopped, 28, 41.2, 100, HpfReason::unmeasured, 32, MachineWhy::waiting, 2 },
+    { "the low end did not run", "allStreaming", 60, -14, ItemState::notRun, 28, 41.2, 100, HpfReason::unmeasured, 32, MachineWhy::unmeasured, 0 },
 };
 
 class HpfMachineCases : public ::testing::TestWithParam<HpfCase>
@@ -120,19 +121,22 @@ struct MonoCase
     double seconds, lufs;
     ItemState lowEndState;
     double lossDb;          // NaN: no blocks
-    std::uint8_t reason, on, why, waiting;
+    MonoBassReason reason;
+    std::uint8_t on;
+    MachineWhy why;
+    std::uint8_t waiting;
 };
 
 const MonoCase monoCases[] = {
-    { "little loss", "allStreaming", 2, 60, -14, ItemState::done, 0.5, 0, 1, 0, 0 },
-    { "a loss of 2 dB warns but stays on", "allStreaming", 2, 60, -14, ItemState::done, 2.0, 1, 1, 0, 0 },
-    { "a loss of 3.5 dB switches off", "allStreaming", 2, 60, -14, ItemState::done, 3.5, 2, 0, 5, 0 },
-    { "the 150 Hz item measures a 150 Hz crossover", "lp", 2, 60, -14, ItemState::done, 2.0, 1, 1, 0, 0 },
-    { "a mono source", "allStreaming", 1, 60, -14, ItemState::done, 0.5, 4, 0, 2, 0 },
-    { "a quiet source", "allStreaming", 2, 60, -60, ItemState::done, 0.5, 5, 0, 6, 0 },
-    { "waiting for the low end", "allStreaming", 2, 60, -14, ItemState::pending, 0.5, 3, 0, 7, 1 },
-    { "under 3 s nothing is waited for", "allStreaming", 2, 2, -14, ItemState::pending, 0.5, 3, 0, 4, 0 },
-    { "no loss reading", "allStreaming", 2, 60, -14, ItemState::done, none, 3, 0, 4, 0 },
+    { "little loss", "allStreaming", 2, 60, -14, ItemState::done, 0.5, MonoBassReason::lowLoss, 1, MachineWhy::none, 0 },
+    { "a loss of 2 dB warns but stays on", "allStreaming", 2, 60, -14, ItemState::done, 2.0, MonoBassReason::warnLoss, 1, MachineWhy::none, 0 },
+    { "a loss of 3.5 dB switches off", "allStreaming", 2, 60, -14, ItemState::done, 3.5, MonoBassReason::highLoss, 0, MachineWhy::bySource, 0 },
+    { "the 150 Hz item measures a 150 Hz crossover", "lp", 2, 60, -14, ItemState::done, 2.0, MonoBassReason::warnLoss, 1, MachineWhy::none, 0 },
+    { "a mono source", "allStreaming", 1, 60, -14, ItemState::done, 0.5, MonoBassReason::monoSource, 0, MachineWhy::monoSource, 0 },
+    { "a quiet source", "allStreaming", 2, 60, -60, ItemState::done, 0.5, MonoBassReason::quietInput, 0, MachineWhy::quietInput, 0 },
+    { "waiting for the low end", "allStreaming", 2, 60, -14, ItemState::pending, 0.5, MonoBassReason::noLoss, 0, MachineWhy::waiting, 1 },
+    { "under 3 s nothing is waited for", "allStreaming", 2, 2, -14, ItemState::pending, 0.5, MonoBassReason::noLoss, 0, MachineWhy::unmeasured, 0 },
+    { "no loss reading", "allStreaming", 2, 60, -14, ItemState::done, none, MonoBassReason::noLoss, 0, MachineWhy::unmeasured, 0 },
 };
 
 class MonoBassMachineCases : public ::testing::TestWithParam<MonoCase>
@@ -164,8 +168,8 @@ TEST_P (MonoBassMachineCases, OnWhenTheBassLosesLittle)
     EXPECT_EQ (m.stages.monoBass.machine.on, c.on) << c.what;
     EXPECT_EQ (at (m.decisions, StageKind::monoBass).machineWhy, c.why) << c.what;
     EXPECT_EQ (at (m.decisions, StageKind::monoBass).waiting, c.waiting) << c.what;
-    EXPECT_EQ (m.detail.monoBass.loss.present, c.reason <= 2) << c.what;
-    if (c.reason <= 2)
+    EXPECT_EQ (m.detail.monoBass.loss.present, c.reason <= MonoBassReason::highLoss) << c.what;
+    if (c.reason <= MonoBassReason::highLoss)
     {
         EXPECT_NEAR (m.detail.monoBass.loss.value, c.lossDb, 1e-9) << c.what;
     }
@@ -234,12 +238,15 @@ TEST (MachineValues, TargetsDecideTheLimiterAndDither)
     struct Case
     {
         std::string_view target;
-        std::uint8_t needles, limiterWhy, ditherOn, ditherWhy;
+        std::uint8_t needles;
+        MachineWhy limiterWhy;
+        std::uint8_t ditherOn;
+        MachineWhy ditherWhy;
     };
     const Case cases[] = {
-        { "lp", 2, 3, 0, 3 },            // no peak clipper; 24 bits are not dithered
-        { "allStreaming", 0, 0, 0, 3 },
-        { "cd", 0, 0, 1, 0 },
+        { "lp", 2, MachineWhy::byTarget, 0, MachineWhy::byTarget },            // no peak clipper; 24 bits are not dithered
+        { "allStreaming", 0, MachineWhy::none, 0, MachineWhy::byTarget },
+        { "cd", 0, MachineWhy::none, 1, MachineWhy::none },
     };
     for (const Case& c : cases)
     {
@@ -267,7 +274,7 @@ TEST (MachineValues, StagesNotOfferedAreOffAndSaySo)
     m.stages.dither.hand.on = { 1, true };
     machineStageValues (t, m.stages, m.decisions, m.detail);
     for (const StageDecision& d : m.decisions)
-        EXPECT_EQ (d.machineWhy, 1);
+        EXPECT_EQ (d.machineWhy, MachineWhy::notOffered);
     EXPECT_EQ (m.stages.hpf.machine.on, 0);
     EXPECT_EQ (m.stages.glue.machine.on, 0);
     EXPECT_EQ (m.stages.dither.machine.on, 0);
@@ -281,9 +288,9 @@ TEST (MachineValues, WithoutASourceTheFloorAndNoMonoBass)
     SessionTuning t = tuningFor ("allStreaming");
     t.stageMask = 0x1ff;
     const Machine m = machineFor (t);
-    EXPECT_EQ (m.detail.hpf.reason, 7);
+    EXPECT_EQ (m.detail.hpf.reason, HpfReason::unmeasured);
     EXPECT_EQ (m.stages.hpf.machine.fq, 32.0);
-    EXPECT_EQ (at (m.decisions, StageKind::hpf).machineWhy, 4);
-    EXPECT_EQ (m.detail.monoBass.reason, 3);
+    EXPECT_EQ (at (m.decisions, StageKind::hpf).machineWhy, MachineWhy::unmeasured);
+    EXPECT_EQ (m.detail.monoBass.reason, MonoBassReason::noLoss);
     EXPECT_EQ (m.stages.monoBass.machine.on, 0);
 }

@@ -75,8 +75,8 @@ TEST (MasteredVerdict, AlreadyMasteredIsStrictlyLoud)
     EXPECT_TRUE (v.alreadyMastered);
     EXPECT_NEAR (v.plrDb.value, 8.2, 1e-12);
     EXPECT_EQ (v.clipping, ClippingVerdict::noClipping);
-    EXPECT_EQ (v.clippingReason, 0);
-    EXPECT_EQ (v.deliveryCase, 0);
+    EXPECT_EQ (v.clippingReason, MeasureReason::none);
+    EXPECT_EQ (v.deliveryCase, DeliveryCase::none);
     EXPECT_EQ (notesOf (v), (std::vector<std::string> {
                                 noClipping, "The source seems already mastered: \u22129.0\u00a0LUFS, with peaks at \u22120.8\u00a0dBTP." }));
 
@@ -121,7 +121,7 @@ TEST (MasteredVerdict, ClippingKinds)
     const Source s (-20.0, -3.0);
     const MasteredVerdict v = gradeAlreadyMastered (s.context (1), nullptr, unset, unset);
     EXPECT_EQ (v.clipping, ClippingVerdict::unchecked);
-    EXPECT_EQ (v.clippingReason, 1);
+    EXPECT_EQ (v.clippingReason, MeasureReason::pending);
     EXPECT_EQ (notesOf (v), std::vector<std::string> { "Clipping: not checked \u2014 the measurement has not finished yet." });
 
     // Without loudness readings nothing is judged.
@@ -154,7 +154,7 @@ TEST (MasteredVerdict, DeliveryCeilingOfAMasteredSource)
     {
         const Source s (c.lufs, c.peak);
         const MasteredVerdict v = gradeAlreadyMastered (s.context(), &streaming, unset, unset);
-        EXPECT_EQ (v.deliveryCase, 2);
+        EXPECT_EQ (v.deliveryCase, DeliveryCase::changed);
         ASSERT_TRUE (v.ceilingDbtp.present && v.gainDb.present);
         EXPECT_EQ (v.ceilingDbtp.value, -2.0);
         EXPECT_NEAR (v.gainDb.value, c.gain, 1e-12);
@@ -168,7 +168,7 @@ TEST (MasteredVerdict, DeliveryCeilingOfAMasteredSource)
     // A max mode aims at -5 LUFS: louder than the source, so no delivery is chosen.
     const SessionSettings max = settingsFor ("maxClean");
     const MasteredVerdict louder = gradeAlreadyMastered (s.context(), &max, unset, unset);
-    EXPECT_EQ (louder.deliveryCase, 0);
+    EXPECT_EQ (louder.deliveryCase, DeliveryCase::none);
     EXPECT_FALSE (louder.ceilingDbtp.present || louder.gainDb.present);
     ASSERT_EQ (louder.moreNoteCount, 1);
     EXPECT_EQ (renderMessage (louder.moreNotes[0], 0),
@@ -177,13 +177,13 @@ TEST (MasteredVerdict, DeliveryCeilingOfAMasteredSource)
     // A broadcast standard's target gets no delivery choice.
     const SessionSettings broadcast = settingsFor ("ebu");
     const MasteredVerdict spec = gradeAlreadyMastered (s.context(), &broadcast, unset, unset);
-    EXPECT_EQ (spec.deliveryCase, 0);
+    EXPECT_EQ (spec.deliveryCase, DeliveryCase::none);
     EXPECT_EQ (spec.moreNoteCount, 0);
 
     // A source that is not mastered gets nothing for a target of another mode.
     const Source open (-16.0, -3.0);
     const MasteredVerdict none = gradeAlreadyMastered (open.context(), &streaming, unset, unset);
-    EXPECT_EQ (none.deliveryCase, 0);
+    EXPECT_EQ (none.deliveryCase, DeliveryCase::none);
     EXPECT_EQ (notesOf (none), std::vector<std::string> { noClipping });
 }
 
@@ -195,30 +195,30 @@ TEST (MasteredVerdict, Curve4LandingNotes)
     {
         const char* what;
         double lufs, peak, ownLufs, ownTp;
-        std::uint8_t deliveryCase;
+        DeliveryCase deliveryCase;
         double gain;
         std::vector<std::string> notes;
     } cases[] = {
-        { "as is, peaks only", -10.5, -0.5, unset, unset, 2, 0.0,
+        { "as is, peaks only", -10.5, -0.5, unset, unset, DeliveryCase::changed, 0.0,
           { noClipping, mastered105, "Already as loud as this mode (\u221211.0\u00a0LUFS): peaks only, limiter 0.6\u00a0dB." } },
-        { "over the budget", -10.5, 1.0, unset, unset, 0, 0.0,
+        { "over the budget", -10.5, 1.0, unset, unset, DeliveryCase::none, 0.0,
           { "Inter-sample overs: no sample reaches full scale, but the true peak is 1.0\u00a0dBTP.",
             "Already as loud as this mode (\u221211.0\u00a0LUFS), but its peaks are 2.2\u00a0dB over the ceiling: mastered." } },
-        { "quiet, held", -20.0, -3.0, -14.0, -1.0, 2, 3.85,
+        { "quiet, held", -20.0, -3.0, -14.0, -1.0, DeliveryCase::changed, 3.85,
           { noClipping, "Target \u221214.0\u00a0LUFS is a ceiling: gain 3.8\u00a0dB, limiter 2.0\u00a0dB on the peaks, nothing else.",
             "The limiter stops at 2.0\u00a0dB: the master stays 2.2\u00a0LU under the target." } },
-        { "quiet, gain only", -20.0, -8.0, -14.0, -1.0, 2, 6.0,
+        { "quiet, gain only", -20.0, -8.0, -14.0, -1.0, DeliveryCase::changed, 6.0,
           { noClipping, "Target \u221214.0\u00a0LUFS is a ceiling: gain 6.0\u00a0dB, limiter 0.0\u00a0dB on the peaks, nothing else." } },
-        { "own levels out of range", -20.0, -3.0, -41.0, -1.0, 0, 0.0, { noClipping } },
-        { "quieter than the mode", -12.0, -3.0, unset, unset, 0, 0.0, { noClipping } },
+        { "own levels out of range", -20.0, -3.0, -41.0, -1.0, DeliveryCase::none, 0.0, { noClipping } },
+        { "quieter than the mode", -12.0, -3.0, unset, unset, DeliveryCase::none, 0.0, { noClipping } },
     };
     for (const auto& c : cases)
     {
         const Source s (c.lufs, c.peak);
         const MasteredVerdict v = gradeAlreadyMastered (s.context(), &clean, c.ownLufs, c.ownTp);
         EXPECT_EQ (v.deliveryCase, c.deliveryCase) << c.what;
-        EXPECT_EQ (v.gainDb.present, c.deliveryCase != 0) << c.what;
-        if (c.deliveryCase != 0)
+        EXPECT_EQ (v.gainDb.present, c.deliveryCase != DeliveryCase::none) << c.what;
+        if (c.deliveryCase != DeliveryCase::none)
         {
             EXPECT_NEAR (v.gainDb.value, c.gain, 1e-12) << c.what;
             EXPECT_EQ (v.ceilingDbtp.value, -1.0) << c.what;

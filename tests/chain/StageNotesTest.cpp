@@ -25,19 +25,19 @@ std::vector<std::uint16_t> idsOf (const ChainResolution& r)
 ChainResolution talkative()
 {
     ChainResolution r;
-    r.state = chainState::resolved;
+    r.state = ChainState::resolved;
     HpfMachineDetail& hpf = r.machineDetail.hpf;
-    hpf.hpfValueState = 1;
+    hpf.hpfValueState = ValueState::byHand;
     hpf.hpfFq = 20.0;
     hpf.hpfSlope = 48;
     MonoBassMachineDetail& mono = r.machineDetail.monoBass;
-    mono.reason = monoBassReason::highLoss;
+    mono.reason = MonoBassReason::highLoss;
     mono.loss = { 3.5, true };
     mono.covered = { 40.0, true };
     mono.whole = 60.0;
-    mono.monoBassValueState = 1;
+    mono.monoBassValueState = ValueState::byHand;
     mono.monoBassFq = 60.0;
-    r.glue.status = 1;
+    r.glue.status = GlueStatus::active;
     r.glue.bpm = { 120.0, true };
     r.glue.headlineBpm = { 61.0, true };
     r.glue.releaseClamped = true;
@@ -48,7 +48,7 @@ ChainResolution talkative()
     r.limiter.cutDb = 1.5;
     r.limiter.needlesMode = 1;
     r.limiter.needlesAgainstMachine = true;
-    r.limiter.need.reason = needlesWhy::lowPlr;
+    r.limiter.need.reason = NeedlesWhy::lowPlr;
     r.limiter.vinyl = true;
     r.limiter.vinylCeiling = true;
     r.limiter.vinylNeedles = true;
@@ -124,17 +124,17 @@ TEST (StageNotes, LimiterNotesFollowTheClippersReason)
 {
     struct Case
     {
-        std::uint8_t why;
+        NeedlesWhy why;
         std::uint16_t id;
     };
     namespace id = messageId;
     const Case cases[] = {
-        { needlesWhy::cuts, id::limiterPlain },          { needlesWhy::target, id::limiterNoClipper },
-        { needlesWhy::quiet, id::limiterQuiet },         { needlesWhy::littleNeed, id::limiterLittleNeed },
-        { needlesWhy::pending, id::limiterPending },     { needlesWhy::unmeasured, id::limiterUnmeasured },
-        { needlesWhy::noExcursions, id::limiterNoExcursions }, { needlesWhy::clipped, id::limiterClipped },
-        { needlesWhy::lowPlr, id::limiterLowPlr },       { needlesWhy::bass, id::limiterBass },
-        { needlesWhy::longNeedles, id::limiterLong },
+        { NeedlesWhy::cuts, id::limiterPlain },          { NeedlesWhy::target, id::limiterNoClipper },
+        { NeedlesWhy::quiet, id::limiterQuiet },         { NeedlesWhy::littleNeed, id::limiterLittleNeed },
+        { NeedlesWhy::pending, id::limiterPending },     { NeedlesWhy::unmeasured, id::limiterUnmeasured },
+        { NeedlesWhy::noExcursions, id::limiterNoExcursions }, { NeedlesWhy::clipped, id::limiterClipped },
+        { NeedlesWhy::lowPlr, id::limiterLowPlr },       { NeedlesWhy::bass, id::limiterBass },
+        { NeedlesWhy::longNeedles, id::limiterLong },
     };
     for (const Case& c : cases)
     {

@@ -96,7 +96,7 @@ TEST (ApproachAllocation, CurveMastersStepFromSetUpToTheEndWithoutAllocating)
         if (mode == 14)
         {
             EXPECT_GE (engine->approach->rows.finished, 2);
-            EXPECT_EQ (engine->renderSearch->outputStages.pumpModel->status == 0, c.bursts) << "built only when it settles";
+            EXPECT_EQ (engine->renderSearch->outputStages.pumpModel->status == MeasureReason::none, c.bursts) << "built only when it settles";
         }
         if (c.bursts)
         {

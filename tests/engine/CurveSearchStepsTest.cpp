@@ -385,7 +385,7 @@ TEST (CurveSearchSteps, ACurve4MasterTakesThePushItsPumpModelAllowsOnTopOfTheApp
     ASSERT_EQ (e->state, EngineState::mastered);
     const RenderSearch& r = *e->renderSearch;
     EXPECT_EQ (r.fallback, 0);
-    EXPECT_EQ (r.outputStages.pumpModel->status, 0) << "the model is built";
+    EXPECT_EQ (r.outputStages.pumpModel->status, MeasureReason::none) << "the model is built";
     const double push = r.push.state.modelCapDb;
     EXPECT_GT (push, 0.0);
     EXPECT_LE (push, r.push.plan.limiterPushDb);

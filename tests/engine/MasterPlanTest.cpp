@@ -67,7 +67,7 @@ std::vector<FieldChange> everyFoldedField()
         { "glue.releaseMs", [] (ChainSettings& c) { nudge (c.stages.glue.releaseMs); } },
         { "glue.makeupDb", [] (ChainSettings& c) { nudge (c.stages.glue.makeupDb); } },
         { "glue.autoMakeup", [] (ChainSettings& c) { toggle (c.stages.glue.autoMakeup); } },
-        { "glue.fingerprintPadding", [] (ChainSettings& c) { c.stages.glue.fingerprintPadding = 1; } },
+        { "glue.fingerprintReservedWord", [] (ChainSettings& c) { c.stages.glue.fingerprintReservedWord = 1; } },
         { "saturation.curve", [] (ChainSettings& c) { c.stages.saturation.curve = 3; } },
         { "saturation.liftDb", [] (ChainSettings& c) { nudge (c.stages.saturation.liftDb); } },
         { "saturation.bias", [] (ChainSettings& c) { nudge (c.stages.saturation.bias); } },

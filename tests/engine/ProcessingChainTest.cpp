@@ -69,7 +69,7 @@ void expectSameStages (const StageSettings& a, const StageSettings& b)
     expectSame (a.glue.releaseMs, b.glue.releaseMs, "glue.releaseMs");
     expectSame (a.glue.makeupDb, b.glue.makeupDb, "makeupDb");
     EXPECT_EQ (a.glue.autoMakeup, b.glue.autoMakeup);
-    EXPECT_EQ (a.glue.fingerprintPadding, b.glue.fingerprintPadding);
+    EXPECT_EQ (a.glue.fingerprintReservedWord, b.glue.fingerprintReservedWord);
 
     EXPECT_EQ (a.saturation.curve, b.saturation.curve);
     expectSame (a.saturation.liftDb, b.saturation.liftDb, "liftDb");

@@ -71,8 +71,8 @@ std::uint64_t walkTree (const Tree& tree, int depth)
 {
     // Every table level is a key part, and a key path has at most 16 of them.
     require (depth <= 16);
-    require (tree.definitionState >= 0 && tree.definitionState <= 3);
-    require (tree.inlineTable == (tree.definitionState == 3));
+    require (tree.definitionState >= TableDefinition::implicit && tree.definitionState <= TableDefinition::inlineTable);
+    require (tree.inlineTable == (tree.definitionState == TableDefinition::inlineTable));
     requirePlaced (tree.position);
     std::uint64_t touched = tree.entries.size();
     for (std::size_t i = 0; i < tree.entries.size(); ++i)
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         require (e.code >= 0 && e.code <= 31 && e.code != 1 && e.line >= 1 && e.column >= 1);
         return 0;
     }
-    require (result.tree->definitionState == 0 && ! result.tree->inlineTable);
+    require (result.tree->definitionState == TableDefinition::implicit && ! result.tree->inlineTable);
     volatile std::uint64_t sink = walkTree (*result.tree, 0);
     (void) sink;
     return 0;

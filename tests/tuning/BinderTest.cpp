@@ -785,20 +785,20 @@ TEST (Decimal, IsOnStepCountsWholeSteps)
 
 TEST (Problem, NamesFollowKindAndReason)
 {
-    struct Case { ProblemKind kind; std::uint8_t reason; const char* name; };
+    struct Case { ProblemKind kind; RefusalReason reason; const char* name; };
     const Case cases[] = {
-        { ProblemKind::Syntax, 0, "Syntax" },       { ProblemKind::Missing, 0, "Missing" },
-        { ProblemKind::WrongType, 0, "WrongType" }, { ProblemKind::OutOfRange, 0, "OutOfRange" },
-        { ProblemKind::UnknownKey, 0, "UnknownKey" }, { ProblemKind::Refused, 0, "Refused" },
-        { ProblemKind::Refused, 1, "NotOneOf" },    { ProblemKind::Refused, 2, "NotATarget" },
-        { ProblemKind::Refused, 3, "NotAPair" },    { ProblemKind::Refused, 4, "OutOfOrder" },
-        { ProblemKind::Refused, 5, "Duplicate" },   { ProblemKind::Refused, 6, "Fixed" },
-        { ProblemKind::Refused, 7, "NotOnStep" },   { ProblemKind::Refused, 8, "Mismatch" },
-        { ProblemKind::Refused, 9, "WrittenDefault" }, { ProblemKind::Refused, 10, "NotApplicable" },
-        { ProblemKind::Refused, 11, "OutsideLaw" }, { ProblemKind::Refused, 12, "AboveNyquist" },
-        { ProblemKind::Refused, 13, "AnalyzerRefuses" }, { ProblemKind::Refused, 14, "EmptyKey" },
-        { ProblemKind::Refused, 15, "Refused" },    { ProblemKind::Missing, 4, "Missing" },
-        { static_cast<ProblemKind> (6), 0, "Unknown" }, { static_cast<ProblemKind> (255), 4, "Unknown" },
+        { ProblemKind::Syntax, RefusalReason::None, "Syntax" },       { ProblemKind::Missing, RefusalReason::None, "Missing" },
+        { ProblemKind::WrongType, RefusalReason::None, "WrongType" }, { ProblemKind::OutOfRange, RefusalReason::None, "OutOfRange" },
+        { ProblemKind::UnknownKey, RefusalReason::None, "UnknownKey" }, { ProblemKind::Refused, RefusalReason::None, "Refused" },
+        { ProblemKind::Refused, RefusalReason::NotOneOf, "NotOneOf" },    { ProblemKind::Refused, RefusalReason::NotATarget, "NotATarget" },
+        { ProblemKind::Refused, RefusalReason::NotAPair, "NotAPair" },    { ProblemKind::Refused, RefusalReason::OutOfOrder, "OutOfOrder" },
+        { ProblemKind::Refused, RefusalReason::Duplicate, "Duplicate" },   { ProblemKind::Refused, RefusalReason::Fixed, "Fixed" },
+        { ProblemKind::Refused, RefusalReason::NotOnStep, "NotOnStep" },   { ProblemKind::Refused, RefusalReason::Mismatch, "Mismatch" },
+        { ProblemKind::Refused, RefusalReason::WrittenDefault, "WrittenDefault" }, { ProblemKind::Refused, RefusalReason::NotApplicable, "NotApplicable" },
+        { ProblemKind::Refused, RefusalReason::OutsideLaw, "OutsideLaw" }, { ProblemKind::Refused, RefusalReason::AboveNyquist, "AboveNyquist" },
+        { ProblemKind::Refused, RefusalReason::AnalyzerRefuses, "AnalyzerRefuses" }, { ProblemKind::Refused, RefusalReason::EmptyKey, "EmptyKey" },
+        { ProblemKind::Refused, static_cast<RefusalReason> (15), "Refused" },    { ProblemKind::Missing, RefusalReason::OutOfOrder, "Missing" },
+        { static_cast<ProblemKind> (6), RefusalReason::None, "Unknown" }, { static_cast<ProblemKind> (255), RefusalReason::OutOfOrder, "Unknown" },
     };
     for (const auto& c : cases)
         EXPECT_STREQ (problemName (c.kind, c.reason), c.name) << int (c.kind) << "/" << int (c.reason);
@@ -814,7 +814,7 @@ TEST (Problem, BinderProblemsBecomePublicOnesAKindHigher)
     const Problem refused = toProblem ({ BinderProblemKind::Refused, "x.y", { 3, 7, 2 }, 4 }, 1);
     EXPECT_EQ (refused.document, 1);
     EXPECT_EQ (refused.kind, ProblemKind::Refused);
-    EXPECT_EQ (refused.reason, 4);
+    EXPECT_EQ (refused.reason, RefusalReason::OutOfOrder);
     EXPECT_EQ (refused.line, 3);
     EXPECT_EQ (refused.column, 7);
     EXPECT_EQ (refused.path, "x.y");
@@ -822,7 +822,7 @@ TEST (Problem, BinderProblemsBecomePublicOnesAKindHigher)
 
     const Problem wrong = toProblem ({ BinderProblemKind::WrongType, "k", { 1, 2, 0 }, 9 }, 2);
     EXPECT_EQ (wrong.kind, ProblemKind::WrongType);
-    EXPECT_EQ (wrong.reason, 0);
+    EXPECT_EQ (wrong.reason, RefusalReason::None);
     EXPECT_STREQ (wrong.name, "WrongType");
     EXPECT_STREQ (toProblem ({ BinderProblemKind::Refused, "k", {}, 0 }, 0).name, "Refused");
 }

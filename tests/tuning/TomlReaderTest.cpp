@@ -123,7 +123,7 @@ TEST (TomlReader, EmptyOrBlankTextGivesAnEmptyRoot)
         EXPECT_TRUE (r.tree->entries.empty());
         EXPECT_EQ (r.tree->position, at (1, 1));
         EXPECT_FALSE (r.tree->inlineTable);
-        EXPECT_EQ (r.tree->definitionState, 0);
+        EXPECT_EQ (r.tree->definitionState, TableDefinition::implicit);
     }
 }
 
@@ -475,9 +475,9 @@ TEST (TomlReader, BuildsTheTreeWithKindsStatesAndFlags)
     EXPECT_EQ (valueAt (root, "title")->text, "Brimvale");
 
     const Value& limiter = *valueAt (root, "limiter");
-    EXPECT_EQ (limiter.table->definitionState, 2);
+    EXPECT_EQ (limiter.table->definitionState, TableDefinition::header);
     EXPECT_FALSE (limiter.table->inlineTable);
-    EXPECT_EQ (valueAt (root, "limiter.band")->table->definitionState, 1);
+    EXPECT_EQ (valueAt (root, "limiter.band")->table->definitionState, TableDefinition::dottedKey);
     EXPECT_EQ (valueAt (root, "limiter.band.low")->integer, 1);
     EXPECT_EQ (valueAt (root, "limiter.band.high")->decimal.mantissa, 25);
 
@@ -488,7 +488,7 @@ TEST (TomlReader, BuildsTheTreeWithKindsStatesAndFlags)
     EXPECT_TRUE (marks.tables[1].entries.empty());
     for (const Tree& t : marks.tables)
     {
-        EXPECT_EQ (t.definitionState, 2);
+        EXPECT_EQ (t.definitionState, TableDefinition::header);
         EXPECT_FALSE (t.inlineTable);
     }
 
@@ -496,7 +496,7 @@ TEST (TomlReader, BuildsTheTreeWithKindsStatesAndFlags)
     const Tree& last = marks.tables[2];
     ASSERT_EQ (last.entries.size(), 1u);
     const Tree& extra = *last.entry ("extra")->value.table;
-    EXPECT_EQ (extra.definitionState, 2);
+    EXPECT_EQ (extra.definitionState, TableDefinition::header);
 
     const Value& points = *valueAt (extra, "points");
     ASSERT_EQ (points.kind, ValueKind::Array);
@@ -509,11 +509,11 @@ TEST (TomlReader, BuildsTheTreeWithKindsStatesAndFlags)
     for (const Tree& t : edges.tables)
     {
         EXPECT_TRUE (t.inlineTable);
-        EXPECT_EQ (t.definitionState, 3);
+        EXPECT_EQ (t.definitionState, TableDefinition::inlineTable);
     }
     // A dotted key inside an inline table makes a dotted table, not an inline one.
     const Value& b = *valueAt (edges.tables[1], "a");
-    EXPECT_EQ (b.table->definitionState, 1);
+    EXPECT_EQ (b.table->definitionState, TableDefinition::dottedKey);
     EXPECT_FALSE (b.table->inlineTable);
     EXPECT_EQ (valueAt (edges.tables[1], "a.b")->text, "c");
 
@@ -523,7 +523,7 @@ TEST (TomlReader, BuildsTheTreeWithKindsStatesAndFlags)
 
     const Value& inner = *valueAt (extra, "inner");
     EXPECT_TRUE (inner.table->inlineTable);
-    EXPECT_EQ (inner.table->definitionState, 3);
+    EXPECT_EQ (inner.table->definitionState, TableDefinition::inlineTable);
     EXPECT_TRUE (valueAt (extra, "inner.x")->table->inlineTable);
     EXPECT_TRUE (valueAt (extra, "inner.x.y")->boolean);
 
@@ -570,7 +570,7 @@ TEST (TomlReader, PlacesKeysAndValuesWhereTheyAreWritten)
             EXPECT_EQ (e->value.table->position, c.value) << c.path;
         }
     }
-    EXPECT_EQ (valueAt (root, "a")->table->definitionState, 2);
+    EXPECT_EQ (valueAt (root, "a")->table->definitionState, TableDefinition::header);
 
     const Value& t = *valueAt (root, "t");
     ASSERT_EQ (t.tables.size(), 1u);

@@ -17,7 +17,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t valueAsMachine = 0, valueByHand = 1, valueKept = 2, valueOff = 3;
 constexpr std::uint8_t stoppedState = static_cast<std::uint8_t> (ItemState::stopped);
 constexpr std::uint32_t excursionBit = 1u << static_cast<unsigned> (AnalysisKind::excursions);
 constexpr std::uint32_t tempoBit = 1u << static_cast<unsigned> (AnalysisKind::tempo);
@@ -35,11 +34,11 @@ void fillValueStates (const SessionTuning& t, const StageLayers& s, const StageL
     hpf.hpfFq = effective (s.hpf.hand.fq, s.hpf.machine.fq);
     hpf.hpfSlope = effective (s.hpf.hand.slope, s.hpf.machine.slope);
     if (! effectiveOn (s.hpf) || ! offered (t, StageKind::hpf))
-        hpf.hpfValueState = valueOff;
+        hpf.hpfValueState = ValueState::off;
     else if (hpf.hpfFq == machine.hpf.machine.fq && hpf.hpfSlope == machine.hpf.machine.slope)
-        hpf.hpfValueState = valueAsMachine;
+        hpf.hpfValueState = ValueState::asMachine;
     else
-        hpf.hpfValueState = s.hpf.hand.fq.present || s.hpf.hand.slope.present ? valueByHand : valueKept;
+        hpf.hpfValueState = s.hpf.hand.fq.present || s.hpf.hand.slope.present ? ValueState::byHand : ValueState::kept;
 
     MonoBassMachineDetail& mono = d.monoBass;
     const bool monoOn = effectiveOn (s.monoBass);
@@ -47,11 +46,11 @@ void fillValueStates (const SessionTuning& t, const StageLayers& s, const StageL
     mono.monoBassFq = effective (s.monoBass.hand.fq, s.monoBass.machine.fq);
     const double width = effective (s.monoBass.hand.width, s.monoBass.machine.width);
     if (! monoOn || ! offered (t, StageKind::monoBass))
-        mono.monoBassValueState = valueOff;
+        mono.monoBassValueState = ValueState::off;
     else if (mono.monoBassFq == machine.monoBass.machine.fq && width == machine.monoBass.machine.width)
-        mono.monoBassValueState = valueAsMachine;
+        mono.monoBassValueState = ValueState::asMachine;
     else
-        mono.monoBassValueState = s.monoBass.hand.fq.present || s.monoBass.hand.width.present ? valueByHand : valueKept;
+        mono.monoBassValueState = s.monoBass.hand.fq.present || s.monoBass.hand.width.present ? ValueState::byHand : ValueState::kept;
 }
 
 // The item the chain waits for first: the excursions, then tempo, then the lowest kind.
@@ -105,7 +104,7 @@ void resolveAfresh (Session& s, const SessionTuning& t, std::uint64_t key) noexc
     if (! s.stagesPlaced)
     {
         const bool measured = s.channels != 0 && s.measurementPasses != 0;
-        r.state = measured && ! s.hasLoudnessReadings() ? chainState::cannotPlace : chainState::none;
+        r.state = measured && ! s.hasLoudnessReadings() ? ChainState::cannotPlace : ChainState::none;
     }
     else
     {
@@ -133,13 +132,13 @@ void resolveAfresh (Session& s, const SessionTuning& t, std::uint64_t key) noexc
         decideStages (stages, scratch, machineOnly);
         const std::uint32_t awaited = pendingAnalyses (t, machineOnly.needs);
         s.chainStageBits = awaited;
-        r.state = chainState::resolved;
+        r.state = ChainState::resolved;
         if (awaited != 0)
         {
-            r.state = chainState::waiting;
+            r.state = ChainState::waiting;
             for (std::size_t k = 0; k < analysisKindCount; ++k)
                 if ((awaited >> k & 1u) != 0 && s.items[k].state == stoppedState)
-                    r.state = chainState::waitingStopped;
+                    r.state = ChainState::waitingStopped;
         }
 
         r.waitingOn = firstAwaited (r.pending);
@@ -153,9 +152,9 @@ void resolveAfresh (Session& s, const SessionTuning& t, std::uint64_t key) noexc
     }
 
     r.notPlaced = s.stagesPlaced ? 0 : 1;
-    if (r.state == chainState::waiting || r.state == chainState::waitingStopped)
+    if (r.state == ChainState::waiting || r.state == ChainState::waitingStopped)
         unmeasuredNotes (r);
-    else if (r.state == chainState::resolved)
+    else if (r.state == ChainState::resolved)
     {
         StageNoteHands hands;
         hands.hpfFq = stages.hpf.hand.fq.present;
@@ -222,7 +221,9 @@ void resolveChain (Session& s) noexcept
         r.waitingProgress = static_cast<double> (s.analysisPass->framesDone) / static_cast<double> (s.frames);
     finishStageNotes (r);
 
-    s.chainState = r.state;
+    // The session's report readiness reads the resolved state as 3.
+    static_assert (static_cast<std::uint8_t> (ChainState::resolved) == 3);
+    s.chainState = static_cast<std::uint8_t> (r.state);
     s.resolvedStagePending = anyStageWaiting (r.decisions);
 }
 

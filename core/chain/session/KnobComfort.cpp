@@ -11,13 +11,13 @@ ComfortVerdict comfortOf (KnobId knob, double value) noexcept
     // different threads.
     if (checkFloatEnvironment())
     {
-        verdict.status = comfortStatus::environment;
+        verdict.status = ComfortStatus::environment;
         return verdict;
     }
     const EngineTuning& tuning = *engineTuning();
     if (! knobDomain (tuning, knob))
     {
-        verdict.status = comfortStatus::unknown;
+        verdict.status = ComfortStatus::unknown;
         return verdict;
     }
     return gradeComfort (comfortRange (tuning, knob), value);

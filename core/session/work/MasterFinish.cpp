@@ -241,7 +241,7 @@ LandingNotes asIsDeliveryNotes (const EnginePlan& plan, double deliveredLufs) no
             add (landingNote632 (plan.asIsPushDb, held));
     }
     else if (plan.landingDecided != 0)
-        add (landingNote627 (plan.asIsAtLufs, plan.asIsKind, plan.asIsPushDb, plan.asIsGainDb));
+        add (landingNote627 (plan.asIsAtLufs, static_cast<DeliveryCase> (plan.asIsKind), plan.asIsPushDb, plan.asIsGainDb));
     else if (plan.asIsKind == 1)
         add (makeMessage (messageId::sourceDeliveryAsIs));
     else

@@ -287,7 +287,9 @@ void Builder::decideAsIs() noexcept
     const double ownTp = ownLevels ? session.ceilingDbTp : nan;
     const MasteredVerdict verdict = gradeAlreadyMastered (context, &settings, ownLufs, ownTp);
 
-    plan.asIsKind = verdict.deliveryCase;
+    // The plan reads 1 as keeping the source and 2 as adjusting it with one render.
+    static_assert (static_cast<int> (DeliveryCase::asIs) == 1 && static_cast<int> (DeliveryCase::changed) == 2);
+    plan.asIsKind = static_cast<std::uint8_t> (verdict.deliveryCase);
     plan.rule4Mode = isCurve4Mode (loudnessMode()) ? mode : 0;
     plan.asIsGainDb = verdict.gainDb.present ? verdict.gainDb.value : 0.0;
     plan.asIsCeilingDbTp = verdict.ceilingDbtp.present ? verdict.ceilingDbtp.value : ceiling;
@@ -304,7 +306,7 @@ void Builder::decideAsIs() noexcept
 
     const double truePeak = verdict.truePeakDbtp.present ? verdict.truePeakDbtp.value : nan;
     const LandingPlan split = planLanding (rules, plan.sourceLufs, truePeak, ceiling, ceiling - ceilingMargin);
-    plan.asIsKind = split.planned != 0 ? split.kind : 0;
+    plan.asIsKind = split.planned != 0 ? static_cast<std::uint8_t> (split.kind) : 0;
     plan.asIsGainDb = split.gainDb;
     plan.asIsCeilingDbTp = ceiling;
     plan.asIsAtLufs = rules.asIsAtLufs;
@@ -318,7 +320,7 @@ void Builder::decideAsIs() noexcept
     if (split.planned == 0 || ! approachActive (ceilingApproachPlan (rules, floorGain (rules, plan.sourceLufs))))
         return;
 
-    if (split.kind == 2)
+    if (split.kind == DeliveryCase::changed)
     {
         plan.asIsRemainderDb = 0.0;
         plan.landingDecided = 0;
@@ -328,7 +330,7 @@ void Builder::decideAsIs() noexcept
         const double more = rules.limiterPushDb - plan.asIsPushDb;
         plan.approachGainDb = plan.asIsGainDb + (plan.asIsPushDb > 0.0 && more > 0.0 ? more : 0.0);
     }
-    else if (split.kind == 1)
+    else if (split.kind == DeliveryCase::asIs)
     {
         plan.approachKeep = 1;
     }

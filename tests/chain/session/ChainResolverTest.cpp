@@ -50,7 +50,7 @@ struct PlacedSession
     void place()
     {
         ASSERT_TRUE (placeStages (s));
-        ASSERT_EQ (s.chain.state, chainState::resolved);
+        ASSERT_EQ (s.chain.state, ChainState::resolved);
     }
 
     void set (StageSettingRequest request)
@@ -95,7 +95,7 @@ TEST (ChainResolver, UnplacedStagesWaitOrCannotBePlaced)
 {
     Session empty;
     resolveChain (empty);
-    EXPECT_EQ (empty.chain.state, chainState::none);
+    EXPECT_EQ (empty.chain.state, ChainState::none);
     EXPECT_EQ (empty.chain.notPlaced, 1);
     EXPECT_EQ (empty.resolutionCount, 1u);
 
@@ -103,8 +103,8 @@ TEST (ChainResolver, UnplacedStagesWaitOrCannotBePlaced)
     loaded.s.item (AnalysisKind::loudness).readingCount = 0;
     EXPECT_FALSE (placeStages (loaded.s));
     resolveChain (loaded.s);
-    EXPECT_EQ (loaded.s.chain.state, chainState::cannotPlace) << "measured, but without loudness readings";
-    EXPECT_EQ (loaded.s.chainState, chainState::cannotPlace);
+    EXPECT_EQ (loaded.s.chain.state, ChainState::cannotPlace) << "measured, but without loudness readings";
+    EXPECT_EQ (loaded.s.chainState, static_cast<std::uint8_t> (ChainState::cannotPlace));
 }
 
 TEST (ChainResolver, ResolvingTwiceWithoutAChangeDoesNotGradeAgain)
@@ -147,7 +147,7 @@ TEST (ChainResolver, HandHighPassCornersAgainstTheComfortWindow)
         PlacedSession placed;
         placed.place();
         placed.set (StageSettingRequest { StageKind::hpf }.withNumber (1, c.hz));
-        EXPECT_EQ (placed.s.chain.machineDetail.hpf.hpfValueState, 1);
+        EXPECT_EQ (placed.s.chain.machineDetail.hpf.hpfValueState, ValueState::byHand);
         EXPECT_EQ (placed.notesOf (StageKind::hpf), c.notes) << c.hz << " Hz";
         if (c.notes.size() == 2)
             EXPECT_EQ (numbersOf (placed.note (c.notes[1])), (std::vector<double> { c.hz, 30.0, 42.0 }));
@@ -181,7 +181,7 @@ TEST (ChainResolver, HandValueEqualToTheMachineIsNotByHand)
     const std::uint64_t count = placed.s.resolutionCount;
     placed.set (StageSettingRequest { StageKind::hpf }.withNumber (1, machineFq));
     EXPECT_EQ (placed.s.resolutionCount, count + 1);
-    EXPECT_EQ (placed.s.chain.machineDetail.hpf.hpfValueState, 0);
+    EXPECT_EQ (placed.s.chain.machineDetail.hpf.hpfValueState, ValueState::asMachine);
     EXPECT_EQ (placed.notesOf (StageKind::hpf), (std::vector<std::uint16_t> { messageId::hpfUnmeasured }));
 }
 
@@ -231,7 +231,7 @@ TEST (ChainResolver, WaitingChainNamesTheAwaitedAnalysis)
     lowEnd.reason = 1;
     ASSERT_TRUE (placeStages (placed.s));
     const ChainResolution& r = placed.s.chain;
-    EXPECT_EQ (r.state, chainState::waiting);
+    EXPECT_EQ (r.state, ChainState::waiting);
     EXPECT_TRUE (placed.s.resolvedStagePending);
     ASSERT_TRUE (r.waitingOn.present);
     EXPECT_EQ (r.waitingOn.value, static_cast<std::uint8_t> (AnalysisKind::lowEnd120));
@@ -249,7 +249,7 @@ TEST (ChainResolver, WaitingChainNamesTheAwaitedAnalysis)
     // A stopped awaited analysis is told apart.
     lowEnd.state = static_cast<std::uint8_t> (ItemState::stopped);
     resolveChain (placed.s);
-    EXPECT_EQ (r.state, chainState::waitingStopped);
+    EXPECT_EQ (r.state, ChainState::waitingStopped);
 }
 
 TEST (ChainResolver, StageSettingsTakeTheMachineValuesAndDropUnofferedHands)
@@ -341,7 +341,7 @@ TEST (ChainResolver, TheStateFollowsTheMachineWhileAHandGlueWaitsForTempo)
     placed.place();
     placed.set (StageSettingRequest { StageKind::glue }.withInteger (0, 1));
     const ChainResolution& r = placed.s.chain;
-    EXPECT_EQ (r.state, chainState::resolved);
+    EXPECT_EQ (r.state, ChainState::resolved);
     EXPECT_NE (r.pending & (1u << static_cast<unsigned> (AnalysisKind::tempo)), 0u);
     ASSERT_TRUE (r.waitingOn.present);
     EXPECT_EQ (r.waitingOn.value, static_cast<std::uint8_t> (AnalysisKind::tempo));
@@ -356,7 +356,7 @@ TEST (ChainResolver, AHighPassSwitchedOffByHandIsOff)
     PlacedSession placed;
     placed.place();
     placed.set (StageSettingRequest { StageKind::hpf }.withInteger (0, 0));
-    EXPECT_EQ (placed.s.chain.machineDetail.hpf.hpfValueState, 3);
+    EXPECT_EQ (placed.s.chain.machineDetail.hpf.hpfValueState, ValueState::off);
     EXPECT_EQ (placed.s.chain.decisions[0].provenance, 1);
     EXPECT_EQ (placed.notesOf (StageKind::hpf), (std::vector<std::uint16_t> { messageId::hpfOff }));
 }

@@ -13,24 +13,24 @@ TEST (KnobComfort, BuiltInRanges)
     {
         KnobId knob;
         double value;
-        std::uint8_t status;
+        ComfortStatus status;
         bool defined;
-        std::uint8_t side;
+        ComfortSide side;
         double severity;
     };
     const Case cases[] = {
-        { 5, 42, 0, true, comfortSide::within, 0 },
-        { 5, 46, 0, true, comfortSide::above, 0.5 },
-        { 5, 60, 0, true, comfortSide::above, 1 },
-        { 3, -20, 0, true, comfortSide::below, 0.5 },   // (-15 - -20) / (-15 - -25)
-        { 9, -1, 0, true, comfortSide::below, 1 },      // low and warningLow are both 0
-        { 7, 90, 0, true, comfortSide::below, 0.4 },
-        { 8, 0.5, 0, false, comfortSide::within, 0 },   // known knobs without comfort
-        { 11, 0.5, 0, false, comfortSide::within, 0 },
-        { 15, 2, 0, false, comfortSide::within, 0 },
-        { 6, 1, 1, false, comfortSide::within, 0 },     // no domain
-        { 5, NAN, 1, false, comfortSide::within, 0 },
-        { 5, INFINITY, 1, false, comfortSide::within, 0 },
+        { 5, 42, ComfortStatus::graded, true, ComfortSide::within, 0 },
+        { 5, 46, ComfortStatus::graded, true, ComfortSide::above, 0.5 },
+        { 5, 60, ComfortStatus::graded, true, ComfortSide::above, 1 },
+        { 3, -20, ComfortStatus::graded, true, ComfortSide::below, 0.5 },   // (-15 - -20) / (-15 - -25)
+        { 9, -1, ComfortStatus::graded, true, ComfortSide::below, 1 },      // low and warningLow are both 0
+        { 7, 90, ComfortStatus::graded, true, ComfortSide::below, 0.4 },
+        { 8, 0.5, ComfortStatus::graded, false, ComfortSide::within, 0 },   // known knobs without comfort
+        { 11, 0.5, ComfortStatus::graded, false, ComfortSide::within, 0 },
+        { 15, 2, ComfortStatus::graded, false, ComfortSide::within, 0 },
+        { 6, 1, ComfortStatus::unknown, false, ComfortSide::within, 0 },     // no domain
+        { 5, NAN, ComfortStatus::unknown, false, ComfortSide::within, 0 },
+        { 5, INFINITY, ComfortStatus::unknown, false, ComfortSide::within, 0 },
     };
     for (const Case& c : cases)
     {
@@ -48,6 +48,6 @@ TEST (KnobComfort, RefusesAnotherRoundingMode)
     ASSERT_EQ (std::fesetround (FE_UPWARD), 0);
     const ComfortVerdict v = comfortOf (5, 42.0);
     std::fesetround (saved);
-    EXPECT_EQ (v.status, comfortStatus::environment);
+    EXPECT_EQ (v.status, ComfortStatus::environment);
     EXPECT_FALSE (v.defined);
 }

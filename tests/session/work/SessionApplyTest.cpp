@@ -409,7 +409,7 @@ TEST (SessionApply, ASettingsDocumentIsAdoptedWithItsMachineDifferencesOrLeavesT
     runToEnd (s);
     // A document is read against a resolved chain: the measured source's own.
     ASSERT_EQ (s.chainReady, 1);
-    ASSERT_EQ (s.chain.state, 3);
+    ASSERT_EQ (s.chain.state, ChainState::resolved);
     const SessionSettings before = s.settings;
     const std::uint64_t generation = s.generation;
 

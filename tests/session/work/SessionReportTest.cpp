@@ -216,7 +216,7 @@ TEST (SessionReport, SourceIdTempoAndItemsWithoutArrays)
     EXPECT_EQ (r.tempo.found, tempo.found);
     EXPECT_EQ (r.tempo.detected, tempo.detected);
     EXPECT_EQ (r.tempo.bpm, tempo.bpm);
-    EXPECT_EQ (r.tempo.reason, tempo.reason);
+    EXPECT_EQ (r.tempo.reason, static_cast<MeasureReason> (tempo.reason));
 
     // The readings are kept, the arrays stay with the session.
     std::uint64_t readings = 0;

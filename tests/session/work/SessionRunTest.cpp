@@ -210,7 +210,7 @@ TEST (SessionRun, TheFirstMeasurementPlacesTheStagesAndTheEndResolvesTheChain)
     Session s;
     Source source = sine (2, 1.0);
     ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
-    EXPECT_EQ (s.chain.state, chainState::none);
+    EXPECT_EQ (s.chain.state, ChainState::none);
     EXPECT_EQ (s.chain.notPlaced, 1);
     EXPECT_FALSE (s.eqCurvesReady);
 
@@ -218,8 +218,8 @@ TEST (SessionRun, TheFirstMeasurementPlacesTheStagesAndTheEndResolvesTheChain)
     EXPECT_EQ (s.state, SessionState::analysed);
     EXPECT_TRUE (s.stagesPlaced);
     EXPECT_EQ (s.chainReady, 1);
-    EXPECT_EQ (s.chain.state, chainState::resolved);
-    EXPECT_EQ (s.chainState, chainState::resolved);
+    EXPECT_EQ (s.chain.state, ChainState::resolved);
+    EXPECT_EQ (s.chainState, static_cast<std::uint8_t> (ChainState::resolved));
     EXPECT_TRUE (s.reportReady());
     EXPECT_GT (s.chain.noteCount, 0);
     EXPECT_EQ (s.settings.stages.hpf.machine.fq, 32.0) << "the machine values were worked out";
@@ -235,7 +235,7 @@ TEST (SessionRun, TheFirstMeasurementPlacesTheStagesAndTheEndResolvesTheChain)
     const double lifted = (s.eqCurveB[eqCurvePointCount - 1].db - s.eqCurveB[0].db)
                           - (before[eqCurvePointCount - 1].db - before[0].db);
     EXPECT_GT (lifted, 2.0);
-    EXPECT_EQ (s.chain.state, chainState::resolved);
+    EXPECT_EQ (s.chain.state, ChainState::resolved);
 }
 
 TEST (SessionRun, AMeasurementWithoutLoudnessReadingsCannotPlaceTheStages)
@@ -246,6 +246,6 @@ TEST (SessionRun, AMeasurementWithoutLoudnessReadingsCannotPlaceTheStages)
     runToEnd (s);
     ASSERT_FALSE (s.hasLoudnessReadings());
     EXPECT_FALSE (s.stagesPlaced);
-    EXPECT_EQ (s.chain.state, chainState::cannotPlace);
+    EXPECT_EQ (s.chain.state, ChainState::cannotPlace);
     EXPECT_FALSE (s.reportReady());
 }

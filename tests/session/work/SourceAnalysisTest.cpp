@@ -79,7 +79,7 @@ TEST (SourceAnalysis, AMatchingPackageIsAdoptedInsteadOfAnalysing)
     EXPECT_EQ (s.item (AnalysisKind::loudness).readings, package->items.items()[0].readings);
     EXPECT_EQ (s.analysisKey, package->analysisKey);
     EXPECT_TRUE (s.stagesPlaced);
-    EXPECT_EQ (s.chain.state, chainState::resolved) << "the adopted analysis resolves the chain at once";
+    EXPECT_EQ (s.chain.state, ChainState::resolved) << "the adopted analysis resolves the chain at once";
     EXPECT_TRUE (s.eqCurvesReady);
     EXPECT_EQ (takeSourceAnalysis (s), nullptr); // an adopted package is not packed again
 

@@ -243,7 +243,7 @@ TEST (Glue, RefusedLawIsStillKept)
     ASSERT_EQ (glueProblemsFound.size(), 3u);
     EXPECT_EQ (glueProblemsFound[0]->document, static_cast<std::uint8_t> (DocumentNumber::tuning));
     EXPECT_EQ (glueProblemsFound[0]->kind, ProblemKind::Refused);
-    EXPECT_EQ (glueProblemsFound[0]->reason, static_cast<std::uint8_t> (RefusalReason::OutsideLaw));
-    EXPECT_EQ (glueProblemsFound[1]->reason, static_cast<std::uint8_t> (RefusalReason::NotOneOf));
+    EXPECT_EQ (glueProblemsFound[0]->reason, RefusalReason::OutsideLaw);
+    EXPECT_EQ (glueProblemsFound[1]->reason, RefusalReason::NotOneOf);
     EXPECT_EQ (glueProblemsFound[2]->path, "glue.knee.law");
 }

@@ -90,11 +90,11 @@ TEST (Loaded, CollectProblemsConvertsKindsAndNames)
     ASSERT_EQ (out.size(), 4u);
     EXPECT_EQ (out[0].kind, ProblemKind::Missing);
     EXPECT_STREQ (out[1].name, "NotOnStep");
-    EXPECT_EQ (out[1].reason, 7);
+    EXPECT_EQ (out[1].reason, RefusalReason::NotOnStep);
     EXPECT_EQ (out[1].line, 5);
     EXPECT_EQ (out[1].column, 6);
     EXPECT_STREQ (out[2].name, "Refused");
-    EXPECT_EQ (out[3].reason, 0) << "a reason counts only on a refusal";
+    EXPECT_EQ (out[3].reason, RefusalReason::None) << "a reason counts only on a refusal";
     EXPECT_EQ (out[3].document, 1);
 }
 

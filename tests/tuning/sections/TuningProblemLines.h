@@ -23,7 +23,7 @@ struct TextEdit
 /** A problem as these cases write it: "Kind path @line", with "Refused/Reason" for a refusal. */
 inline std::string lineOf (const Problem& p)
 {
-    std::string text = problemName (p.kind, 0);
+    std::string text = problemName (p.kind, RefusalReason::None);
     if (p.kind == ProblemKind::Refused)
         text += std::string ("/") + p.name;
     return text + " " + p.path + " @" + std::to_string (p.line);

@@ -173,7 +173,7 @@ inline Bound bindText (std::string_view text)
 /** A problem as the case tables write it: its public name, a space, its path. */
 inline std::string describe (const BinderProblem& problem)
 {
-    return std::string (problemName (publicKindOf (problem.kind), static_cast<std::uint8_t> (problem.reason))) + " " + problem.path;
+    return std::string (problemName (publicKindOf (problem.kind), static_cast<RefusalReason> (problem.reason))) + " " + problem.path;
 }
 
 inline std::vector<std::string> describe (const std::vector<BinderProblem>& problems)

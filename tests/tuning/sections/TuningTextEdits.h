@@ -139,7 +139,7 @@ inline std::vector<std::string> problemsUnder (const std::vector<BinderProblem>&
     std::vector<std::string> texts;
     for (const BinderProblem& p : problems)
         if (isUnder (p.path, key))
-            texts.push_back (std::string (problemName (publicKindOf (p.kind), static_cast<std::uint8_t> (p.reason))) + " " + p.path);
+            texts.push_back (std::string (problemName (publicKindOf (p.kind), static_cast<RefusalReason> (p.reason))) + " " + p.path);
     return texts;
 }
 
