@@ -160,7 +160,7 @@ bool LevelStatistics::buildPumpModel (std::span<const float> envelope, std::int6
         const PumpingResult r = filters[i].result();
         pumping[i] = r.rms;
         if (r.valid == 0)
-            status = r.reason;
+            status = static_cast<std::uint8_t> (r.reason);
     }
     return status == 0;
 }

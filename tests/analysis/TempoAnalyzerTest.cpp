@@ -383,7 +383,7 @@ TEST (TempoAnalyzer, FinishingGoesInBoundedSteps)
     EXPECT_EQ (o.analyser->onsetFrames, 5624);
     EXPECT_GT (o.finishCalls, 80 + o.analyser->segmentCount);
     EXPECT_TRUE (o.analyser->finishStep());
-    EXPECT_EQ (o.analyser->step, 8);
+    EXPECT_EQ (o.analyser->step, TempoFinishStep::finished);
 }
 
 TEST (TempoAnalyzer, RefusesFeedsItCannotTake)

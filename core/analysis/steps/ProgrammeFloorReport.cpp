@@ -70,7 +70,7 @@ ProgrammeFloorReport programmeFloorReport (const AnalysisItem& item) noexcept
         else if (name == "invalidReason")
         {
             if (v >= 0.0 && v <= 2.0)
-                r.invalidReason = static_cast<std::int32_t> (v);
+                r.invalidReason = static_cast<CrestInvalidReason> (static_cast<std::int32_t> (v));
         }
         else if (name == "bandEdgeHz[0]")
             r.bandEdgeHz[0] = v;

@@ -171,7 +171,7 @@ TEST (AnalysisPass, ATwentySecondSourceIsAnalysedInThePassOrder)
     // The summary the views read of it.
     const ProgrammeFloorReport floor = programmeFloorReport (crestItem);
     EXPECT_EQ (floor.sampleRate, 48000.0);
-    EXPECT_EQ (floor.invalidReason, 0);
+    EXPECT_EQ (floor.invalidReason, CrestInvalidReason::none);
     EXPECT_EQ (floor.frames, source.channels[0].size());
     EXPECT_GT (floor.programmeMeanSquareDb, -60.0);
     EXPECT_EQ (floor.active.values, active.values);

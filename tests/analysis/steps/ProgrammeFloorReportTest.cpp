@@ -17,7 +17,7 @@ TEST (ProgrammeFloorReport, AnotherKindGivesTheDefaults)
     EXPECT_EQ (r.configuredProgrammeFloorDb, -70.0);
     EXPECT_EQ (r.frames, 0u);
     EXPECT_EQ (r.blockHops, 4);
-    EXPECT_EQ (r.invalidReason, 1);
+    EXPECT_EQ (r.invalidReason, CrestInvalidReason::noBlocks);
     EXPECT_EQ (r.programmeMeanSquareDb, -200.0);
     EXPECT_EQ (r.bandEdgeHz[2], 6000.0);
     EXPECT_EQ (r.blocks.values, nullptr);
@@ -65,7 +65,7 @@ TEST (ProgrammeFloorReport, ReadingsFillTheirFieldsWithinRangeAndTheLastArrayWin
     const ProgrammeFloorReport r = programmeFloorReport (item);
     EXPECT_EQ (r.blockHops, 8);
     EXPECT_EQ (r.sampleRate, 44100.0);
-    EXPECT_EQ (r.invalidReason, 1);
+    EXPECT_EQ (r.invalidReason, CrestInvalidReason::noBlocks);
     EXPECT_EQ (r.droppedHops, 2u);
     EXPECT_EQ (r.nonFiniteSamples, 0u);
     EXPECT_EQ (r.bandEdgeHz[0], 120.0);
