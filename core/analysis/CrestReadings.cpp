@@ -62,7 +62,7 @@ void recordCrestReadings (ObservationStore& store, const CrestAnalyzer& a, const
 {
     const auto reading = [&store] (std::string_view name, double value, int index = -1)
     {
-        recordObservation (store, name, value, index, 0, 0);
+        recordObservation (store, name, value, index, MeasureReason::none, 0);
     };
     const std::uint64_t blocks = crestBlockCount (a);
     reading ("sampleRate", a.sampleRate);

@@ -19,7 +19,7 @@ bool countInRange (double v) noexcept
 ProgrammeFloorReport programmeFloorReport (const AnalysisItem& item) noexcept
 {
     ProgrammeFloorReport r;
-    if (item.kind != static_cast<std::uint8_t> (AnalysisKind::crest))
+    if (item.kind != AnalysisKind::crest)
         return r;
 
     r.configuredHopMs = std::numeric_limits<double>::quiet_NaN();

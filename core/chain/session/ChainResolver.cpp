@@ -18,7 +18,7 @@ namespace vantrel::session
 namespace
 {
 constexpr std::uint8_t valueAsMachine = 0, valueByHand = 1, valueKept = 2, valueOff = 3;
-constexpr std::uint8_t stoppedState = static_cast<std::uint8_t> (ItemState::stopped);
+constexpr ItemState stoppedState = ItemState::stopped;
 constexpr std::uint32_t excursionBit = 1u << static_cast<unsigned> (AnalysisKind::excursions);
 constexpr std::uint32_t tempoBit = 1u << static_cast<unsigned> (AnalysisKind::tempo);
 

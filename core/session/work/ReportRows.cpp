@@ -104,13 +104,13 @@ void Session::refreshReportRows() noexcept
         return;
     }
     const AnalysisItem& crestItem = item (AnalysisKind::crest);
-    if (crestItem.state == static_cast<std::uint8_t> (ItemState::pending))
+    if (crestItem.state == ItemState::pending)
     {
         // The crest analysis asks again when it is through.
         ++reportRowCursor;
         return;
     }
-    if (crestItem.state != static_cast<std::uint8_t> (ItemState::done))
+    if (crestItem.state != ItemState::done)
     {
         failReportRows (i, reportRowFailure);
         return;
