@@ -33,6 +33,7 @@ namespace vantrel::session
 namespace
 {
 using Phase = AnalysisPassState::Phase;
+using EarlyFeed = AnalysisPassState::EarlyFeed;
 
 // The pass's own progress phase, beside the measurement's (1) and the waveform index's (6).
 constexpr std::uint8_t analysisPhase = 2;
@@ -253,7 +254,7 @@ void finishAnalysisItem (Session& s, AnalysisPassState& pass, std::uint8_t kind)
     postNote (s, makeMessage2 (messageId::analyzerStatus, termArg (analyzerTerms[pass.orderIndex]), termArg (statusTerm (item))));
 
     s.analyzers->drop (kind);
-    pass.early[kind] = AnalysisPassState::notAhead;
+    pass.early[kind] = EarlyFeed::notAhead;
     if (kind == crest)
     {
         pass.crestWork.reset();
@@ -348,7 +349,7 @@ std::uint64_t heldAhead (const Session& s, const AnalysisPassState& pass) noexce
 {
     std::uint64_t bytes = 0;
     for (std::size_t k = 0; k < std::size (pass.early); ++k)
-        if (pass.early[k] != AnalysisPassState::notAhead)
+        if (pass.early[k] != EarlyFeed::notAhead)
             bytes = saturatingAdd (bytes, s.analyzers->budgets[k]);
     return bytes;
 }
@@ -391,17 +392,17 @@ void prepareAhead (Session& s, AnalysisPassState& pass, std::uint8_t current, co
         return;
     std::uint64_t toBook = 0;
     for (std::size_t k = 0; k < std::size (pass.early); ++k)
-        if (pass.early[k] != AnalysisPassState::notAhead && k != current)
+        if (pass.early[k] != EarlyFeed::notAhead && k != current)
             toBook = saturatingAdd (toBook, storeBooking (plan.entries[k].numbers));
     for (const std::uint8_t k : turnsToCome (pass))
     {
-        if (k == current || isLowEnd (k) || pass.early[k] != AnalysisPassState::notAhead || plan.entries[k].canRun == 0)
+        if (k == current || isLowEnd (k) || pass.early[k] != EarlyFeed::notAhead || plan.entries[k].canRun == 0)
             continue;
         RequestVerdict ask = askFor (plan, std::span<const std::uint8_t> (&k, 1));
         ask.extraMemory = saturatingAdd (ask.extraMemory, toBook);
         if (s.checkMemoryBudget (ask).status != requestAccepted || ! s.analyzers->prepare (k, format, plan, 1))
             continue;
-        pass.early[k] = AnalysisPassState::riding;
+        pass.early[k] = EarlyFeed::riding;
         toBook = saturatingAdd (toBook, storeBooking (plan.entries[k].numbers));
         if (k == crest)
             prepareCrestWork (s, pass);
@@ -601,10 +602,10 @@ void feedBlocks (Session& s, AnalysisPassState& pass, std::uint8_t kind) noexcep
 {
     std::uint8_t fed[std::extent_v<decltype (AnalysisPassState::early)>] {};
     std::int32_t feeds = 0;
-    if (pass.early[kind] != AnalysisPassState::fedAhead)
+    if (pass.early[kind] != EarlyFeed::fedAhead)
         fed[feeds++] = kind;
     for (std::size_t k = 0; k < std::size (pass.early); ++k)
-        if (pass.early[k] == AnalysisPassState::riding)
+        if (pass.early[k] == EarlyFeed::riding)
             fed[feeds++] = static_cast<std::uint8_t> (k);
 
     const std::uint64_t from = pass.framesDone;
@@ -691,9 +692,9 @@ void feedStep (Session& s, AnalysisPassState& pass, std::uint8_t kind) noexcept
     if (pass.framesDone >= s.frames)
     {
         pass.phase = Phase::finish;
-        for (std::uint8_t& e : pass.early)
-            if (e == AnalysisPassState::riding)
-                e = AnalysisPassState::fedAhead;
+        for (EarlyFeed& e : pass.early)
+            if (e == EarlyFeed::riding)
+                e = EarlyFeed::fedAhead;
     }
 }
 

@@ -92,8 +92,8 @@ void measureStep (Session& s) noexcept
 void analysisStep (Session& s) noexcept
 {
     const AnalysisPassState* pass = s.analysisPass.get();
-    if (pass == nullptr || s.analyzers == nullptr || pass->orderIndex > analysisOrderEnd || pass->phase < 0
-        || pass->phase > AnalysisPassState::complete)
+    if (pass == nullptr || s.analyzers == nullptr || pass->orderIndex > analysisOrderEnd
+        || pass->phase < AnalysisPassState::Phase::prepare || pass->phase > AnalysisPassState::Phase::complete)
     {
         failWork (s, s.analysisId);
         return;

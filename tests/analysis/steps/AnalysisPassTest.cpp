@@ -298,9 +298,9 @@ TEST (AnalysisPass, EachStepBeforeTheFirstKindDoesOneThing)
     ASSERT_EQ (resolved.size(), 1u);
     EXPECT_EQ (resolved[0].note.message.id, messageId::measurement1);
     EXPECT_EQ (pass.chainResolved, 1);
-    EXPECT_EQ (pass.phase, AnalysisPassState::prepare);
+    EXPECT_EQ (pass.phase, AnalysisPassState::Phase::prepare);
     step(); // kind 3 is prepared
-    EXPECT_EQ (pass.phase, AnalysisPassState::feed);
+    EXPECT_EQ (pass.phase, AnalysisPassState::Phase::feed);
     EXPECT_NE (pass.stores[3], nullptr);
     EXPECT_NE (pass.stores[13], nullptr);
     EXPECT_NE (pass.stores[4], nullptr);
