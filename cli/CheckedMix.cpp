@@ -76,7 +76,7 @@ CheckedFinding makeCheckedFinding (FindingKind kind, const Finding& finding)
     checked.handledBy = handledByWord (finding.handledBy);
     checked.handled = finding.handled;
     if (checked.state == 2)
-        checked.reason = vantrel::session::reasonText (finding.reason);
+        checked.reason = vantrel::session::reasonText (static_cast<std::uint8_t> (finding.reason));
     if (checked.state == 0)
     {
         checked.numbers = findingNumbers (kind, finding);

@@ -39,9 +39,9 @@ enum class ItemState : std::uint8_t
     borrowed from whatever owns them (the item's observation store or report). */
 struct AnalysisItem
 {
-    std::uint8_t kind = 0;
-    std::uint8_t state = 0;
-    std::uint8_t reason = 1;                 ///< a `MeasureReason`; 1 (pending) until decided
+    AnalysisKind kind = AnalysisKind::loudness;
+    ItemState state = ItemState::pending;
+    MeasureReason reason = MeasureReason::pending; ///< until decided
     std::uint64_t key = 0;                   ///< the key under which the result is valid
     std::uint64_t frames = 0;                ///< source frames the item's analysers consumed
     std::uint64_t rowsFound = 0;             ///< rows (runs, values) the analysers found

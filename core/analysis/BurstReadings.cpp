@@ -7,7 +7,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t unsupported = 3; // the `MeasureReason` of a side that is not there
 constexpr std::uint32_t eventColumns = 16;
 
 struct Recorder
@@ -15,7 +14,7 @@ struct Recorder
     ObservationStore& store;
     int index;
 
-    void operator() (std::string_view name, double value, std::uint8_t reason = 0) const noexcept
+    void operator() (std::string_view name, double value, MeasureReason reason = MeasureReason::none) const noexcept
     {
         recordObservation (store, name, value, index, reason, 0);
     }
@@ -80,7 +79,7 @@ void recordDetector (ObservationStore& store, const StereoBurstAnalyzer& a, int 
     record ("intervalOverflow", static_cast<double> (d.intervalOverflow));
     record ("modalIntervalHops", modal);
     record ("modalIntervalMass", modalMass (d, modal));
-    record ("bandEnergy", hasChannel ? e.sum + e.compensation : 0.0, index == 1 && sideAbsent ? unsupported : 0);
+    record ("bandEnergy", hasChannel ? e.sum + e.compensation : 0.0, index == 1 && sideAbsent ? MeasureReason::unsupported : MeasureReason::none);
     record ("nonFiniteSamples", static_cast<double> (e.nonFinite));
     record ("eventCountLowerBound", static_cast<double> (d.eventsFound));
 
@@ -127,11 +126,11 @@ double* eventRows (ObservationStore& store, std::uint64_t index, std::uint64_t& 
 void recordBurstReadings (ObservationStore& store, const StereoBurstAnalyzer& analyser) noexcept
 {
     const bool sideAbsent = analyser.channels == 1;
-    recordObservation (store, "sampleRate", analyser.sampleRate, -1, 0, 0);
-    recordObservation (store, "sideAbsent", sideAbsent ? 1.0 : 0.0, -1, 0, 0);
+    recordObservation (store, "sampleRate", analyser.sampleRate, -1, MeasureReason::none, 0);
+    recordObservation (store, "sideAbsent", sideAbsent ? 1.0 : 0.0, -1, MeasureReason::none, 0);
     // The dome of the band filter is its gain and centre, as the set-up computes them.
-    recordObservation (store, "domeShare", analyser.bandNormaliser, -1, 0, 0);
-    recordObservation (store, "domeHz", analyser.bandCentreHz, -1, 0, 0);
+    recordObservation (store, "domeShare", analyser.bandNormaliser, -1, MeasureReason::none, 0);
+    recordObservation (store, "domeHz", analyser.bandCentreHz, -1, MeasureReason::none, 0);
     recordDetector (store, analyser, 0, sideAbsent);
     recordDetector (store, analyser, 1, sideAbsent);
 }

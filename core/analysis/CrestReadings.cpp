@@ -50,11 +50,11 @@ std::uint64_t crestBlockCount (const CrestAnalyzer& a) noexcept
     return hops - static_cast<std::uint64_t> (a.settings.blockHops) + 1;
 }
 
-std::int32_t crestInvalidReason (const CrestAnalyzer& a) noexcept
+CrestInvalidReason crestInvalidReason (const CrestAnalyzer& a) noexcept
 {
     if (a.nonFinite != 0 || a.split.failures != 0)
-        return 2;
-    return a.prepared == 0 || crestBlockCount (a) == 0 ? 1 : 0;
+        return CrestInvalidReason::nonFinite;
+    return a.prepared == 0 || crestBlockCount (a) == 0 ? CrestInvalidReason::noBlocks : CrestInvalidReason::none;
 }
 
 void recordCrestReadings (ObservationStore& store, const CrestAnalyzer& a, const CrestSettings& settings,
@@ -62,7 +62,7 @@ void recordCrestReadings (ObservationStore& store, const CrestAnalyzer& a, const
 {
     const auto reading = [&store] (std::string_view name, double value, int index = -1)
     {
-        recordObservation (store, name, value, index, 0, 0);
+        recordObservation (store, name, value, index, MeasureReason::none, 0);
     };
     const std::uint64_t blocks = crestBlockCount (a);
     reading ("sampleRate", a.sampleRate);
@@ -77,7 +77,7 @@ void recordCrestReadings (ObservationStore& store, const CrestAnalyzer& a, const
     reading ("narrowedSamples", number (a.framesShort));
     reading ("widestChannels", a.mostChannels);
     reading ("firstNonFiniteAt", number (a.firstNonFinite));
-    reading ("invalidReason", crestInvalidReason (a));
+    reading ("invalidReason", static_cast<double> (crestInvalidReason (a)));
     for (int e = 0; e < 3; ++e)
         reading ("bandEdgeHz", settings.bandEdgesHz[static_cast<size_t> (e)], e);
     reading ("configuredHopMs", settings.hopMs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/CrestAnalyzer.h"
+#include "core/analysis/CrestInvalidReason.h"
 #include "core/analysis/ObservationStore.h"
 
 #include <cstdint>
@@ -11,9 +12,9 @@ namespace vantrel::session
     that has blockHops − 1 stored hops after it; 0 when it is not prepared or has fewer hops. */
 std::uint64_t crestBlockCount (const CrestAnalyzer& analyser) noexcept;
 
-/** Why the crest item has no programme to compare: 2 when samples were not finite or overflowed
-    the band split, else 1 when the analyser is not prepared or holds no block, else 0. */
-std::int32_t crestInvalidReason (const CrestAnalyzer& analyser) noexcept;
+/** Why the crest item has no programme to compare: non-finite when samples were not finite or
+    overflowed the band split, else no blocks when the analyser is not prepared or holds none. */
+CrestInvalidReason crestInvalidReason (const CrestAnalyzer& analyser) noexcept;
 
 /** Records the crest item of a finished analyser: its 17 readings ("sampleRate" .. "bandShareFloorDb",
     the band edges with an index, the configured values from `settings`), then reserves the

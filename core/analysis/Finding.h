@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/messages/MeasureReason.h"
 #include "core/tuning/sections/ObservationsTuning.h"
 
 #include <array>
@@ -59,12 +60,12 @@ enum class HandledBy : std::uint8_t
     person = 3    ///< the mix itself must be fixed
 };
 
-/** One graded finding. A fresh finding is not graded, pending (reason 1), of class note, with
+/** One graded finding. A fresh finding is not graded, pending, of class note, with
     every number and flag 0. What the numbers mean depends on the kind: see the graders. */
 struct Finding
 {
     FindingState state = FindingState::notGraded;
-    std::uint8_t reason = 1;                                      ///< a `MeasureReason`; 0 unless not graded
+    MeasureReason reason = MeasureReason::pending;                ///< none unless not graded
     config::FindingClass findingClass = config::FindingClass::note;
     double confidence = 0.0;                                      ///< 0..1, how sure the grading is
     double severity = 0.0;                                        ///< 0..1, how bad a found finding is

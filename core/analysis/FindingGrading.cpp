@@ -36,7 +36,7 @@ Finding gradeTooShort (const FindingContext& context) noexcept
     Finding f = findingClass (context, "tooShort", HandledBy::nothing);
     if (context.channels == 0 || context.sampleRate == 0)
     {
-        detail::notGraded (f, 1);
+        detail::notGraded (f, MeasureReason::pending);
         return f;
     }
     const double limit = detail::tuningRoot (context).child ("input").child ("shortSeconds").number();
@@ -143,7 +143,7 @@ void markDoubtful (const FindingContext& context, Finding& finding, double confi
 {
     const double doubtfulBelow = detail::tuningRoot (context).child ("observations").child ("doubtfulBelow").number();
     finding.state = FindingState::found;
-    finding.reason = 0;
+    finding.reason = MeasureReason::none;
     finding.confidence = clampedToUnit (confidence);
     finding.severity = clampedToUnit (severity);
     finding.doubtful = finding.confidence < doubtfulBelow;
@@ -174,12 +174,12 @@ ReadingLookup lookupReading (const AnalysisItem* item, std::string_view name) no
     ReadingLookup r;
     if (item == nullptr)
         return r;
-    if (item->state != static_cast<std::uint8_t> (ItemState::done))
+    if (item->state != ItemState::done)
     {
         r.reason = item->reason;
         return r;
     }
-    r.reason = 3;
+    r.reason = MeasureReason::unsupported;
     if (item->readings == nullptr)
         return r;
     for (std::uint64_t i = 0; i < item->readingCount; ++i)
@@ -191,11 +191,11 @@ ReadingLookup lookupReading (const AnalysisItem* item, std::string_view name) no
         {
             r.value = o.value;
             r.present = true;
-            r.reason = 0;
+            r.reason = MeasureReason::none;
         }
         else
         {
-            r.reason = o.reason != 0 ? o.reason : 5;
+            r.reason = o.reason != MeasureReason::none ? o.reason : MeasureReason::nonFinite;
         }
         return r;
     }
@@ -240,10 +240,10 @@ const ObservationArray* findingArray (const AnalysisItem* item, std::string_view
     return nullptr;
 }
 
-void notGraded (Finding& finding, std::uint8_t reason) noexcept
+void notGraded (Finding& finding, MeasureReason reason) noexcept
 {
     finding.state = FindingState::notGraded;
-    finding.reason = reason != 0 ? reason : 3;
+    finding.reason = reason != MeasureReason::none ? reason : MeasureReason::unsupported;
 }
 
 void raiseToWarning (Finding& finding) noexcept
@@ -254,7 +254,7 @@ void raiseToWarning (Finding& finding) noexcept
 
 bool itemIn (const AnalysisItem* item, ItemState state) noexcept
 {
-    return item != nullptr && item->state == static_cast<std::uint8_t> (state);
+    return item != nullptr && item->state == state;
 }
 } // namespace detail
 } // namespace vantrel::session

@@ -18,7 +18,7 @@ struct ReadingLookup
 {
     double value = 0.0;        ///< meaningful only when present
     bool present = false;
-    std::uint8_t reason = 1;   ///< a `MeasureReason`: 0 when present
+    MeasureReason reason = MeasureReason::pending; ///< none when present
 };
 
 /** Grades all seventeen findings in kind order. Without analysis items every finding stays fresh:
@@ -64,8 +64,8 @@ std::string_view channelName (std::string_view name, std::uint32_t channel, char
 const ObservationArray* findingArray (const AnalysisItem* item, std::string_view name, std::uint32_t columns,
                                       std::uint64_t& rows) noexcept;
 
-/** Leaves the finding not graded with `reason`; a reason of 0 becomes 3 (unsupported). */
-void notGraded (Finding& finding, std::uint8_t reason) noexcept;
+/** Leaves the finding not graded with `reason`; a reason of none becomes unsupported. */
+void notGraded (Finding& finding, MeasureReason reason) noexcept;
 
 /** Raises a note or a reading to a warning; an error or a warning stays. */
 void raiseToWarning (Finding& finding) noexcept;

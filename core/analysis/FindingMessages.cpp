@@ -147,7 +147,7 @@ OptionalFindingMessage findingMessage (FindingKind kind, const Finding& finding)
     {
         m.message = makeMessage2 (messageId::observationUnmeasured,
                                   termArg (static_cast<std::uint16_t> (firstObservationTerm + static_cast<std::uint16_t> (kind))),
-                                  termArg (measurementReasonTerm (finding.reason)));
+                                  termArg (measurementReasonTerm (static_cast<std::uint8_t> (finding.reason))));
         m.present = true;
     }
     else

@@ -10,8 +10,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t unsupported = 3; // the `MeasureReason`s the grid readings use
-constexpr std::uint8_t noSignal = 7;
 
 double flag (std::uint8_t f) noexcept
 {
@@ -48,7 +46,7 @@ GridVerdict gridVerdict (const ForensicsAnalyzer& a, std::int32_t channel) noexc
     if (g.maxGridExponent < 0)
     {
         v.valid = 0;
-        v.reason = 9;
+        v.reason = GridStatus::noNonZeroSample;
         return v;
     }
     v.valid = 1;
@@ -70,14 +68,14 @@ GridVerdict gridVerdict (const ForensicsAnalyzer& a, std::int32_t channel) noexc
     v.robustPcmBits = v.robustGridExponent <= 23 && v.outsidePcmRange == 0 ? v.robustGridExponent + 1 : 0;
 
     if (v.gridExponent > 23)
-        v.reason = 10;
+        v.reason = GridStatus::finerThan24Bits;
     else if (v.outsidePcmRange != 0)
-        v.reason = 11;
+        v.reason = GridStatus::outsidePcmRange;
     else
     {
         v.pcmCompatible = 1;
         v.minExactPcmBits = v.gridExponent + 1;
-        v.reason = 0;
+        v.reason = GridStatus::pcmCompatible;
     }
     return v;
 }
@@ -87,7 +85,7 @@ void recordForensicReadings (ObservationStore& store, const ForensicsAnalyzer& a
     const bool ran = a.prepared != 0 && a.finished != 0;
     const auto record = [&] (std::string_view name, double value, int index = -1)
     {
-        recordObservation (store, name, value, index, 0, 0);
+        recordObservation (store, name, value, index, MeasureReason::none, 0);
     };
     const double uncovered = ! ran ? 0.0
                              : a.spectrum.windowIndex < 0 ? number (a.samplesProcessed)
@@ -115,7 +113,7 @@ void recordForensicReadings (ObservationStore& store, const ForensicsAnalyzer& a
         recordWallReadings (store, a.walls[i], i);
         const GridVerdict v = gridVerdict (a, i);
         record ("grid.valid", flag (v.valid), i);
-        record ("grid.reason", v.reason, i);
+        record ("grid.reason", static_cast<double> (v.reason), i);
         record ("grid.gridExponent", v.gridExponent, i);
         record ("grid.pcmCompatible", flag (v.pcmCompatible), i);
         record ("grid.outsidePcmRange", flag (v.outsidePcmRange), i);
@@ -133,10 +131,12 @@ void recordForensicReadings (ObservationStore& store, const ForensicsAnalyzer& a
         record ("grid.robustPcmBits", v.robustPcmBits, i);
         record ("grid.distinctValues", static_cast<double> (v.distinctValues), i);
         record ("grid.distinctComplete", flag (v.distinctComplete), i);
-        recordObservation (store, "grid.minExactPcmBits", v.minExactPcmBits, i, v.pcmCompatible != 0 ? 0 : noSignal, v.reason);
+        recordObservation (store, "grid.minExactPcmBits", v.minExactPcmBits, i,
+                           v.pcmCompatible != 0 ? MeasureReason::none : MeasureReason::noSignal, static_cast<std::int32_t> (v.reason));
         const bool lowBits = v.minExactPcmBits > 0 && v.minExactPcmBits < declaredBits;
         recordObservation (store, "grid.alwaysZeroLowBits", lowBits ? declaredBits - v.minExactPcmBits : 0, i,
-                           v.pcmCompatible != 0 && declaredBits > 0 ? 0 : unsupported, v.reason);
+                           v.pcmCompatible != 0 && declaredBits > 0 ? MeasureReason::none : MeasureReason::unsupported,
+                           static_cast<std::int32_t> (v.reason));
     }
 
     WallResult whole;
@@ -144,7 +144,7 @@ void recordForensicReadings (ObservationStore& store, const ForensicsAnalyzer& a
     if (ran)
         whole = a.walls[channels];
     else
-        whole.reason = 2;
+        whole.reason = WallStatus::notRun;
     recordWallReadings (store, whole, -1);
 
     const auto columns = static_cast<std::uint32_t> (channels);
@@ -221,14 +221,14 @@ std::int32_t minExactPcmBits (ObservationStore& store, std::int32_t declaredBits
                 || m.name.substr (m.name.size() - 3) != z.name.substr (z.name.size() - 3))
                 continue;
             z.valid = 0;
-            z.reason = unsupported;
+            z.reason = MeasureReason::unsupported;
             if (m.valid == 0 || declaredBits <= 0)
                 continue;
             const double bits = m.value;
             const double zeros = bits > 0.0 && bits < declaredBits ? declaredBits - bits : 0.0;
             z.value = zeros;
             z.valid = 1;
-            z.reason = 0;
+            z.reason = MeasureReason::none;
             result = std::max (result, static_cast<std::int32_t> (zeros));
         }
     }

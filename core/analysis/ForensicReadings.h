@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/ForensicsAnalyzer.h"
+#include "core/analysis/GridStatus.h"
 #include "core/analysis/ObservationStore.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@ namespace vantrel::session
 struct GridVerdict
 {
     std::uint8_t valid = 0;            ///< a non-zero finite sample was seen
-    std::uint8_t reason = 9;           ///< 0 PCM-compatible, 9 no non-zero sample, 10 finer than 24 bits, 11 outside [−1, +1)
+    GridStatus reason = GridStatus::noNonZeroSample;
     std::int32_t gridExponent = 0;
     std::uint8_t pcmCompatible = 0;
     std::uint8_t outsidePcmRange = 0;

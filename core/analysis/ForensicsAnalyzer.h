@@ -2,6 +2,7 @@
 
 #include "core/analysis/AnalysisPlanners.h"
 #include "core/analysis/SpectrumBuffers.h"
+#include "core/analysis/WallStatus.h"
 #include "core/tuning/AnalyzerSettings.h"
 
 #include <cstdint>
@@ -37,7 +38,7 @@ struct GridStats
 struct WallResult
 {
     std::uint8_t valid = 0;
-    std::uint8_t reason = 1;               ///< 0 found, 1 pending, 3..8 why none was found
+    WallStatus reason = WallStatus::pending;
     std::uint8_t sharp = 0;
     std::uint8_t nearNyquist = 0;
     double cutoffHz = 0.0;
@@ -62,12 +63,12 @@ struct WallResult
     std::uint8_t secondSharp = 0;
     std::uint8_t secondTransitionClipped = 0;
     std::uint8_t secondTruncatedAtNyquist = 0;
-    std::uint8_t secondReason = 1;
+    WallStatus secondReason = WallStatus::pending;
     double secondCutoffHz = 0.0;
     double secondDropDb = 0.0;
     double secondTransitionHz = 0.0;
     std::uint8_t emptyAboveValid = 0;
-    std::uint8_t emptyAboveReason = 1;
+    WallStatus emptyAboveReason = WallStatus::pending;
     double emptyAboveHz = 0.0;
     double emptyAboveFractionOfNyquist = 0.0;
     double emptyThresholdPower = 0.0;
@@ -85,7 +86,7 @@ struct WallResult
 struct WallSearch
 {
     std::uint8_t found = 0;
-    std::uint8_t reason = 7;
+    WallStatus reason = WallStatus::noEdge;
     std::int32_t bestCell = 0;
     std::int32_t transitionStartCell = 0;
     std::int32_t transitionEndCell = 0;

@@ -71,7 +71,7 @@ WallResult ForensicsAnalyzer::wallResult (std::int64_t u, std::uint64_t h) noexc
         return r;
     if (u <= 0)
     {
-        r.reason = spectrum.windowIndex < 0 ? 3 : 4;
+        r.reason = spectrum.windowIndex < 0 ? WallStatus::tooShort : WallStatus::noUsableWindow;
         return r;
     }
 
@@ -130,12 +130,12 @@ WallResult ForensicsAnalyzer::wallResult (std::int64_t u, std::uint64_t h) noexc
 
     if (cellCount - 1 < searchFromCell)
     {
-        r.reason = 6;
+        r.reason = WallStatus::noRoom;
         return r;
     }
     if (! (peak > 0.0))
     {
-        r.reason = 5;
+        r.reason = WallStatus::noPower;
         return r;
     }
     const WallSearch s1 = searchCutoff (searchFromCell, cellCount);
@@ -147,16 +147,16 @@ WallResult ForensicsAnalyzer::wallResult (std::int64_t u, std::uint64_t h) noexc
     fillWall (r, s1);
     if (r.dropDb < minDropDb)
     {
-        r.reason = 8;
+        r.reason = WallStatus::dropTooSmall;
         return r;
     }
     r.valid = 1;
-    r.reason = 0;
+    r.reason = WallStatus::found;
 
     const std::int32_t from = std::max (searchFromCell, plateauSpanCells + s1.transitionEndCell);
     if (from >= cellCount)
     {
-        r.secondReason = 6;
+        r.secondReason = WallStatus::noRoom;
         return r;
     }
     const WallSearch s2 = searchCutoff (from, cellCount);
@@ -173,12 +173,12 @@ WallResult ForensicsAnalyzer::wallResult (std::int64_t u, std::uint64_t h) noexc
     if (r.secondDropDb >= minDropDb)
     {
         r.secondValid = 1;
-        r.secondReason = 0;
+        r.secondReason = WallStatus::found;
         r.secondSharp = s2.clipped == 0 && r.secondTransitionHz <= maxSharpTransitionHz ? 1 : 0;
     }
     else
     {
-        r.secondReason = 8;
+        r.secondReason = WallStatus::dropTooSmall;
     }
     return r;
 }
@@ -189,7 +189,7 @@ void ForensicsAnalyzer::emptyAbove (WallResult& r, double p) noexcept
     r.emptyThresholdPower = threshold;
     if (! (threshold > 0.0))
     {
-        r.emptyAboveReason = 5;
+        r.emptyAboveReason = WallStatus::noPower;
         return;
     }
     // The lowest bin from which every bin up to the top stays at or below the threshold.
@@ -198,11 +198,11 @@ void ForensicsAnalyzer::emptyAbove (WallResult& r, double p) noexcept
         --i;
     if (i == bins || bins - i < minEmptyBins)
     {
-        r.emptyAboveReason = 12;
+        r.emptyAboveReason = WallStatus::notEmptyToTop;
         return;
     }
     r.emptyAboveValid = 1;
-    r.emptyAboveReason = 0;
+    r.emptyAboveReason = WallStatus::found;
     r.emptyAboveHz = i * binHz;
     r.emptyAboveFractionOfNyquist = r.nyquistHz > 0.0 ? r.emptyAboveHz / r.nyquistHz : 0.0;
 }
@@ -296,7 +296,7 @@ WallSearch ForensicsAnalyzer::searchCutoff (std::int32_t from, std::int32_t to) 
     s.plateauP90 = sortedAt (scratch.get(), d, 9, 10);
 
     s.found = 1;
-    s.reason = 0;
+    s.reason = WallStatus::found;
     s.bestCell = b;
     s.transitionStartCell = r;
     s.transitionEndCell = t;

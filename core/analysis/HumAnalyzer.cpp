@@ -550,24 +550,24 @@ void HumAnalyzer::finishChannel (std::int32_t c) noexcept
     const bool unstable = (k[0].found != 0 && k[0].stable == 0) || (k[1].found != 0 && k[1].stable == 0);
     const bool derived = k[0].derived != 0 || k[1].derived != 0;
     if (binHz > widestBinHz)
-        h.reason = 3;
+        h.reason = HumStatus::tooCoarse;
     else if (h.windows == 0)
-        h.reason = 4;
+        h.reason = HumStatus::noWindow;
     else if (h.usableWindows == 0)
-        h.reason = 5;
+        h.reason = HumStatus::noUsableWindow;
     else if (h.stretches == 0)
-        h.reason = 6;
+        h.reason = HumStatus::noStretch;
     else if (h.stretches == 1)
-        h.reason = 7;
+        h.reason = HumStatus::oneStretch;
     else if (h.eligibleStretches < 2)
-        h.reason = 8;
+        h.reason = HumStatus::fewEligibleStretches;
     else if (found && confirmed)
-        h.reason = 0;
+        h.reason = HumStatus::decided;
     else if (found)
-        h.reason = unstable ? 9 : 11;
+        h.reason = unstable ? HumStatus::unstable : HumStatus::unconfirmed;
     else
-        h.reason = derived ? 10 : 0;
-    if (h.reason != 0)
+        h.reason = derived ? HumStatus::derivedOnly : HumStatus::decided;
+    if (h.reason != HumStatus::decided)
         return;
 
     if (k[0].confirmed != 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/AnalysisPlanners.h"
+#include "core/analysis/HumStatus.h"
 #include "core/analysis/SpectrumBuffers.h"
 
 #include <cstdint>
@@ -115,7 +116,7 @@ struct HumChannel
     std::uint8_t inStretch = 0;
     HumSlot slots[4];                 ///< 50, 50 seen at 100, 60, 60 seen at 120
     HumCandidate candidates[2];       ///< 50 Hz, 60 Hz
-    std::uint8_t reason = 0;          ///< the verdict code
+    HumStatus reason = HumStatus::decided; ///< the verdict code
     std::uint8_t mains = 0;           ///< 0 none, 1 50 Hz, 2 60 Hz
     std::int32_t chosen = -1;         ///< the chosen candidate, -1 for none
 };

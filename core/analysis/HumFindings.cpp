@@ -65,18 +65,18 @@ double verdictCode (const AnalysisItem& item, std::uint32_t channel) noexcept
     return o != nullptr ? std::trunc (o->value) : 4.0;
 }
 
-// The reason a channel's verdict gives the finding when no line is found, or 0 for none.
-std::uint8_t unmeasuredReason (double code, std::uint32_t channel, const Candidates& candidates) noexcept
+// The reason a channel's verdict gives the finding when no line is found, or none.
+MeasureReason unmeasuredReason (double code, std::uint32_t channel, const Candidates& candidates) noexcept
 {
     if (code == 0.0 || code == 9.0 || code == 6.0 || code == 10.0 || code == 11.0)
-        return 0;
+        return MeasureReason::none;
     if (code == 4.0)
-        return 4;
+        return MeasureReason::tooShort;
     if (code == 5.0)
-        return 5;
+        return MeasureReason::nonFinite;
     if (code == 7.0 || code == 8.0)
-        return candidates.channelHasSeenLine (channel) ? 7 : 0;
-    return 3; // 1, 2, 3, above 11, and codes no verdict has
+        return candidates.channelHasSeenLine (channel) ? MeasureReason::noSignal : MeasureReason::none;
+    return MeasureReason::unsupported; // 1, 2, 3, above 11, and codes no verdict has
 }
 
 std::optional<double> firstPresent (const AnalysisItem& item, std::string_view reading, std::uint32_t channel) noexcept
@@ -95,12 +95,12 @@ Finding gradeHum (const FindingContext& context, bool wandered) noexcept
     const AnalysisItem* item = findingItem (context, AnalysisKind::hum);
     if (item == nullptr)
     {
-        detail::notGraded (f, 1);
+        detail::notGraded (f, MeasureReason::pending);
         return f;
     }
-    const bool notRunWithReadings = item->state == static_cast<std::uint8_t> (ItemState::notRun) && item->readingCount > 0
+    const bool notRunWithReadings = item->state == ItemState::notRun && item->readingCount > 0
                                     && item->readings != nullptr;
-    if (item->state != static_cast<std::uint8_t> (ItemState::done) && ! notRunWithReadings)
+    if (item->state != ItemState::done && ! notRunWithReadings)
     {
         detail::notGraded (f, item->reason);
         return f;
@@ -119,12 +119,12 @@ Finding gradeHum (const FindingContext& context, bool wandered) noexcept
         candidates.rows = 0;
 
     Line line;
-    std::uint8_t unmeasured = 0;
+    MeasureReason unmeasured = MeasureReason::none;
     bool usable[2] {};
     for (std::uint32_t n = 0; n < std::min<std::uint32_t> (context.channels, 2); ++n)
     {
         const double code = verdictCode (*item, n);
-        if (unmeasured == 0)
+        if (unmeasured == MeasureReason::none)
             unmeasured = unmeasuredReason (code, n, candidates);
         usable[n] = code == 0.0 || code == 9.0;
         if (wandered || code != 0.0)
@@ -148,7 +148,7 @@ Finding gradeHum (const FindingContext& context, bool wandered) noexcept
 
     if (! line.chosen || fromProminence > line.prominence)
     {
-        if (unmeasured != 0)
+        if (unmeasured != MeasureReason::none)
             detail::notGraded (f, unmeasured);
         else
             f.state = FindingState::absent;

@@ -7,8 +7,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t tooShort = 4; // the `MeasureReason`s of a verdict that is not valid
-constexpr std::uint8_t noSignal = 7;
 constexpr std::uint32_t candidateColumns = 36;
 constexpr std::uint32_t harmonicColumns = 13;
 constexpr std::uint32_t stretchColumns = 5;
@@ -51,7 +49,7 @@ HumVerdict humVerdict (const HumAnalyzer& a, std::int32_t channel) noexcept
     HumVerdict v;
     if (! holds (a, channel))
     {
-        v.status = 1;
+        v.status = HumStatus::noSuchChannel;
         return v;
     }
     const HumChannel& h = a.tracks[channel];
@@ -68,11 +66,11 @@ HumVerdict humVerdict (const HumAnalyzer& a, std::int32_t channel) noexcept
     v.tailUncoveredSamples = a.spectrum.pushed - a.spectrum.windowEnd;
     if (a.finished == 0)
     {
-        v.status = 2;
+        v.status = HumStatus::notFinished;
         return v;
     }
     v.status = h.reason;
-    v.valid = v.status == 0 ? 1 : 0;
+    v.valid = v.status == HumStatus::decided ? 1 : 0;
     if (v.valid == 0)
         return v;
     v.mains = h.mains;
@@ -90,10 +88,10 @@ HumVerdict humVerdict (const HumAnalyzer& a, std::int32_t channel) noexcept
 
 void recordHumReadings (ObservationStore& store, const HumAnalyzer& a) noexcept
 {
-    recordObservation (store, "sampleRate", a.sampleRate, -1, 0, 0);
-    recordObservation (store, "windowSamples", static_cast<double> (a.spectrum.windowLength), -1, 0, 0);
-    recordObservation (store, "hopSamples", static_cast<double> (a.spectrum.hop), -1, 0, 0);
-    recordObservation (store, "binHz", a.geometry.binHz, -1, 0, 0);
+    recordObservation (store, "sampleRate", a.sampleRate, -1, MeasureReason::none, 0);
+    recordObservation (store, "windowSamples", static_cast<double> (a.spectrum.windowLength), -1, MeasureReason::none, 0);
+    recordObservation (store, "hopSamples", static_cast<double> (a.spectrum.hop), -1, MeasureReason::none, 0);
+    recordObservation (store, "binHz", a.geometry.binHz, -1, MeasureReason::none, 0);
 
     const std::int32_t channels = a.prepared != 0 ? a.channels : 0;
     for (std::int32_t c = 0; c < channels; ++c)
@@ -101,10 +99,10 @@ void recordHumReadings (ObservationStore& store, const HumAnalyzer& a) noexcept
         const HumVerdict v = humVerdict (a, c);
         const auto record = [&] (std::string_view name, double value)
         {
-            recordObservation (store, name, value, c, 0, 0);
+            recordObservation (store, name, value, c, MeasureReason::none, 0);
         };
         record ("valid", v.valid);
-        record ("reason", v.status);
+        record ("reason", static_cast<double> (v.status));
         record ("mains", v.mains);
         record ("fundamentalObserved", v.fundamentalObserved);
         record ("fundamentalDerived", v.fundamentalDerived);
@@ -121,10 +119,12 @@ void recordHumReadings (ObservationStore& store, const HumAnalyzer& a) noexcept
         record ("stretchesComplete", v.stretchesComplete);
         record ("totalSamples", static_cast<double> (v.totalSamples));
         record ("tailUncoveredSamples", static_cast<double> (v.tailUncoveredSamples));
-        const std::uint8_t reason = v.valid != 0 ? 0 : (v.status == 4 ? tooShort : noSignal);
-        recordObservation (store, "fundamentalHz", v.fundamentalHz, c, reason, v.status);
-        recordObservation (store, "prominenceDb", v.peak.prominenceDb, c, reason, v.status);
-        recordObservation (store, "tonePower", v.peak.power, c, reason, v.status);
+        const MeasureReason reason = v.valid != 0 ? MeasureReason::none
+                                                  : (v.status == HumStatus::noWindow ? MeasureReason::tooShort : MeasureReason::noSignal);
+        const auto detail = static_cast<std::int32_t> (v.status);
+        recordObservation (store, "fundamentalHz", v.fundamentalHz, c, reason, detail);
+        recordObservation (store, "prominenceDb", v.peak.prominenceDb, c, reason, detail);
+        recordObservation (store, "tonePower", v.peak.power, c, reason, detail);
     }
 
     const std::uint64_t axis[4] { 0, 0, static_cast<std::uint64_t> (std::max<std::int64_t> (a.spectrum.pushed, 0)),

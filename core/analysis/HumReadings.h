@@ -10,8 +10,8 @@ namespace vantrel::session
 /** One channel's hum verdict as the readings carry it. */
 struct HumVerdict
 {
-    std::uint8_t valid = 0;          ///< the status is 0
-    std::uint8_t status = 0;         ///< 1 no such channel, 2 not finished, else the channel's reason
+    std::uint8_t valid = 0;          ///< the status is decided
+    HumStatus status = HumStatus::decided; ///< no such channel, not finished, else the channel's reason
     std::uint8_t mains = 0;          ///< 0 none, 1 50 Hz, 2 60 Hz
     HumPeak peak;                    ///< the chosen candidate's accepted peak
     double fundamentalHz = 0.0;

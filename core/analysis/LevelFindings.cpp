@@ -98,7 +98,7 @@ Finding gradeDcOffset (const FindingContext& context) noexcept
     const std::uint32_t c = channelsLookedAt (context);
     if (c == 0)
     {
-        detail::notGraded (f, 3);
+        detail::notGraded (f, MeasureReason::unsupported);
         return f;
     }
 
@@ -146,7 +146,7 @@ Finding gradeBitsUnused (const FindingContext& context) noexcept
     const std::uint32_t c = channelsLookedAt (context);
     if (c == 0)
     {
-        detail::notGraded (f, 3);
+        detail::notGraded (f, MeasureReason::unsupported);
         return f;
     }
 
@@ -165,7 +165,7 @@ Finding gradeBitsUnused (const FindingContext& context) noexcept
     }
     if (context.bitDepth == 0)
     {
-        detail::notGraded (f, 3);
+        detail::notGraded (f, MeasureReason::unsupported);
         return f;
     }
 
@@ -204,7 +204,7 @@ Finding gradeEdgeSilence (const FindingContext& context) noexcept
     }
     if (rate.value <= 0.0)
     {
-        detail::notGraded (f, 3);
+        detail::notGraded (f, MeasureReason::unsupported);
         return f;
     }
     // The reasons are taken edge by edge, each edge's samples before its validity.
@@ -216,7 +216,7 @@ Finding gradeEdgeSilence (const FindingContext& context) noexcept
         }
     if (! (leadingValid.value > 0.5) || ! (trailingValid.value > 0.5))
     {
-        detail::notGraded (f, 5);
+        detail::notGraded (f, MeasureReason::nonFinite);
         return f;
     }
 
@@ -294,7 +294,7 @@ Finding gradeAlreadyLimited (const FindingContext& context) noexcept
     }
     else if (! (seconds > 0.0))
     {
-        detail::notGraded (f, 1);
+        detail::notGraded (f, MeasureReason::pending);
         return f;
     }
     else if (busy)

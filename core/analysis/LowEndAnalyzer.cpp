@@ -207,7 +207,7 @@ void LowEndAnalyzer::reset() noexcept
     windowPowerSum = meanWindowPower = bandShare = lastWindowPower = 0.0;
     peakBand = peakDensityBand = secondBand = -1;
     backgroundDensity = peakShare = totalBandEnergy = 0.0;
-    energyStatus = bandStatus = 1;
+    energyStatus = bandStatus = LowEndStatus::pending;
     tailUncoveredSamples = -1;
 
     const auto notes = static_cast<std::uint64_t> (std::max (noteCount, 0));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/LinkwitzRileyCrossover.h"
+#include "core/analysis/LowEndStatus.h"
 #include "core/analysis/SpectrumBuffers.h"
 #include "core/tuning/AnalyzerSettings.h"
 
@@ -165,8 +166,8 @@ struct LowEndAnalyzer
     double backgroundDensity = 0.0;
     double peakShare = 0.0;
     double totalBandEnergy = 0.0;
-    std::uint8_t energyStatus = 1;       ///< 0 ready, 1 pending, 2 no finite sample, 3 no low-band energy
-    std::uint8_t bandStatus = 1;         ///< 0 ready, 1 pending, 3 no band energy, 4 no window, 5 no usable window, 6 not finite
+    LowEndStatus energyStatus = LowEndStatus::pending;
+    LowEndStatus bandStatus = LowEndStatus::pending;
     std::int64_t tailUncoveredSamples = -1;
 
     std::unique_ptr<LowEndBlock[]> blocks;          ///< blockCapacity rows

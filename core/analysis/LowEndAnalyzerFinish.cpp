@@ -11,11 +11,11 @@ namespace
 {
 bool finite (double x) noexcept { return std::isfinite (x); }
 
-std::uint8_t energyStatusOf (const LowEndAnalyzer& a) noexcept
+LowEndStatus energyStatusOf (const LowEndAnalyzer& a) noexcept
 {
     if (a.finiteSamples == 0)
-        return 2;
-    return a.lowMid.value() + a.lowSide.value() > 0.0 ? 0 : 3;
+        return LowEndStatus::noFiniteSample;
+    return a.lowMid.value() + a.lowSide.value() > 0.0 ? LowEndStatus::ready : LowEndStatus::noEnergy;
 }
 } // namespace
 
@@ -23,12 +23,12 @@ void LowEndAnalyzer::finishBands() noexcept
 {
     if (usedWindows == 0 && rejectedWindows == 0)
     {
-        bandStatus = 4;
+        bandStatus = LowEndStatus::noWindow;
         return;
     }
     if (usedWindows == 0)
     {
-        bandStatus = 5;
+        bandStatus = LowEndStatus::noUsableWindow;
         return;
     }
     const double u = 1.0 / static_cast<double> (usedWindows);
@@ -51,14 +51,14 @@ void LowEndAnalyzer::finishBands() noexcept
     {
         for (std::int32_t b = 0; b < noteCount; ++b)
             bands[b].centroidHz = bands[b].centroidCents = 0.0;
-        bandStatus = 6;
+        bandStatus = LowEndStatus::notFinite;
         return;
     }
     meanWindowPower = u * windowPowerSum;
     bandShare = meanWindowPower > 0.0 ? totalBandEnergy / meanWindowPower : 0.0;
     if (totalBandEnergy <= 0.0 || bandShare <= 1e-24)
     {
-        bandStatus = 3;
+        bandStatus = LowEndStatus::noEnergy;
         return;
     }
 
@@ -87,7 +87,7 @@ void LowEndAnalyzer::finishBands() noexcept
         std::sort (v, v + background);
         backgroundDensity = background % 2 == 1 ? v[background / 2] : (v[background / 2 - 1] + v[background / 2]) / 2.0;
     }
-    bandStatus = 0;
+    bandStatus = LowEndStatus::ready;
 }
 
 void LowEndAnalyzer::finish() noexcept

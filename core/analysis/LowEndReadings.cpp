@@ -10,7 +10,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t noSignal = 7;
 constexpr std::uint32_t bandColumns = 16;
 
 // A band's width relative to its centre, 2^(1/24) - 2^(-1/24), as the note bands were built.
@@ -20,9 +19,10 @@ struct Recorder
 {
     ObservationStore& store;
 
-    void operator() (std::string_view name, double value, std::uint8_t reason = 0, std::int32_t detail = 0) const noexcept
+    void operator() (std::string_view name, double value, MeasureReason reason = MeasureReason::none,
+                     LowEndStatus detail = LowEndStatus::ready) const noexcept
     {
-        recordObservation (store, name, value, -1, reason, detail);
+        recordObservation (store, name, value, -1, reason, static_cast<std::int32_t> (detail));
     }
 };
 
@@ -57,17 +57,17 @@ struct BandView
 std::uint64_t u64 (std::int64_t n) noexcept { return n > 0 ? static_cast<std::uint64_t> (n) : 0; }
 } // namespace
 
-std::uint8_t lowEndReason (std::uint8_t status) noexcept
+MeasureReason lowEndReason (LowEndStatus status) noexcept
 {
     switch (status)
     {
-        case 0: return 0;
-        case 1: return 1;
-        case 3: return noSignal;
-        case 4: return 4;
-        case 2:
-        case 5:
-        case 6: return 5;
+        case LowEndStatus::ready: return MeasureReason::none;
+        case LowEndStatus::pending: return MeasureReason::pending;
+        case LowEndStatus::noEnergy: return MeasureReason::noSignal;
+        case LowEndStatus::noWindow: return MeasureReason::tooShort;
+        case LowEndStatus::noFiniteSample:
+        case LowEndStatus::noUsableWindow:
+        case LowEndStatus::notFinite: return MeasureReason::nonFinite;
         default: tuningTrap();
     }
 }
@@ -95,7 +95,7 @@ void recordLowEndReadings (ObservationStore& store, const LowEndAnalyzer& a, dou
     for (std::int32_t b = 0; b < bandCount && lowest < 0; ++b)
         if (a.bands[b].centreHz >= lowestNoteFromHz && view.dutyCount (b) > 0 && view.duty (b) >= occupiedFromDuty)
             lowest = b;
-    const bool present = a.bandStatus == 0 && lowest >= 0;
+    const bool present = a.bandStatus == LowEndStatus::ready && lowest >= 0;
     // With no band wide enough to resolve a note, no band is resolved.
     const bool resolved = present && firstResolved >= 0 && lowest >= firstResolved;
     bool isolated = false;
@@ -104,8 +104,9 @@ void recordLowEndReadings (ObservationStore& store, const LowEndAnalyzer& a, dou
                        ? false
                        : a.bandShare >= portableExp10 (noteRangeShareAtLeastDb / 10.0);
     const bool sure = resolved && view.marginDb (lowest) >= occupiedMarginWhenOnDb && isolated;
-    const std::uint8_t bandReason = lowEndReason (a.bandStatus);
-    const std::uint8_t lowestReason = present ? 0 : (bandReason != 0 ? bandReason : noSignal);
+    const MeasureReason bandReason = lowEndReason (a.bandStatus);
+    const MeasureReason lowestReason = present ? MeasureReason::none
+                                               : (bandReason != MeasureReason::none ? bandReason : MeasureReason::noSignal);
 
     const double lowMid = a.lowMid.value(), lowSide = a.lowSide.value();
     const double rawMid = a.rawMid.value(), rawSide = a.rawSide.value();
@@ -152,7 +153,7 @@ void recordLowEndReadings (ObservationStore& store, const LowEndAnalyzer& a, dou
     record ("binHz", a.binHz);
     record ("frameEnergy", a.meanWindowPower);
     record ("bandRangeShare", a.bandShare);
-    const std::int32_t peak = a.bandStatus == 0 && view.has (a.peakBand) ? a.peakBand : -1;
+    const std::int32_t peak = a.bandStatus == LowEndStatus::ready && view.has (a.peakBand) ? a.peakBand : -1;
     record ("peakBand", peak);
     record ("peakDensityBand", a.peakDensityBand);
     record ("secondBand", a.secondBand);
@@ -161,7 +162,7 @@ void recordLowEndReadings (ObservationStore& store, const LowEndAnalyzer& a, dou
     record ("peakShare", a.peakShare);
     record ("peakLowSideAmplitude", a.peakLowSideAmplitude);
 
-    const std::uint8_t energyReason = lowEndReason (a.energyStatus);
+    const MeasureReason energyReason = lowEndReason (a.energyStatus);
     record ("lowSideFraction", low > 0.0 ? lowSide / low : 0.0, energyReason, a.energyStatus);
     record ("rawSideFraction", raw > 0.0 ? rawSide / raw : 0.0, energyReason, a.energyStatus);
     const NoteBand none {};

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "core/analysis/LowEndAnalyzer.h"
+#include "core/analysis/LowEndStatus.h"
 #include "core/analysis/ObservationStore.h"
+#include "core/messages/MeasureReason.h"
 
 #include <cstdint>
 
 namespace vantrel::session
 {
-/** The measurement reason of a low-end energy or band status: 0 ready, 1 pending, 3 no signal,
-    4 too short, 2, 5 and 6 not finite. Any other status is a broken build and traps. */
-std::uint8_t lowEndReason (std::uint8_t status) noexcept;
+/** The measurement reason of a low-end energy or band status: ready, pending, no signal for no
+    energy, too short for no window, and not finite for the other three. Any other status is a
+    broken build and traps. */
+MeasureReason lowEndReason (LowEndStatus status) noexcept;
 
 /** The hop of the analyser's spectrum in samples: its own window's when it runs the spectrum,
     otherwise the configured hop or half the window. */

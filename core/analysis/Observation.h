@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/messages/MeasureReason.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -11,8 +13,8 @@ struct Observation
 {
     std::string_view name;
     double value = 0.0;       ///< meaningful only when valid
-    std::uint8_t valid = 0;   ///< set exactly when reason is 0
-    std::uint8_t reason = 1;  ///< the `MeasureReason`; a fresh reading is pending
+    std::uint8_t valid = 0;   ///< set exactly when the reason is none
+    MeasureReason reason = MeasureReason::pending; ///< a fresh reading is pending
     std::int32_t detail = 0;  ///< the writing analyser's own status code, 0 when it has none
 };
 

@@ -8,7 +8,7 @@
 namespace vantrel::session
 {
 void recordObservation (ObservationStore& store, std::string_view name, double value, int index,
-                        std::uint8_t reason, std::int32_t detail) noexcept
+                        MeasureReason reason, std::int32_t detail) noexcept
 {
     // No writer reaches these limits; past them the store keeps to its own slots.
     if (store.count >= ObservationStore::readingCapacity || name.size() > ObservationStore::longestName
@@ -27,7 +27,7 @@ void recordObservation (ObservationStore& store, std::string_view name, double v
 
     Observation& o = store.readings[store.count];
     o.name = std::string_view (slot, length);
-    o.valid = reason == 0 ? 1 : 0;
+    o.valid = reason == MeasureReason::none ? 1 : 0;
     o.value = o.valid != 0 ? value : 0.0;
     o.reason = reason;
     o.detail = detail;
@@ -58,7 +58,7 @@ double* recordArray (ObservationStore& store, std::string_view name, std::uint32
 
 bool findReading (const AnalysisItem* item, std::string_view name, double& value) noexcept
 {
-    if (item == nullptr || item->state != static_cast<std::uint8_t> (ItemState::done) || item->readings == nullptr)
+    if (item == nullptr || item->state != ItemState::done || item->readings == nullptr)
         return false;
     for (std::uint64_t i = 0; i < item->readingCount; ++i)
     {

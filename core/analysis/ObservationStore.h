@@ -29,11 +29,11 @@ struct ObservationStore
     std::uint64_t arrayCount = 0;
 };
 
-/** Appends a reading, valid exactly when `reason` is 0; an `index` of 0..9 appends "[index]" to
+/** Appends a reading, valid exactly when `reason` is none; an `index` of 0..9 appends "[index]" to
     the name, -1 none. Writes nothing when the store is full, the name longer than 60 bytes or the
     index outside -1..9. */
 void recordObservation (ObservationStore& store, std::string_view name, double value, int index,
-                        std::uint8_t reason, std::int32_t detail) noexcept;
+                        MeasureReason reason, std::int32_t detail) noexcept;
 
 /** Appends an array of `rows` × `columns` numbers and returns where the caller writes them (null
     for 0 rows). Null, recording nothing, when the store's arrays are full, `columns` is 0 or the

@@ -95,12 +95,12 @@ PumpingResult PumpingFilter::result() const noexcept
     const double rms = std::sqrt (sum / static_cast<double> (accumulated));
     if (! std::isfinite (rms))
     {
-        r.reason = 5;
+        r.reason = MeasureReason::nonFinite;
         return r;
     }
     r.rms = rms;
     r.valid = 1;
-    r.reason = 0;
+    r.reason = MeasureReason::none;
     return r;
 }
 } // namespace vantrel::session

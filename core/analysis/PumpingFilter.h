@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/CostSettings.h"
+#include "core/messages/MeasureReason.h"
 
 #include <cstdint>
 
@@ -9,7 +10,7 @@ namespace vantrel::session
 /** What a pumping filter measured. */
 struct PumpingResult
 {
-    std::uint8_t reason = 4;    ///< the measure reason: 0; 4 when no value came after the settle time; 5 when the values overflowed
+    MeasureReason reason = MeasureReason::tooShort; ///< so when no value came after the settle time; nonFinite when the values overflowed
     double rms = 0.0;           ///< dB of the trace's units, meaningful when valid; NaN otherwise
     std::uint8_t valid = 0;
     std::uint64_t count = 0;    ///< values measured

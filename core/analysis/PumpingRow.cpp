@@ -7,8 +7,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t reasonUnsupported = 3;
-constexpr std::uint8_t reasonNonFinite = 5;
 constexpr std::uint32_t mostPerStep = 1024;
 } // namespace
 
@@ -21,17 +19,17 @@ void PumpingRow::begin (const PumpingTrace& trace, std::uint32_t sampleRate, con
         const double traceRate = static_cast<double> (n) * sampleRate / static_cast<double> (trace.frames);
         if (filter.design (traceRate, settings))
         {
-            state = 0;
+            state = PumpingState::running;
             return;
         }
     }
-    reason = reasonUnsupported;
+    reason = MeasureReason::unsupported;
 }
 
 bool PumpingRow::step (const PumpingTrace& trace, std::uint32_t quantum) noexcept
 {
     const std::uint32_t rounds = std::min (quantum, mostPerStep);
-    for (std::uint32_t r = 0; r < rounds && state == 0; ++r)
+    for (std::uint32_t r = 0; r < rounds && state == PumpingState::running; ++r)
     {
         if (cursor >= trace.points.size())
         {
@@ -40,22 +38,22 @@ bool PumpingRow::step (const PumpingTrace& trace, std::uint32_t quantum) noexcep
             rms = result.rms;
             valid = result.valid;
             count = result.count;
-            state = 1;
+            state = PumpingState::finished;
             break;
         }
 
         const GainTracePoint& point = trace.points[cursor];
         if (! std::isfinite (point.value) || point.unusable != 0)
         {
-            reason = reasonNonFinite;
+            reason = MeasureReason::nonFinite;
             valid = 0;
             count = filter.accumulated;
-            state = 1;
+            state = PumpingState::finished;
             break;
         }
         filter.tick (point.value);
         ++cursor;
     }
-    return state == 1;
+    return state == PumpingState::finished;
 }
 } // namespace vantrel::session

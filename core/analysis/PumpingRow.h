@@ -2,6 +2,7 @@
 
 #include "core/analysis/CostSettings.h"
 #include "core/analysis/PumpingFilter.h"
+#include "core/messages/MeasureReason.h"
 
 #include <cstdint>
 #include <span>
@@ -28,24 +29,31 @@ struct PumpingTrace
     std::uint8_t usable = 0;
 };
 
+/** Where a pumping measure stands. */
+enum class PumpingState : std::uint8_t
+{
+    running = 0,
+    finished = 1
+};
+
 /** The pumping of one gain-reduction trace, measured in bounded steps with a `PumpingFilter`
     at the trace's own rate of points per second. */
 struct PumpingRow
 {
-    std::uint8_t state = 1;      ///< 0 running, 1 finished
-    std::uint8_t reason = 8;     ///< the measure reason; 8 until finished
+    PumpingState state = PumpingState::finished;
+    MeasureReason reason = MeasureReason::notImplemented; ///< until finished
     double rms = 0.0;            ///< dB, meaningful when valid
     std::uint8_t valid = 0;
     std::uint64_t count = 0;     ///< values measured after the settle time
     std::uint64_t cursor = 0;    ///< the next point
     PumpingFilter filter;
 
-    /** Starts afresh; finished at once with reason 3 when the trace is absent or unusable, empty,
+    /** Starts afresh; finished at once as unsupported when the trace is absent or unusable, empty,
         covers no frames, the rate is 0, or the filter refuses the trace's rate. */
     void begin (const PumpingTrace& trace, std::uint32_t sampleRate, const CostSettings& settings) noexcept;
 
     /** Takes up to min (quantum, 1024) points; true once finished. A point that is not a number
-        or is marked unusable ends the measure with reason 5. */
+        or is marked unusable ends the measure as non-finite. */
     bool step (const PumpingTrace& trace, std::uint32_t quantum) noexcept;
 };
 } // namespace vantrel::session

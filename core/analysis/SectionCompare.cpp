@@ -9,14 +9,8 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t reasonReady = 0;
-constexpr std::uint8_t reasonUnsupported = 3;
-constexpr std::uint8_t reasonTooShort = 4;
-constexpr std::uint8_t reasonNoSignal = 7;
 constexpr std::uint32_t mostPerStep = 1024;
 constexpr double slack = 1e-9;
-
-enum : std::uint8_t { cutting = 0, mergingShort = 1, mergingSimilar = 2, removing = 3, comparing = 4, quantileStep = 5, finished = 6 };
 
 /** The nearest rank of a quantile among `count` values: ceil (count × q), at least 1 and at most
     count; a quantile that is not a number takes the smallest value's rank. */
@@ -31,11 +25,11 @@ std::uint64_t nearestRank (std::uint64_t count, double q) noexcept
 }
 } // namespace
 
-void SectionCompare::finish (std::uint8_t why) noexcept
+void SectionCompare::finish (MeasureReason why) noexcept
 {
     reason = why;
-    valid = why == reasonReady ? 1 : 0;
-    state = finished;
+    valid = why == MeasureReason::none ? 1 : 0;
+    state = SectionCompareState::finished;
 }
 
 void SectionCompare::begin (std::span<const double> source, std::span<const double> master, std::uint32_t a,
@@ -52,7 +46,7 @@ void SectionCompare::begin (std::span<const double> source, std::span<const doub
     if (a == 0 || b == 0 || c == 0 || d == 0 || m == 0 || n == 0 || store.size() < m || heap.size() < m
         || ! std::isfinite (sourceLufs) || ! std::isfinite (masterLufs))
     {
-        finish (reasonUnsupported);
+        finish (MeasureReason::unsupported);
         return;
     }
 
@@ -60,12 +54,12 @@ void SectionCompare::begin (std::span<const double> source, std::span<const doub
     const double masterSeconds = static_cast<double> (n) * static_cast<double> (d) / c;
     if (sourceSeconds - masterSeconds > settings.masterShorterByAtMost + slack)
     {
-        finish (reasonTooShort);
+        finish (MeasureReason::tooShort);
         return;
     }
     if (sourceLufs < settings.tooQuietBelowLufs || masterLufs < settings.tooQuietBelowLufs)
     {
-        finish (reasonNoSignal);
+        finish (MeasureReason::noSignal);
         return;
     }
 
@@ -73,16 +67,16 @@ void SectionCompare::begin (std::span<const double> source, std::span<const doub
     const double masterStep = static_cast<double> (d) / c;
     if (! (std::fabs (stepSeconds - 0.1) <= 1e-4 && std::fabs (masterStep - 0.1) <= 1e-4))
     {
-        finish (reasonUnsupported);
+        finish (MeasureReason::unsupported);
         return;
     }
 
     offsetLu = masterLufs - sourceLufs;
     activityGate = std::max (sourceLufs - settings.activityBelowIntegratedLu, settings.activityFloorLufs);
-    state = cutting;
+    state = SectionCompareState::cuttingSections;
 }
 
-void SectionCompare::merge (std::span<Section> store, std::uint64_t first, std::uint8_t returnTo) noexcept
+void SectionCompare::merge (std::span<Section> store, std::uint64_t first, SectionCompareState returnTo) noexcept
 {
     Section& s = store[first];
     const Section& t = store[first + 1];
@@ -93,7 +87,7 @@ void SectionCompare::merge (std::span<Section> store, std::uint64_t first, std::
     s.end = t.end;
     removeAt = first + 1;
     resumeState = returnTo;
-    state = removing;
+    state = SectionCompareState::removingMergedSection;
 }
 
 void SectionCompare::cutRow (std::span<const double> source, std::span<const double> master,
@@ -103,10 +97,10 @@ void SectionCompare::cutRow (std::span<const double> source, std::span<const dou
     if (sourceRow >= m)
     {
         if (sectionCount == 0)
-            finish (reasonTooShort);
+            finish (MeasureReason::tooShort);
         else
         {
-            state = mergingShort;
+            state = SectionCompareState::mergingShortSections;
             sectionCursor = 0;
         }
         return;
@@ -142,7 +136,7 @@ void SectionCompare::mergeShort (std::span<Section> store) noexcept
 {
     if (sectionCount <= 1 || sectionCursor >= sectionCount)
     {
-        state = mergingSimilar;
+        state = SectionCompareState::mergingSimilarSections;
         sectionCursor = 0;
         return;
     }
@@ -156,14 +150,14 @@ void SectionCompare::mergeShort (std::span<Section> store) noexcept
     }
 
     if (j + 1 == sectionCount)
-        merge (store, j - 1, mergingShort);
+        merge (store, j - 1, SectionCompareState::mergingShortSections);
     else if (j == 0)
-        merge (store, 0, mergingShort);
+        merge (store, 0, SectionCompareState::mergingShortSections);
     else
     {
         const double before = std::fabs (s.mean - store[j - 1].mean);
         const double after = std::fabs (s.mean - store[j + 1].mean);
-        merge (store, before <= after ? j - 1 : j, mergingShort);
+        merge (store, before <= after ? j - 1 : j, SectionCompareState::mergingShortSections);
     }
 }
 
@@ -206,10 +200,10 @@ void SectionCompare::compareRow (std::span<const double> source, std::span<const
 
     const double share = static_cast<double> (sectionsCompared) / static_cast<double> (sectionCount);
     if (share < settings.minComparedShare || heapCount == 0)
-        finish (reasonNoSignal);
+        finish (MeasureReason::noSignal);
     else
     {
-        state = quantileStep;
+        state = SectionCompareState::takingQuantile;
         popped = 0;
     }
 }
@@ -218,41 +212,41 @@ bool SectionCompare::step (std::span<const double> source, std::span<const doubl
                            std::span<double> heap, std::uint32_t quantum) noexcept
 {
     const std::uint32_t rounds = std::min (quantum, mostPerStep);
-    for (std::uint32_t r = 0; r < rounds && state != finished; ++r)
+    for (std::uint32_t r = 0; r < rounds && state != SectionCompareState::finished; ++r)
     {
         if (store.size() < source.size() || heap.size() < source.size() || store.size() < sectionCount
             || heap.size() < heapCount)
         {
-            finish (reasonUnsupported);
+            finish (MeasureReason::unsupported);
             break;
         }
 
         switch (state)
         {
-            case cutting:
+            case SectionCompareState::cuttingSections:
                 cutRow (source, master, store, heap);
                 break;
 
-            case mergingShort:
+            case SectionCompareState::mergingShortSections:
                 mergeShort (store);
                 break;
 
-            case mergingSimilar:
+            case SectionCompareState::mergingSimilarSections:
                 if (sectionCursor + 1 >= sectionCount)
                 {
-                    state = comparing;
+                    state = SectionCompareState::comparing;
                     sectionCursor = 0;
                     sectionSum = 0.0;
                     comparedRows = 0;
                     row = store[0].start / stepFrames;
                 }
                 else if (std::fabs (store[sectionCursor].mean - store[sectionCursor + 1].mean) <= settings.changeLu)
-                    merge (store, sectionCursor, mergingSimilar);
+                    merge (store, sectionCursor, SectionCompareState::mergingSimilarSections);
                 else
                     ++sectionCursor;
                 break;
 
-            case removing:
+            case SectionCompareState::removingMergedSection:
                 if (removeAt + 1 < sectionCount)
                 {
                     store[removeAt] = store[removeAt + 1];
@@ -266,11 +260,11 @@ bool SectionCompare::step (std::span<const double> source, std::span<const doubl
                 }
                 break;
 
-            case comparing:
+            case SectionCompareState::comparing:
                 compareRow (source, master, store);
                 break;
 
-            case quantileStep:
+            case SectionCompareState::takingQuantile:
             {
                 const std::uint64_t rank = nearestRank (heapCount, settings.quantile);
                 const std::uint64_t live = heapCount - popped;
@@ -281,16 +275,16 @@ bool SectionCompare::step (std::span<const double> source, std::span<const doubl
                 if (popped == heapCount - rank + 1)
                 {
                     value = v;
-                    finish (reasonReady);
+                    finish (MeasureReason::none);
                 }
                 break;
             }
 
             default:
-                finish (reasonUnsupported);
+                finish (MeasureReason::unsupported);
                 break;
         }
     }
-    return state == finished;
+    return state == SectionCompareState::finished;
 }
 } // namespace vantrel::session

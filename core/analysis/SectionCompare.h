@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/CostSettings.h"
+#include "core/messages/MeasureReason.h"
 
 #include <cstdint>
 #include <span>
@@ -18,6 +19,18 @@ struct Section
     std::uint8_t compared = 0; ///< set when the section had active rows
 };
 
+/** Where a loudness-section comparison stands; each step works in one of them. */
+enum class SectionCompareState : std::uint8_t
+{
+    cuttingSections = 0,
+    mergingShortSections = 1,
+    mergingSimilarSections = 2,
+    removingMergedSection = 3, ///< then back to the merging state it came from
+    comparing = 4,
+    takingQuantile = 5,
+    finished = 6
+};
+
 /** The loudness-section deviation of a master: the source's short-term trace is cut into
     sections of steady loudness, short and similar sections are merged, and the result is the
     nearest-rank quantile (95% built in) of the row deviations |master - source - offset| over
@@ -26,9 +39,9 @@ struct Section
     section store and a heap the caller owns. */
 struct SectionCompare
 {
-    std::uint8_t state = 6;        ///< 0 cutting, 1 merging short, 2 merging similar, 3 removing, 4 comparing, 5 quantile, 6 finished
-    std::uint8_t resumeState = 1;  ///< the merging state a removal returns to
-    std::uint8_t reason = 8;       ///< the measure reason; 8 until finished
+    SectionCompareState state = SectionCompareState::finished;
+    SectionCompareState resumeState = SectionCompareState::mergingShortSections; ///< the merging state a removal returns to
+    MeasureReason reason = MeasureReason::notImplemented; ///< until finished
     double value = 0.0;            ///< the quantile of the deviations in LU, meaningful when valid
     std::uint8_t valid = 0;
     std::uint64_t heapCount = 0;
@@ -48,9 +61,9 @@ struct SectionCompare
     std::uint64_t stepFrames = 0;  ///< source frames per trace step
     CostSettings settings;
 
-    /** Starts afresh. Finished at once with reason 3 for missing or mismatched inputs or steps
-        other than 100 ms, 4 when the master is shorter than the source by more than
-        masterShorterByAtMost, 7 when either loudness is below tooQuietBelowLufs. The store and
+    /** Starts afresh. Finished at once as unsupported for missing or mismatched inputs or steps
+        other than 100 ms, too short when the master is shorter than the source by more than
+        masterShorterByAtMost, no signal when either loudness is below tooQuietBelowLufs. The store and
         the heap must each hold a value per source row. */
     void begin (std::span<const double> sourceTrace, std::span<const double> masterTrace, std::uint32_t sourceRateHz,
                 std::uint64_t sourceStepFrames, std::uint32_t masterRateHz, std::uint64_t masterStepFrames,
@@ -58,13 +71,13 @@ struct SectionCompare
                 std::span<double> heap) noexcept;
 
     /** Does up to min (quantum, 1024) rows, merges, moves or pops; true once finished. The inputs
-        must be those given to `begin`; a store or heap that shrank ends it with reason 3. */
+        must be those given to `begin`; a store or heap that shrank ends it as unsupported. */
     bool step (std::span<const double> sourceTrace, std::span<const double> masterTrace, std::span<Section> store,
                std::span<double> heap, std::uint32_t quantum) noexcept;
 
 private:
-    void finish (std::uint8_t why) noexcept;
-    void merge (std::span<Section> store, std::uint64_t first, std::uint8_t returnTo) noexcept;
+    void finish (MeasureReason why) noexcept;
+    void merge (std::span<Section> store, std::uint64_t first, SectionCompareState returnTo) noexcept;
     void cutRow (std::span<const double> source, std::span<const double> master, std::span<Section> store,
                  std::span<double> heap) noexcept;
     void mergeShort (std::span<Section> store) noexcept;

@@ -182,12 +182,12 @@ Finding gradeSibilance (const FindingContext& context) noexcept
     if (! hop.present || ! eligible.present || ! bursts.present || ! dome.present || events == nullptr
         || ! (rate.value > 0.0) || ! (hop.value > 0.0) || ! (dome.value > 0.0))
     {
-        detail::notGraded (f, 3);
+        detail::notGraded (f, MeasureReason::unsupported);
         return f;
     }
     if (eligible.value <= 0.0)
     {
-        detail::notGraded (f, 7);
+        detail::notGraded (f, MeasureReason::noSignal);
         return f;
     }
 
@@ -195,7 +195,7 @@ Finding gradeSibilance (const FindingContext& context) noexcept
     // Too many hops in bursts leave no baseline to stand out of.
     if (bursts.value / eligible.value >= tuning.child ("blindAtDuty").number())
     {
-        detail::notGraded (f, 6);
+        detail::notGraded (f, MeasureReason::capacity);
         return f;
     }
 

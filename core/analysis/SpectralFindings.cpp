@@ -6,8 +6,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t noSignal = 7;
-
 NodeRef observationsTable (const FindingContext& context, std::string_view finding) noexcept
 {
     return detail::tuningRoot (context).child ("observations").child (finding);
@@ -48,15 +46,15 @@ Finding gradeSpectralWall (const FindingContext& context) noexcept
     if (! (valid.value > 0.5))
     {
         // No wall seen; on a recording too short for the search that is not the same as none.
-        if (! cutoff.present && cutoff.reason == 4)
-            detail::notGraded (f, 4);
+        if (! cutoff.present && cutoff.reason == MeasureReason::tooShort)
+            detail::notGraded (f, MeasureReason::tooShort);
         else
             f.state = FindingState::absent;
         return f;
     }
     if (! cutoff.present || ! drop.present || ! fraction.present)
     {
-        detail::notGraded (f, 3);
+        detail::notGraded (f, MeasureReason::unsupported);
         return f;
     }
 
@@ -87,7 +85,7 @@ Finding gradeLowNote (const FindingContext& context, std::string_view kindName, 
     const ReadingLookup hz = lookupReading (item, hzReading);
     if (const ReadingLookup* missing = firstMissing (midi, hz))
     {
-        if (detail::itemIn (item, ItemState::done) && missing->reason == noSignal)
+        if (detail::itemIn (item, ItemState::done) && missing->reason == MeasureReason::noSignal)
             f.state = FindingState::absent;
         else
             detail::notGraded (f, missing->reason);
@@ -154,7 +152,7 @@ Finding gradeWideBass (const FindingContext& context) noexcept
     const ReadingLookup crossover = lookupReading (item, "crossoverHz");
     if (const ReadingLookup* missing = firstMissing (side, crossover))
     {
-        if (detail::itemIn (item, ItemState::done) && missing->reason == noSignal)
+        if (detail::itemIn (item, ItemState::done) && missing->reason == MeasureReason::noSignal)
             f.state = FindingState::absent;
         else
             detail::notGraded (f, missing->reason);
@@ -190,7 +188,7 @@ Finding gradePolarity (const FindingContext& context) noexcept
     if (! correlation.present || ! rawSide.present)
     {
         if (! correlation.present && ! rawSide.present && detail::itemIn (stereo, ItemState::done)
-            && correlation.reason == noSignal)
+            && correlation.reason == MeasureReason::noSignal)
             f.state = FindingState::absent;
         else
             detail::notGraded (f, ! correlation.present ? correlation.reason : rawSide.reason);

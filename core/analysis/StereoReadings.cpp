@@ -7,9 +7,7 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t noSignal = 7; // the `MeasureReason` of a source without finite frames or energy
-
-void reading (ObservationStore& store, std::string_view name, double value, std::uint8_t reason = 0) noexcept
+void reading (ObservationStore& store, std::string_view name, double value, MeasureReason reason = MeasureReason::none) noexcept
 {
     recordObservation (store, name, value, -1, reason, 0);
 }
@@ -20,7 +18,7 @@ void recordStereoReadings (ObservationStore& store, const StereoColumns& columns
 {
     const StereoSums& s = pass.sums;
     const double energy = s.leftSquares + s.rightSquares;
-    const std::uint8_t r = pass.finiteFrames == 0 || ! (energy > 0.0) ? noSignal : 0;
+    const MeasureReason r = pass.finiteFrames == 0 || ! (energy > 0.0) ? MeasureReason::noSignal : MeasureReason::none;
     const auto columnCount = static_cast<std::uint64_t> (std::max (columns.columns, 0));
     const std::uint64_t kept = columns.correlations != nullptr ? columnCount : 0;
 

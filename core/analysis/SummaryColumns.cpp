@@ -78,7 +78,7 @@ bool eventCountReading (const Reader& r, std::uint32_t n, double& value) noexcep
 void appendCrestColumns (SummaryColumns& columns, const Reader& r) noexcept
 {
     const AnalysisItem* crest = r.item (AnalysisKind::crest);
-    if (crest == nullptr || crest->state != static_cast<std::uint8_t> (ItemState::done)
+    if (crest == nullptr || crest->state != ItemState::done
         || ! r.equals (AnalysisKind::crest, "invalidReason", 0.0))
         return;
     const ObservationArray* active = nullptr;

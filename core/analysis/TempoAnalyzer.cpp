@@ -136,15 +136,15 @@ void TempoAnalyzer::reset() noexcept
     rangeKnown = 0;
     keptCandidates = 0;
     segmentCount = 0;
-    step = 0;
-    summaryStage = 0;
+    step = TempoFinishStep::resetting;
+    summaryStage = TempoSummaryStage::smoothing;
 }
 
 bool TempoAnalyzer::feed (const float* const* channelPointers, std::int32_t channelCount, std::int64_t count) noexcept
 {
     if (count < 0 || channelCount < 0 || (channelCount > 0 && channelPointers == nullptr))
         return false;
-    if (prepared == 0 || finished != 0 || step != 0 || channelCount != channels)
+    if (prepared == 0 || finished != 0 || step != TempoFinishStep::resetting || channelCount != channels)
         return false;
     for (std::int32_t c = 0; c < channelCount; ++c)
     {

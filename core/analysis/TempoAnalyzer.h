@@ -51,6 +51,30 @@ struct TempoReading
     double beatOffsetSeconds = std::numeric_limits<double>::quiet_NaN();
 };
 
+/** The finishing states of the tempo analyser; each finishing call does one state's work. */
+enum class TempoFinishStep : std::uint8_t
+{
+    resetting = 0,
+    prefixSums = 1,
+    meanRemoval = 2,      ///< the local mean taken out of the onset curve
+    summing = 3,
+    autocorrelation = 4,  ///< one lag at a time
+    wholeTrackPeak = 5,
+    segments = 6,         ///< one segment a call
+    summarising = 7,
+    finished = 8
+};
+
+/** The summary's own bounded stages, within `TempoFinishStep::summarising`. */
+enum class TempoSummaryStage : std::uint8_t
+{
+    smoothing = 0,        ///< the segments smoothed, the steady tempos collected
+    buildingHeap = 1,
+    sortingSteady = 2,
+    beatPhases = 3,
+    summarising = 4
+};
+
 /** The tempo analyser (analysis kind 11). Mixes the source to mono, reduces it to an onset curve
     (the spectral flux of 1024-point spectra every 512 samples), autocorrelates the curve over the
     lags of the tempo range, and repeats the search on overlapping segments to settle a headline
@@ -153,7 +177,7 @@ struct TempoAnalyzer
     double anchorConfidence = std::numeric_limits<double>::quiet_NaN();
     double anchorLag = std::numeric_limits<double>::quiet_NaN();
 
-    std::uint8_t step = 0;            ///< the finishing state, 0..8
+    TempoFinishStep step = TempoFinishStep::resetting;
     std::int64_t cursor = 0;
     std::int64_t lag = 0;
     std::int64_t lagMin = 0;
@@ -165,7 +189,7 @@ struct TempoAnalyzer
     TempoPeakResult whole;
 
     // The summary's own bounded stages: smoothing, sorting the steady tempos, the beat phases.
-    std::uint8_t summaryStage = 0;
+    TempoSummaryStage summaryStage = TempoSummaryStage::smoothing;
     std::int64_t steadyCount = 0;     ///< steady smoothed tempos collected in medianScratch
     std::int64_t heapLength = 0;
     std::int64_t beatPeriodFrames = 0;

@@ -121,7 +121,7 @@ bool TempoAnalyzer::finishStep() noexcept
     const std::int64_t n = onsetFrames;
     switch (step)
     {
-        case 0:
+        case TempoFinishStep::resetting:
             headline = TempoReading {};
             wholeTrack = TempoReading {};
             varies = 0;
@@ -132,10 +132,10 @@ bool TempoAnalyzer::finishStep() noexcept
             cursor = 0;
             if (n > 0)
                 prefix[0] = 0.0;
-            step = 1;
+            step = TempoFinishStep::prefixSums;
             return false;
 
-        case 1:
+        case TempoFinishStep::prefixSums:
         {
             const std::int64_t end = std::min (n, cursor + chunk);
             for (std::int64_t i = cursor; i < end; ++i)
@@ -144,12 +144,12 @@ bool TempoAnalyzer::finishStep() noexcept
             if (cursor >= n)
             {
                 cursor = 0;
-                step = 2;
+                step = TempoFinishStep::meanRemoval;
             }
             return false;
         }
 
-        case 2:
+        case TempoFinishStep::meanRemoval:
         {
             // The local mean over ±0.15 s, from the prefix sums of the curve before this state.
             const auto half = static_cast<std::int64_t> (ieeeMax (1.0, roundHalfUp (frameRate * 0.15)));
@@ -165,12 +165,12 @@ bool TempoAnalyzer::finishStep() noexcept
             {
                 cursor = 0;
                 accumulator = 0.0;
-                step = 3;
+                step = TempoFinishStep::summing;
             }
             return false;
         }
 
-        case 3:
+        case TempoFinishStep::summing:
         {
             const std::int64_t end = std::min (n, cursor + chunk);
             for (std::int64_t i = cursor; i < end; ++i)
@@ -187,11 +187,11 @@ bool TempoAnalyzer::finishStep() noexcept
                 return finishWithoutReadings();
             lag = cursor = lagMin;
             accumulator = 0.0;
-            step = 4;
+            step = TempoFinishStep::autocorrelation;
             return false;
         }
 
-        case 4:
+        case TempoFinishStep::autocorrelation:
         {
             std::int64_t budget = chunk;
             while (budget > 0 && lag <= lagMax)
@@ -210,11 +210,11 @@ bool TempoAnalyzer::finishStep() noexcept
                 }
             }
             if (lag > lagMax)
-                step = 5;
+                step = TempoFinishStep::wholeTrackPeak;
             return false;
         }
 
-        case 5:
+        case TempoFinishStep::wholeTrackPeak:
         {
             whole = pickPeaks (lagMin, lagMax, false, 0.0, wholeCandidates.get());
             if (whole.found == 0)
@@ -230,11 +230,11 @@ bool TempoAnalyzer::finishStep() noexcept
             segmentHopFrames = grid.valid ? grid.hop : toFrames (std::min (plannedHopFrames, static_cast<double> (n) + 1.0));
             cursor = 0;
             segmentCount = 0;
-            step = 6;
+            step = TempoFinishStep::segments;
             return false;
         }
 
-        case 6:
+        case TempoFinishStep::segments:
             if (segmentsPlanned != 0 && cursor + segmentWindowFrames <= n && segmentCount < segmentCapacity)
             {
                 const TempoPeakResult r = analyseSegment (onset.get() + cursor, segmentWindowFrames, whole.bpm);
@@ -248,16 +248,16 @@ bool TempoAnalyzer::finishStep() noexcept
                 return false;
             }
             cursor = 0;
-            summaryStage = 0;
+            summaryStage = TempoSummaryStage::smoothing;
             steadyCount = 0;
-            step = 7;
+            step = TempoFinishStep::summarising;
             return false;
 
-        case 7:
+        case TempoFinishStep::summarising:
             if (! summaryStep())
                 return false;
             finished = 1;
-            step = 8;
+            step = TempoFinishStep::finished;
             return true;
 
         default:
@@ -268,7 +268,7 @@ bool TempoAnalyzer::finishStep() noexcept
 bool TempoAnalyzer::finishWithoutReadings() noexcept
 {
     finished = 1;
-    step = 8;
+    step = TempoFinishStep::finished;
     return true;
 }
 
@@ -409,7 +409,7 @@ bool TempoAnalyzer::summaryStep() noexcept
     double* steady = medianScratch.get();
     switch (summaryStage)
     {
-        case 0:
+        case TempoSummaryStage::smoothing:
         {
             // Smoothing, collecting the steady tempos (known, confidence at least 0.2) on the way.
             const std::int64_t end = std::min (segmentCount, cursor + segmentChunk);
@@ -423,23 +423,23 @@ bool TempoAnalyzer::summaryStep() noexcept
             if (cursor >= segmentCount)
             {
                 cursor = steadyCount / 2;
-                summaryStage = 1;
+                summaryStage = TempoSummaryStage::buildingHeap;
             }
             return false;
         }
 
-        case 1:
+        case TempoSummaryStage::buildingHeap:
             // Heap sort, ascending: build the heap...
             for (std::int64_t k = 0; k < siftChunk && cursor > 0; ++k)
                 siftDown (steady, --cursor, steadyCount);
             if (cursor == 0)
             {
                 heapLength = steadyCount;
-                summaryStage = 2;
+                summaryStage = TempoSummaryStage::sortingSteady;
             }
             return false;
 
-        case 2:
+        case TempoSummaryStage::sortingSteady:
             // ...then take the largest to the end, one at a time.
             for (std::int64_t k = 0; k < siftChunk && heapLength > 1; ++k)
             {
@@ -460,10 +460,10 @@ bool TempoAnalyzer::summaryStep() noexcept
                 std::fill (autocorrelation.get(), autocorrelation.get() + beatPeriodFrames, 0.0);
             }
             cursor = 0;
-            summaryStage = beatPeriodFrames > 0 ? 3 : 4;
+            summaryStage = beatPeriodFrames > 0 ? TempoSummaryStage::beatPhases : TempoSummaryStage::summarising;
             return false;
 
-        case 3:
+        case TempoSummaryStage::beatPhases:
         {
             // Each phase's sum runs over its onsets in order, as if summed phase by phase.
             const std::int64_t end = std::min (n, cursor + chunk);
@@ -479,7 +479,7 @@ bool TempoAnalyzer::summaryStep() noexcept
                     bestPhase = p;
             }
             beatOffsetSeconds = static_cast<double> (bestPhase) / frameRate;
-            summaryStage = 4;
+            summaryStage = TempoSummaryStage::summarising;
             return false;
         }
 

@@ -10,10 +10,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t ready = 0;
-constexpr std::uint8_t tooShort = 4;
-constexpr std::uint8_t nonFinite = 5;
-constexpr std::uint8_t noSignal = 7;
 
 /** prefix + suffix in a buffer of its own; the store copies the name. */
 struct Name
@@ -42,16 +38,16 @@ double roundTenth (double v) noexcept
 }
 } // namespace
 
-std::uint8_t tempoStatus (const TempoAnalyzer& a) noexcept
+MeasureReason tempoStatus (const TempoAnalyzer& a) noexcept
 {
     if (a.nonFiniteSamples > 0)
-        return nonFinite;
+        return MeasureReason::nonFinite;
     if (a.headline.known != 0)
-        return ready;
-    return a.frameRate * 1.5 > static_cast<double> (a.onsetFrames) ? tooShort : noSignal;
+        return MeasureReason::none;
+    return a.frameRate * 1.5 > static_cast<double> (a.onsetFrames) ? MeasureReason::tooShort : MeasureReason::noSignal;
 }
 
-void recordTempoResult (ObservationStore& store, std::string_view prefix, std::uint8_t status, bool settled,
+void recordTempoResult (ObservationStore& store, std::string_view prefix, MeasureReason status, bool settled,
                         const TempoReading& r) noexcept
 {
     recordObservation (store, Name (prefix, "Bpm").view(), r.bpm, -1, status, 0);
@@ -63,31 +59,31 @@ void recordTempoResult (ObservationStore& store, std::string_view prefix, std::u
     if (! settled)
         return;
     for (int i = 0; i < r.alternativeCount && i < 2; ++i)
-        recordObservation (store, Name (prefix, "Alternative").view(), r.alternatives[i], i, ready, 0);
+        recordObservation (store, Name (prefix, "Alternative").view(), r.alternatives[i], i, MeasureReason::none, 0);
 }
 
 void recordTempoReadings (ObservationStore& store, const TempoAnalyzer& a, std::uint32_t sampleRate,
                           std::uint64_t frames) noexcept
 {
-    const std::uint8_t status = tempoStatus (a);
-    const bool settled = status == ready;
+    const MeasureReason status = tempoStatus (a);
+    const bool settled = status == MeasureReason::none;
     recordTempoResult (store, "headline", status, settled, a.headline);
     recordTempoResult (store, "wholeTrack", status, settled, a.wholeTrack);
     recordObservation (store, "varies", a.varies, -1, status, 0);
     recordObservation (store, "hasRange", a.rangeKnown, -1, status, 0);
-    const std::uint8_t rangeReason = settled ? (a.rangeKnown != 0 ? ready : tooShort) : status;
+    const MeasureReason rangeReason = settled ? (a.rangeKnown != 0 ? MeasureReason::none : MeasureReason::tooShort) : status;
     recordObservation (store, "rangeLowBpm", a.rangeLowBpm, -1, rangeReason, 0);
     recordObservation (store, "rangeHighBpm", a.rangeHighBpm, -1, rangeReason, 0);
     recordObservation (store, "anchorBpm", a.anchorBpm, -1, status, 0);
     recordObservation (store, "anchorConfidence", a.anchorConfidence, -1, status, 0);
     recordObservation (store, "anchorLag", a.anchorLag, -1, status, 0);
-    recordObservation (store, "nonFiniteSamples", static_cast<double> (a.nonFiniteSamples), -1, ready, 0);
-    recordObservation (store, "onsetFrames", static_cast<double> (a.onsetFrames), -1, ready, 0);
-    recordObservation (store, "odfSampleRate", a.frameRate, -1, ready, 0);
+    recordObservation (store, "nonFiniteSamples", static_cast<double> (a.nonFiniteSamples), -1, MeasureReason::none, 0);
+    recordObservation (store, "onsetFrames", static_cast<double> (a.onsetFrames), -1, MeasureReason::none, 0);
+    recordObservation (store, "odfSampleRate", a.frameRate, -1, MeasureReason::none, 0);
     const std::uint64_t candidates = settled ? static_cast<std::uint64_t> (std::max (a.keptCandidates, 0)) : 0;
     const std::uint64_t points = settled ? static_cast<std::uint64_t> (std::max<std::int64_t> (a.segmentCount, 0)) : 0;
-    recordObservation (store, "candidateCount", static_cast<double> (candidates), -1, ready, 0);
-    recordObservation (store, "curvePoints", static_cast<double> (points), -1, ready, 0);
+    recordObservation (store, "candidateCount", static_cast<double> (candidates), -1, MeasureReason::none, 0);
+    recordObservation (store, "curvePoints", static_cast<double> (points), -1, MeasureReason::none, 0);
 
     const std::uint64_t none[4] {};
     recordArray (store, "candidates", 2, candidates, candidates, 1, none);

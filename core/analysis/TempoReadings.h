@@ -2,20 +2,21 @@
 
 #include "core/analysis/ObservationStore.h"
 #include "core/analysis/TempoAnalyzer.h"
+#include "core/messages/MeasureReason.h"
 
 #include <cstdint>
 #include <string_view>
 
 namespace vantrel::session
 {
-/** The tempo item's status: 5 (nonFinite) when the analyser met a non-finite sample, else 0 when
-    its headline is known, else 4 (tooShort) below 1.5 s of onset frames, else 7 (noSignal). */
-std::uint8_t tempoStatus (const TempoAnalyzer& analyser) noexcept;
+/** The tempo item's status: nonFinite when the analyser met a non-finite sample, else none when
+    its headline is known, else tooShort below 1.5 s of onset frames, else noSignal. */
+MeasureReason tempoStatus (const TempoAnalyzer& analyser) noexcept;
 
 /** Records one tempo reading under `prefix` ("headline" or "wholeTrack"): Bpm, Confidence, Label,
     BeatPeriodSec, BeatOffsetSec and AlternativeCount with reason `status`, then, only when
     `settled`, one valid Alternative reading per alternative, with its index. */
-void recordTempoResult (ObservationStore& store, std::string_view prefix, std::uint8_t status, bool settled,
+void recordTempoResult (ObservationStore& store, std::string_view prefix, MeasureReason status, bool settled,
                         const TempoReading& reading) noexcept;
 
 /** Records the finished tempo analyser's readings and reserves its two arrays, "candidates"

@@ -10,21 +10,17 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t reasonReady = 0;
-constexpr std::uint8_t reasonUnsupported = 3;
-constexpr std::uint8_t reasonNonFinite = 5;
-constexpr std::uint8_t reasonNoSignal = 7;
 constexpr std::uint32_t columns = 5;
 constexpr std::uint32_t mostPerStep = 1024;
 
 bool usable (double x) noexcept { return std::isfinite (x) && x > 0.0; }
 } // namespace
 
-void TraceQuantiles::finish (std::uint8_t why) noexcept
+void TraceQuantiles::finish (MeasureReason why) noexcept
 {
     reason = why;
-    valid = why == reasonReady ? 1 : 0;
-    state = 2;
+    valid = why == MeasureReason::none ? 1 : 0;
+    state = TraceQuantilesState::finished;
 }
 
 void TraceQuantiles::begin (const CrestRows& source, const MasterCrest& master, std::uint32_t col,
@@ -35,43 +31,43 @@ void TraceQuantiles::begin (const CrestRows& source, const MasterCrest& master, 
 
     const std::uint64_t blocks = master.blocks;
     // Sizes are compared by division so that no product of a huge block count can wrap.
-    const bool accepted = col < columns && master.state == 1 && master.complete != 0 && source.invalidReason == 0
+    const bool accepted = col < columns && master.done && master.complete != 0 && source.invalidReason == CrestInvalidReason::none
                           && blocks == source.values.size() / 10 && master.rows.size() / 10 == blocks
                           && master.rows.size() % 10 == 0 && master.weights.size() / 5 == blocks
                           && master.weights.size() % 5 == 0 && heap.size() >= blocks;
     if (! accepted)
     {
-        reason = reasonUnsupported;
+        reason = MeasureReason::unsupported;
         return;
     }
-    state = 0;
+    state = TraceQuantilesState::gathering;
 }
 
 bool TraceQuantiles::step (const CrestRows& source, const MasterCrest& master, std::span<double> heap,
                            std::uint32_t quantum) noexcept
 {
     const std::uint32_t rounds = std::min (quantum, mostPerStep);
-    for (std::uint32_t r = 0; r < rounds && state != 2; ++r)
+    for (std::uint32_t r = 0; r < rounds && state != TraceQuantilesState::finished; ++r)
     {
         if (master.rows.size() / 10 < master.blocks
             || master.weights.size() / 5 < master.blocks || heap.size() < master.blocks)
         {
-            finish (reasonUnsupported);
+            finish (MeasureReason::unsupported);
             break;
         }
 
-        if (state == 0)
+        if (state == TraceQuantilesState::gathering)
         {
             if (block >= master.blocks)
             {
                 if (heapCount == 0)
                 {
-                    finish (reasonNoSignal);
+                    finish (MeasureReason::noSignal);
                     break;
                 }
                 tail = static_cast<double> (heapCount) * 0.05;
                 popCount = static_cast<std::uint64_t> (std::ceil (tail));
-                state = 1;
+                state = TraceQuantilesState::averagingTail;
                 continue;
             }
 
@@ -86,7 +82,7 @@ bool TraceQuantiles::step (const CrestRows& source, const MasterCrest& master, s
             const double qm = master.rows[i * 10 + 2 * column + 1];
             if (! (usable (ps) && usable (qs) && usable (pm) && usable (qm)))
             {
-                finish (reasonNonFinite);
+                finish (MeasureReason::nonFinite);
                 break;
             }
 
@@ -94,7 +90,7 @@ bool TraceQuantiles::step (const CrestRows& source, const MasterCrest& master, s
             const double loss = 20.0 * portableLog10 (ps / pm) - 10.0 * portableLog10 (qs / qm);
             if (! std::isfinite (loss))
             {
-                finish (reasonNonFinite);
+                finish (MeasureReason::nonFinite);
                 break;
             }
             heapPushMax (heap.data(), heapCount, std::max (loss, 0.0));
@@ -112,9 +108,9 @@ bool TraceQuantiles::step (const CrestRows& source, const MasterCrest& master, s
         if (popped == popCount)
         {
             value = tailSum / tail;
-            finish (reasonReady);
+            finish (MeasureReason::none);
         }
     }
-    return state == 2;
+    return state == TraceQuantilesState::finished;
 }
 } // namespace vantrel::session

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/analysis/CrestInvalidReason.h"
+#include "core/messages/MeasureReason.h"
+
 #include <cstdint>
 #include <span>
 
@@ -11,17 +14,25 @@ namespace vantrel::session
 struct CrestRows
 {
     std::span<const double> values;
-    std::int32_t invalidReason = 1; ///< 0 when the rows may be read
+    CrestInvalidReason invalidReason = CrestInvalidReason::noBlocks;
 };
 
 /** A rendered master's crest record, borrowed from the engine's crest analysis. */
 struct MasterCrest
 {
-    std::uint8_t state = 0;          ///< 1 when done
+    bool done = false;               ///< the crest analysis has finished
     std::uint64_t blocks = 0;
     std::uint8_t complete = 0;       ///< set when every block was kept
     std::span<const double> rows;    ///< ten values per block, laid out as `CrestRows`
     std::span<const double> weights; ///< five per block; a window with a weight above 0 is suitable
+};
+
+/** Where an impact-loss measure stands. */
+enum class TraceQuantilesState : std::uint8_t
+{
+    gathering = 0,
+    averagingTail = 1,
+    finished = 2
 };
 
 /** The impact loss of one band column: how much crest factor the master lost against its source
@@ -30,8 +41,8 @@ struct MasterCrest
     are popped. */
 struct TraceQuantiles
 {
-    std::uint8_t state = 2;          ///< 0 gathering, 1 averaging the tail, 2 finished
-    std::uint8_t reason = 8;         ///< the measure reason; 8 until finished
+    TraceQuantilesState state = TraceQuantilesState::finished;
+    MeasureReason reason = MeasureReason::notImplemented; ///< until finished
     double value = 0.0;              ///< the impact loss in dB, meaningful when valid
     std::uint8_t valid = 0;
     std::uint64_t heapCount = 0;     ///< losses on the heap
@@ -42,16 +53,16 @@ struct TraceQuantiles
     double tailSum = 0.0;
     std::uint32_t column = 0;        ///< 0..4
 
-    /** Starts afresh for a column. Refused (finished, reason 3) unless the column is below 5,
+    /** Starts afresh for a column. Refused (finished, unsupported) unless the column is below 5,
         the master is done and complete, the source rows are readable and hold as many blocks as
         the master, the master's rows and weights are whole and the heap holds every block. */
     void begin (const CrestRows& source, const MasterCrest& master, std::uint32_t column, std::span<double> heap) noexcept;
 
     /** Does up to min (quantum, 1024) blocks or pops; true once finished. The inputs and heap
-        must be those given to `begin`; a heap that shrank ends the measure with reason 3. */
+        must be those given to `begin`; a heap that shrank ends the measure as unsupported. */
     bool step (const CrestRows& source, const MasterCrest& master, std::span<double> heap, std::uint32_t quantum) noexcept;
 
 private:
-    void finish (std::uint8_t why) noexcept;
+    void finish (MeasureReason why) noexcept;
 };
 } // namespace vantrel::session

@@ -4,28 +4,22 @@
 
 namespace vantrel::session
 {
-namespace
-{
-constexpr std::uint8_t tooShort = 4; // the `MeasureReason` of a source without a complete window
-constexpr std::uint8_t noSignal = 7;
-} // namespace
-
 void resetWallResult (WallResult& result) noexcept
 {
     result = WallResult {};
-    result.reason = 1;
-    result.secondReason = 1;
-    result.emptyAboveReason = 1;
+    result.reason = WallStatus::pending;
+    result.secondReason = WallStatus::pending;
+    result.emptyAboveReason = WallStatus::pending;
 }
 
 void recordWallReadings (ObservationStore& store, const WallResult& w, int index) noexcept
 {
     const auto record = [&] (std::string_view name, double value)
     {
-        recordObservation (store, name, value, index, 0, 0);
+        recordObservation (store, name, value, index, MeasureReason::none, 0);
     };
     record ("wall.valid", w.valid);
-    record ("wall.reason", w.reason);
+    record ("wall.reason", static_cast<double> (w.reason));
     record ("wall.sharp", w.sharp);
     record ("wall.nearNyquist", w.nearNyquist);
     record ("wall.cutoffFractionOfNyquist", w.cutoffFractionOfNyquist);
@@ -49,19 +43,20 @@ void recordWallReadings (ObservationStore& store, const WallResult& w, int index
     record ("wall.secondSharp", w.secondSharp);
     record ("wall.secondTransitionClipped", w.secondTransitionClipped);
     record ("wall.secondTruncatedAtNyquist", w.secondTruncatedAtNyquist);
-    record ("wall.secondReason", w.secondReason);
+    record ("wall.secondReason", static_cast<double> (w.secondReason));
     record ("wall.secondCutoffHz", w.secondCutoffHz);
     record ("wall.secondDropDb", w.secondDropDb);
     record ("wall.secondTransitionHz", w.secondTransitionHz);
     record ("wall.emptyAboveValid", w.emptyAboveValid);
-    record ("wall.emptyAboveReason", w.emptyAboveReason);
+    record ("wall.emptyAboveReason", static_cast<double> (w.emptyAboveReason));
     record ("wall.emptyAboveHz", w.emptyAboveHz);
     record ("wall.emptyAboveFractionOfNyquist", w.emptyAboveFractionOfNyquist);
     record ("wall.emptyThresholdPower", w.emptyThresholdPower);
     record ("wall.peakCellPower", w.peakCellPower);
     record ("wall.framesUsed", static_cast<double> (w.framesUsed));
     record ("wall.framesHoled", static_cast<double> (w.framesHoled));
-    const std::uint8_t reason = w.valid != 0 ? 0 : (w.reason == 3 ? tooShort : noSignal);
-    recordObservation (store, "wall.cutoffHz", w.cutoffHz, index, reason, w.reason);
+    const MeasureReason reason = w.valid != 0 ? MeasureReason::none
+                                              : (w.reason == WallStatus::tooShort ? MeasureReason::tooShort : MeasureReason::noSignal);
+    recordObservation (store, "wall.cutoffHz", w.cutoffHz, index, reason, static_cast<std::int32_t> (w.reason));
 }
 } // namespace vantrel::session

@@ -14,7 +14,7 @@ constexpr double trustedHeadlineLabel = 3.0;
 
 const AnalysisItem* doneItem (std::span<const AnalysisItem> items, std::size_t kind) noexcept
 {
-    if (kind >= items.size() || items[kind].state != static_cast<std::uint8_t> (ItemState::done))
+    if (kind >= items.size() || items[kind].state != ItemState::done)
         return nullptr;
     return &items[kind];
 }
@@ -49,7 +49,7 @@ InputLevels inputLevels (const EngineTuning& tuning, std::span<const AnalysisIte
 
 OptionalNumber headlineBpm (const AnalysisItem* tempo) noexcept
 {
-    if (tempo == nullptr || tempo->state != static_cast<std::uint8_t> (ItemState::done) || tempo->readings == nullptr)
+    if (tempo == nullptr || tempo->state != ItemState::done || tempo->readings == nullptr)
         return {};
     for (std::uint64_t i = 0; i < tempo->readingCount; ++i)
     {
@@ -63,13 +63,13 @@ OptionalNumber headlineBpm (const AnalysisItem* tempo) noexcept
 TempoChoice compressorTempo (const EngineTuning& tuning, const AnalysisItem& tempo) noexcept
 {
     TempoChoice t;
-    if (tempo.state == static_cast<std::uint8_t> (ItemState::pending) || tempo.state == static_cast<std::uint8_t> (ItemState::stopped))
+    if (tempo.state == ItemState::pending || tempo.state == ItemState::stopped)
     {
-        t.reason = static_cast<MeasureReason> (tempo.reason);
+        t.reason = tempo.reason;
         return t;
     }
 
-    const bool done = tempo.state == static_cast<std::uint8_t> (ItemState::done);
+    const bool done = tempo.state == ItemState::done;
     const auto headline = headlineBpm (&tempo);
     bool trusted = false;
     if (done && tempo.readings != nullptr)
@@ -85,7 +85,7 @@ TempoChoice compressorTempo (const EngineTuning& tuning, const AnalysisItem& tem
         return t;
     }
     t.bpm = bpmWhenUnsure (tuning);
-    t.reason = done ? (headline.present ? MeasureReason::none : MeasureReason::noSignal) : static_cast<MeasureReason> (tempo.reason);
+    t.reason = done ? (headline.present ? MeasureReason::none : MeasureReason::noSignal) : tempo.reason;
     return t;
 }
 

@@ -10,7 +10,7 @@ namespace vantrel::session
 /** True when the item exists and is done. */
 inline bool itemDone (const AnalysisItem* item) noexcept
 {
-    return item != nullptr && item->state == static_cast<std::uint8_t> (ItemState::done);
+    return item != nullptr && item->state == ItemState::done;
 }
 
 /** The item's first valid, finite reading of this name; absent without an item or such a reading. */

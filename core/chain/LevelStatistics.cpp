@@ -160,7 +160,7 @@ bool LevelStatistics::buildPumpModel (std::span<const float> envelope, std::int6
         const PumpingResult r = filters[i].result();
         pumping[i] = r.rms;
         if (r.valid == 0)
-            status = static_cast<MeasureReason> (r.reason);
+            status = r.reason;
     }
     return status == MeasureReason::none;
 }

@@ -73,10 +73,10 @@ PeakClipperNeed limiterNeedTuning (const SessionTuning& t) noexcept
         return stop (NeedlesWhy::clipped);
 
     const AnalysisItem* excursions = t.item (AnalysisKind::excursions);
-    if (excursions == nullptr || t.excursionsValid == 0 || excursions->state == static_cast<std::uint8_t> (ItemState::pending))
+    if (excursions == nullptr || t.excursionsValid == 0 || excursions->state == ItemState::pending)
         return stop (NeedlesWhy::pending);
-    if (excursions->state != static_cast<std::uint8_t> (ItemState::done))
-        return stop (NeedlesWhy::unmeasured, static_cast<MeasureReason> (excursions->reason));
+    if (excursions->state != ItemState::done)
+        return stop (NeedlesWhy::unmeasured, excursions->reason);
     const OptionalNumber runs = finiteReading (excursions, "runCount");
     const OptionalNumber p90 = finiteReading (excursions, "p90Ms");
     const OptionalNumber bassShare = finiteReading (excursions, "bassDoseShare");

@@ -57,8 +57,8 @@ const AnalysisItem* measuringItem (const SessionTuning& t, double crossover) noe
 bool waitsFor (const AnalysisItem* item) noexcept
 {
     return item != nullptr
-           && (item->state == static_cast<std::uint8_t> (ItemState::pending)
-               || item->state == static_cast<std::uint8_t> (ItemState::stopped));
+           && (item->state == ItemState::pending
+               || item->state == ItemState::stopped);
 }
 } // namespace
 
@@ -157,7 +157,7 @@ void decideHpfMachine (const SessionTuning& t, HpfValues& machine, StageDecision
             else
                 detail.reason = HpfReason::noNote;
         }
-        else if (lowEnd != nullptr && lowEnd->state != static_cast<std::uint8_t> (ItemState::notRun))
+        else if (lowEnd != nullptr && lowEnd->state != ItemState::notRun)
             tuningTrap();
     }
     machine.fq = usable (detail.cutoff);

@@ -31,21 +31,21 @@ void gradeClipping (MasteredVerdict& v, const FindingContext& context) noexcept
     const ReadingLookup samplePeak = lookupReading (clips, "samplePeak");
     std::uint8_t missingReason = 0;
     if (! runs.present)
-        missingReason = runs.reason;
+        missingReason = static_cast<std::uint8_t> (runs.reason);
     else if (runs.value > 0.0)
     {
         v.clipping = ClippingVerdict::realClipping;
         appendVerdictNote (v, makeMessage (messageId::sourceRealClipping));
     }
     else if (! samplePeak.present)
-        missingReason = samplePeak.reason;
+        missingReason = static_cast<std::uint8_t> (samplePeak.reason);
     else if (samplePeak.value >= 1.0)
     {
         v.clipping = ClippingVerdict::sampleOvers;
         appendVerdictNote (v, makeMessage (messageId::sourceSampleOvers));
     }
     else if (! v.truePeakDbtp.present)
-        missingReason = lookupReading (findingItem (context, AnalysisKind::loudness), "truePeakDb").reason;
+        missingReason = static_cast<std::uint8_t> (lookupReading (findingItem (context, AnalysisKind::loudness), "truePeakDb").reason);
     else if (v.truePeakDbtp.value > 0.0)
     {
         v.clipping = ClippingVerdict::interSampleOvers;

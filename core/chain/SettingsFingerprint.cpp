@@ -165,8 +165,8 @@ std::uint64_t resolutionKeyOf (const ResolutionFacts& f, const SessionTuning& t,
     flag (h, f.hasLoudnessReadings);
     for (const AnalysisItem& item : t.analysisItems())
     {
-        h.byte (item.state);
-        h.byte (item.reason);
+        h.byte (static_cast<std::uint8_t> (item.state));
+        h.byte (static_cast<std::uint8_t> (item.reason));
         h.word (item.key);
     }
     return stageSettingsFingerprint (stages, h.h);

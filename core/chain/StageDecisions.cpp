@@ -86,7 +86,7 @@ bool isQuietInput (const SessionTuning& t) noexcept
     // A missing threshold would compare every source with 0 LUFS and call it quiet: stop as for
     // any other missing key.
     const double quietBelow = t.engine.tuning.child ("input").child ("quiet").child ("gainOnlyLufs").number();
-    if (loudness == nullptr || loudness->state != static_cast<std::uint8_t> (ItemState::done))
+    if (loudness == nullptr || loudness->state != ItemState::done)
         return false;
     const Observation* lufs = findFiniteReading (loudness->readings, loudness->readingCount, "integratedLufs");
     return lufs != nullptr && lufs->value < quietBelow;

@@ -153,7 +153,7 @@ std::int32_t pumpingStep (MasterEngine& e, std::int64_t budget) noexcept
     const auto quantum = static_cast<std::uint32_t> (std::min (budget, mostFrames));
     if (! s.pumping.step (s.pumpingTrace, quantum))
         return goOn;
-    s.costs[limiterPumping] = s.pumping.valid != 0 ? Reading::of (s.pumping.rms, s.pumping.count) : Reading::missing (s.pumping.reason);
+    s.costs[limiterPumping] = s.pumping.valid != 0 ? Reading::of (s.pumping.rms, s.pumping.count) : Reading::missing (static_cast<std::uint8_t> (s.pumping.reason));
     e.state = EngineState::activity;
     return goOn;
 }
@@ -226,7 +226,7 @@ std::int32_t sectionsStep (MasterEngine& e, std::int64_t budget) noexcept
     const auto quantum = static_cast<std::uint32_t> (std::min (budget, mostFrames));
     if (! s.compare.step (source, master, store, heap, quantum))
         return goOn;
-    s.costs[shapeComparison] = s.compare.valid != 0 ? Reading::of (s.compare.value) : Reading::missing (s.compare.reason);
+    s.costs[shapeComparison] = s.compare.valid != 0 ? Reading::of (s.compare.value) : Reading::missing (static_cast<std::uint8_t> (s.compare.reason));
     s.comparedSections = s.compare.sectionCount;
     s.costs.run.sections = s.sectionStore.data();
     s.costs.run.sectionCount = s.compare.sectionCount;

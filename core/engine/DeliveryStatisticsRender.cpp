@@ -25,14 +25,14 @@ void judgeProgrammeFloor (MasterEngine& e) noexcept
     s.floorApplied = 0;
     const EngineJob* job = e.job;
     const AnalysisItem* crest = job != nullptr ? job->crestItem : nullptr;
-    if (crest == nullptr || job->floorMatches == nullptr || crest->state == static_cast<std::uint8_t> (ItemState::pending))
+    if (crest == nullptr || job->floorMatches == nullptr || crest->state == ItemState::pending)
     {
         d.mark (deliveryNotMade, deliveryNoFloorKnown);
         return;
     }
-    if (crest->state != static_cast<std::uint8_t> (ItemState::done))
+    if (crest->state != ItemState::done)
     {
-        d.mark (deliveryFailed, crest->reason);
+        d.mark (deliveryFailed, static_cast<std::uint8_t> (crest->reason));
         return;
     }
     const double* values = nullptr;

@@ -146,7 +146,7 @@ void recordRangeChange (const HeadlineReading& masterRange, std::uint8_t masterS
             {
                 change.sourceRange = LraChange::nan;
                 change.sourceFound = 0;
-                sourceStatus = o.reason != 0 ? o.reason : 5;
+                sourceStatus = o.reason != MeasureReason::none ? static_cast<std::uint8_t> (o.reason) : 5;
             }
         }
     }

@@ -132,7 +132,7 @@ void MasterJob::recordObservations()
         const vs::FindingMessage& slot = report.findingMessages.slots[i];
         const vs::Finding& finding = vs::findingSlot (report.findings, slot.kind);
         const bool graded = finding.state != vs::FindingState::notGraded;
-        if (! graded && finding.reason == 1)
+        if (! graded && finding.reason == vs::MeasureReason::pending)
             continue;
         std::string text = vs::translateEnglish (slot.message);
         if (graded && finding.doubtful)

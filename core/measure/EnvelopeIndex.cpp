@@ -116,10 +116,10 @@ bool EnvelopeIndex::prepare (std::uint32_t rate, std::uint32_t channelCount, std
     channels = channelCount;
     accumulator.setRate (static_cast<int> (channelCount), static_cast<double> (rate));
     const double stereo = channelCount == 2 ? 1.0 : 0.0;
-    observations[0] = { "leafFrames", static_cast<double> (leafFrames), 1, 0, 0 };
-    observations[1] = { "envelopeBoxFrames", static_cast<double> (boxFrames), 1, 0, 0 };
-    observations[2] = { "rightPresent", stereo, 1, 0, 0 };
-    observations[3] = { "sidePresent", stereo, 1, 0, 0 };
+    observations[0] = { "leafFrames", static_cast<double> (leafFrames), 1, MeasureReason::none, 0 };
+    observations[1] = { "envelopeBoxFrames", static_cast<double> (boxFrames), 1, MeasureReason::none, 0 };
+    observations[2] = { "rightPresent", stereo, 1, MeasureReason::none, 0 };
+    observations[3] = { "sidePresent", stereo, 1, MeasureReason::none, 0 };
     memoryCharged = plan.memory;
     started = 1;
     return true;

@@ -25,7 +25,7 @@ Observation reading (std::string_view name, double value) noexcept
     o.name = name;
     o.value = value;
     o.valid = 1;
-    o.reason = 0;
+    o.reason = MeasureReason::none;
     return o;
 }
 

@@ -62,7 +62,7 @@ LoudnessMark loudnessMark (const CoreLoudnessMeter& meter, std::uint64_t framesF
 }
 void recordOptionalObservation (ObservationStore& list, std::string_view name, int index, OptionalReading value) noexcept
 {
-    const std::uint8_t reason = value.valid != 0 ? 0 : static_cast<std::uint8_t> (measureReasonOf (value.reason));
+    const MeasureReason reason = value.valid != 0 ? MeasureReason::none : measureReasonOf (value.reason);
     recordObservation (list, name, value.value, index, reason, value.reason);
 }
 
@@ -73,7 +73,7 @@ void recordLoudnessObservation (MeasureState& m, std::string_view name, Optional
 
 void recordCountObservation (ObservationStore& list, std::string_view name, int index, std::int64_t value) noexcept
 {
-    recordObservation (list, name, static_cast<double> (value), index, 0, 0);
+    recordObservation (list, name, static_cast<double> (value), index, MeasureReason::none, 0);
 }
 
 } // namespace vantrel::session

@@ -45,8 +45,8 @@ bool sameRequest (const AnalysisTableRequest& a, const AnalysisTableRequest& b) 
 std::uint64_t itemHash (const AnalysisItem& item) noexcept
 {
     std::uint64_t h = ((item.key ^ item.frames) * fnvPrime ^ item.rowsKept) * fnvPrime;
-    h = (h ^ item.state) * fnvPrime;
-    h = (h ^ item.reason) * fnvPrime;
+    h = (h ^ static_cast<std::uint8_t> (item.state)) * fnvPrime;
+    h = (h ^ static_cast<std::uint8_t> (item.reason)) * fnvPrime;
     return (h ^ item.complete) * fnvPrime;
 }
 
@@ -265,7 +265,7 @@ bool itemUsable (const Session& s, const AnalysisTableRequest& r) noexcept
     if (r.kind == AnalysisTableKind::sourceLevels)
         return usableTrace (s, r) != nullptr;
     const AnalysisItem& item = s.item (itemOfRequest (r));
-    return item.state != static_cast<std::uint8_t> (ItemState::notRun) && item.readingCount != 0;
+    return item.state != ItemState::notRun && item.readingCount != 0;
 }
 
 const TableCache::Entry* cachedEntry (const Session& s, const AnalysisTableRequest& r, std::uint64_t hash) noexcept
@@ -468,8 +468,8 @@ AnalysisTable sourceAnalysisTables (Session& s, const AnalysisTableRequest& requ
     else
     {
         item = &s.item (itemOfRequest (request));
-        t.status = statusOfItem (item->state);
-        t.reason = item->reason;
+        t.status = statusOfItem (static_cast<std::uint8_t> (item->state));
+        t.reason = static_cast<std::uint8_t> (item->reason);
         if (t.status == tableStatus::ready && request.kind == AnalysisTableKind::sourceLevels && usableTrace (s, request) == nullptr)
         {
             // A finished waveform item whose trace is gone (or never had storage) has no spans to give.

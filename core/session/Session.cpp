@@ -20,15 +20,15 @@ Session::Session()
     : eventList (std::make_unique<SessionEvent[]> (sessionEventCapacity))
 {
     for (std::size_t k = 0; k < analysisKindCount; ++k)
-        items[k].kind = static_cast<std::uint8_t> (k);
-    item (AnalysisKind::excursions).state = static_cast<std::uint8_t> (ItemState::notRun);
+        items[k].kind = static_cast<AnalysisKind> (k);
+    item (AnalysisKind::excursions).state = ItemState::notRun;
     settings.targetIndex = engineTuning()->defaultRow;
 }
 
 bool Session::hasLoudnessReadings() const noexcept
 {
     const AnalysisItem& loudness = item (AnalysisKind::loudness);
-    return loudness.state == static_cast<std::uint8_t> (ItemState::done)
+    return loudness.state == ItemState::done
            && findFiniteReading (loudness.readings, loudness.readingCount, "integratedLufs") != nullptr
            && findFiniteReading (loudness.readings, loudness.readingCount, "truePeakDb") != nullptr;
 }
@@ -46,9 +46,9 @@ SessionEvent Session::publishResult (std::uint32_t itemId, const AnalysisItem& i
     SessionEvent e;
     e.itemId = itemId;
     e.kind = EventKind::analysisFinished;
-    e.analysisKind = item.kind;
-    e.itemState = item.state;
-    e.itemReason = item.reason;
+    e.analysisKind = static_cast<std::uint8_t> (item.kind);
+    e.itemState = static_cast<std::uint8_t> (item.state);
+    e.itemReason = static_cast<std::uint8_t> (item.reason);
     e.itemKey = item.key;
     e.itemSourceKey = sourceKey;
     e.item = item;

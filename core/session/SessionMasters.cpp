@@ -186,7 +186,7 @@ const MasterRun* Session::masterRun (std::uint64_t i) const noexcept
 
 bool Session::loudnessMissing() const noexcept
 {
-    return analysisPass != nullptr && item (AnalysisKind::loudness).state != static_cast<std::uint8_t> (ItemState::pending)
+    return analysisPass != nullptr && item (AnalysisKind::loudness).state != ItemState::pending
            && ! hasLoudnessReadings();
 }
 

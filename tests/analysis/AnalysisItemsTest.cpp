@@ -24,27 +24,27 @@ struct ReadingCase
     std::string_view name;
     int index;              // -1: no suffix
     double value;
-    std::uint8_t reason;
+    MeasureReason reason;
     std::int32_t detail;
 };
 
 // The readings of a measured stereo second, as the measuring steps record them.
 const ReadingCase readingCases[] = {
-    { AnalysisKind::loudness, "integratedLufs", -1, -23.0, 0, 0 },
-    { AnalysisKind::loudness, "truePeakDb", -1, -22.96, 0, 0 },
-    { AnalysisKind::loudness, "loudnessRangeLu", -1, 0.0, 4, 2 },   // too short for a range
-    { AnalysisKind::loudness, "tailFrames", -1, 0.0, 0, 0 },
-    { AnalysisKind::loudness, "momentaryWindowFrames", -1, 19200.0, 0, 0 },
-    { AnalysisKind::clipRuns, "samplePeak", -1, 1.0, 0, 0 },
-    { AnalysisKind::clipRuns, "runCount", -1, 3.0, 0, 0 },
-    { AnalysisKind::clipRuns, "dcOffset", 0, 0.001, 0, 0 },
-    { AnalysisKind::clipRuns, "dcOffset", 1, -0.002, 0, 0 },
-    { AnalysisKind::traces, "sampleRate", -1, 48000.0, 0, 0 },
-    { AnalysisKind::waveform, "leafFrames", -1, 256.0, 0, 0 },
-    { AnalysisKind::waveform, "rightPresent", -1, 1.0, 0, 0 },
-    { AnalysisKind::excursions, "thresholdDbTp", -1, -8.0, 0, 0 },
-    { AnalysisKind::excursions, "runCount", -1, 20.0, 0, 0 },
-    { AnalysisKind::excursions, "p90Ms", -1, 0.5, 0, 0 },
+    { AnalysisKind::loudness, "integratedLufs", -1, -23.0, MeasureReason::none, 0 },
+    { AnalysisKind::loudness, "truePeakDb", -1, -22.96, MeasureReason::none, 0 },
+    { AnalysisKind::loudness, "loudnessRangeLu", -1, 0.0, MeasureReason::tooShort, 2 },   // too short for a range
+    { AnalysisKind::loudness, "tailFrames", -1, 0.0, MeasureReason::none, 0 },
+    { AnalysisKind::loudness, "momentaryWindowFrames", -1, 19200.0, MeasureReason::none, 0 },
+    { AnalysisKind::clipRuns, "samplePeak", -1, 1.0, MeasureReason::none, 0 },
+    { AnalysisKind::clipRuns, "runCount", -1, 3.0, MeasureReason::none, 0 },
+    { AnalysisKind::clipRuns, "dcOffset", 0, 0.001, MeasureReason::none, 0 },
+    { AnalysisKind::clipRuns, "dcOffset", 1, -0.002, MeasureReason::none, 0 },
+    { AnalysisKind::traces, "sampleRate", -1, 48000.0, MeasureReason::none, 0 },
+    { AnalysisKind::waveform, "leafFrames", -1, 256.0, MeasureReason::none, 0 },
+    { AnalysisKind::waveform, "rightPresent", -1, 1.0, MeasureReason::none, 0 },
+    { AnalysisKind::excursions, "thresholdDbTp", -1, -8.0, MeasureReason::none, 0 },
+    { AnalysisKind::excursions, "runCount", -1, 20.0, MeasureReason::none, 0 },
+    { AnalysisKind::excursions, "p90Ms", -1, 0.5, MeasureReason::none, 0 },
 };
 
 struct ArrayCase
@@ -125,17 +125,17 @@ std::unique_ptr<MeasuredSession> measuredSession()
     for (std::size_t k = 0; k < analysisKindCount; ++k)
     {
         AnalysisItem& item = s->items[k];
-        item.kind = static_cast<std::uint8_t> (k);
+        item.kind = static_cast<AnalysisKind> (k);
         item.key = k == 5 ? analysisKey ^ 24 : analysisKey;
-        item.state = static_cast<std::uint8_t> (ItemState::notRun);
-        item.reason = k == 5 ? 3 : 8;
+        item.state = ItemState::notRun;
+        item.reason = k == 5 ? MeasureReason::unsupported : MeasureReason::notImplemented;
     }
     for (AnalysisKind done : { AnalysisKind::loudness, AnalysisKind::clipRuns, AnalysisKind::traces,
                                AnalysisKind::waveform, AnalysisKind::excursions })
     {
         AnalysisItem& item = s->items[static_cast<std::size_t> (done)];
-        item.state = static_cast<std::uint8_t> (ItemState::done);
-        item.reason = 0;
+        item.state = ItemState::done;
+        item.reason = MeasureReason::none;
         item.frames = 48000;
         item.complete = 1;
     }
@@ -226,12 +226,12 @@ void expectMeasuredItems (const AnalysisItems& packed)
     ASSERT_EQ (items.size(), analysisKindCount);
     for (std::size_t k = 0; k < analysisKindCount; ++k)
     {
-        EXPECT_EQ (items[k].kind, k);
+        EXPECT_EQ (items[k].kind, static_cast<AnalysisKind> (k));
         EXPECT_EQ (items[k].key, k == 5 ? analysisKey ^ 24 : k == 12 ? analysisKey ^ 0x77 : analysisKey) << k;
     }
-    EXPECT_EQ (items[5].state, 2);
-    EXPECT_EQ (items[5].reason, 3);
-    EXPECT_EQ (items[9].reason, 8);
+    EXPECT_EQ (items[5].state, ItemState::notRun);
+    EXPECT_EQ (items[5].reason, MeasureReason::unsupported);
+    EXPECT_EQ (items[9].reason, MeasureReason::notImplemented);
     EXPECT_EQ (items[9].readings, nullptr) << "an item without readings gets no list";
     EXPECT_EQ (items[9].arrays, nullptr);
     EXPECT_EQ (items[2].arrays, nullptr);
@@ -245,10 +245,10 @@ void expectMeasuredItems (const AnalysisItems& packed)
         ASSERT_NE (o, nullptr) << name;
         EXPECT_EQ (o->reason, c.reason) << name;
         EXPECT_EQ (o->detail, c.detail) << name;
-        EXPECT_EQ (o->valid, c.reason == 0 ? 1 : 0) << name;
+        EXPECT_EQ (o->valid, c.reason == MeasureReason::none ? 1 : 0) << name;
         double value = 0.0;
-        EXPECT_EQ (findReading (&item, name, value), c.reason == 0) << name;
-        EXPECT_EQ (value, c.reason == 0 ? c.value : 0.0) << name;
+        EXPECT_EQ (findReading (&item, name, value), c.reason == MeasureReason::none) << name;
+        EXPECT_EQ (value, c.reason == MeasureReason::none ? c.value : 0.0) << name;
     }
     EXPECT_EQ (items[0].readingCount, 5u);
     EXPECT_EQ (items[12].readingCount, 3u);
@@ -292,9 +292,9 @@ TEST (AnalysisItems, AnEmptyRecordAndAPackOfNothingHoldNoBuffers)
     EXPECT_EQ (AnalysisItems::largestBuffer (nullptr, 0), 0u);
 
     AnalysisItem bare;
-    bare.kind = 9;
-    bare.state = 2;
-    bare.reason = 8;
+    bare.kind = AnalysisKind::crest;
+    bare.state = ItemState::notRun;
+    bare.reason = MeasureReason::notImplemented;
     bare.readingCount = 3;   // no list behind the counts: nothing to copy
     bare.arrayCount = 1;
     EXPECT_EQ (AnalysisItems::packedSize (&bare, 1), sizeof (AnalysisItem));
@@ -302,8 +302,8 @@ TEST (AnalysisItems, AnEmptyRecordAndAPackOfNothingHoldNoBuffers)
     ASSERT_TRUE (packed.pack (&bare, 1));
     ASSERT_EQ (packed.items().size(), 1u);
     const AnalysisItem& copy = packed.items()[0];
-    EXPECT_EQ (copy.kind, 9);
-    EXPECT_EQ (copy.reason, 8);
+    EXPECT_EQ (copy.kind, AnalysisKind::crest);
+    EXPECT_EQ (copy.reason, MeasureReason::notImplemented);
     EXPECT_EQ (copy.readings, nullptr);
     EXPECT_EQ (copy.readingCount, 0u);
     EXPECT_EQ (copy.arrays, nullptr);
@@ -382,7 +382,7 @@ TEST (ObservationStore, RefusesThe257thReadingAndThe17thArrayWritingNothing)
     auto store = std::make_unique<ObservationStore>();
     const std::string longest (ObservationStore::longestName, 'n');
     for (std::uint32_t i = 0; i < ObservationStore::readingCapacity; ++i)
-        recordObservation (*store, longest, static_cast<double> (i), 9, 0, 0);
+        recordObservation (*store, longest, static_cast<double> (i), 9, MeasureReason::none, 0);
     ASSERT_EQ (store->count, 256u);
     EXPECT_EQ (store->readings[255].name.size(), 63u);
 
@@ -401,8 +401,8 @@ TEST (ObservationStore, RefusesThe257thReadingAndThe17thArrayWritingNothing)
 
     std::vector<unsigned char> before (sizeof (ObservationStore));
     std::memcpy (before.data(), static_cast<const void*> (store.get()), before.size());
-    recordObservation (*store, longest, 1.0, 9, 0, 0);
-    recordObservation (*store, "x", 1.0, -1, 7, 0);
+    recordObservation (*store, longest, 1.0, 9, MeasureReason::none, 0);
+    recordObservation (*store, "x", 1.0, -1, MeasureReason::noSignal, 0);
     EXPECT_EQ (recordArray (*store, "more", 1, 2, 2, 1, axis), nullptr);
     EXPECT_EQ (recordArray (*store, "none", 1, 0, 0, 1, axis), nullptr);
     EXPECT_EQ (std::memcmp (before.data(), static_cast<const void*> (store.get()), before.size()), 0);

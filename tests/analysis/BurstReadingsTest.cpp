@@ -100,7 +100,7 @@ TEST (BurstReadings, RecordsFiftyEightReadingsAndFourArrays)
     EXPECT_EQ (st.store->readings[31].name, "hopSamples[1]");
     EXPECT_EQ (st.store->readings[57].name, "eventCountLowerBound[1]");
     for (std::uint64_t i = 0; i < 58; ++i)
-        EXPECT_EQ (st.store->readings[i].reason, 0) << st.store->readings[i].name;
+        EXPECT_EQ (st.store->readings[i].reason, MeasureReason::none) << st.store->readings[i].name;
 
     ASSERT_EQ (st.store->arrayCount, 4u);
     const char* arrays[] = { "midEvents", "midIntervals", "sideEvents", "sideIntervals" };
@@ -149,9 +149,9 @@ TEST (BurstReadings, AMonoSourceHasNoSide)
     Store st (*a);
     recordBurstReadings (*st.store, *a);
     EXPECT_EQ (st.value ("sideAbsent"), 1.0);
-    EXPECT_EQ (st.find ("bandEnergy[0]")->reason, 0);
+    EXPECT_EQ (st.find ("bandEnergy[0]")->reason, MeasureReason::none);
     EXPECT_GT (st.find ("bandEnergy[0]")->value, 0.0);
-    EXPECT_EQ (st.find ("bandEnergy[1]")->reason, 3);
+    EXPECT_EQ (st.find ("bandEnergy[1]")->reason, MeasureReason::unsupported);
     EXPECT_EQ (st.find ("bandEnergy[1]")->valid, 0);
     EXPECT_EQ (st.value ("zeroBaselineHops[1]"), 100.0) << "the silent side has no baseline";
     EXPECT_EQ (st.value ("onsetCount[1]"), 0.0);

@@ -38,7 +38,7 @@ TEST (FindingGrading, WithoutItemsEveryFindingIsPendingAndANote)
         {
             const Finding& f = findings.slots[k];
             EXPECT_EQ (f.state, FindingState::notGraded) << k;
-            EXPECT_EQ (f.reason, 1) << k;
+            EXPECT_EQ (f.reason, MeasureReason::pending) << k;
             EXPECT_EQ (f.findingClass, config::FindingClass::note) << k << ": even where the built-in class is an error";
             EXPECT_EQ (f.value1, 0.0) << k;
             EXPECT_EQ (f.handledBy, HandledBy::nothing) << k;
@@ -53,7 +53,7 @@ TEST (FindingGrading, AStoppedItemLeavesItsFindingsUnmeasuredWithItsReason)
     items.reading (AnalysisKind::loudness, "integratedLufs", -20.0).state (AnalysisKind::loudness, ItemState::stopped, 2);
     const Finding quiet = findingSlot (gradeFindings (items.context()), FindingKind::tooQuiet);
     EXPECT_EQ (quiet.state, FindingState::notGraded);
-    EXPECT_EQ (quiet.reason, 2);
+    EXPECT_EQ (quiet.reason, MeasureReason::cancelled);
     EXPECT_EQ (quiet.value1, 0.0);
 }
 
@@ -77,18 +77,18 @@ TEST (FindingGrading, LookupTellsWhyAReadingIsMissing)
         const AnalysisItem* item;
         std::string_view name;
         bool present;
-        std::uint8_t reason;
+        MeasureReason reason;
     };
     const Case cases[] {
-        { loudness, "integratedLufs", true, 0 },
-        { loudness, "truePeakDb", false, 5 },
-        { loudness, "momentary", false, 5 },
-        { loudness, "lra", false, 7 },
-        { loudness, "integrated", false, 3 },
-        { loudness, "integratedLufs[0]", false, 3 },
-        { findingItem (c, AnalysisKind::traces), "sampleRate", false, 1 },
-        { findingItem (c, AnalysisKind::stereo), "correlation", false, 0 },
-        { nullptr, "integratedLufs", false, 1 },
+        { loudness, "integratedLufs", true, MeasureReason::none },
+        { loudness, "truePeakDb", false, MeasureReason::nonFinite },
+        { loudness, "momentary", false, MeasureReason::nonFinite },
+        { loudness, "lra", false, MeasureReason::noSignal },
+        { loudness, "integrated", false, MeasureReason::unsupported },
+        { loudness, "integratedLufs[0]", false, MeasureReason::unsupported },
+        { findingItem (c, AnalysisKind::traces), "sampleRate", false, MeasureReason::pending },
+        { findingItem (c, AnalysisKind::stereo), "correlation", false, MeasureReason::none },
+        { nullptr, "integratedLufs", false, MeasureReason::pending },
     };
     for (const Case& k : cases)
     {
@@ -106,10 +106,10 @@ TEST (FindingGrading, AMissingItemOrReadingGivesTheFindingItsReason)
         .reading (AnalysisKind::loudness, "truePeakDb", infinity);
     const Findings findings = gradeFindings (items.context());
     EXPECT_EQ (findingSlot (findings, FindingKind::tooQuiet).state, FindingState::absent);
-    EXPECT_EQ (findingSlot (findings, FindingKind::alreadyLimited).reason, 5) << "a valid reading without a finite value";
-    EXPECT_EQ (findingSlot (findings, FindingKind::clipping).reason, 3) << "a done item without the reading";
-    EXPECT_EQ (findingSlot (findings, FindingKind::dualMono).reason, 1) << "no stereo item";
-    EXPECT_EQ (findingSlot (findings, FindingKind::hum).reason, 1);
+    EXPECT_EQ (findingSlot (findings, FindingKind::alreadyLimited).reason, MeasureReason::nonFinite) << "a valid reading without a finite value";
+    EXPECT_EQ (findingSlot (findings, FindingKind::clipping).reason, MeasureReason::unsupported) << "a done item without the reading";
+    EXPECT_EQ (findingSlot (findings, FindingKind::dualMono).reason, MeasureReason::pending) << "no stereo item";
+    EXPECT_EQ (findingSlot (findings, FindingKind::hum).reason, MeasureReason::pending);
     EXPECT_EQ (findingSlot (findings, FindingKind::tooShort).state, FindingState::absent) << "the source's format suffices";
 }
 
@@ -158,7 +158,7 @@ TEST (FindingGrading, ConfidenceBelowTheBoundIsDoubtfulAndBothAreClamped)
         f.value1 = 42.0;
         markDoubtful (c, f, k.confidence, k.severity);
         EXPECT_EQ (f.state, FindingState::found);
-        EXPECT_EQ (f.reason, 0);
+        EXPECT_EQ (f.reason, MeasureReason::none);
         EXPECT_EQ (f.confidence, k.keptConfidence);
         EXPECT_EQ (f.severity, k.keptSeverity);
         EXPECT_EQ (f.doubtful, k.doubtful) << k.confidence;
@@ -208,7 +208,7 @@ TEST (FindingGrading, TheBuiltInClassesStandUnderTheKindsNames)
         const Finding f = findingClass (c, findingKindNames[k], HandledBy::nothing);
         EXPECT_EQ (f.findingClass, expected[k]) << findingKindNames[k];
         EXPECT_EQ (f.state, FindingState::notGraded);
-        EXPECT_EQ (f.reason, 1);
+        EXPECT_EQ (f.reason, MeasureReason::pending);
     }
 }
 

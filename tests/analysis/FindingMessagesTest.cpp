@@ -263,7 +263,7 @@ TEST (FindingMessages, OnlyFindingsWithAMessageTakeASlotInKindOrder)
     findings.slots[13].state = FindingState::found;
     findings.slots[3].state = FindingState::found;
     findings.slots[8].state = FindingState::notGraded;
-    findings.slots[8].reason = 2;
+    findings.slots[8].reason = MeasureReason::cancelled;
     findings.slots[8].value1 = 16000;
     const FindingMessages m = findingMessages (findings);
     ASSERT_EQ (m.count, 3);
@@ -286,7 +286,7 @@ TEST (FindingMessages, NumbersTakeTheirUnitsAndDecimals)
     auto found = [] (double v1, double v2, double v3, FindingClass c = FindingClass::warning) {
         Finding f;
         f.state = FindingState::found;
-        f.reason = 0;
+        f.reason = MeasureReason::none;
         f.value1 = v1;
         f.value2 = v2;
         f.value3 = v3;
@@ -339,7 +339,7 @@ TEST (FindingMessagesDeathTest, ABrokenBuildStops)
     EXPECT_DEATH ((void) measurementReasonTerm (0), "");
     EXPECT_DEATH ((void) measurementReasonTerm (14), "");
     Finding unmeasured;
-    unmeasured.reason = 0;
+    unmeasured.reason = MeasureReason::none;
     EXPECT_DEATH ((void) findingMessage (FindingKind::clipping, unmeasured), "");
     Finding found;
     found.state = FindingState::found;
@@ -355,7 +355,7 @@ TEST (FindingMessages, EveryMessageFitsItsRowAndRenders)
         for (std::uint8_t reason = 1; reason <= 13; ++reason)
         {
             Finding f;
-            f.reason = reason;
+            f.reason = static_cast<MeasureReason> (reason);
             findings.emplace_back (static_cast<FindingKind> (k), f);
         }
     for (std::size_t k = 0; k < findingKindCount; ++k)
@@ -366,7 +366,7 @@ TEST (FindingMessages, EveryMessageFitsItsRowAndRenders)
                     {
                         Finding f;
                         f.state = FindingState::found;
-                        f.reason = 0;
+                        f.reason = MeasureReason::none;
                         f.findingClass = c;
                         f.detailCount = detail;
                         f.doubtful = doubtful;

@@ -78,7 +78,7 @@ TEST (ForensicReadings, SixteenBitNoiseInATwentyFourBitContainerLeavesEightLowBi
     EXPECT_EQ (minExactPcmBits (*s.store, 24), 8);
     EXPECT_EQ (minExactPcmBits (*s.store, 0), 0);
     EXPECT_EQ (s.at ("grid.alwaysZeroLowBits[1]").valid, 0);
-    EXPECT_EQ (s.at ("grid.alwaysZeroLowBits[1]").reason, 3);
+    EXPECT_EQ (s.at ("grid.alwaysZeroLowBits[1]").reason, MeasureReason::unsupported);
 }
 
 TEST (ForensicReadings, PlusOneIsOutsideThePcmRangeAndMinusOneIsNot)
@@ -115,9 +115,9 @@ TEST (ForensicReadings, AllZerosHaveNoGrid)
     EXPECT_EQ (s.value ("grid.firstMaxGridSample[0]"), -1.0);
     const Observation& bits = s.at ("grid.minExactPcmBits[0]");
     EXPECT_EQ (bits.valid, 0);
-    EXPECT_EQ (bits.reason, 7);
+    EXPECT_EQ (bits.reason, MeasureReason::noSignal);
     EXPECT_EQ (bits.detail, 9);
-    EXPECT_EQ (s.at ("grid.alwaysZeroLowBits[0]").reason, 3);
+    EXPECT_EQ (s.at ("grid.alwaysZeroLowBits[0]").reason, MeasureReason::unsupported);
 }
 
 TEST (ForensicReadings, AFewFinerSamplesMoveTheExactButNotTheRobustGrid)
@@ -154,7 +154,7 @@ TEST (ForensicReadings, AStereoItemHoldsItsReadingsInOrder)
     EXPECT_EQ (s.value ("windowSamples"), 16384.0);
     EXPECT_EQ (s.value ("tailUncoveredSamples"), 50000.0 - (4 * 8192 + 16384)) << "the fifth window ends at 49152";
     EXPECT_EQ (s.value ("grid.minExactPcmBits[1]"), 24.0);
-    EXPECT_EQ (s.at ("grid.alwaysZeroLowBits[1]").reason, 3) << "a float source has no declared depth";
+    EXPECT_EQ (s.at ("grid.alwaysZeroLowBits[1]").reason, MeasureReason::unsupported) << "a float source has no declared depth";
     EXPECT_EQ (s.value ("grid.alwaysZeroLowBits[1]"), 0.0);
 
     ASSERT_EQ (s.store->arrayCount, 2u);
@@ -201,13 +201,13 @@ TEST (ForensicReadings, WallReadingsCarryTheOutcomeOnTheCutoffAlone)
     Store q = recorded (*quiet, 16);
     EXPECT_EQ (q.value ("wall.reason[0]"), 5.0);
     EXPECT_EQ (q.value ("wall.reason"), 5.0);
-    EXPECT_EQ (q.at ("wall.cutoffHz").reason, 7);
+    EXPECT_EQ (q.at ("wall.cutoffHz").reason, MeasureReason::noSignal);
     EXPECT_EQ (q.at ("wall.cutoffHz").detail, 5);
 
     const std::vector<float> brief (5000, 0.25f);
     auto b = fed ({ &brief });
     Store t = recorded (*b, 16);
-    EXPECT_EQ (t.at ("wall.cutoffHz").reason, 4) << "too short";
+    EXPECT_EQ (t.at ("wall.cutoffHz").reason, MeasureReason::tooShort) << "too short";
     EXPECT_EQ (t.at ("wall.cutoffHz").detail, 3);
 }
 
@@ -227,7 +227,7 @@ TEST (ForensicReadings, AResetWallResultIsPending)
     EXPECT_EQ (s.value ("wall.emptyAboveReason[1]"), 1.0);
     const Observation& cutoff = s.at ("wall.cutoffHz[1]");
     EXPECT_EQ (cutoff.valid, 0);
-    EXPECT_EQ (cutoff.reason, 7);
+    EXPECT_EQ (cutoff.reason, MeasureReason::noSignal);
     EXPECT_EQ (cutoff.detail, 1);
 }
 

@@ -28,8 +28,8 @@ TEST (ForensicsAnalyzer, SetUpSizesEverythingFromTheGeometry)
     EXPECT_EQ (a->searchFromCell, 41) << "never below the plateau span";
     EXPECT_EQ (a->distinctTableSize, 131072u);
     EXPECT_EQ (a->grid[1].maxGridExponent, -1);
-    EXPECT_EQ (a->walls[2].reason, 1);
-    EXPECT_EQ (a->walls[2].secondReason, 1);
+    EXPECT_EQ (a->walls[2].reason, WallStatus::pending);
+    EXPECT_EQ (a->walls[2].secondReason, WallStatus::pending);
     EXPECT_EQ (a->distinct[0], -1);
     EXPECT_EQ (a->distinct[2 * 131072 - 1], -1);
 
@@ -111,7 +111,7 @@ TEST (ForensicsAnalyzer, FindsTheWallOfABrickWallLowPass)
     ASSERT_TRUE (feedAll (*a, { &walled }));
     const WallResult& w = a->walls[0];
     EXPECT_EQ (w.valid, 1);
-    EXPECT_EQ (w.reason, 0);
+    EXPECT_EQ (w.reason, WallStatus::found);
     EXPECT_NEAR (w.cutoffHz, 16000.0, 200.0);
     EXPECT_GE (w.dropDb, 24.0);
     EXPECT_EQ (w.framesUsed, 63) << "(2^19 − 2^14) / 2^13 + 1 windows";
@@ -131,17 +131,17 @@ TEST (ForensicsAnalyzer, PlainNoiseAndSilenceHaveNoWall)
     ASSERT_NE (a, nullptr);
     ASSERT_TRUE (feedAll (*a, { &white, &silence }));
     EXPECT_EQ (a->walls[0].valid, 0);
-    EXPECT_NE (a->walls[0].reason, 0);
+    EXPECT_NE (a->walls[0].reason, WallStatus::found);
     EXPECT_EQ (a->walls[1].valid, 0);
-    EXPECT_EQ (a->walls[1].reason, 5);
-    EXPECT_EQ (a->walls[1].emptyAboveReason, 5);
+    EXPECT_EQ (a->walls[1].reason, WallStatus::noPower);
+    EXPECT_EQ (a->walls[1].emptyAboveReason, WallStatus::noPower);
     EXPECT_EQ (a->walls[1].peakCellPower, 0.0);
 
     const std::vector<float> shortOne (1000, 0.1f);
     auto b = prepared (44100.0, 1);
     ASSERT_TRUE (feedAll (*b, { &shortOne }));
-    EXPECT_EQ (b->walls[0].reason, 3) << "no window completed";
-    EXPECT_EQ (b->walls[1].reason, 3);
+    EXPECT_EQ (b->walls[0].reason, WallStatus::tooShort) << "no window completed";
+    EXPECT_EQ (b->walls[1].reason, WallStatus::tooShort);
 }
 
 TEST (ForensicsAnalyzer, TheSearchNeverReadsBelowTheFirstCell)

@@ -111,7 +111,7 @@ TEST (HumAnalyzer, FindsAToneInTheQuietPassagesOfEachChannel)
         const HumChannel& h = a->tracks[c];
         EXPECT_EQ (h.stretches, 4) << c;
         EXPECT_EQ (h.eligibleStretches, 4) << c;
-        EXPECT_EQ (h.reason, 0) << c;
+        EXPECT_EQ (h.reason, HumStatus::decided) << c;
         EXPECT_EQ (h.mains, 1) << c;
         EXPECT_EQ (h.chosen, 0) << c;
         const HumCandidate& k = h.candidates[0];
@@ -148,7 +148,7 @@ TEST (HumAnalyzer, ALineHalfAHertzAndMoreAwayIsNotMainsHum)
     const auto mono = passages (50.6, -60.0, 3);
     feedAll (*a, { &mono });
     const HumChannel& h = a->tracks[0];
-    EXPECT_EQ (h.reason, 0);
+    EXPECT_EQ (h.reason, HumStatus::decided);
     EXPECT_EQ (h.mains, 0);
     EXPECT_EQ (h.candidates[0].found, 0);
     EXPECT_EQ (h.candidates[1].found, 0);
@@ -166,7 +166,7 @@ TEST (HumAnalyzer, DigitalSilenceFormsNoStretch)
     EXPECT_GT (h.windows, 0u);
     EXPECT_EQ (h.silentWindows, h.windows);
     EXPECT_EQ (h.stretches, 0);
-    EXPECT_EQ (h.reason, 6);
+    EXPECT_EQ (h.reason, HumStatus::noStretch);
 }
 
 TEST (HumAnalyzer, HolesEndStretchesAndMissingChannelsAreHoles)
@@ -182,9 +182,9 @@ TEST (HumAnalyzer, HolesEndStretchesAndMissingChannelsAreHoles)
     // Windows 2 and 3 hold the hole; window 4 is the only quiet one after it.
     EXPECT_EQ (a->tracks[0].holedWindows, 2u);
     EXPECT_EQ (a->tracks[0].stretches, 1);
-    EXPECT_EQ (a->tracks[0].reason, 7);
+    EXPECT_EQ (a->tracks[0].reason, HumStatus::oneStretch);
     EXPECT_EQ (a->tracks[1].holedWindows, a->tracks[1].windows);
-    EXPECT_EQ (a->tracks[1].reason, 5);
+    EXPECT_EQ (a->tracks[1].reason, HumStatus::noUsableWindow);
 
     EXPECT_FALSE (a->feed (block, 1, 1)) << "finished";
     auto b = prepared (rate, 1);
@@ -210,7 +210,7 @@ TEST (HumAnalyzer, OfTwoConfirmedMainsTheMoreProminentIsChosen)
         const HumChannel& h = a->tracks[0];
         EXPECT_EQ (h.candidates[0].confirmed, 1);
         EXPECT_EQ (h.candidates[1].confirmed, 1);
-        EXPECT_EQ (h.reason, 0);
+        EXPECT_EQ (h.reason, HumStatus::decided);
         EXPECT_EQ (h.chosen, k.chosen) << k.fiftyDb;
         EXPECT_EQ (h.mains, k.chosen + 1);
     }
@@ -228,8 +228,8 @@ TEST (HumAnalyzer, BinsWiderThanTenTwentySeventhsOfAHertzCannotJudgeHum)
     const float* block[] { quiet.data(), quiet.data() };
     ASSERT_TRUE (a.feed (block, 2, static_cast<std::int64_t> (quiet.size())));
     a.finish();
-    EXPECT_EQ (a.tracks[0].reason, 3);
-    EXPECT_EQ (a.tracks[1].reason, 3);
+    EXPECT_EQ (a.tracks[0].reason, HumStatus::tooCoarse);
+    EXPECT_EQ (a.tracks[1].reason, HumStatus::tooCoarse);
 }
 
 TEST (HumAnalyzer, FindsFiftyHertzHumAtFortyEightKilohertz)
@@ -240,7 +240,7 @@ TEST (HumAnalyzer, FindsFiftyHertzHumAtFortyEightKilohertz)
     feedAll (*a, { &mono });
     const HumChannel& h = a->tracks[0];
     EXPECT_EQ (h.stretches, 4);
-    EXPECT_EQ (h.reason, 0);
+    EXPECT_EQ (h.reason, HumStatus::decided);
     EXPECT_EQ (h.mains, 1);
     EXPECT_NEAR (h.candidates[0].fundamentalHz, 50.0, 0.1);
 }

@@ -93,18 +93,18 @@ TEST (HumFindings, ChannelVerdictsGiveTheReasonWhenNoLineIsFound)
     failed.reading (AnalysisKind::hum, "reason", 4, 0).reading (AnalysisKind::hum, "reason", 5, 1);
     const Finding f = gradeHum (failed.context(), false);
     EXPECT_EQ (f.state, FindingState::notGraded);
-    EXPECT_EQ (f.reason, 4);
+    EXPECT_EQ (f.reason, MeasureReason::tooShort);
 
     SourceItems seen;
     seen.reading (AnalysisKind::hum, "reason", 7, 0).array (AnalysisKind::hum, "candidates", 36, candidateRows ({ { 0, 1 } }));
-    EXPECT_EQ (gradeHum (seen.context (1), false).reason, 7);
+    EXPECT_EQ (gradeHum (seen.context (1), false).reason, MeasureReason::noSignal);
 
     SourceItems unseen;
     unseen.reading (AnalysisKind::hum, "reason", 7, 0).array (AnalysisKind::hum, "candidates", 36, candidateRows ({ { 1, 1 } }));
     EXPECT_EQ (gradeHum (unseen.context (1), false).state, FindingState::absent) << "the seen row is another channel's";
 
     SourceItems verdictless;
-    EXPECT_EQ (gradeHum (verdictless.context (1), false).reason, 4) << "no verdict counts as code 4";
+    EXPECT_EQ (gradeHum (verdictless.context (1), false).reason, MeasureReason::tooShort) << "no verdict counts as code 4";
 
     SourceItems found;
     found.reading (AnalysisKind::hum, "reason", 3, 0);
@@ -115,16 +115,16 @@ TEST (HumFindings, ChannelVerdictsGiveTheReasonWhenNoLineIsFound)
 TEST (HumFindings, TheHumItemMustHaveReadings)
 {
     SourceItems missing (10);
-    EXPECT_EQ (gradeHum (missing.context(), false).reason, 1);
+    EXPECT_EQ (gradeHum (missing.context(), false).reason, MeasureReason::pending);
 
     SourceItems stopped;
     line (stopped, 0, 0, 30.0);
     stopped.state (AnalysisKind::hum, ItemState::stopped, 2);
-    EXPECT_EQ (gradeHum (stopped.context(), false).reason, 2);
+    EXPECT_EQ (gradeHum (stopped.context(), false).reason, MeasureReason::cancelled);
 
     SourceItems notRunEmpty;
     notRunEmpty.state (AnalysisKind::hum, ItemState::notRun, 0);
-    EXPECT_EQ (gradeHum (notRunEmpty.context(), false).reason, 3);
+    EXPECT_EQ (gradeHum (notRunEmpty.context(), false).reason, MeasureReason::unsupported);
 
     SourceItems notRunHolding;
     line (notRunHolding, 0, 0, 30.0);
@@ -147,7 +147,7 @@ TEST (HumFindings, AWanderingLineIsAlwaysDoubtful)
     EXPECT_TRUE (f.doubtful);
     EXPECT_EQ (f.findingClass, config::FindingClass::note);
     EXPECT_EQ (gradeHum (items.context (1), false).state, FindingState::absent) << "code 9 has no hum of its own";
-    EXPECT_EQ (gradeHum (items.context(), false).reason, 4) << "channel 1 without a verdict";
+    EXPECT_EQ (gradeHum (items.context(), false).reason, MeasureReason::tooShort) << "channel 1 without a verdict";
 }
 
 TEST (HumFindings, WithoutTonePowerTheHumHasNoSeverity)

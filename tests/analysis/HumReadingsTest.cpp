@@ -143,7 +143,7 @@ TEST (HumReadings, ASourceShorterThanOneWindowIsTooShortInEveryChannel)
         {
             const Observation& o = s.find (name + i);
             EXPECT_EQ (o.valid, 0) << name;
-            EXPECT_EQ (o.reason, 4) << name;
+            EXPECT_EQ (o.reason, MeasureReason::tooShort) << name;
             EXPECT_EQ (o.detail, 4) << name;
         }
     }
@@ -153,19 +153,19 @@ TEST (HumReadings, VerdictsOfChannelsTheAnalyserDoesNotHoldOrHasNotFinished)
 {
     auto a = prepared (rate, 1);
     ASSERT_NE (a, nullptr);
-    EXPECT_EQ (humVerdict (*a, 1).status, 1);
-    EXPECT_EQ (humVerdict (*a, -1).status, 1);
+    EXPECT_EQ (humVerdict (*a, 1).status, HumStatus::noSuchChannel);
+    EXPECT_EQ (humVerdict (*a, -1).status, HumStatus::noSuchChannel);
     const HumVerdict open = humVerdict (*a, 0);
-    EXPECT_EQ (open.status, 2);
+    EXPECT_EQ (open.status, HumStatus::notFinished);
     EXPECT_EQ (open.valid, 0);
     EXPECT_EQ (open.peak.bin, -1);
-    EXPECT_EQ (humVerdict (HumAnalyzer {}, 0).status, 1);
+    EXPECT_EQ (humVerdict (HumAnalyzer {}, 0).status, HumStatus::noSuchChannel);
 
     const auto silence = std::vector<float> (static_cast<std::size_t> (12.0 * rate), 0.0f);
     feedAll (*a, { &silence });
     const Store s (*a);
     EXPECT_EQ (s.value ("reason[0]"), 6.0);
     const Observation& f = s.find ("fundamentalHz[0]");
-    EXPECT_EQ (f.reason, 7);
+    EXPECT_EQ (f.reason, MeasureReason::noSignal);
     EXPECT_EQ (f.detail, 6);
 }

@@ -58,8 +58,8 @@ TEST (LevelFindings, DcOffsetByChannel)
 
     SourceItems items;
     items.reading (AnalysisKind::clipRuns, "dcOffset", 0.5, 0).reading (AnalysisKind::clipRuns, "dcOffset", 0.0, 1, 5);
-    EXPECT_EQ (gradeDcOffset (items.context()).reason, 5) << "the first channel whose offset is missing";
-    EXPECT_EQ (gradeDcOffset (items.context (0)).reason, 3) << "no channel";
+    EXPECT_EQ (gradeDcOffset (items.context()).reason, MeasureReason::nonFinite) << "the first channel whose offset is missing";
+    EXPECT_EQ (gradeDcOffset (items.context (0)).reason, MeasureReason::unsupported) << "no channel";
 }
 
 TEST (LevelFindings, ClippingKeepsTheFirstRunsASecondApart)
@@ -131,7 +131,7 @@ TEST (LevelFindings, BitsUnusedCountsFromTheEmptiestChannel)
     floating.reading (AnalysisKind::forensics, "grid.alwaysZeroLowBits", 0, 0).reading (AnalysisKind::forensics, "grid.alwaysZeroLowBits", 0, 1);
     const Finding f = gradeBitsUnused (floating.context (2, 48000, 480000, 0));
     EXPECT_EQ (f.state, FindingState::notGraded);
-    EXPECT_EQ (f.reason, 3) << "a float source has no integer depth";
+    EXPECT_EQ (f.reason, MeasureReason::unsupported) << "a float source has no integer depth";
 }
 
 TEST (LevelFindings, EdgeSilenceAndItsReasons)
@@ -157,13 +157,13 @@ TEST (LevelFindings, EdgeSilenceAndItsReasons)
 
     SourceItems zeroRate;
     zeroRate.reading (AnalysisKind::traces, "sampleRate", 0);
-    EXPECT_EQ (gradeEdgeSilence (zeroRate.context()).reason, 3);
+    EXPECT_EQ (gradeEdgeSilence (zeroRate.context()).reason, MeasureReason::unsupported);
 
     SourceItems unsure;
     unsure.reading (AnalysisKind::traces, "sampleRate", 48000)
         .reading (AnalysisKind::traces, "leadingSilenceSamples", 100)
         .reading (AnalysisKind::traces, "trailingSilenceSamples", 0, -1, 4);
-    EXPECT_EQ (gradeEdgeSilence (unsure.context()).reason, 3) << "the leading edge's validity comes before the trailing samples";
+    EXPECT_EQ (gradeEdgeSilence (unsure.context()).reason, MeasureReason::unsupported) << "the leading edge's validity comes before the trailing samples";
 
     SourceItems invalid;
     invalid.reading (AnalysisKind::traces, "sampleRate", 48000)
@@ -171,10 +171,10 @@ TEST (LevelFindings, EdgeSilenceAndItsReasons)
         .reading (AnalysisKind::traces, "trailingSilenceSamples", 0)
         .reading (AnalysisKind::traces, "leadingSilenceValid", 0)
         .reading (AnalysisKind::traces, "trailingSilenceValid", 1);
-    EXPECT_EQ (gradeEdgeSilence (invalid.context()).reason, 5) << "a validity flag that is not set";
+    EXPECT_EQ (gradeEdgeSilence (invalid.context()).reason, MeasureReason::nonFinite) << "a validity flag that is not set";
 
     SourceItems none (2);
-    EXPECT_EQ (gradeEdgeSilence (none.context()).reason, 1);
+    EXPECT_EQ (gradeEdgeSilence (none.context()).reason, MeasureReason::pending);
 }
 
 TEST (LevelFindings, TooQuietRampsToTheGainOnlyFloor)
@@ -218,7 +218,7 @@ TEST (LevelFindings, TooShortBelowTenSeconds)
 
     const Finding unknown = findingSlot (gradeFindings (items.context (0, 48000, 480000)), FindingKind::tooShort);
     EXPECT_EQ (unknown.state, FindingState::notGraded);
-    EXPECT_EQ (unknown.reason, 1);
+    EXPECT_EQ (unknown.reason, MeasureReason::pending);
 }
 
 TEST (LevelFindings, AlreadyLimitedByItsRatioOrItsClipRate)
@@ -253,14 +253,14 @@ TEST (LevelFindings, AlreadyLimitedByItsRatioOrItsClipRate)
     withoutRuns.reading (AnalysisKind::loudness, "integratedLufs", -14.0).reading (AnalysisKind::loudness, "truePeakDb", -1.0);
     const Finding f = gradeAlreadyLimited (withoutRuns.context());
     EXPECT_EQ (f.state, FindingState::notGraded);
-    EXPECT_EQ (f.reason, 1);
+    EXPECT_EQ (f.reason, MeasureReason::pending);
     EXPECT_EQ (f.value1, 13.0) << "the ratio stays";
 
     SourceItems withoutLength;
     withoutLength.reading (AnalysisKind::loudness, "integratedLufs", -14.0)
         .reading (AnalysisKind::loudness, "truePeakDb", -1.0)
         .reading (AnalysisKind::clipRuns, "runCount", 50);
-    EXPECT_EQ (gradeAlreadyLimited (withoutLength.context (2, 48000, 0)).reason, 1);
+    EXPECT_EQ (gradeAlreadyLimited (withoutLength.context (2, 48000, 0)).reason, MeasureReason::pending);
 }
 
 TEST (LevelFindings, DualMonoAboveOneHalf)

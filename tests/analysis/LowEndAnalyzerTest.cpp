@@ -139,7 +139,7 @@ TEST (LowEndAnalyzer, HistogramsTheSideShareOfEachBlock)
         // a mono signal has no side, one in anti-phase no mid (a share of exactly 1).
         EXPECT_EQ (a->sideHistogram[k.bin], 48000u) << k.antiPhase;
         EXPECT_EQ (a->histogramSamples, 48000u);
-        EXPECT_EQ (a->energyStatus, 0);
+        EXPECT_EQ (a->energyStatus, LowEndStatus::ready);
         EXPECT_DOUBLE_EQ (a->maxShare, k.antiPhase ? 1.0 : 0.0);
     }
 
@@ -194,7 +194,7 @@ TEST (LowEndAnalyzer, CountsHolesAndKeepsTheirBlocks)
     auto b = prepared (builtIn (48000, 0.05, 0), rate, 2, false);
     ASSERT_TRUE (feedAll (*b, right, nullptr));
     EXPECT_EQ (b->absentSamples, right.size());
-    EXPECT_EQ (b->energyStatus, 2);
+    EXPECT_EQ (b->energyStatus, LowEndStatus::noFiniteSample);
 }
 
 TEST (LowEndAnalyzer, FindsTheLoudestNoteAndLendsItsBands)
@@ -207,7 +207,7 @@ TEST (LowEndAnalyzer, FindsTheLoudestNoteAndLendsItsBands)
     ASSERT_NE (split, nullptr);
     ASSERT_TRUE (feedAll (*low, e1, &e1));
     EXPECT_EQ (low->usedWindows, 3u);
-    EXPECT_EQ (low->bandStatus, 0);
+    EXPECT_EQ (low->bandStatus, LowEndStatus::ready);
     ASSERT_GE (low->peakBand, 0);
     EXPECT_EQ (low->bands[low->peakBand].note, 28.0);
     EXPECT_EQ (low->bands[low->secondBand].note, 43.0) << "G2, 98 Hz";
@@ -221,7 +221,7 @@ TEST (LowEndAnalyzer, FindsTheLoudestNoteAndLendsItsBands)
     ASSERT_TRUE (split->adoptBands (*low));
     EXPECT_EQ (split->finished, 1);
     EXPECT_EQ (split->peakBand, low->peakBand);
-    EXPECT_EQ (split->bandStatus, 0);
+    EXPECT_EQ (split->bandStatus, LowEndStatus::ready);
     EXPECT_EQ (split->dutyCounts[low->peakBand], low->dutyCounts[low->peakBand]);
     EXPECT_EQ (split->blockCount, 600u);
     EXPECT_EQ (split->tailUncoveredSamples, low->tailUncoveredSamples);

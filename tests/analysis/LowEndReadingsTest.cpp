@@ -116,18 +116,18 @@ TEST (LowEndReadings, SilenceGivesNoNote)
     const std::vector<float> silence (48000 * 3, 0.0f);
     auto a = measured (0, silence, silence, true);
     ASSERT_NE (a, nullptr);
-    EXPECT_EQ (a->bandStatus, 3);
+    EXPECT_EQ (a->bandStatus, LowEndStatus::noEnergy);
     const Store st (*a);
     for (const char* name : { "peakMidi", "peakNoteHz", "lowestOccupiedMidi", "lowestOccupiedHz" })
     {
         const Observation& o = st.find (name);
         EXPECT_EQ (o.valid, 0) << name;
-        EXPECT_EQ (o.reason, 7) << name;
+        EXPECT_EQ (o.reason, MeasureReason::noSignal) << name;
         EXPECT_EQ (o.detail, 3) << name;
     }
     EXPECT_EQ (st.find ("lowestOccupiedSure").value, 0.0);
-    EXPECT_EQ (st.find ("lowestOccupiedSure").reason, 7);
-    EXPECT_EQ (st.find ("lowSideFraction").reason, 7) << "no low-band energy";
+    EXPECT_EQ (st.find ("lowestOccupiedSure").reason, MeasureReason::noSignal);
+    EXPECT_EQ (st.find ("lowSideFraction").reason, MeasureReason::noSignal) << "no low-band energy";
     EXPECT_EQ (st.find ("lowSideFraction").detail, 3);
 }
 
@@ -149,7 +149,7 @@ TEST (LowEndReadings, NoBandIsSureWhenNoBandIsResolved)
         a->finish();
         // One band at 41.2 Hz on in every window, 10 dB under the loudest on average.
         const std::int32_t e1 = 28 - a->firstNote;
-        a->bandStatus = 0;
+        a->bandStatus = LowEndStatus::ready;
         a->bandShare = 0.5;
         a->dutyWindows = 10;
         a->dutyCounts[e1] = 10;
@@ -199,8 +199,13 @@ TEST (LowEndReadings, StatusesBecomeReasons)
 {
     struct Case
     {
-        std::uint8_t status, reason;
+        LowEndStatus status;
+        MeasureReason reason;
     };
-    for (const Case k : { Case { 0, 0 }, Case { 1, 1 }, Case { 2, 5 }, Case { 3, 7 }, Case { 4, 4 }, Case { 5, 5 }, Case { 6, 5 } })
+    using S = LowEndStatus;
+    using R = MeasureReason;
+    for (const Case k : { Case { S::ready, R::none }, Case { S::pending, R::pending }, Case { S::noFiniteSample, R::nonFinite },
+                          Case { S::noEnergy, R::noSignal }, Case { S::noWindow, R::tooShort },
+                          Case { S::noUsableWindow, R::nonFinite }, Case { S::notFinite, R::nonFinite } })
         EXPECT_EQ (lowEndReason (k.status), k.reason) << int (k.status);
 }

@@ -11,7 +11,7 @@ using namespace vantrel::session;
 
 namespace
 {
-AnalysisItem itemOver (const ObservationStore& store, std::uint8_t state = 1)
+AnalysisItem itemOver (const ObservationStore& store, ItemState state = ItemState::done)
 {
     AnalysisItem item;
     item.state = state;
@@ -30,13 +30,13 @@ TEST (ObservationStore, NamesTakeTheirIndexSuffixInTheStoresOwnPool)
 {
     auto store = std::make_unique<ObservationStore>();
     std::string name = "dcOffset";
-    recordObservation (*store, name, 0.5, 1, 0, 0);
+    recordObservation (*store, name, 0.5, 1, MeasureReason::none, 0);
     name.assign ("overwritten");
-    recordObservation (*store, "peak", 1.0, -1, 0, 3);
+    recordObservation (*store, "peak", 1.0, -1, MeasureReason::none, 3);
     const std::string longest (60, 'n');
-    recordObservation (*store, longest, 2.0, 9, 0, 0);
-    recordObservation (*store, std::string (61, 'n'), 2.0, -1, 0, 0);  // too long: not recorded
-    recordObservation (*store, "x", 2.0, 10, 0, 0);                    // no such index
+    recordObservation (*store, longest, 2.0, 9, MeasureReason::none, 0);
+    recordObservation (*store, std::string (61, 'n'), 2.0, -1, MeasureReason::none, 0);  // too long: not recorded
+    recordObservation (*store, "x", 2.0, 10, MeasureReason::none, 0);                    // no such index
 
     ASSERT_EQ (store->count, 3u);
     EXPECT_EQ (store->readings[0].name, "dcOffset[1]");
@@ -44,17 +44,17 @@ TEST (ObservationStore, NamesTakeTheirIndexSuffixInTheStoresOwnPool)
     EXPECT_EQ (store->readings[1].detail, 3);
     EXPECT_EQ (store->readings[2].name.size(), 63u);
     EXPECT_EQ (store->readings[2].name.substr (60), "[9]");
-    EXPECT_EQ (store->readings[3].reason, 1); // a fresh reading is pending
+    EXPECT_EQ (store->readings[3].reason, MeasureReason::pending); // a fresh reading is pending
 }
 
 TEST (ObservationStore, TheFirstReadingOfANameDecides)
 {
     auto store = std::make_unique<ObservationStore>();
-    recordObservation (*store, "quiet", 0.0, -1, 7, 0);
-    recordObservation (*store, "quiet", -40.0, -1, 0, 0);
-    recordObservation (*store, "huge", std::numeric_limits<double>::infinity(), -1, 0, 0);
-    recordObservation (*store, "level", -12.5, 0, 0, 0);
-    recordObservation (*store, "level", -3.0, -1, 0, 0);
+    recordObservation (*store, "quiet", 0.0, -1, MeasureReason::noSignal, 0);
+    recordObservation (*store, "quiet", -40.0, -1, MeasureReason::none, 0);
+    recordObservation (*store, "huge", std::numeric_limits<double>::infinity(), -1, MeasureReason::none, 0);
+    recordObservation (*store, "level", -12.5, 0, MeasureReason::none, 0);
+    recordObservation (*store, "level", -3.0, -1, MeasureReason::none, 0);
 
     EXPECT_EQ (store->readings[0].valid, 0);
     const AnalysisItem item = itemOver (*store);
@@ -67,7 +67,7 @@ TEST (ObservationStore, TheFirstReadingOfANameDecides)
     ASSERT_TRUE (found (item, "level", v)) << "names are compared whole: level is not level[0]";
     EXPECT_EQ (v, -3.0);
 
-    for (std::uint8_t state : { 0, 2, 3 })
+    for (ItemState state : { ItemState::pending, ItemState::notRun, ItemState::stopped })
     {
         const AnalysisItem unfinished = itemOver (*store, state);
         EXPECT_FALSE (found (unfinished, "level", v)) << int (state);

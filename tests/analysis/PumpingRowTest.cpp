@@ -84,13 +84,13 @@ TEST (PumpingRow, ALevelSwingingAtFourHertzPumpsAndOneAtAFifthOfAHertzHardly)
     for (std::uint32_t quantum : { 1u, 1024u })
     {
         const PumpingRow fast = measure (trace (100.0, 20.0, [] (double t) { return -3.0 + std::sin (2.0 * pi * 4.0 * t); }), 20.0, quantum);
-        ASSERT_EQ (fast.reason, 0);
+        ASSERT_EQ (fast.reason, MeasureReason::none);
         EXPECT_EQ (fast.valid, 1);
         EXPECT_NEAR (fast.rms, 1.0 / std::sqrt (2.0), 0.1 / std::sqrt (2.0));
         EXPECT_EQ (fast.count, 1800u); // the 200 points of the first 2 s only settle the filter
 
         const PumpingRow slow = measure (trace (100.0, 20.0, [] (double t) { return -3.0 + std::sin (2.0 * pi * 0.2 * t); }), 20.0, quantum);
-        ASSERT_EQ (slow.reason, 0);
+        ASSERT_EQ (slow.reason, MeasureReason::none);
         EXPECT_LT (slow.rms, 0.05);
     }
 }
@@ -101,20 +101,20 @@ TEST (PumpingRow, TracesOfEveryShape)
     {
         const char* name;
         double perSecond, seconds;
-        std::uint8_t reason;
+        MeasureReason reason;
     };
     const Case cases[] = {
-        { "constant at 100 values a second", 100.0, 10.0, 0 },
-        { "60 values a second over 1 s", 60.0, 1.0, 4 },
-        { "30 values a second", 30.0, 10.0, 3 },
-        { "40 values a second", 40.0, 10.0, 0 },
+        { "constant at 100 values a second", 100.0, 10.0, MeasureReason::none },
+        { "60 values a second over 1 s", 60.0, 1.0, MeasureReason::tooShort },
+        { "30 values a second", 30.0, 10.0, MeasureReason::unsupported },
+        { "40 values a second", 40.0, 10.0, MeasureReason::none },
     };
     for (const Case& c : cases)
     {
         const PumpingRow row = measure (trace (c.perSecond, c.seconds, [] (double) { return -2.0; }), c.seconds);
-        EXPECT_EQ (row.state, 1) << c.name;
+        EXPECT_EQ (row.state, PumpingState::finished) << c.name;
         EXPECT_EQ (row.reason, c.reason) << c.name;
-        if (c.reason == 0)
+        if (c.reason == MeasureReason::none)
         {
             EXPECT_LT (row.rms, 1e-3) << c.name;
         }
@@ -124,22 +124,22 @@ TEST (PumpingRow, TracesOfEveryShape)
 TEST (PumpingRow, UnusablePointsAndTracesEndItWithTheirReason)
 {
     auto points = trace (100.0, 10.0, [] (double) { return -1.0; });
-    EXPECT_EQ (measure (points, 10.0, 1024, 0, 1).reason, 3);
-    EXPECT_EQ (measure (points, 10.0, 1024, 1, 0).reason, 3);
-    EXPECT_EQ (measure ({}, 10.0).reason, 3);
-    EXPECT_EQ (measure (points, 0.0).reason, 3);
+    EXPECT_EQ (measure (points, 10.0, 1024, 0, 1).reason, MeasureReason::unsupported);
+    EXPECT_EQ (measure (points, 10.0, 1024, 1, 0).reason, MeasureReason::unsupported);
+    EXPECT_EQ (measure ({}, 10.0).reason, MeasureReason::unsupported);
+    EXPECT_EQ (measure (points, 0.0).reason, MeasureReason::unsupported);
 
     points[500].unusable = 1;
     PumpingRow marked = measure (points, 10.0);
-    EXPECT_EQ (marked.reason, 5);
+    EXPECT_EQ (marked.reason, MeasureReason::nonFinite);
     EXPECT_EQ (marked.count, 300u); // points 200..499 were measured
     points[500].unusable = 0;
     points[10].value = std::nan ("");
-    EXPECT_EQ (measure (points, 10.0).reason, 5);
+    EXPECT_EQ (measure (points, 10.0).reason, MeasureReason::nonFinite);
 
     // Swings too large for a sum of squares are no measurement either.
     const PumpingRow huge = measure (trace (100.0, 10.0, [] (double t) { return std::sin (2.0 * pi * 4.0 * t) * 1e300; }), 10.0);
-    EXPECT_EQ (huge.reason, 5);
+    EXPECT_EQ (huge.reason, MeasureReason::nonFinite);
     EXPECT_EQ (huge.valid, 0);
 }
 

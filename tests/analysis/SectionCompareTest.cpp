@@ -62,7 +62,7 @@ TEST (SectionCompare, TheResultIsTheNearestRankQuantileOfTheRowDeviations)
             std::transform (d.begin(), d.end(), sorted.begin(), [] (double x) { return std::fabs (x); });
             std::sort (sorted.begin(), sorted.end());
             const std::size_t rank = std::min (n, static_cast<std::size_t> (std::ceil (0.95 * static_cast<double> (n))));
-            ASSERT_EQ (s.reason, 0) << n;
+            ASSERT_EQ (s.reason, MeasureReason::none) << n;
             EXPECT_EQ (s.valid, 1);
             EXPECT_EQ (s.heapCount, n);
             EXPECT_NEAR (s.value, sorted[rank - 1], 1e-12) << n << " " << quantum;
@@ -87,7 +87,7 @@ TEST (SectionCompare, TheFirstThreeSecondsAreNotCompared)
     }
     t.master[29] = -13.0;
     const SectionCompare s = t.run();
-    ASSERT_EQ (s.reason, 0);
+    ASSERT_EQ (s.reason, MeasureReason::none);
     EXPECT_EQ (s.heapCount, 171u);
     EXPECT_EQ (s.sectionCount, 1u);
     EXPECT_EQ (t.store[0].start, 29u * hop);
@@ -114,7 +114,7 @@ TEST (SectionCompare, ShortSectionsMergeIntoANeighbourThenSimilarOnesJoin)
     for (std::uint32_t quantum : { 1u, 3u, 1024u })
     {
         const SectionCompare s = t.run (quantum);
-        ASSERT_EQ (s.reason, 0) << quantum;
+        ASSERT_EQ (s.reason, MeasureReason::none) << quantum;
         ASSERT_EQ (s.sectionCount, 2u);
         const double firstMean = (211.0 * -14.0 + 10.0 * -8.0) / 221.0;
         EXPECT_EQ (t.store[0].start, 29u * hop);
@@ -140,7 +140,7 @@ TEST (SectionCompare, TracesOfOneHundredMillisecondsAtEitherRateAreAccepted)
     t.masterRate = 44100;
     t.masterHop = 4410;
     const SectionCompare s = t.run();
-    EXPECT_EQ (s.reason, 0);
+    EXPECT_EQ (s.reason, MeasureReason::none);
     EXPECT_EQ (s.valid, 1);
 }
 
@@ -153,19 +153,19 @@ TEST (SectionCompare, RefusalsCarryTheirReason)
         std::uint32_t masterRate;
         std::uint64_t masterHop;
         double sourceLufs, masterLufs;
-        std::uint8_t reason;
+        MeasureReason reason;
     };
     const Case cases[] = {
-        { "a master 0.2 s shorter", 100, 98, rate, hop, -14, -14, 4 },
-        { "a master 0.1 s shorter", 100, 99, rate, hop, -14, -14, 0 },
-        { "a longer master", 100, 120, rate, hop, -14, -14, 0 },
-        { "a 200 ms master step", 100, 60, rate, 2 * hop, -14, -14, 3 },
-        { "a master rate of 0", 100, 100, 0, hop, -14, -14, 3 },
-        { "an empty master", 100, 0, rate, hop, -14, -14, 3 },
-        { "a source loudness not a number", 100, 100, rate, hop, NAN, -14, 3 },
-        { "a quiet master", 100, 100, rate, hop, -14, -56, 7 },
-        { "a quiet source", 100, 100, rate, hop, -60, -14, 7 },
-        { "no row after 3 s", 29, 29, rate, hop, -14, -14, 4 },
+        { "a master 0.2 s shorter", 100, 98, rate, hop, -14, -14, MeasureReason::tooShort },
+        { "a master 0.1 s shorter", 100, 99, rate, hop, -14, -14, MeasureReason::none },
+        { "a longer master", 100, 120, rate, hop, -14, -14, MeasureReason::none },
+        { "a 200 ms master step", 100, 60, rate, 2 * hop, -14, -14, MeasureReason::unsupported },
+        { "a master rate of 0", 100, 100, 0, hop, -14, -14, MeasureReason::unsupported },
+        { "an empty master", 100, 0, rate, hop, -14, -14, MeasureReason::unsupported },
+        { "a source loudness not a number", 100, 100, rate, hop, NAN, -14, MeasureReason::unsupported },
+        { "a quiet master", 100, 100, rate, hop, -14, -56, MeasureReason::noSignal },
+        { "a quiet source", 100, 100, rate, hop, -60, -14, MeasureReason::noSignal },
+        { "no row after 3 s", 29, 29, rate, hop, -14, -14, MeasureReason::tooShort },
     };
     for (const Case& c : cases)
     {
@@ -176,9 +176,9 @@ TEST (SectionCompare, RefusalsCarryTheirReason)
         t.sourceLufs = c.sourceLufs;
         t.masterLufs = c.masterLufs;
         const SectionCompare s = t.run();
-        EXPECT_EQ (s.state, 6) << c.name;
+        EXPECT_EQ (s.state, SectionCompareState::finished) << c.name;
         EXPECT_EQ (s.reason, c.reason) << c.name;
-        EXPECT_EQ (s.valid, c.reason == 0 ? 1 : 0) << c.name;
+        EXPECT_EQ (s.valid, c.reason == MeasureReason::none ? 1 : 0) << c.name;
     }
 }
 
@@ -186,14 +186,14 @@ TEST (SectionCompare, TooFewComparedSectionsOrSmallStoresAreRefused)
 {
     // A source far below its own integrated loudness is inactive: nothing is compared.
     Traces quiet (100, -70.0);
-    EXPECT_EQ (quiet.run().reason, 7);
+    EXPECT_EQ (quiet.run().reason, MeasureReason::noSignal);
 
     Traces small (100, -14.0);
     small.store.resize (99);
-    EXPECT_EQ (small.run().reason, 3);
+    EXPECT_EQ (small.run().reason, MeasureReason::unsupported);
     Traces smallHeap (100, -14.0);
     smallHeap.heap.resize (10);
-    EXPECT_EQ (smallHeap.run().reason, 3);
+    EXPECT_EQ (smallHeap.run().reason, MeasureReason::unsupported);
 }
 
 TEST (SectionCompare, NonFiniteRowsAreLeftOut)
@@ -202,7 +202,7 @@ TEST (SectionCompare, NonFiniteRowsAreLeftOut)
     t.source[40] = NAN;
     t.master[50] = INFINITY;
     const SectionCompare s = t.run();
-    ASSERT_EQ (s.reason, 0);
+    ASSERT_EQ (s.reason, MeasureReason::none);
     EXPECT_EQ (s.heapCount, 69u);
     EXPECT_EQ (s.value, 0.0);
 }

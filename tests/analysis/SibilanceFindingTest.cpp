@@ -147,22 +147,22 @@ TEST (SibilanceFinding, ReasonsItCannotBeGraded)
 {
     SourceItems blind;
     bursts (blind, steady (5), 1000, 450);
-    EXPECT_EQ (gradeSibilance (blind.context()).reason, 6) << "duty 0.45";
+    EXPECT_EQ (gradeSibilance (blind.context()).reason, MeasureReason::capacity) << "duty 0.45";
     SourceItems nearlyBlind;
     bursts (nearlyBlind, steady (5), 1000, 449);
-    EXPECT_EQ (gradeSibilance (nearlyBlind.context()).reason, 0) << "duty 0.449";
+    EXPECT_EQ (gradeSibilance (nearlyBlind.context()).reason, MeasureReason::none) << "duty 0.449";
 
     SourceItems noHops;
     bursts (noHops, steady (5), 0);
-    EXPECT_EQ (gradeSibilance (noHops.context()).reason, 7);
+    EXPECT_EQ (gradeSibilance (noHops.context()).reason, MeasureReason::noSignal);
 
     SourceItems basic;
     basic.reading (AnalysisKind::stereoBursts, "sampleRate", rate);
-    EXPECT_EQ (gradeSibilance (basic.context()).reason, 3);
+    EXPECT_EQ (gradeSibilance (basic.context()).reason, MeasureReason::unsupported);
 
     SourceItems rateless;
     rateless.reading (AnalysisKind::stereoBursts, "sampleRate", 0, -1, 4);
-    EXPECT_EQ (gradeSibilance (rateless.context()).reason, 4);
+    EXPECT_EQ (gradeSibilance (rateless.context()).reason, MeasureReason::tooShort);
 
     SourceItems empty;
     bursts (empty, {}, 1000);

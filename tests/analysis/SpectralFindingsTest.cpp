@@ -50,13 +50,13 @@ TEST (SpectralFindings, AWallIsSureWithADeepDrop)
 
     SourceItems shortSource;
     shortSource.reading (AnalysisKind::forensics, "wall.valid", 0).reading (AnalysisKind::forensics, "wall.cutoffHz", 0, -1, 4);
-    EXPECT_EQ (gradeSpectralWall (shortSource.context()).reason, 4) << "too short to seek a wall";
+    EXPECT_EQ (gradeSpectralWall (shortSource.context()).reason, MeasureReason::tooShort) << "too short to seek a wall";
     SourceItems longSource;
     longSource.reading (AnalysisKind::forensics, "wall.valid", 0);
     EXPECT_EQ (gradeSpectralWall (longSource.context()).state, FindingState::absent);
     SourceItems numbersMissing;
     numbersMissing.reading (AnalysisKind::forensics, "wall.valid", 1).reading (AnalysisKind::forensics, "wall.cutoffHz", 16000);
-    EXPECT_EQ (gradeSpectralWall (numbersMissing.context()).reason, 3);
+    EXPECT_EQ (gradeSpectralWall (numbersMissing.context()).reason, MeasureReason::unsupported);
 }
 
 TEST (SpectralFindings, LowNotesAreFactsFoundWheneverMeasured)
@@ -91,7 +91,7 @@ TEST (SpectralFindings, LowNotesAreFactsFoundWheneverMeasured)
     silent.state (AnalysisKind::lowEnd120, ItemState::notRun, 7);
     const Finding notRun = gradeLowNote (silent.context(), "loudestLowNote", "peakMidi", "peakNoteHz");
     EXPECT_EQ (notRun.state, FindingState::notGraded) << "only a done analysis says there was no signal";
-    EXPECT_EQ (notRun.reason, 7);
+    EXPECT_EQ (notRun.reason, MeasureReason::noSignal);
 }
 
 TEST (SpectralFindings, InfraLowRampsAndTurnsAWarning)
@@ -175,8 +175,8 @@ TEST (SpectralFindings, PolaritySuspectByCorrelationOrRawSide)
     EXPECT_EQ (gradePolarity (quiet.context()).state, FindingState::absent) << "no signal in either";
     SourceItems halfQuiet;
     halfQuiet.reading (AnalysisKind::stereo, "correlation", 0.3).reading (AnalysisKind::lowEnd120, "rawSideFraction", 0, -1, 7);
-    EXPECT_EQ (gradePolarity (halfQuiet.context()).reason, 7);
+    EXPECT_EQ (gradePolarity (halfQuiet.context()).reason, MeasureReason::noSignal);
     SourceItems noStereo (6);
     noStereo.reading (AnalysisKind::lowEnd120, "rawSideFraction", 0.2);
-    EXPECT_EQ (gradePolarity (noStereo.context()).reason, 1) << "no stereo item";
+    EXPECT_EQ (gradePolarity (noStereo.context()).reason, MeasureReason::pending) << "no stereo item";
 }

@@ -241,7 +241,7 @@ TEST (StereoReadings, RecordsTheTenReadingsAndTheColumns)
     for (std::uint64_t i = 0; i < 10; ++i)
     {
         EXPECT_EQ (s.store->readings[i].name, names[i]);
-        EXPECT_EQ (s.store->readings[i].reason, 0) << names[i];
+        EXPECT_EQ (s.store->readings[i].reason, MeasureReason::none) << names[i];
     }
     EXPECT_EQ (s.find ("mono")->value, 0.0);
     EXPECT_EQ (s.find ("dualMono")->value, 0.0);
@@ -291,12 +291,12 @@ TEST (StereoReadings, MonoDualMonoAndSourcesWithoutSignal)
         const std::vector<float>* left;
         const std::vector<float>* right;
         double mono, dualMono, finite, nonFinite;
-        std::uint8_t reason;
+        MeasureReason reason;
     };
-    const Case cases[] = { { "mono", &tone, nullptr, 1, 0, 4800, 0, 0 },
-                           { "identical", &tone, &tone, 0, 1, 4800, 0, 0 },
-                           { "all NaN", &nan, &nan, 0, 0, 0, 4800, 7 },
-                           { "silence", &silence, &silence, 0, 1, 4800, 0, 7 } };
+    const Case cases[] = { { "mono", &tone, nullptr, 1, 0, 4800, 0, MeasureReason::none },
+                           { "identical", &tone, &tone, 0, 1, 4800, 0, MeasureReason::none },
+                           { "all NaN", &nan, &nan, 0, 0, 0, 4800, MeasureReason::noSignal },
+                           { "silence", &silence, &silence, 0, 1, 4800, 0, MeasureReason::noSignal } };
     for (const Case& k : cases)
     {
         StereoColumns c;
@@ -311,9 +311,9 @@ TEST (StereoReadings, MonoDualMonoAndSourcesWithoutSignal)
         for (const char* level : { "width", "correlation", "rms", "minimumCorrelation" })
         {
             EXPECT_EQ (s.find (level)->reason, k.reason) << k.name << " " << level;
-            EXPECT_EQ (s.find (level)->valid, k.reason == 0 ? 1 : 0) << k.name << " " << level;
+            EXPECT_EQ (s.find (level)->valid, k.reason == MeasureReason::none ? 1 : 0) << k.name << " " << level;
         }
-        if (k.reason == 0)
+        if (k.reason == MeasureReason::none)
         {
             EXPECT_EQ (s.find ("width")->value, 0.0) << k.name;
             EXPECT_EQ (s.find ("correlation")->value, 1.0) << k.name;

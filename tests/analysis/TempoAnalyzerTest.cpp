@@ -131,7 +131,7 @@ TEST (TempoAnalyzer, ShortSourcesHaveNoHeadline)
     const Outcome o = analyse (44100.0, clickTrack (44100.0, 1.4, 120.0, 120.0));
     EXPECT_EQ (o.analyser->headline.known, 0);
     EXPECT_EQ (o.analyser->finished, 1);
-    EXPECT_EQ (tempoStatus (*o.analyser), 4);
+    EXPECT_EQ (tempoStatus (*o.analyser), MeasureReason::tooShort);
     for (const char* name : { "headlineBpm", "headlineConfidence", "headlineLabel", "headlineBeatPeriodSec",
                               "headlineBeatOffsetSec", "headlineAlternativeCount", "wholeTrackBpm", "varies",
                               "hasRange", "rangeLowBpm", "rangeHighBpm", "anchorBpm" })
@@ -139,7 +139,7 @@ TEST (TempoAnalyzer, ShortSourcesHaveNoHeadline)
         const Observation* r = o.find (name);
         ASSERT_NE (r, nullptr) << name;
         EXPECT_EQ (r->valid, 0) << name;
-        EXPECT_EQ (r->reason, 4) << name;
+        EXPECT_EQ (r->reason, MeasureReason::tooShort) << name;
     }
     EXPECT_EQ (o.find ("headlineAlternative[0]"), nullptr);
     EXPECT_EQ (o.value ("candidateCount"), 0.0);
@@ -153,10 +153,10 @@ TEST (TempoAnalyzer, ANaNSampleMarksTheItemNonFiniteEvenWithATempo)
     EXPECT_EQ (o.analyser->headline.known, 1);
     EXPECT_NEAR (o.analyser->headline.bpm, 120.0, 0.5);
     EXPECT_EQ (o.analyser->nonFiniteSamples, 1u);
-    EXPECT_EQ (tempoStatus (*o.analyser), 5);
+    EXPECT_EQ (tempoStatus (*o.analyser), MeasureReason::nonFinite);
     const Observation* bpm = o.find ("headlineBpm");
     ASSERT_NE (bpm, nullptr);
-    EXPECT_EQ (bpm->reason, 5);
+    EXPECT_EQ (bpm->reason, MeasureReason::nonFinite);
     EXPECT_EQ (bpm->valid, 0);
     EXPECT_EQ (o.find ("headlineAlternative[0]"), nullptr);
     EXPECT_EQ (o.value ("nonFiniteSamples"), 1.0);
@@ -167,8 +167,8 @@ TEST (TempoAnalyzer, SilenceHasNoSignal)
 {
     const Outcome o = analyse (48000.0, std::vector<float> (48000 * 5, 0.0f));
     EXPECT_EQ (o.analyser->headline.known, 0);
-    EXPECT_EQ (tempoStatus (*o.analyser), 7);
-    EXPECT_EQ (o.find ("headlineBpm")->reason, 7);
+    EXPECT_EQ (tempoStatus (*o.analyser), MeasureReason::noSignal);
+    EXPECT_EQ (o.find ("headlineBpm")->reason, MeasureReason::noSignal);
 }
 
 TEST (TempoAnalyzer, ConfidenceLabels)
@@ -383,7 +383,7 @@ TEST (TempoAnalyzer, FinishingGoesInBoundedSteps)
     EXPECT_EQ (o.analyser->onsetFrames, 5624);
     EXPECT_GT (o.finishCalls, 80 + o.analyser->segmentCount);
     EXPECT_TRUE (o.analyser->finishStep());
-    EXPECT_EQ (o.analyser->step, 8);
+    EXPECT_EQ (o.analyser->step, TempoFinishStep::finished);
 }
 
 TEST (TempoAnalyzer, RefusesFeedsItCannotTake)

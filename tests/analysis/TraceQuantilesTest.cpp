@@ -37,8 +37,8 @@ struct CrestPair
         heap.assign (blocks, 0.0);
     }
 
-    CrestRows rows() const { return CrestRows { source, 0 }; }
-    MasterCrest crest() const { return MasterCrest { 1, master.size() / 10, 1, master, weights }; }
+    CrestRows rows() const { return CrestRows { source, CrestInvalidReason::none }; }
+    MasterCrest crest() const { return MasterCrest { true, master.size() / 10, 1, master, weights }; }
 };
 
 TraceQuantiles run (CrestPair& p, std::uint32_t column, std::uint32_t quantum)
@@ -102,8 +102,8 @@ TEST (TraceQuantiles, TheWorstFivePercentWithTheBoundaryWindowsShare)
                 CrestPair p (losses, column);
                 const TraceQuantiles q = run (p, column, quantum);
                 std::sort (losses.begin(), losses.end(), std::greater<double>());
-                EXPECT_EQ (q.state, 2);
-                EXPECT_EQ (q.reason, 0);
+                EXPECT_EQ (q.state, TraceQuantilesState::finished);
+                EXPECT_EQ (q.reason, MeasureReason::none);
                 EXPECT_EQ (q.valid, 1);
                 EXPECT_NEAR (q.value, c.expected (losses), 1e-9) << c.windows << " " << column << " " << quantum;
                 EXPECT_EQ (q.heapCount, c.windows);
@@ -135,24 +135,24 @@ TEST (TraceQuantiles, UnusableInputsEndWithTheirReason)
         const char* name;
         std::function<void (CrestPair&)> change;
         std::uint32_t column;
-        std::uint8_t reason;
+        MeasureReason reason;
     };
     const Case cases[] = {
-        { "no suitable window", [] (CrestPair& p) { std::fill (p.weights.begin(), p.weights.end(), 0.0); }, 0, 7 },
-        { "a zero peak", [] (CrestPair& p) { p.master[2 * 10] = 0.0; }, 0, 5 },
-        { "a source mean square not a number", [] (CrestPair& p) { p.source[1 * 10 + 1] = std::nan (""); }, 0, 5 },
-        { "an infinite master mean square", [] (CrestPair& p) { p.master[1] = INFINITY; }, 0, 5 },
-        { "column 5", [] (CrestPair&) {}, 5, 3 },
-        { "a heap too small", [] (CrestPair& p) { p.heap.resize (2); }, 0, 3 },
-        { "source rows of another length", [] (CrestPair& p) { p.source.resize (20); }, 0, 3 },
-        { "weights of another length", [] (CrestPair& p) { p.weights.resize (14); }, 0, 3 },
+        { "no suitable window", [] (CrestPair& p) { std::fill (p.weights.begin(), p.weights.end(), 0.0); }, 0, MeasureReason::noSignal },
+        { "a zero peak", [] (CrestPair& p) { p.master[2 * 10] = 0.0; }, 0, MeasureReason::nonFinite },
+        { "a source mean square not a number", [] (CrestPair& p) { p.source[1 * 10 + 1] = std::nan (""); }, 0, MeasureReason::nonFinite },
+        { "an infinite master mean square", [] (CrestPair& p) { p.master[1] = INFINITY; }, 0, MeasureReason::nonFinite },
+        { "column 5", [] (CrestPair&) {}, 5, MeasureReason::unsupported },
+        { "a heap too small", [] (CrestPair& p) { p.heap.resize (2); }, 0, MeasureReason::unsupported },
+        { "source rows of another length", [] (CrestPair& p) { p.source.resize (20); }, 0, MeasureReason::unsupported },
+        { "weights of another length", [] (CrestPair& p) { p.weights.resize (14); }, 0, MeasureReason::unsupported },
     };
     for (const Case& c : cases)
     {
         CrestPair p ({ 1.0, 2.0, 3.0 }, 0);
         c.change (p);
         const TraceQuantiles q = run (p, c.column, 1024);
-        EXPECT_EQ (q.state, 2) << c.name;
+        EXPECT_EQ (q.state, TraceQuantilesState::finished) << c.name;
         EXPECT_EQ (q.reason, c.reason) << c.name;
         EXPECT_EQ (q.valid, 0) << c.name;
     }
@@ -162,19 +162,19 @@ TEST (TraceQuantiles, RefusesAMasterNotDoneOrIncompleteOrASourceNotReadable)
 {
     CrestPair p ({ 1.0, 2.0 }, 0);
     MasterCrest notDone = p.crest();
-    notDone.state = 0;
+    notDone.done = false;
     MasterCrest incomplete = p.crest();
     incomplete.complete = 0;
     CrestRows unreadable = p.rows();
-    unreadable.invalidReason = 4;
+    unreadable.invalidReason = CrestInvalidReason::nonFinite;
     const std::pair<CrestRows, MasterCrest> cases[] = { { p.rows(), notDone }, { p.rows(), incomplete },
                                                         { unreadable, p.crest() } };
     for (const auto& [rows, crest] : cases)
     {
         TraceQuantiles q;
         q.begin (rows, crest, 0, p.heap);
-        EXPECT_EQ (q.state, 2);
-        EXPECT_EQ (q.reason, 3);
+        EXPECT_EQ (q.state, TraceQuantilesState::finished);
+        EXPECT_EQ (q.reason, MeasureReason::unsupported);
         EXPECT_TRUE (q.step (rows, crest, p.heap, 1024));
     }
 }
@@ -188,5 +188,5 @@ TEST (TraceQuantiles, QuantumZeroDoesNothingAndStepsResume)
     EXPECT_EQ (q.block, 0u);
     EXPECT_FALSE (q.step (p.rows(), p.crest(), p.heap, 10));
     EXPECT_EQ (q.block, 10u);
-    EXPECT_EQ (q.reason, 8);
+    EXPECT_EQ (q.reason, MeasureReason::notImplemented);
 }

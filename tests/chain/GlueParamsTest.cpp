@@ -15,16 +15,16 @@ Observation reading (std::string_view name, double value)
     o.name = name;
     o.value = value;
     o.valid = 1;
-    o.reason = 0;
+    o.reason = MeasureReason::none;
     return o;
 }
 
 AnalysisItem itemOf (std::uint8_t kind, ItemState state, const Observation* readings, std::uint64_t count)
 {
     AnalysisItem item;
-    item.kind = kind;
-    item.state = static_cast<std::uint8_t> (state);
-    item.reason = state == ItemState::done ? 0 : 1;
+    item.kind = static_cast<AnalysisKind> (kind);
+    item.state = state;
+    item.reason = state == ItemState::done ? MeasureReason::none : MeasureReason::pending;
     item.readings = readings;
     item.readingCount = count;
     return item;
@@ -45,7 +45,7 @@ TEST (GlueParams, LevelsMoveToTheReferenceLoudness)
     EXPECT_EQ (levels.truePeakDb.value, -8.5);
     EXPECT_EQ (levels.shortTermP95Db.value, -16.0);
 
-    items[0].state = static_cast<std::uint8_t> (ItemState::pending);
+    items[0].state = ItemState::pending;
     const auto none = inputLevels (*engineTuning(), items);
     EXPECT_FALSE (none.gainDb.present || none.truePeakDb.present || none.shortTermP95Db.present);
     EXPECT_FALSE (inputLevels (*engineTuning(), {}).gainDb.present);

@@ -121,7 +121,7 @@ TEST (ExcursionThresholdDelta, OverridesWinAndUnfinishedLoudnessGivesNothing)
     EXPECT_EQ (overridden.value, 18.0 - 8.5);
 
     EXPECT_FALSE (excursionThresholdDelta (tuning, streaming, {}, {}, nullptr).present);
-    source.items[0].state = static_cast<std::uint8_t> (ItemState::notRun);
+    source.items[0].state = ItemState::notRun;
     EXPECT_FALSE (excursionThresholdDelta (tuning, streaming, {}, {}, loudness).present);
     source.loudness (-20.0, std::numeric_limits<double>::infinity());
     EXPECT_FALSE (excursionThresholdDelta (tuning, streaming, {}, {}, &source.items[0]).present);

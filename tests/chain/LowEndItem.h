@@ -29,7 +29,7 @@ struct LowEndItem
         reading ("peakMidi", 40.0);
     }
 
-    void reading (std::string_view name, double value) { readings.push_back ({ name, value, 1, 0, 0 }); }
+    void reading (std::string_view name, double value) { readings.push_back ({ name, value, 1, MeasureReason::none, 0 }); }
 
     /** A note band: note, centre, duty count and duty, margin and the resolved flag. */
     void band (double note, double centreHz, double dutyCount, double duty = 0.5, double marginDb = 6.0, double resolved = 1.0)
@@ -53,9 +53,9 @@ struct LowEndItem
         arrays[0] = { "blocks", {}, 8, total, blockRows, static_cast<std::uint8_t> (total == blockRows ? 1 : 0),
                       blockValues.data(), blockValues.size() };
         arrays[1] = { "bands", {}, 16, bandValues.size() / 16, bandValues.size() / 16, 1, bandValues.data(), bandValues.size() };
-        item.kind = static_cast<std::uint8_t> (kind);
-        item.state = static_cast<std::uint8_t> (state);
-        item.reason = state == ItemState::done ? 0 : 1;
+        item.kind = static_cast<AnalysisKind> (kind);
+        item.state = state;
+        item.reason = state == ItemState::done ? MeasureReason::none : MeasureReason::pending;
         item.readings = readings.data();
         item.readingCount = readings.size();
         item.arrays = arrays.data();

@@ -99,9 +99,9 @@ TEST (SettingsFingerprint, SessionFactsTakePart)
     const std::uint64_t loaded = keyOf (t, stages);
     EXPECT_NE (loaded, empty);
 
-    source.items[3].state = 1; // an analysis ending changes the key
+    source.items[3].state = ItemState::done; // an analysis ending changes the key
     EXPECT_NE (keyOf (t, stages), loaded);
-    source.items[3].state = 0;
+    source.items[3].state = ItemState::pending;
 
     t.lufsOverride = { -10.0, true };
     EXPECT_NE (keyOf (t, stages), loaded);

@@ -19,7 +19,7 @@ struct SourceItems
     SourceItems()
     {
         for (std::size_t k = 0; k < items.size(); ++k)
-            items[k].kind = static_cast<std::uint8_t> (k);
+            items[k].kind = static_cast<AnalysisKind> (k);
     }
 
     /** Marks the item done (or another state) with these readings, each valid. */
@@ -27,10 +27,10 @@ struct SourceItems
     {
         auto& list = readings.emplace_back();
         for (const auto& [name, value] : values)
-            list.push_back ({ name, value, 1, 0, 0 });
+            list.push_back ({ name, value, 1, MeasureReason::none, 0 });
         AnalysisItem& item = items[static_cast<std::size_t> (kind)];
-        item.state = static_cast<std::uint8_t> (state);
-        item.reason = state == ItemState::done ? 0 : 1;
+        item.state = state;
+        item.reason = state == ItemState::done ? MeasureReason::none : MeasureReason::pending;
         item.readings = list.data();
         item.readingCount = list.size();
         return item;

@@ -55,7 +55,7 @@ Finding foundFinding (double v1 = 0.0, double v2 = 0.0, double v3 = 0.0, std::ui
 {
     Finding f;
     f.state = FindingState::found;
-    f.reason = 0;
+    f.reason = vantrel::session::MeasureReason::none;
     f.findingClass = vantrel::session::config::FindingClass::warning;
     f.severity = 0.5;
     f.confidence = 0.75;
@@ -214,7 +214,7 @@ TEST (CheckedFinding, StatesStylesTitlesAndStages)
         const std::string key (vantrel::session::findingKindNames[k]);
         Finding absent;
         absent.state = FindingState::absent;
-        absent.reason = 0;
+        absent.reason = vantrel::session::MeasureReason::none;
         const CheckedFinding a = makeCheckedFinding (kind, absent);
         EXPECT_EQ (a.kind, key);
         EXPECT_EQ (a.state, 1);

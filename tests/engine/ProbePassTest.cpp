@@ -80,11 +80,11 @@ struct Rig
         s.sourceKey = 91;
         s.generation = 3;
         s.bitDepth = 24;
-        readings[0] = Observation { "integratedLufs", lufs, 1, 0, 0 };
-        readings[1] = Observation { "truePeakDb", lufs + 12.0, 1, 0, 0 };
+        readings[0] = Observation { "integratedLufs", lufs, 1, MeasureReason::none, 0 };
+        readings[1] = Observation { "truePeakDb", lufs + 12.0, 1, MeasureReason::none, 0 };
         AnalysisItem& item = s.item (AnalysisKind::loudness);
-        item.kind = static_cast<std::uint8_t> (AnalysisKind::loudness);
-        item.state = static_cast<std::uint8_t> (ItemState::done);
+        item.kind = AnalysisKind::loudness;
+        item.state = ItemState::done;
         item.readings = readings;
         item.readingCount = 2;
         settings.targetIndex = *engineTuning()->targetIndexOf ("youtube");

@@ -220,7 +220,7 @@ TEST (SearchEnd, TheLoudnessRangeChange)
     struct Case { double master, source; std::uint8_t status; double lu, percent; std::uint8_t percentValid; };
     for (const Case c : { Case { 6.0, 8.0, 0, -2.0, -25.0, 1 }, Case { 6.0, 0.0, 7, 6.0, unset, 0 } })
     {
-        const std::vector<Observation> readings { { "truePeakDb", -1.0, 1, 0, 0 }, { "lraLu", c.source, 1, 0, 0 } };
+        const std::vector<Observation> readings { { "truePeakDb", -1.0, 1, MeasureReason::none, 0 }, { "lraLu", c.source, 1, MeasureReason::none, 0 } };
         LraChange change;
         recordRangeChange ({ c.master, 1 }, 0, readings.data(), readings.size(), true, 3, change);
         EXPECT_EQ (change.status, c.status);
@@ -235,7 +235,7 @@ TEST (SearchEnd, TheLoudnessRangeChange)
 
     LraChange change;
     // The last reading of the name decides, and its own status counts.
-    const std::vector<Observation> twice { { "lraLu", 8.0, 1, 0, 0 }, { "lraLu", 0.0, 0, 4, 0 }, { "lraLuX", 8.0, 1, 0, 0 } };
+    const std::vector<Observation> twice { { "lraLu", 8.0, 1, MeasureReason::none, 0 }, { "lraLu", 0.0, 0, MeasureReason::tooShort, 0 }, { "lraLuX", 8.0, 1, MeasureReason::none, 0 } };
     recordRangeChange ({ 6.0, 1 }, 0, twice.data(), twice.size(), true, 3, change);
     EXPECT_EQ (change.status, 4);
     EXPECT_EQ (change.changeValid, 0);

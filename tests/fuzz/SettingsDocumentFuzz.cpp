@@ -27,8 +27,8 @@ struct Picture
     {
         for (std::size_t k = 0; k < items.size(); ++k)
         {
-            items[k].kind = static_cast<std::uint8_t> (k);
-            items[k].state = static_cast<std::uint8_t> (ItemState::notRun);
+            items[k].kind = static_cast<AnalysisKind> (k);
+            items[k].state = ItemState::notRun;
         }
         settings.targetIndex = engineTuning()->defaultRow;
         tuning = tuningForSettings (*engineTuning(), settings);

@@ -44,7 +44,7 @@ TEST (CreateSession, DefaultEnvironmentMakesAFreshSession)
     for (const Finding& f : s.findings.slots)
     {
         EXPECT_EQ (f.state, FindingState::notGraded);
-        EXPECT_EQ (f.reason, 1);
+        EXPECT_EQ (f.reason, MeasureReason::pending);
         EXPECT_EQ (f.findingClass, config::FindingClass::note);
         EXPECT_EQ (f.severity, 0.0);
     }

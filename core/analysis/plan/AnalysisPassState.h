@@ -27,7 +27,7 @@ inline constexpr std::uint32_t analysisOrderEnd = 9;
 struct AnalysisPassState
 {
     /** Phases of the current kind. */
-    enum Phase : std::int32_t
+    enum class Phase : std::int32_t
     {
         prepare = 0,
         feed = 1,
@@ -39,7 +39,7 @@ struct AnalysisPassState
 
     /** How far a kind's analyser was fed ahead of its own turn, by a team working several kinds
         on the same blocks. */
-    enum EarlyFeed : std::uint8_t
+    enum class EarlyFeed : std::uint8_t
     {
         notAhead = 0, ///< prepared and fed in its own turn, as without a team
         riding = 1,   ///< prepared in the current kind's prepare step and fed with its blocks
@@ -53,7 +53,7 @@ struct AnalysisPassState
     std::uint64_t framesFed = 0;                  ///< frames its analysers have taken: with a team, up to 32 blocks ahead
     std::uint64_t steps = 0;                      ///< calls that worked on a kind
     std::uint32_t orderIndex = 0;                 ///< position in `analysisOrder`; 9 when through
-    std::int32_t phase = prepare;
+    Phase phase = Phase::prepare;
     std::uint32_t resumeIndex = analysisOrderEnd; ///< where to go on after tempo ran early; 9 for none
     std::uint8_t tempoEarly = 0;                  ///< tempo has run ahead of its place
 
@@ -75,7 +75,7 @@ struct AnalysisPassState
         the later kinds that fit the memory budget, each on its own member. Null or a team of one
         works one kind at a time. */
     WorkerTeam* team = nullptr;
-    std::uint8_t early[14] {};          ///< by kind, an `EarlyFeed`
+    EarlyFeed early[14] {};             ///< by kind
 
     /** With a team, the crest analyser's oversampled values of two runs of frames, one being
         written while the shares of its band split run the other; made when the crest kind is

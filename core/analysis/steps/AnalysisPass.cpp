@@ -33,6 +33,7 @@ namespace vantrel::session
 namespace
 {
 using Phase = AnalysisPassState::Phase;
+using EarlyFeed = AnalysisPassState::EarlyFeed;
 
 // The pass's own progress phase, beside the measurement's (1) and the waveform index's (6).
 constexpr std::uint8_t analysisPhase = 2;
@@ -62,10 +63,6 @@ constexpr std::uint16_t nonFiniteTerm = 29;
 constexpr std::uint16_t capacityTerm = 30;
 constexpr std::uint16_t noSignalTerm = 31;
 constexpr std::uint16_t memoryTerm = 32;
-
-constexpr std::uint8_t pendingState = static_cast<std::uint8_t> (ItemState::pending);
-constexpr std::uint8_t doneState = static_cast<std::uint8_t> (ItemState::done);
-constexpr std::uint8_t notRunState = static_cast<std::uint8_t> (ItemState::notRun);
 
 // The kinds an ending analysis run settles, in the order it settles them; the waveform index and
 // the excursions are settled by their own steps.
@@ -161,7 +158,7 @@ void queueSourceNotes (Session& s, AnalysisPassState& pass) noexcept
 
 bool settled (const AnalysisItem& item) noexcept
 {
-    return item.state == doneState || item.state == notRunState;
+    return item.state == ItemState::done || item.state == ItemState::notRun;
 }
 
 // The weighted share of the pass that is done, and the blocks done of the whole, as the
@@ -179,7 +176,7 @@ void updateProgress (Session& s, const AnalysisPassState& pass, std::uint8_t kin
             done += w;
     }
     const bool together = pass.lowEndTogether != 0 && isLowEnd (kind);
-    if (s.frames != 0 && s.items[kind].state == pendingState && ! together)
+    if (s.frames != 0 && s.items[kind].state == ItemState::pending && ! together)
     {
         const double w = kind == lowEnd ? analysisWeight (lowEnd150) + analysisWeight (lowEnd) + analysisWeight (infraLow)
                                         : analysisWeight (kind);
@@ -207,15 +204,15 @@ void updateProgress (Session& s, const AnalysisPassState& pass, std::uint8_t kin
 void settleItem (Session& s, std::uint8_t kind, MeasureReason reason) noexcept
 {
     AnalysisItem& item = s.items[kind];
-    item.state = reason == MeasureReason::none ? doneState : notRunState;
-    item.reason = static_cast<std::uint8_t> (reason);
+    item.state = reason == MeasureReason::none ? ItemState::done : ItemState::notRun;
+    item.reason = reason;
 }
 
 std::uint16_t statusTerm (const AnalysisItem& item) noexcept
 {
-    if (item.state == notRunState)
+    if (item.state == ItemState::notRun)
     {
-        switch (static_cast<MeasureReason> (item.reason))
+        switch (item.reason)
         {
             case MeasureReason::memory: return memoryTerm;
             case MeasureReason::tooShort: return shortTerm;
@@ -224,7 +221,7 @@ std::uint16_t statusTerm (const AnalysisItem& item) noexcept
             default: return unsupportedTerm;
         }
     }
-    return item.state == doneState && item.complete == 0 ? capacityTerm : readyTerm;
+    return item.state == ItemState::done && item.complete == 0 ? capacityTerm : readyTerm;
 }
 
 // Settles the current kind's summary, reports it and moves on to the next kind.
@@ -257,7 +254,7 @@ void finishAnalysisItem (Session& s, AnalysisPassState& pass, std::uint8_t kind)
     postNote (s, makeMessage2 (messageId::analyzerStatus, termArg (analyzerTerms[pass.orderIndex]), termArg (statusTerm (item))));
 
     s.analyzers->drop (kind);
-    pass.early[kind] = AnalysisPassState::notAhead;
+    pass.early[kind] = EarlyFeed::notAhead;
     if (kind == crest)
     {
         pass.crestWork.reset();
@@ -352,7 +349,7 @@ std::uint64_t heldAhead (const Session& s, const AnalysisPassState& pass) noexce
 {
     std::uint64_t bytes = 0;
     for (std::size_t k = 0; k < std::size (pass.early); ++k)
-        if (pass.early[k] != AnalysisPassState::notAhead)
+        if (pass.early[k] != EarlyFeed::notAhead)
             bytes = saturatingAdd (bytes, s.analyzers->budgets[k]);
     return bytes;
 }
@@ -395,17 +392,17 @@ void prepareAhead (Session& s, AnalysisPassState& pass, std::uint8_t current, co
         return;
     std::uint64_t toBook = 0;
     for (std::size_t k = 0; k < std::size (pass.early); ++k)
-        if (pass.early[k] != AnalysisPassState::notAhead && k != current)
+        if (pass.early[k] != EarlyFeed::notAhead && k != current)
             toBook = saturatingAdd (toBook, storeBooking (plan.entries[k].numbers));
     for (const std::uint8_t k : turnsToCome (pass))
     {
-        if (k == current || isLowEnd (k) || pass.early[k] != AnalysisPassState::notAhead || plan.entries[k].canRun == 0)
+        if (k == current || isLowEnd (k) || pass.early[k] != EarlyFeed::notAhead || plan.entries[k].canRun == 0)
             continue;
         RequestVerdict ask = askFor (plan, std::span<const std::uint8_t> (&k, 1));
         ask.extraMemory = saturatingAdd (ask.extraMemory, toBook);
         if (s.checkMemoryBudget (ask).status != requestAccepted || ! s.analyzers->prepare (k, format, plan, 1))
             continue;
-        pass.early[k] = AnalysisPassState::riding;
+        pass.early[k] = EarlyFeed::riding;
         toBook = saturatingAdd (toBook, storeBooking (plan.entries[k].numbers));
         if (k == crest)
             prepareCrestWork (s, pass);
@@ -421,12 +418,12 @@ void prepareStep (Session& s, AnalysisPassState& pass, std::uint8_t kind, const 
     if (isLowEnd (kind) && kind != lowEnd)
     {
         // Kinds 13 and 4 are only ever fed and finished with kind 3.
-        if (pass.lowEndTogether != 0 && pass.stores[kind] != nullptr && s.items[kind].state == pendingState)
+        if (pass.lowEndTogether != 0 && pass.stores[kind] != nullptr && s.items[kind].state == ItemState::pending)
         {
             pass.phase = Phase::rows;
             return;
         }
-        if (pass.lowEndTogether == 0 && s.items[kind].state == pendingState)
+        if (pass.lowEndTogether == 0 && s.items[kind].state == ItemState::pending)
             settleItem (s, kind, MeasureReason::unsupported);
         finishAnalysisItem (s, pass, kind);
         return;
@@ -439,7 +436,7 @@ void prepareStep (Session& s, AnalysisPassState& pass, std::uint8_t kind, const 
     const auto settleAll = [&] (MeasureReason reason)
     {
         for (const std::uint8_t k : kinds)
-            if (s.items[k].state == pendingState || k == kind)
+            if (s.items[k].state == ItemState::pending || k == kind)
                 settleItem (s, k, reason);
         pass.lowEndTogether = kind == lowEnd ? 1 : 0;
         finishAnalysisItem (s, pass, kind);
@@ -605,10 +602,10 @@ void feedBlocks (Session& s, AnalysisPassState& pass, std::uint8_t kind) noexcep
 {
     std::uint8_t fed[std::extent_v<decltype (AnalysisPassState::early)>] {};
     std::int32_t feeds = 0;
-    if (pass.early[kind] != AnalysisPassState::fedAhead)
+    if (pass.early[kind] != EarlyFeed::fedAhead)
         fed[feeds++] = kind;
     for (std::size_t k = 0; k < std::size (pass.early); ++k)
-        if (pass.early[k] == AnalysisPassState::riding)
+        if (pass.early[k] == EarlyFeed::riding)
             fed[feeds++] = static_cast<std::uint8_t> (k);
 
     const std::uint64_t from = pass.framesDone;
@@ -695,9 +692,9 @@ void feedStep (Session& s, AnalysisPassState& pass, std::uint8_t kind) noexcept
     if (pass.framesDone >= s.frames)
     {
         pass.phase = Phase::finish;
-        for (std::uint8_t& e : pass.early)
-            if (e == AnalysisPassState::riding)
-                e = AnalysisPassState::fedAhead;
+        for (EarlyFeed& e : pass.early)
+            if (e == EarlyFeed::riding)
+                e = EarlyFeed::fedAhead;
     }
 }
 
@@ -711,8 +708,8 @@ void recordProgrammeFloor (AnalysisPassState& pass, ObservationStore& store) noe
     const double floorDb = std::max (meanSquareDb - tuningNumber ("crest", "belowMeanSquareDb"), tuningNumber ("crest", "floorDb"));
     pass.activityFloorPower = portableExp10 (floorDb / 10.0);
     recordObservation (store, "programmeMeanSquareDb", meanSquareDb, -1,
-                       static_cast<std::uint8_t> (rows.crestCount == 0 ? MeasureReason::noSignal : MeasureReason::none), 0);
-    recordObservation (store, "activityFloorDb", floorDb, -1, 0, 0);
+                       rows.crestCount == 0 ? MeasureReason::noSignal : MeasureReason::none, 0);
+    recordObservation (store, "activityFloorDb", floorDb, -1, MeasureReason::none, 0);
 }
 
 // Phase 4 of the crest kind: marks up to 128 blocks active per band and as a whole. True once
@@ -764,8 +761,8 @@ MeasureReason completionReason (const Session& s, std::uint8_t kind) noexcept
         const LowEndAnalyzer* a = set.lowEnd (kind);
         if (a == nullptr)
             return MeasureReason::tooShort;
-        if (a->energyStatus != 0)
-            return a->energyStatus == 2 ? MeasureReason::nonFinite : MeasureReason::noSignal;
+        if (a->energyStatus != LowEndStatus::ready)
+            return a->energyStatus == LowEndStatus::noFiniteSample ? MeasureReason::nonFinite : MeasureReason::noSignal;
     }
     else if (kind == hum)
     {
@@ -776,7 +773,7 @@ MeasureReason completionReason (const Session& s, std::uint8_t kind) noexcept
         for (std::uint32_t c = 0; c < s.channels && ! valid; ++c)
             valid = humVerdict (*a, static_cast<std::int32_t> (c)).valid != 0;
         if (! valid)
-            return s.channels != 0 && humVerdict (*a, 0).status == 4 ? MeasureReason::tooShort : MeasureReason::noSignal;
+            return s.channels != 0 && humVerdict (*a, 0).status == HumStatus::noWindow ? MeasureReason::tooShort : MeasureReason::noSignal;
     }
     else if (kind == tempo)
     {
@@ -882,11 +879,13 @@ void endStep (Session& s, AnalysisPassState& pass) noexcept
     // Without loudness readings nothing further can be measured: the excursions, which waited
     // for the analysis, take the loudness item's reason instead of staying pending.
     const AnalysisItem& loudness = s.item (AnalysisKind::loudness);
-    s.sourceAnalysisReason = loudness.state == notRunState && loudness.reason > 1 ? loudness.reason
-                                                                                 : static_cast<std::uint8_t> (MeasureReason::unsupported);
+    const MeasureReason reason = loudness.state == ItemState::notRun && loudness.reason > MeasureReason::pending
+                                     ? loudness.reason
+                                     : MeasureReason::unsupported;
+    s.sourceAnalysisReason = static_cast<std::uint8_t> (reason);
     AnalysisItem& excursions = s.item (AnalysisKind::excursions);
-    if (s.excursionId == 0 && excursions.state == notRunState && excursions.reason == static_cast<std::uint8_t> (MeasureReason::pending))
-        excursions.reason = s.sourceAnalysisReason;
+    if (s.excursionId == 0 && excursions.state == ItemState::notRun && excursions.reason == MeasureReason::pending)
+        excursions.reason = reason;
     postProgress (s);
     s.analysisId = 0;
 }
@@ -973,7 +972,7 @@ void applyTempoShortcut (Session& s, std::uint32_t wantedBits) noexcept
         return;
     AnalysisPassState& pass = *s.analysisPass;
     if (pass.chainResolved == 0 || pass.orderIndex >= tempoPosition || pass.phase != Phase::prepare
-        || s.item (AnalysisKind::tempo).state != pendingState)
+        || s.item (AnalysisKind::tempo).state != ItemState::pending)
         return;
     const std::uint8_t kind = analysisOrder[pass.orderIndex];
     if ((wantedBits & (std::uint32_t { 1 } << kind)) != 0)
@@ -993,7 +992,7 @@ bool finishAnalysisRun (Session& s, std::uint32_t id, std::uint64_t key) noexcep
     s.state = SessionState::analysed;
     s.analysisId = 0;
     for (const std::uint8_t kind : settledAtEnd)
-        if (s.items[kind].state == pendingState)
+        if (s.items[kind].state == ItemState::pending)
             settleItem (s, kind, MeasureReason::notImplemented);
     s.sourceAnalysisDone = true;
     resolveChain (s);

@@ -27,7 +27,7 @@ bool floorReportMatches (const DeliveryStats& s, const ProgrammeFloorReport& r, 
 {
     if (s.status == deliveryFailed || s.noFrameLeftOut == 0)
         return false;
-    if (r.droppedHops != 0 || r.nonFiniteSamples != 0 || r.invalidReason != 0)
+    if (r.droppedHops != 0 || r.nonFiniteSamples != 0 || r.invalidReason != CrestInvalidReason::none)
         return false;
     if (! (r.sampleRate > 0.0) || r.sampleRate != static_cast<double> (s.sourceRate) || s.sourceFrames < 0
         || r.frames != static_cast<std::uint64_t> (s.sourceFrames))

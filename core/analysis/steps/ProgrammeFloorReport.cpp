@@ -19,7 +19,7 @@ bool countInRange (double v) noexcept
 ProgrammeFloorReport programmeFloorReport (const AnalysisItem& item) noexcept
 {
     ProgrammeFloorReport r;
-    if (item.kind != static_cast<std::uint8_t> (AnalysisKind::crest))
+    if (item.kind != AnalysisKind::crest)
         return r;
 
     r.configuredHopMs = std::numeric_limits<double>::quiet_NaN();
@@ -70,7 +70,7 @@ ProgrammeFloorReport programmeFloorReport (const AnalysisItem& item) noexcept
         else if (name == "invalidReason")
         {
             if (v >= 0.0 && v <= 2.0)
-                r.invalidReason = static_cast<std::int32_t> (v);
+                r.invalidReason = static_cast<CrestInvalidReason> (static_cast<std::int32_t> (v));
         }
         else if (name == "bandEdgeHz[0]")
             r.bandEdgeHz[0] = v;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/AnalysisItem.h"
+#include "core/analysis/CrestInvalidReason.h"
 
 #include <cstdint>
 
@@ -28,7 +29,7 @@ struct ProgrammeFloorReport
     std::uint64_t frames = 0;
     std::uint64_t droppedHops = 0;
     std::uint64_t nonFiniteSamples = 0;
-    std::int32_t invalidReason = 1;
+    CrestInvalidReason invalidReason = CrestInvalidReason::noBlocks;
     double programmeMeanSquareDb = -200.0;
     double activityFloorDb = -70.0;
     Values blocks;                      ///< 10 numbers a block

@@ -17,7 +17,7 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t stoppedState = static_cast<std::uint8_t> (ItemState::stopped);
+constexpr ItemState stoppedState = ItemState::stopped;
 constexpr std::uint32_t excursionBit = 1u << static_cast<unsigned> (AnalysisKind::excursions);
 constexpr std::uint32_t tempoBit = 1u << static_cast<unsigned> (AnalysisKind::tempo);
 

@@ -36,8 +36,8 @@ void buildEnvelopeIndex (Session& s) noexcept
     AnalysisItem& item = s.item (AnalysisKind::waveform);
     const auto notRun = [&item] (MeasureReason why)
     {
-        item.state = static_cast<std::uint8_t> (ItemState::notRun);
-        item.reason = static_cast<std::uint8_t> (why);
+        item.state = ItemState::notRun;
+        item.reason = why;
     };
 
     bool finished = false;
@@ -75,8 +75,8 @@ void buildEnvelopeIndex (Session& s) noexcept
         item.frames = index.framesDone;
         if (index.complete())
         {
-            item.state = static_cast<std::uint8_t> (ItemState::done);
-            item.reason = 0;
+            item.state = ItemState::done;
+            item.reason = MeasureReason::none;
             item.complete = 1;
             item.readings = index.observations;
             item.readingCount = std::size (index.observations);
@@ -100,8 +100,8 @@ void buildEnvelopeIndex (Session& s) noexcept
     index.done = 1;
     s.appendEvent (s.publishResult (s.analysisId, item), progress.status);
 
-    const std::uint16_t statusTerm = item.state == static_cast<std::uint8_t> (ItemState::done) ? readyTerm
-                                     : item.reason == static_cast<std::uint8_t> (MeasureReason::memory) ? memoryTerm
+    const std::uint16_t statusTerm = item.state == ItemState::done ? readyTerm
+                                     : item.reason == MeasureReason::memory ? memoryTerm
                                                                                                          : unsupportedTerm;
     SessionEvent note;
     note.itemId = s.analysisId;

@@ -17,7 +17,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t excursionKind = static_cast<std::uint8_t> (AnalysisKind::excursions);
 constexpr std::uint8_t phaseRunning = 12;
 constexpr std::uint8_t phaseDone = 7;
 
@@ -36,9 +35,9 @@ bool sameBits (double a, double b) noexcept
 void resetItem (Session& s, std::uint64_t key) noexcept
 {
     AnalysisItem item;
-    item.kind = excursionKind;
-    item.state = static_cast<std::uint8_t> (ItemState::notRun);
-    item.reason = 1;
+    item.kind = AnalysisKind::excursions;
+    item.state = ItemState::notRun;
+    item.reason = MeasureReason::pending;
     item.key = key;
     s.item (AnalysisKind::excursions) = item;
 }
@@ -57,8 +56,8 @@ void postExcursionsResult (Session& s) noexcept
 void failExcursions (Session& s, std::uint8_t code, std::uint8_t detail, double amount) noexcept
 {
     AnalysisItem& item = s.item (AnalysisKind::excursions);
-    item.state = static_cast<std::uint8_t> (ItemState::notRun);
-    item.reason = code;
+    item.state = ItemState::notRun;
+    item.reason = static_cast<MeasureReason> (code);
     // The report is freed below: the item must not keep pointing into it.
     item.readings = nullptr;
     item.readingCount = 0;
@@ -103,8 +102,8 @@ void publish (Session& s)
     recordExcursions (r, a);
     AnalysisItem& item = s.item (AnalysisKind::excursions);
     const bool valid = r.readings[8].value == 1.0;
-    item.state = static_cast<std::uint8_t> (valid ? ItemState::done : ItemState::notRun);
-    item.reason = valid ? 0 : 5;
+    item.state = valid ? ItemState::done : ItemState::notRun;
+    item.reason = valid ? MeasureReason::none : MeasureReason::nonFinite;
     item.frames = static_cast<std::uint64_t> (a.framesConsumed);
     // The excursion item counts runs in its first figure and marks a run-free source in its flag.
     item.rowsFound = static_cast<std::uint64_t> (a.runCount);
@@ -128,7 +127,7 @@ void excursionsFor (Session& s)
         threshold = peak->value - delta.value;
     }
 
-    const bool live = s.excursionId != 0 || s.item (AnalysisKind::excursions).state == static_cast<std::uint8_t> (ItemState::done);
+    const bool live = s.excursionId != 0 || s.item (AnalysisKind::excursions).state == ItemState::done;
     if (delta.present && s.excursionSourceKey == s.sourceKey && s.excursionThresholdKnown
         && sameBits (s.excursionThreshold, threshold) && live)
         return;
@@ -146,22 +145,22 @@ void excursionsFor (Session& s)
 
     if (! s.holdsSourceSamples())
     {
-        item.reason = 3;
+        item.reason = MeasureReason::unsupported;
         return;
     }
     if (! delta.present)
     {
-        item.reason = s.sourceAnalysisDone ? 7 : s.sourceAnalysisReason;
+        item.reason = s.sourceAnalysisDone ? MeasureReason::noSignal : static_cast<MeasureReason> (s.sourceAnalysisReason);
         return;
     }
     if (! std::isfinite (delta.value) || ! std::isfinite (threshold))
     {
-        item.reason = 3;
+        item.reason = MeasureReason::unsupported;
         return;
     }
     if (peakClipperNumber ("littleNeedDb") >= delta.value)
     {
-        item.reason = 9;
+        item.reason = MeasureReason::needNotAbove3;
         return;
     }
 
@@ -180,7 +179,7 @@ void excursionsFor (Session& s)
     s.excursionMemoryPeak = 0;
     if (admission != requestAccepted)
     {
-        item.reason = 3;
+        item.reason = MeasureReason::unsupported;
         return;
     }
 
@@ -188,12 +187,12 @@ void excursionsFor (Session& s)
     s.excursionMemoryPeak = excursionPeakMemory();
     if (s.idCounter == 0xFFFFFFFFu)
     {
-        item.reason = 6;
+        item.reason = MeasureReason::capacity;
         return;
     }
     s.excursionId = ++s.idCounter;
-    item.state = static_cast<std::uint8_t> (ItemState::pending);
-    item.reason = 1;
+    item.state = ItemState::pending;
+    item.reason = MeasureReason::pending;
 
     s.excursionStepsDone = 0;
     s.excursionStepsExpected = static_cast<std::uint32_t> (blocks + 2);
@@ -206,7 +205,7 @@ void excursionsFor (Session& s)
 
 void runExcursions (Session& s)
 {
-    if (s.excursionId == 0 || s.item (AnalysisKind::excursions).state != static_cast<std::uint8_t> (ItemState::pending))
+    if (s.excursionId == 0 || s.item (AnalysisKind::excursions).state != ItemState::pending)
         return;
 
     if (s.excursionAnalysis == nullptr)

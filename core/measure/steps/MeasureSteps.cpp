@@ -102,8 +102,8 @@ void prepareKind (Session& s, MeasureState& m, StepEvents& out) noexcept
     const auto refuse = [&] (double bytesNeeded)
     {
         AnalysisItem& item = s.items[kind];
-        item.state = static_cast<std::uint8_t> (ItemState::notRun);
-        item.reason = static_cast<std::uint8_t> (MeasureReason::memory);
+        item.state = ItemState::notRun;
+        item.reason = MeasureReason::memory;
         m.memoryRefused[kind] = 1;
         SessionEvent& e = out.add (EventKind::failed, s.analysisId);
         e.failureClass = 3;
@@ -379,21 +379,21 @@ void publishLoudness (Session& s, MeasureState& m, StepEvents& out) noexcept
     const bool done = loudness.count >= 2 && loudness.readings[0].valid != 0 && loudness.readings[1].valid != 0;
     if (done)
     {
-        item.state = static_cast<std::uint8_t> (ItemState::done);
-        item.reason = 0;
+        item.state = ItemState::done;
+        item.reason = MeasureReason::none;
     }
     else
     {
-        std::uint8_t reason = static_cast<std::uint8_t> (MeasureReason::unsupported);
+        MeasureReason reason = MeasureReason::unsupported;
         if (loudness.count > 0)
         {
             reason = loudness.readings[0].reason;
-            if (reason == 0 && loudness.count > 1)
+            if (reason == MeasureReason::none && loudness.count > 1)
                 reason = loudness.readings[1].reason;
         }
         else if (m.memoryRefused[2] != 0)
-            reason = static_cast<std::uint8_t> (MeasureReason::memory);
-        item.state = static_cast<std::uint8_t> (ItemState::notRun);
+            reason = MeasureReason::memory;
+        item.state = ItemState::notRun;
         item.reason = reason;
     }
 
@@ -402,7 +402,7 @@ void publishLoudness (Session& s, MeasureState& m, StepEvents& out) noexcept
     m.state = 7;
 
     if (! done)
-        note (out, s.analysisId, measureReasonMessageId (item.reason));
+        note (out, s.analysisId, measureReasonMessageId (static_cast<std::uint8_t> (item.reason)));
     else if (! usable)
         note (out, s.analysisId, messageId::measurementCapacity);
 }
@@ -422,7 +422,7 @@ void publishClipRuns (Session& s, MeasureState& m, StepEvents& out) noexcept
         ObservationStore& list = m.lists[1];
         const auto count = [&list] (std::string_view name, int index, double value)
         {
-            recordObservation (list, name, value, index, 0, 0);
+            recordObservation (list, name, value, index, MeasureReason::none, 0);
         };
         const double peak = clips->peak();
         const std::uint64_t found = clips->runsFound;
@@ -455,8 +455,8 @@ void publishClipRuns (Session& s, MeasureState& m, StepEvents& out) noexcept
             count ("clippedSamples", i, static_cast<double> (c->clippedSamples));
             count ("longestRun", i, static_cast<double> (c->longestRun));
         }
-        item.state = static_cast<std::uint8_t> (ItemState::done);
-        item.reason = 0;
+        item.state = ItemState::done;
+        item.reason = MeasureReason::none;
         item.rowsFound = found;
         item.rowsKept = m.clipsHandedOver;
         item.complete = complete ? 1 : 0;
@@ -475,8 +475,8 @@ void publishTraces (Session& s, MeasureState& m, StepEvents& out) noexcept
     if (s.analyzers->traces() != nullptr)
     {
         AnalysisItem& item = s.item (AnalysisKind::traces);
-        item.state = static_cast<std::uint8_t> (ItemState::done);
-        item.reason = 0;
+        item.state = ItemState::done;
+        item.reason = MeasureReason::none;
         item.complete = 1;
     }
     finishItem (s, 2, out);

@@ -14,8 +14,8 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t pendingState = static_cast<std::uint8_t> (ItemState::pending);
-constexpr std::uint8_t stoppedState = static_cast<std::uint8_t> (ItemState::stopped);
+constexpr ItemState pendingState = ItemState::pending;
+constexpr ItemState stoppedState = ItemState::stopped;
 constexpr std::size_t excursionIndex = static_cast<std::size_t> (AnalysisKind::excursions);
 
 // The status a work item's events carry, looked up before anything about the item changes.
@@ -44,7 +44,7 @@ std::uint32_t beginAnalysisRun (Session& s) noexcept
         if (k != excursionIndex && s.items[k].state == stoppedState)
         {
             s.items[k].state = pendingState;
-            s.items[k].reason = 1;
+            s.items[k].reason = MeasureReason::pending;
         }
     ++s.generation;
     resolveChain (s);
@@ -70,7 +70,7 @@ void cancelWork (Session& s, std::uint32_t id) noexcept
         clearExcursions (s);
         AnalysisItem& item = s.item (AnalysisKind::excursions);
         item.state = stoppedState;
-        item.reason = static_cast<std::uint8_t> (MeasureReason::cancelled);
+        item.reason = MeasureReason::cancelled;
         return;
     }
     if (id == s.analysisId)
@@ -82,10 +82,10 @@ void cancelWork (Session& s, std::uint32_t id) noexcept
             if (k != excursionIndex && s.items[k].state == pendingState)
             {
                 s.items[k].state = stoppedState;
-                s.items[k].reason = static_cast<std::uint8_t> (MeasureReason::cancelled);
+                s.items[k].reason = MeasureReason::cancelled;
             }
         // Masters waiting for their report rows learn that the crest analysis will not come.
-        if (s.item (AnalysisKind::crest).state == static_cast<std::uint8_t> (ItemState::done))
+        if (s.item (AnalysisKind::crest).state == ItemState::done)
             s.resumeReportRows();
         else
             s.requestReportRows (static_cast<std::uint8_t> (MeasureReason::cancelled));

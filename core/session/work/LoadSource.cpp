@@ -29,8 +29,8 @@ namespace
 // Samples a session copies at most: the largest count the memory sums can still hold.
 constexpr std::uint64_t largestSampleCount = 0x7FFFFFFFFFFFFull;
 
-constexpr std::uint8_t pendingState = static_cast<std::uint8_t> (ItemState::pending);
-constexpr std::uint8_t stoppedState = static_cast<std::uint8_t> (ItemState::stopped);
+constexpr ItemState pendingState = ItemState::pending;
+constexpr ItemState stoppedState = ItemState::stopped;
 constexpr std::size_t forensicsIndex = static_cast<std::size_t> (AnalysisKind::forensics);
 constexpr std::size_t excursionIndex = static_cast<std::size_t> (AnalysisKind::excursions);
 
@@ -42,14 +42,14 @@ void resetItems (Session& s, const AnalysisPlan& plan, std::uint64_t key, std::u
     for (std::size_t k = 0; k < analysisKindCount; ++k)
     {
         AnalysisItem item;
-        item.kind = static_cast<std::uint8_t> (k);
+        item.kind = static_cast<AnalysisKind> (k);
         item.state = pendingState;
-        item.reason = 1;
+        item.reason = MeasureReason::pending;
         item.key = k == forensicsIndex ? itemFingerprint (key, bitDepth) : key;
         if (plan.entries[k].canRun == 0)
         {
-            item.state = static_cast<std::uint8_t> (ItemState::notRun);
-            item.reason = k == excursionIndex ? 1 : 3;
+            item.state = ItemState::notRun;
+            item.reason = k == excursionIndex ? MeasureReason::pending : MeasureReason::unsupported;
         }
         s.items[k] = item;
     }
@@ -61,7 +61,7 @@ void resumeStoppedItems (Session& s) noexcept
         if (k != excursionIndex && s.items[k].state == stoppedState)
         {
             s.items[k].state = pendingState;
-            s.items[k].reason = 1;
+            s.items[k].reason = MeasureReason::pending;
         }
 }
 
@@ -241,7 +241,7 @@ RefusalCode loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t so
             AnalysisItem& forensics = s.item (AnalysisKind::forensics);
             forensics.key = itemFingerprint (key, p.bitDepth);
             ObservationStore* store = s.analysisPass != nullptr ? s.analysisPass->stores[forensicsIndex].get() : nullptr;
-            if (store != nullptr && (s.adoptedAnalysis != nullptr || forensics.state == static_cast<std::uint8_t> (ItemState::done)))
+            if (store != nullptr && (s.adoptedAnalysis != nullptr || forensics.state == ItemState::done))
                 minExactPcmBits (*store, p.bitDepth);
             s.postEvent (s.publishResult (s.analysisId, forensics));
         }

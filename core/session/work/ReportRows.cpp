@@ -60,7 +60,7 @@ void stepQuantiles (MasterRecord& m, MasterRun& run, const ProgrammeFloorReport&
                              report.invalidReason };
     const GrowBuffer<double>& delivered = run.buffers.deliveredRows;
     MasterCrest master;
-    master.state = 1;
+    master.done = true;
     master.blocks = m.crest.rowCount;
     master.complete = m.crest.delivered.noFrameLeftOut;
     master.rows = std::span<const double> (delivered.data(), delivered.data() != nullptr ? delivered.length() : 0);
@@ -76,7 +76,7 @@ void stepQuantiles (MasterRecord& m, MasterRun& run, const ProgrammeFloorReport&
     if (! p.quantiles.step (source, master, heap, quantileQuantum))
         return;
     const TraceQuantiles& q = p.quantiles;
-    m.quantiles.blocks[static_cast<std::size_t> (p.quantilesDone)] = { q.reason, q.valid != 0 ? q.value : 0.0, q.valid, q.heapCount };
+    m.quantiles.blocks[static_cast<std::size_t> (p.quantilesDone)] = { static_cast<std::uint8_t> (q.reason), q.valid != 0 ? q.value : 0.0, q.valid, q.heapCount };
     ++p.quantilesDone;
     p.begun = 0;
 }
@@ -104,13 +104,13 @@ void Session::refreshReportRows() noexcept
         return;
     }
     const AnalysisItem& crestItem = item (AnalysisKind::crest);
-    if (crestItem.state == static_cast<std::uint8_t> (ItemState::pending))
+    if (crestItem.state == ItemState::pending)
     {
         // The crest analysis asks again when it is through.
         ++reportRowCursor;
         return;
     }
-    if (crestItem.state != static_cast<std::uint8_t> (ItemState::done))
+    if (crestItem.state != ItemState::done)
     {
         failReportRows (i, reportRowFailure);
         return;

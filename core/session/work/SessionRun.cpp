@@ -82,7 +82,7 @@ bool measuring (const Session& s) noexcept
 void measureStep (Session& s) noexcept
 {
     measureSignal (s);
-    if (s.state == SessionState::measuring && s.item (AnalysisKind::loudness).state != static_cast<std::uint8_t> (ItemState::pending))
+    if (s.state == SessionState::measuring && s.item (AnalysisKind::loudness).state != ItemState::pending)
         s.state = SessionState::measured;
 }
 
@@ -92,8 +92,8 @@ void measureStep (Session& s) noexcept
 void analysisStep (Session& s) noexcept
 {
     const AnalysisPassState* pass = s.analysisPass.get();
-    if (pass == nullptr || s.analyzers == nullptr || pass->orderIndex > analysisOrderEnd || pass->phase < 0
-        || pass->phase > AnalysisPassState::complete)
+    if (pass == nullptr || s.analyzers == nullptr || pass->orderIndex > analysisOrderEnd
+        || pass->phase < AnalysisPassState::Phase::prepare || pass->phase > AnalysisPassState::Phase::complete)
     {
         failWork (s, s.analysisId);
         return;
@@ -223,7 +223,7 @@ void workStep (Session& s) noexcept
     else if (s.excursionId != 0)
     {
         // A run whose item is no longer pending would be stepped for ever without moving.
-        if (s.item (AnalysisKind::excursions).state != static_cast<std::uint8_t> (ItemState::pending))
+        if (s.item (AnalysisKind::excursions).state != ItemState::pending)
             failWork (s, s.excursionId);
         else
             runExcursions (s);

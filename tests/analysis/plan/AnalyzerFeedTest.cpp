@@ -92,13 +92,13 @@ TEST (AnalyzerFeed, StereoReadingsOfMonoDualMonoAndSourcesWithoutFiniteFrames)
         const char* name;
         std::vector<std::vector<float>> planes;
         double mono, dualMono, finite;
-        std::uint8_t levelReason;
+        MeasureReason levelReason;
     };
     const Case cases[] {
-        { "mono", { a }, 1, 0, double (frames), 0 },
-        { "identical channels", { a, a }, 0, 1, double (frames), 0 },
-        { "different channels", { a, b }, 0, 0, double (frames), 0 },
-        { "no finite frame", { nan, nan }, 0, 0, 0, 7 },
+        { "mono", { a }, 1, 0, double (frames), MeasureReason::none },
+        { "identical channels", { a, a }, 0, 1, double (frames), MeasureReason::none },
+        { "different channels", { a, b }, 0, 0, double (frames), MeasureReason::none },
+        { "no finite frame", { nan, nan }, 0, 0, 0, MeasureReason::noSignal },
     };
     for (const Case& c : cases)
     {
@@ -189,7 +189,7 @@ TEST (AnalyzerFeed, CrestItemHoldsItsReadingsAndThreeArraysOfBlocks)
         for (std::uint64_t i = 0; i < s.count; ++i)
         {
             EXPECT_EQ (s.readings[i].name, names[i]);
-            EXPECT_EQ (s.readings[i].reason, 0) << names[i];
+            EXPECT_EQ (s.readings[i].reason, MeasureReason::none) << names[i];
             const std::string n (s.readings[i].name);
             distinct.insert (n.substr (0, n.find ('[')));
         }

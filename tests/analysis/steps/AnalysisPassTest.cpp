@@ -140,8 +140,8 @@ TEST (AnalysisPass, ATwentySecondSourceIsAnalysedInThePassOrder)
     EXPECT_EQ (s.analysisPass->lowEndTogether, 1);
     // A beat over a tone: every kind but the mains hum finds what it looks for.
     for (const std::uint8_t kind : analysisOrder)
-        EXPECT_EQ (s.items[kind].state, kind == 10 ? 2 : 1) << int (kind);
-    EXPECT_EQ (s.item (AnalysisKind::hum).reason, 7);
+        EXPECT_EQ (s.items[kind].state, kind == 10 ? ItemState::notRun : ItemState::done) << int (kind);
+    EXPECT_EQ (s.item (AnalysisKind::hum).reason, MeasureReason::noSignal);
 
     // Each kind's item is published once, with a result count that rises.
     std::vector<std::uint8_t> published;
@@ -171,7 +171,7 @@ TEST (AnalysisPass, ATwentySecondSourceIsAnalysedInThePassOrder)
     // The summary the views read of it.
     const ProgrammeFloorReport floor = programmeFloorReport (crestItem);
     EXPECT_EQ (floor.sampleRate, 48000.0);
-    EXPECT_EQ (floor.invalidReason, 0);
+    EXPECT_EQ (floor.invalidReason, CrestInvalidReason::none);
     EXPECT_EQ (floor.frames, source.channels[0].size());
     EXPECT_GT (floor.programmeMeanSquareDb, -60.0);
     EXPECT_EQ (floor.active.values, active.values);
@@ -246,8 +246,8 @@ TEST (AnalysisPass, AThousandFrameSourceCountsFortyFiveBlocks)
 
     // Too short for one crest block: the programme has no mean square and the item is not run.
     const AnalysisItem& crestItem = s.item (AnalysisKind::crest);
-    EXPECT_EQ (crestItem.state, 2);
-    EXPECT_EQ (crestItem.reason, 4);
+    EXPECT_EQ (crestItem.state, ItemState::notRun);
+    EXPECT_EQ (crestItem.reason, MeasureReason::tooShort);
     const auto reading = [&crestItem] (std::string_view name) -> const Observation*
     {
         for (std::uint64_t i = 0; i < crestItem.readingCount; ++i)
@@ -258,7 +258,7 @@ TEST (AnalysisPass, AThousandFrameSourceCountsFortyFiveBlocks)
     ASSERT_NE (reading ("programmeMeanSquareDb"), nullptr);
     // An invalid reading keeps no value in the store: the -200 dB stands only in the floor.
     EXPECT_EQ (reading ("programmeMeanSquareDb")->valid, 0);
-    EXPECT_EQ (reading ("programmeMeanSquareDb")->reason, 7);
+    EXPECT_EQ (reading ("programmeMeanSquareDb")->reason, MeasureReason::noSignal);
     ASSERT_NE (reading ("activityFloorDb"), nullptr);
     EXPECT_EQ (reading ("activityFloorDb")->value, -70.0);
     EXPECT_EQ (reading ("activityFloorDb")->valid, 1);
@@ -298,9 +298,9 @@ TEST (AnalysisPass, EachStepBeforeTheFirstKindDoesOneThing)
     ASSERT_EQ (resolved.size(), 1u);
     EXPECT_EQ (resolved[0].note.message.id, messageId::measurement1);
     EXPECT_EQ (pass.chainResolved, 1);
-    EXPECT_EQ (pass.phase, AnalysisPassState::prepare);
+    EXPECT_EQ (pass.phase, AnalysisPassState::Phase::prepare);
     step(); // kind 3 is prepared
-    EXPECT_EQ (pass.phase, AnalysisPassState::feed);
+    EXPECT_EQ (pass.phase, AnalysisPassState::Phase::feed);
     EXPECT_NE (pass.stores[3], nullptr);
     EXPECT_NE (pass.stores[13], nullptr);
     EXPECT_NE (pass.stores[4], nullptr);
@@ -361,8 +361,8 @@ TEST (AnalysisPass, AWorkLimitThatRefusesTheLowEndLeavesItsThreeItemsNotRun)
     }
     for (const auto kind : { AnalysisKind::lowEnd120, AnalysisKind::lowEnd150, AnalysisKind::lowEnd120Second })
     {
-        EXPECT_EQ (s.item (kind).state, 2);
-        EXPECT_EQ (s.item (kind).reason, 10);
+        EXPECT_EQ (s.item (kind).state, ItemState::notRun);
+        EXPECT_EQ (s.item (kind).reason, MeasureReason::memory);
     }
     const auto statuses = statusNotes (log);
     ASSERT_EQ (statuses.size(), 9u);
@@ -487,8 +487,8 @@ TEST (AnalysisPass, OneQuietStretchLeavesTheHumItemNotRunWithTheReadingsThatSayW
     runLogged (s, source);
 
     const AnalysisItem& item = s.item (AnalysisKind::hum);
-    EXPECT_EQ (item.state, static_cast<std::uint8_t> (ItemState::notRun));
-    EXPECT_EQ (item.reason, static_cast<std::uint8_t> (MeasureReason::noSignal));
+    EXPECT_EQ (item.state, ItemState::notRun);
+    EXPECT_EQ (item.reason, MeasureReason::noSignal);
     ASSERT_EQ (item.readingCount, 46u);
     const auto reading = [&item] (const std::string& name)
     {
@@ -506,7 +506,7 @@ TEST (AnalysisPass, OneQuietStretchLeavesTheHumItemNotRunWithTheReadingsThatSayW
         EXPECT_EQ (reading ("quietFrames" + i).value, 4.0);
         const Observation hz = reading ("fundamentalHz" + i);
         EXPECT_EQ (hz.valid, 0);
-        EXPECT_EQ (hz.reason, 7);
+        EXPECT_EQ (hz.reason, MeasureReason::noSignal);
         EXPECT_EQ (hz.detail, 7);
     }
 }

@@ -33,7 +33,7 @@ struct Matching
         stats.noFrameLeftOut = 1;
         report.sampleRate = 48000.0;
         report.frames = 62400;
-        report.invalidReason = 0;
+        report.invalidReason = CrestInvalidReason::none;
         report.blocks = { blocks.data(), blocks.size() };
         report.active = { active.data(), active.size() };
     }
@@ -61,7 +61,7 @@ TEST (FloorReportMatches, EveryFieldMustAgree)
         { "a frame left out", [] (Matching& m) { m.stats.noFrameLeftOut = 0; }, false },
         { "a dropped hop", [] (Matching& m) { m.report.droppedHops = 1; }, false },
         { "a non-finite sample", [] (Matching& m) { m.report.nonFiniteSamples = 1; }, false },
-        { "an invalid report", [] (Matching& m) { m.report.invalidReason = 1; }, false },
+        { "an invalid report", [] (Matching& m) { m.report.invalidReason = CrestInvalidReason::noBlocks; }, false },
         { "no rate on either side", [] (Matching& m) { m.report.sampleRate = 0.0; m.stats.sourceRate = 0; }, false },
         { "another rate", [] (Matching& m) { m.report.sampleRate = 44100.0; }, false },
         { "a rate that is not a number", [] (Matching& m) { m.report.sampleRate = unset; }, false },

@@ -66,7 +66,7 @@ TEST (HumWindowLog, TheSessionsHumAnalysisLogsEachWindowWithWhatTheSearchesSaw)
         for (std::int32_t c = 0; c < 2; ++c)
             logs[c].assign (a->windowRecordsOf (c), a->windowRecordsOf (c) + a->loggedWindows (c));
     }
-    ASSERT_EQ (s.item (AnalysisKind::hum).state, static_cast<std::uint8_t> (ItemState::done));
+    ASSERT_EQ (s.item (AnalysisKind::hum).state, ItemState::done);
 
     const std::int64_t windows = (frames - windowSamples) / hop + 1;
     struct Case

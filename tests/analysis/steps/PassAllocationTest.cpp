@@ -35,14 +35,14 @@ WatchedSteps watchFeedingAndFinishing (Session& s)
         const AnalysisPassState* pass = s.analysisPass.get();
         const bool measured = s.measurement != nullptr && s.measurementPasses != 0 && s.envelope != nullptr && s.envelope->done != 0;
         const bool fed = pass != nullptr && measured && s.excursionId == 0 && pass->orderIndex < analysisOrderEnd
-                         && (pass->phase == AnalysisPassState::feed || pass->phase == AnalysisPassState::finish);
+                         && (pass->phase == AnalysisPassState::Phase::feed || pass->phase == AnalysisPassState::Phase::finish);
         const std::uint8_t kind = fed ? analysisOrder[pass->orderIndex] : 0;
         if (! fed)
         {
             s.run (1);
             continue;
         }
-        if (pass->early[kind] == AnalysisPassState::fedAhead)
+        if (pass->early[kind] == AnalysisPassState::EarlyFeed::fedAhead)
             ++watched.fedAhead;
         CountAllocations guard;
         s.run (1);

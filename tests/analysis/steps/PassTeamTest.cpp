@@ -212,9 +212,9 @@ PassRun runPass (Source& source, std::int32_t members, const Drive& drive)
             }
         }
         const AnalysisPassState& pass = *s.analysisPass;
-        if (pass.orderIndex < analysisOrderEnd && pass.phase == AnalysisPassState::feed)
+        if (pass.orderIndex < analysisOrderEnd && pass.phase == AnalysisPassState::Phase::feed)
             for (std::size_t k = 0; k < std::size (pass.early); ++k)
-                if (pass.early[k] == AnalysisPassState::riding)
+                if (pass.early[k] == AnalysisPassState::EarlyFeed::riding)
                     run.riders[analysisOrder[pass.orderIndex]] |= 1u << k;
         if (const CrestAnalyzer* crest = s.analyzers->crest(); crest != nullptr && crest->finished == 0)
             run.crestAhead = std::max (run.crestAhead, 4 * crest->framesFed - crest->split.countedSamples);
@@ -233,8 +233,8 @@ PassRun runPass (Source& source, std::int32_t members, const Drive& drive)
         run.end << f.state << f.reason << f.confidence << f.severity << f.value1 << f.value2 << f.value3 << f.detailCount;
     for (const std::uint64_t budget : s.analyzers->budgets)
         run.end << budget;
-    for (const std::uint8_t e : s.analysisPass->early)
-        run.end << e;
+    for (const AnalysisPassState::EarlyFeed e : s.analysisPass->early)
+        run.end << static_cast<std::uint8_t> (e);
     run.footprint = s.analyzers->footprint();
     EXPECT_EQ (s.state, SessionState::analysed);
     return run;
@@ -270,7 +270,7 @@ std::uint64_t heldAfterPreparing (Source& source, std::uint8_t kind, std::uint64
             s.limits.memoryLimitBytes = limit;
         s.run (1);
         const AnalysisPassState& pass = *s.analysisPass;
-        if (pass.orderIndex < analysisOrderEnd && analysisOrder[pass.orderIndex] == kind && pass.phase == AnalysisPassState::feed)
+        if (pass.orderIndex < analysisOrderEnd && analysisOrder[pass.orderIndex] == kind && pass.phase == AnalysisPassState::Phase::feed)
             return static_cast<std::uint64_t> (s.memoryInUse());
     }
     ADD_FAILURE() << "kind " << int (kind) << " was never fed";
@@ -394,13 +394,13 @@ TEST (PassTeam, AStoppedRunLeavesNothingAheadToAnotherRun)
             ASSERT_EQ (s.apply (loadRequest (first)).code, notRejected);
             s.analysisPass->team = members > 0 ? &team : nullptr;
             const AnalysisPassState* pass = s.analysisPass.get();
-            for (int calls = 0; calls < 200000 && ! (pass->orderIndex == 0 && pass->phase == AnalysisPassState::feed && pass->framesDone > 0);
+            for (int calls = 0; calls < 200000 && ! (pass->orderIndex == 0 && pass->phase == AnalysisPassState::Phase::feed && pass->framesDone > 0);
                  ++calls)
                 s.run (1);
             ASSERT_EQ (pass->framesDone, 1024u) << label;
             if (members > 0)
             {
-                ASSERT_EQ (pass->early[9], AnalysisPassState::riding) << label;
+                ASSERT_EQ (pass->early[9], AnalysisPassState::EarlyFeed::riding) << label;
                 ASSERT_NE (s.analyzers->budgets[9], 0u) << label;
             }
             cancelWork (s, s.analysisId);
@@ -409,8 +409,8 @@ TEST (PassTeam, AStoppedRunLeavesNothingAheadToAnotherRun)
             if (then == Then::loadAnother)
             {
                 ASSERT_EQ (s.apply (loadRequest (second)).code, notRejected) << label;
-                for (const std::uint8_t e : s.analysisPass->early)
-                    EXPECT_EQ (e, AnalysisPassState::notAhead) << label;
+                for (const AnalysisPassState::EarlyFeed e : s.analysisPass->early)
+                    EXPECT_EQ (e, AnalysisPassState::EarlyFeed::notAhead) << label;
                 for (const std::uint64_t budget : s.analyzers->budgets)
                     EXPECT_EQ (budget, 0u) << label;
                 // The session lends its team to every new pass; this one has none of its own.

@@ -10,14 +10,14 @@ using namespace vantrel::session;
 TEST (ProgrammeFloorReport, AnotherKindGivesTheDefaults)
 {
     AnalysisItem item;
-    item.kind = 3;
+    item.kind = AnalysisKind::lowEnd120;
     item.frames = 1000;
     const ProgrammeFloorReport r = programmeFloorReport (item);
     EXPECT_EQ (r.configuredHopMs, 100.0);
     EXPECT_EQ (r.configuredProgrammeFloorDb, -70.0);
     EXPECT_EQ (r.frames, 0u);
     EXPECT_EQ (r.blockHops, 4);
-    EXPECT_EQ (r.invalidReason, 1);
+    EXPECT_EQ (r.invalidReason, CrestInvalidReason::noBlocks);
     EXPECT_EQ (r.programmeMeanSquareDb, -200.0);
     EXPECT_EQ (r.bandEdgeHz[2], 6000.0);
     EXPECT_EQ (r.blocks.values, nullptr);
@@ -26,12 +26,12 @@ TEST (ProgrammeFloorReport, AnotherKindGivesTheDefaults)
 TEST (ProgrammeFloorReport, ReadingsFillTheirFieldsWithinRangeAndTheLastArrayWins)
 {
     const Observation readings[] {
-        { "blockHops", 8.0, 1, 0, 0 },          { "blockHops", 65.0, 1, 0, 0 },       // out of range: kept at 8
-        { "sampleRate", 44100.0, 1, 0, 0 },     { "invalidReason", 3.0, 1, 0, 0 },   // out of range
-        { "droppedHops", 2.0, 1, 0, 0 },        { "nonFiniteSamples", -1.0, 1, 0, 0 }, // out of range
-        { "bandEdgeHz[1]", 2500.0, 1, 0, 0 },   { "activityFloorDb", -55.5, 1, 0, 0 },
-        { "programmeMeanSquareDb", 0.0, 0, 7, 0 }, // not valid: the default stays
-        { "configuredHopMs", NAN, 1, 0, 0 },    // not finite: NaN from the crest default stays
+        { "blockHops", 8.0, 1, MeasureReason::none, 0 },          { "blockHops", 65.0, 1, MeasureReason::none, 0 },       // out of range: kept at 8
+        { "sampleRate", 44100.0, 1, MeasureReason::none, 0 },     { "invalidReason", 3.0, 1, MeasureReason::none, 0 },   // out of range
+        { "droppedHops", 2.0, 1, MeasureReason::none, 0 },        { "nonFiniteSamples", -1.0, 1, MeasureReason::none, 0 }, // out of range
+        { "bandEdgeHz[1]", 2500.0, 1, MeasureReason::none, 0 },   { "activityFloorDb", -55.5, 1, MeasureReason::none, 0 },
+        { "programmeMeanSquareDb", 0.0, 0, MeasureReason::noSignal, 0 }, // not valid: the default stays
+        { "configuredHopMs", NAN, 1, MeasureReason::none, 0 },    // not finite: NaN from the crest default stays
     };
     const double first[10] {};
     const double second[20] {};
@@ -55,8 +55,8 @@ TEST (ProgrammeFloorReport, ReadingsFillTheirFieldsWithinRangeAndTheLastArrayWin
     arrays[3].count = 5;
 
     AnalysisItem item;
-    item.kind = 9;
-    item.state = 2;
+    item.kind = AnalysisKind::crest;
+    item.state = ItemState::notRun;
     item.frames = 123456;
     item.readings = readings;
     item.readingCount = std::size (readings);
@@ -65,7 +65,7 @@ TEST (ProgrammeFloorReport, ReadingsFillTheirFieldsWithinRangeAndTheLastArrayWin
     const ProgrammeFloorReport r = programmeFloorReport (item);
     EXPECT_EQ (r.blockHops, 8);
     EXPECT_EQ (r.sampleRate, 44100.0);
-    EXPECT_EQ (r.invalidReason, 1);
+    EXPECT_EQ (r.invalidReason, CrestInvalidReason::noBlocks);
     EXPECT_EQ (r.droppedHops, 2u);
     EXPECT_EQ (r.nonFiniteSamples, 0u);
     EXPECT_EQ (r.bandEdgeHz[0], 120.0);

@@ -27,16 +27,16 @@ public:
             pools[k].assign (4096, 0.0);
             stores[k]->pool = pools[k].data();
             stores[k]->poolCapacity = pools[k].size();
-            items[k].kind = static_cast<std::uint8_t> (k);
-            items[k].state = static_cast<std::uint8_t> (ItemState::done);
-            items[k].reason = 0;
+            items[k].kind = static_cast<AnalysisKind> (k);
+            items[k].state = ItemState::done;
+            items[k].reason = MeasureReason::none;
         }
     }
 
     /** Records a reading in the item of `kind`; valid exactly when `reason` is 0. */
     SourceItems& reading (AnalysisKind kind, std::string_view name, double value, int index = -1, std::uint8_t reason = 0)
     {
-        recordObservation (*stores[index_ (kind)], name, value, index, reason, 0);
+        recordObservation (*stores[index_ (kind)], name, value, index, static_cast<MeasureReason> (reason), 0);
         return *this;
     }
 
@@ -54,8 +54,8 @@ public:
     /** Sets an item's state and reason. */
     SourceItems& state (AnalysisKind kind, ItemState s, std::uint8_t reason)
     {
-        items[index_ (kind)].state = static_cast<std::uint8_t> (s);
-        items[index_ (kind)].reason = reason;
+        items[index_ (kind)].state = s;
+        items[index_ (kind)].reason = static_cast<MeasureReason> (reason);
         return *this;
     }
 

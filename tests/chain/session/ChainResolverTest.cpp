@@ -21,7 +21,7 @@ namespace
 struct PlacedSession
 {
     Session s;
-    std::vector<Observation> loudness { { "integratedLufs", -20.0, 1, 0, 0 }, { "truePeakDb", -2.0, 1, 0, 0 } };
+    std::vector<Observation> loudness { { "integratedLufs", -20.0, 1, MeasureReason::none, 0 }, { "truePeakDb", -2.0, 1, MeasureReason::none, 0 } };
 
     explicit PlacedSession (std::string_view target = "allStreaming")
     {
@@ -32,13 +32,13 @@ struct PlacedSession
         s.measurementPasses = 1;
         for (std::size_t k = 0; k < analysisKindCount; ++k)
         {
-            s.items[k].kind = static_cast<std::uint8_t> (k);
-            s.items[k].state = static_cast<std::uint8_t> (ItemState::notRun);
-            s.items[k].reason = 8;
+            s.items[k].kind = static_cast<AnalysisKind> (k);
+            s.items[k].state = ItemState::notRun;
+            s.items[k].reason = MeasureReason::notImplemented;
         }
         AnalysisItem& item = s.item (AnalysisKind::loudness);
-        item.state = static_cast<std::uint8_t> (ItemState::done);
-        item.reason = 0;
+        item.state = ItemState::done;
+        item.reason = MeasureReason::none;
         item.readings = loudness.data();
         item.readingCount = loudness.size();
         s.settings.targetIndex = *engineTuning()->targetIndexOf (target);
@@ -227,8 +227,8 @@ TEST (ChainResolver, WaitingChainNamesTheAwaitedAnalysis)
     // The low end still runs: the high-pass machine waits for it.
     PlacedSession placed;
     AnalysisItem& lowEnd = placed.s.item (AnalysisKind::lowEnd120);
-    lowEnd.state = static_cast<std::uint8_t> (ItemState::pending);
-    lowEnd.reason = 1;
+    lowEnd.state = ItemState::pending;
+    lowEnd.reason = MeasureReason::pending;
     ASSERT_TRUE (placeStages (placed.s));
     const ChainResolution& r = placed.s.chain;
     EXPECT_EQ (r.state, ChainState::waiting);
@@ -247,7 +247,7 @@ TEST (ChainResolver, WaitingChainNamesTheAwaitedAnalysis)
     EXPECT_EQ (r.notes[notes - 1u].message.id, messageId::planWaiting);
 
     // A stopped awaited analysis is told apart.
-    lowEnd.state = static_cast<std::uint8_t> (ItemState::stopped);
+    lowEnd.state = ItemState::stopped;
     resolveChain (placed.s);
     EXPECT_EQ (r.state, ChainState::waitingStopped);
 }
@@ -329,15 +329,15 @@ TEST (ChainResolver, ASettledItemReworksTheMachineValuesUnlessADocumentRules)
 TEST (ChainResolver, TheStateFollowsTheMachineWhileAHandGlueWaitsForTempo)
 {
     PlacedSession placed;
-    std::vector<Observation> traces { { "shortTermP95", -18.0, 1, 0, 0 } };
+    std::vector<Observation> traces { { "shortTermP95", -18.0, 1, MeasureReason::none, 0 } };
     AnalysisItem& shortTerm = placed.s.item (AnalysisKind::traces);
-    shortTerm.state = static_cast<std::uint8_t> (ItemState::done);
-    shortTerm.reason = 0;
+    shortTerm.state = ItemState::done;
+    shortTerm.reason = MeasureReason::none;
     shortTerm.readings = traces.data();
     shortTerm.readingCount = traces.size();
     AnalysisItem& tempo = placed.s.item (AnalysisKind::tempo);
-    tempo.state = static_cast<std::uint8_t> (ItemState::pending);
-    tempo.reason = 1;
+    tempo.state = ItemState::pending;
+    tempo.reason = MeasureReason::pending;
     placed.place();
     placed.set (StageSettingRequest { StageKind::glue }.withInteger (0, 1));
     const ChainResolution& r = placed.s.chain;

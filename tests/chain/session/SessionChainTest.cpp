@@ -22,7 +22,7 @@ constexpr std::uint32_t bit (AnalysisKind kind)
 struct LoadedSession
 {
     Session s;
-    std::vector<Observation> loudness { { "integratedLufs", -20.0, 1, 0, 0 }, { "truePeakDb", -2.0, 1, 0, 0 } };
+    std::vector<Observation> loudness { { "integratedLufs", -20.0, 1, MeasureReason::none, 0 }, { "truePeakDb", -2.0, 1, MeasureReason::none, 0 } };
 
     LoadedSession()
     {
@@ -31,7 +31,7 @@ struct LoadedSession
         s.frames = 48000 * 60;
         s.sourceKey = 0x77;
         AnalysisItem& item = s.item (AnalysisKind::loudness);
-        item.state = static_cast<std::uint8_t> (ItemState::done);
+        item.state = ItemState::done;
         item.readings = loudness.data();
         item.readingCount = loudness.size();
         s.settings.targetIndex = *engineTuning()->targetIndexOf ("allStreaming"); // -14 LUFS, -1 dBTP
@@ -111,12 +111,12 @@ TEST (SessionChain, PendingAnalysesFollowTheDecisions)
     EXPECT_EQ (chainPendingAnalyses (s, s.settings), bit (AnalysisKind::excursions) | bit (AnalysisKind::lowEnd120));
 
     loaded.excursionsMadeForToday();
-    s.item (AnalysisKind::excursions).state = static_cast<std::uint8_t> (ItemState::done);
+    s.item (AnalysisKind::excursions).state = ItemState::done;
     EXPECT_EQ (chainPendingAnalyses (s, s.settings), bit (AnalysisKind::lowEnd120));
 
-    s.item (AnalysisKind::lowEnd120).state = static_cast<std::uint8_t> (ItemState::stopped);
+    s.item (AnalysisKind::lowEnd120).state = ItemState::stopped;
     EXPECT_EQ (chainPendingAnalyses (s, s.settings), bit (AnalysisKind::lowEnd120));
-    s.item (AnalysisKind::lowEnd120).state = static_cast<std::uint8_t> (ItemState::done);
+    s.item (AnalysisKind::lowEnd120).state = ItemState::done;
     EXPECT_EQ (chainPendingAnalyses (s, s.settings), 0u);
 }
 

@@ -129,12 +129,12 @@ struct SearchFixture
         s.generation = 5;
         s.bitDepth = 24;
         const Reading source = readStereo (s.samples.data(), s.samples.data() + s.frames, static_cast<std::int64_t> (s.frames), rate);
-        readings[0] = Observation { "integratedLufs", sourceLufs, 1, 0, 0 };
-        readings[1] = Observation { "truePeakDb", source.truePeakDb, 1, 0, 0 };
+        readings[0] = Observation { "integratedLufs", sourceLufs, 1, MeasureReason::none, 0 };
+        readings[1] = Observation { "truePeakDb", source.truePeakDb, 1, MeasureReason::none, 0 };
         AnalysisItem& item = s.item (AnalysisKind::loudness);
-        item.kind = static_cast<std::uint8_t> (AnalysisKind::loudness);
-        item.state = static_cast<std::uint8_t> (ItemState::done);
-        item.reason = 0;
+        item.kind = AnalysisKind::loudness;
+        item.state = ItemState::done;
+        item.reason = MeasureReason::none;
         item.readings = readings;
         item.readingCount = 2;
         if (withMomentary)

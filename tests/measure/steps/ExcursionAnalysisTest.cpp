@@ -68,9 +68,9 @@ void loadSource (Session& s, double rate, std::vector<float> mono, double truePe
     s.sourceAnalysisDone = true;
     // The item borrows its readings; every loaded session keeps its own for the test's life.
     static std::list<std::vector<Observation>> kept;
-    const auto& readings = kept.emplace_back (std::vector<Observation> { { "integratedLufs", lufs, 1, 0, 0 },
-                                                                          { "truePeakDb", truePeakDb, 1, 0, 0 } });
-    s.item (AnalysisKind::loudness).state = 1;
+    const auto& readings = kept.emplace_back (std::vector<Observation> { { "integratedLufs", lufs, 1, MeasureReason::none, 0 },
+                                                                          { "truePeakDb", truePeakDb, 1, MeasureReason::none, 0 } });
+    s.item (AnalysisKind::loudness).state = ItemState::done;
     s.item (AnalysisKind::loudness).readings = readings.data();
     s.item (AnalysisKind::loudness).readingCount = readings.size();
     s.settings.targetIndex = *engineTuning()->targetIndexOf ("allStreaming");
@@ -235,9 +235,9 @@ TEST (ExcursionSession, LittleNeedSkipsTheAnalysis)
     Session s;
     loadSource (s, 48000.0, sine (48000.0, 100.0, 0.5, 4800), -6.0, -17.0); // need 2 dB
     excursionsFor (s);
-    EXPECT_EQ (s.item (AnalysisKind::excursions).kind, 12);
-    EXPECT_EQ (s.item (AnalysisKind::excursions).state, 2);
-    EXPECT_EQ (s.item (AnalysisKind::excursions).reason, 9);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).kind, AnalysisKind::excursions);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).state, ItemState::notRun);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).reason, MeasureReason::needNotAbove3);
     EXPECT_EQ (s.excursionId, 0u);
     runExcursions (s);
     EXPECT_EQ (s.excursionAnalysis, nullptr);
@@ -249,21 +249,21 @@ TEST (ExcursionSession, UnknownNeedOrNoSamplesGiveTheirReasons)
     Session noSamples;
     loadSource (noSamples, 48000.0, {}, -1.0, -20.0);
     excursionsFor (noSamples);
-    EXPECT_EQ (noSamples.item (AnalysisKind::excursions).reason, 3);
+    EXPECT_EQ (noSamples.item (AnalysisKind::excursions).reason, MeasureReason::unsupported);
 
     Session lacking;
     loadSource (lacking, 48000.0, std::vector<float> (100, 0.0f), -1.0, -20.0);
     lacking.item (AnalysisKind::loudness).readingCount = 1;
     excursionsFor (lacking);
-    EXPECT_EQ (lacking.item (AnalysisKind::excursions).reason, 7);
+    EXPECT_EQ (lacking.item (AnalysisKind::excursions).reason, MeasureReason::noSignal);
 
     Session notDone;
     loadSource (notDone, 48000.0, std::vector<float> (100, 0.0f), -1.0, -20.0);
     notDone.sourceAnalysisDone = false;
-    notDone.item (AnalysisKind::loudness).state = 0;
+    notDone.item (AnalysisKind::loudness).state = ItemState::pending;
     notDone.sourceAnalysisReason = 2;
     excursionsFor (notDone);
-    EXPECT_EQ (notDone.item (AnalysisKind::excursions).reason, 2);
+    EXPECT_EQ (notDone.item (AnalysisKind::excursions).reason, MeasureReason::cancelled);
     EXPECT_EQ (notDone.item (AnalysisKind::excursions).key, notDone.analysisBaseHash);
 }
 
@@ -273,7 +273,7 @@ TEST (ExcursionSession, StepsASourceThroughToADoneItem)
     const std::int64_t frames = 4800;
     loadSource (s, 48000.0, sine (48000.0, 100.0, 0.5, frames), dbOf (0.5), dbOf (0.5) - 20.0); // need 7 dB
     excursionsFor (s);
-    ASSERT_EQ (s.item (AnalysisKind::excursions).state, 0);
+    ASSERT_EQ (s.item (AnalysisKind::excursions).state, ItemState::pending);
     EXPECT_EQ (s.excursionAdmission, requestAccepted);
     EXPECT_EQ (s.excursionMemoryTotal, (4096u + 620u + 12u * 65536u) * 4u + 352008u);
     EXPECT_EQ (s.excursionMemoryPeak, 48u * 65536u);
@@ -287,8 +287,8 @@ TEST (ExcursionSession, StepsASourceThroughToADoneItem)
     EXPECT_EQ (s.excursionId, id);
 
     EXPECT_EQ (runToEnd (s), 7);
-    EXPECT_EQ (s.item (AnalysisKind::excursions).state, 1);
-    EXPECT_EQ (s.item (AnalysisKind::excursions).reason, 0);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).state, ItemState::done);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).reason, MeasureReason::none);
     EXPECT_EQ (s.item (AnalysisKind::excursions).frames, static_cast<std::uint64_t> (frames));
     EXPECT_EQ (s.item (AnalysisKind::excursions).rowsFound, 20u); // one run per half cycle of 100 Hz in 0.1 s
     EXPECT_EQ (s.item (AnalysisKind::excursions).complete, 0);
@@ -311,10 +311,10 @@ TEST (ExcursionSession, StepsASourceThroughToADoneItem)
 
     // A done item with the same threshold is not restarted; a new source is.
     excursionsFor (s);
-    EXPECT_EQ (s.item (AnalysisKind::excursions).state, 1);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).state, ItemState::done);
     s.sourceKey = 0x999;
     excursionsFor (s);
-    EXPECT_EQ (s.item (AnalysisKind::excursions).state, 0);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).state, ItemState::pending);
     EXPECT_EQ (s.excursionId, 2u);
     EXPECT_EQ (s.excursionReport, nullptr);
 }
@@ -325,7 +325,7 @@ TEST (ExcursionSession, SeventyThousandRunsKeepTheFirst65536AndSayTheListIsCut)
     // At 8 kHz one oversampled millisecond is 32 frames; impulses 16 frames apart stay apart.
     loadSource (s, 8000.0, impulses (70000, 16), 0.0, -20.0);
     excursionsFor (s);
-    ASSERT_EQ (s.item (AnalysisKind::excursions).state, 0);
+    ASSERT_EQ (s.item (AnalysisKind::excursions).state, ItemState::pending);
     runToEnd (s);
     ASSERT_NE (s.excursionReport, nullptr);
     const ExcursionReport& r = *s.excursionReport;
@@ -333,7 +333,7 @@ TEST (ExcursionSession, SeventyThousandRunsKeepTheFirst65536AndSayTheListIsCut)
     EXPECT_EQ (readingOf (r, "storedRunCount"), 65536.0);
     EXPECT_EQ (readingOf (r, "runsComplete"), 0.0);
     EXPECT_TRUE (r.truncated);
-    EXPECT_EQ (s.item (AnalysisKind::excursions).state, 1);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).state, ItemState::done);
     const SessionEvent* note = findEvent (s, EventKind::note);
     ASSERT_NE (note, nullptr);
     EXPECT_EQ (note->note.message.id, 410);
@@ -351,7 +351,7 @@ TEST (ExcursionSession, ASignalBelowTheThresholdFindsNothing)
     EXPECT_EQ (readingOf (r, "occupancy"), 0.0);
     EXPECT_EQ (readingOf (r, "p90Ms"), 0.0);
     EXPECT_EQ (readingOf (r, "bassDoseShare"), 0.0);
-    EXPECT_EQ (s.item (AnalysisKind::excursions).state, 1);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).state, ItemState::done);
     EXPECT_EQ (s.item (AnalysisKind::excursions).complete, 1);
 }
 
@@ -369,20 +369,20 @@ TEST (ExcursionSession, ANonFiniteSampleMakesTheResultInvalid)
     EXPECT_EQ (readingOf (r, "firstNonFiniteAt"), 1234.0);
     EXPECT_EQ (readingOf (r, "reason"), 3.0);
     EXPECT_EQ (readingOf (r, "valid"), 0.0);
-    EXPECT_EQ (s.item (AnalysisKind::excursions).state, 2);
-    EXPECT_EQ (s.item (AnalysisKind::excursions).reason, 5);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).state, ItemState::notRun);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).reason, MeasureReason::nonFinite);
 }
 
 TEST (ExcursionSession, RunTimeFailuresEndTheItemWithTheirReason)
 {
-    struct Case { const char* what; std::uint8_t reason; std::uint8_t failureClass; std::uint16_t message; };
-    const Case cases[] = { { "memory", 10, 3, 303 }, { "stale", 2, 5, 402 } };
+    struct Case { const char* what; MeasureReason reason; std::uint8_t failureClass; std::uint16_t message; };
+    const Case cases[] = { { "memory", MeasureReason::memory, 3, 303 }, { "stale", MeasureReason::cancelled, 5, 402 } };
     for (const Case& c : cases)
     {
         Session s;
         loadSource (s, 48000.0, sine (48000.0, 100.0, 0.5, 4800), 0.0, -20.0);
         excursionsFor (s);
-        if (c.reason == 10)
+        if (c.reason == MeasureReason::memory)
             s.limits.memoryLimitBytes = 1000;
         else
         {
@@ -392,7 +392,7 @@ TEST (ExcursionSession, RunTimeFailuresEndTheItemWithTheirReason)
         const std::uint32_t id = s.excursionId;
         s.clearEvents();
         runExcursions (s);
-        EXPECT_EQ (s.item (AnalysisKind::excursions).state, 2) << c.what;
+        EXPECT_EQ (s.item (AnalysisKind::excursions).state, ItemState::notRun) << c.what;
         EXPECT_EQ (s.item (AnalysisKind::excursions).reason, c.reason) << c.what;
         EXPECT_EQ (s.item (AnalysisKind::excursions).readings, nullptr) << c.what;
         EXPECT_EQ (s.excursionId, 0u) << c.what;
@@ -403,7 +403,7 @@ TEST (ExcursionSession, RunTimeFailuresEndTheItemWithTheirReason)
         EXPECT_EQ (failed->itemId, id);
         EXPECT_EQ (failed->failureClass, c.failureClass) << c.what;
         EXPECT_EQ (failed->failure.message.id, c.message) << c.what;
-        if (c.reason == 10)
+        if (c.reason == MeasureReason::memory)
         {
             EXPECT_GT (failed->bytesNeeded, 1000.0);
         }
@@ -417,8 +417,8 @@ TEST (ExcursionSession, AnExhaustedIdCounterGivesCapacity)
     loadSource (s, 48000.0, sine (48000.0, 100.0, 0.5, 4800), 0.0, -20.0);
     s.idCounter = 0xFFFFFFFFu;
     excursionsFor (s);
-    EXPECT_EQ (s.item (AnalysisKind::excursions).state, 2);
-    EXPECT_EQ (s.item (AnalysisKind::excursions).reason, 6);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).state, ItemState::notRun);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).reason, MeasureReason::capacity);
     EXPECT_EQ (s.excursionId, 0u);
 }
 
@@ -430,9 +430,9 @@ TEST (ExcursionSession, ClearingResetsTheItemAndKeepsItsKey)
     runExcursions (s);
     const std::uint64_t key = s.item (AnalysisKind::excursions).key;
     clearExcursions (s);
-    EXPECT_EQ (s.item (AnalysisKind::excursions).kind, 12);
-    EXPECT_EQ (s.item (AnalysisKind::excursions).state, 2);
-    EXPECT_EQ (s.item (AnalysisKind::excursions).reason, 1);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).kind, AnalysisKind::excursions);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).state, ItemState::notRun);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).reason, MeasureReason::pending);
     EXPECT_EQ (s.item (AnalysisKind::excursions).key, key);
     EXPECT_EQ (s.excursionId, 0u);
     EXPECT_EQ (s.excursionAnalysis, nullptr);

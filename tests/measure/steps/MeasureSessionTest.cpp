@@ -95,8 +95,8 @@ TEST (MeasureSession, AStereoToneAtMinus23ReadsMinus23Lufs)
     const std::vector<SessionEvent> events = measureAll (*s, &steps);
 
     const AnalysisItem& loudness = s->item (AnalysisKind::loudness);
-    ASSERT_EQ (loudness.state, 1);
-    EXPECT_EQ (loudness.reason, 0);
+    ASSERT_EQ (loudness.state, ItemState::done);
+    EXPECT_EQ (loudness.reason, MeasureReason::none);
     EXPECT_EQ (loudness.frames, 480000u);
     EXPECT_NEAR (reading (loudness, "integratedLufs")->value, -23.0, 0.05);
     EXPECT_NEAR (reading (loudness, "truePeakDb")->value, -23.0, 0.05);
@@ -114,12 +114,12 @@ TEST (MeasureSession, AStereoToneAtMinus23ReadsMinus23Lufs)
     EXPECT_EQ (array (loudness, "shortTermReasons")->values[28], 4.0); // "tooShort" before 3 s
 
     const AnalysisItem& peaks = s->item (AnalysisKind::clipRuns);
-    EXPECT_EQ (peaks.state, 1);
+    EXPECT_EQ (peaks.state, ItemState::done);
     EXPECT_NEAR (reading (peaks, "samplePeakDb")->value, -23.0, 0.01);
     EXPECT_EQ (reading (peaks, "runCount")->value, 0.0);
     EXPECT_EQ (reading (peaks, "runsComplete")->value, 1.0);
     EXPECT_EQ (reading (peaks, "finiteSamples[1]")->value, 480000.0);
-    EXPECT_EQ (s->item (AnalysisKind::traces).state, 1);
+    EXPECT_EQ (s->item (AnalysisKind::traces).state, ItemState::done);
     EXPECT_NE (reading (s->item (AnalysisKind::traces), "sampleRate"), nullptr);
 
     // The three items are published in order, each raising the result count; the analysers are freed.
@@ -235,12 +235,12 @@ TEST (MeasureSession, MemoryRefusalsSettleTheLoudnessItemAsTheyShould)
     noTraces->limits = SessionLimits {};
     const std::vector<SessionEvent> events = measureAll (*noTraces);
     const AnalysisItem& item = noTraces->item (AnalysisKind::loudness);
-    EXPECT_EQ (item.state, 2);
-    EXPECT_EQ (item.reason, 10);
+    EXPECT_EQ (item.state, ItemState::notRun);
+    EXPECT_EQ (item.reason, MeasureReason::memory);
     EXPECT_EQ (array (item, "momentary")->complete, 1);
     EXPECT_EQ (notesOf (events), (std::vector<std::uint16_t> { 303 }));
-    EXPECT_EQ (noTraces->item (AnalysisKind::traces).state, 2);
-    EXPECT_EQ (noTraces->item (AnalysisKind::traces).reason, 10);
+    EXPECT_EQ (noTraces->item (AnalysisKind::traces).state, ItemState::notRun);
+    EXPECT_EQ (noTraces->item (AnalysisKind::traces).reason, MeasureReason::memory);
 
     // The meter is refused: the readings come from the traces, the series are unusable.
     auto noMeter = loaded (48000, { tone, tone });
@@ -249,7 +249,7 @@ TEST (MeasureSession, MemoryRefusalsSettleTheLoudnessItemAsTheyShould)
     noMeter->limits = SessionLimits {};
     const std::vector<SessionEvent> later = measureAll (*noMeter);
     const AnalysisItem& done = noMeter->item (AnalysisKind::loudness);
-    EXPECT_EQ (done.state, 1);
+    EXPECT_EQ (done.state, ItemState::done);
     EXPECT_NE (reading (done, "integratedLufs"), nullptr);
     EXPECT_EQ (done.complete, 0);
     EXPECT_EQ (array (done, "momentary")->complete, 0);
@@ -298,15 +298,16 @@ TEST (MeasureSession, TheEnvelopeIndexIsBuiltInStepsAndPublished)
         std::uint32_t channels;
         std::uint64_t frames;
         std::uint64_t memoryLimit;  // 0: the default
-        std::uint8_t state, reason;
+        ItemState state;
+        MeasureReason reason;
         std::uint16_t statusTerm;
         int steps;
     };
     const Case cases[] = {
-        { 1, 1, 0, 1, 0, 26, 2 },         // one frame: planned, then one append
-        { 2, 3000, 0, 1, 0, 26, 4 },      // three appends of at most 1024 frames
-        { 3, 100, 0, 2, 3, 27, 1 },       // three channels cannot be indexed
-        { 1, 100, 1, 2, 10, 32, 1 },      // no memory to spare
+        { 1, 1, 0, ItemState::done, MeasureReason::none, 26, 2 },         // one frame: planned, then one append
+        { 2, 3000, 0, ItemState::done, MeasureReason::none, 26, 4 },      // three appends of at most 1024 frames
+        { 3, 100, 0, ItemState::notRun, MeasureReason::unsupported, 27, 1 },       // three channels cannot be indexed
+        { 1, 100, 1, ItemState::notRun, MeasureReason::memory, 32, 1 },      // no memory to spare
     };
     for (const Case& c : cases)
     {
@@ -328,8 +329,8 @@ TEST (MeasureSession, TheEnvelopeIndexIsBuiltInStepsAndPublished)
         EXPECT_TRUE (note.note.message.matchesRow (*findMessageRow (413))); // the analyzer, then its status
         EXPECT_EQ (events[events.size() - 2].kind, EventKind::analysisFinished);
         EXPECT_EQ (events[events.size() - 2].analysisKind, 7);
-        EXPECT_EQ (s->levelTrace() != nullptr, c.state == 1);
-        if (c.state == 1)
+        EXPECT_EQ (s->levelTrace() != nullptr, c.state == ItemState::done);
+        if (c.state == ItemState::done)
         {
             EXPECT_EQ (item.frames, c.frames);
             ASSERT_EQ (item.readingCount, 4u);

@@ -162,10 +162,10 @@ TEST (PackMeasuredSession, TheFourteenItemsTakeExactlyTheirPackedSizeInBuffersNo
 {
     const auto s = measuredSession();
     const AnalysisItem& excursions = s->item (AnalysisKind::excursions);
-    ASSERT_EQ (s->item (AnalysisKind::loudness).state, 1);
-    ASSERT_EQ (s->item (AnalysisKind::clipRuns).state, 1);
-    ASSERT_EQ (s->item (AnalysisKind::waveform).state, 1);
-    ASSERT_EQ (excursions.state, 1);
+    ASSERT_EQ (s->item (AnalysisKind::loudness).state, ItemState::done);
+    ASSERT_EQ (s->item (AnalysisKind::clipRuns).state, ItemState::done);
+    ASSERT_EQ (s->item (AnalysisKind::waveform).state, ItemState::done);
+    ASSERT_EQ (excursions.state, ItemState::done);
     ASSERT_GT (excursions.rowsFound, 0u);
     EXPECT_GT (s->item (AnalysisKind::clipRuns).rowsFound, 0u);
 

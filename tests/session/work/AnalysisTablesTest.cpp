@@ -150,7 +150,7 @@ void lendArray (Session& s, AnalysisKind kind, ObservationArray& array, const st
     AnalysisItem& item = s.item (kind);
     item.arrays = &array;
     item.arrayCount = 1;
-    item.state = static_cast<std::uint8_t> (ItemState::done);
+    item.state = ItemState::done;
 }
 } // namespace
 
@@ -428,7 +428,7 @@ TEST (AnalysisTables, LevelSpansOfAMeasuredSourceReadTheirSamples)
                 x *= 0.5f;
         ASSERT_EQ (s.apply (loadRequest (source)).code, notRejected);
         runToEnd (s);
-        ASSERT_EQ (s.item (AnalysisKind::waveform).state, static_cast<std::uint8_t> (ItemState::done));
+        ASSERT_EQ (s.item (AnalysisKind::waveform).state, ItemState::done);
 
         struct Case { std::uint64_t start, end; std::uint32_t points; };
         const Case cases[] = { { 0, 48000, 7 }, { 1000, 1003, 2048 }, { 258, 258 * 9, 2 }, { 47999, 48000, 1 } };

@@ -48,12 +48,12 @@ struct Fixture
 
     void setLoudness (double lufs)
     {
-        readings[0] = Observation { "integratedLufs", lufs, 1, 0, 0 };
-        readings[1] = Observation { "truePeakDb", lufs + 12.0, 1, 0, 0 };
+        readings[0] = Observation { "integratedLufs", lufs, 1, MeasureReason::none, 0 };
+        readings[1] = Observation { "truePeakDb", lufs + 12.0, 1, MeasureReason::none, 0 };
         AnalysisItem& item = session->item (AnalysisKind::loudness);
-        item.kind = static_cast<std::uint8_t> (AnalysisKind::loudness);
-        item.state = static_cast<std::uint8_t> (ItemState::done);
-        item.reason = 0;
+        item.kind = AnalysisKind::loudness;
+        item.state = ItemState::done;
+        item.reason = MeasureReason::none;
         item.readings = readings;
         item.readingCount = 2;
     }
@@ -98,7 +98,7 @@ TEST (MasterPlanBuilder, Refusals)
         { "an unknown origin", [] (Fixture& f) { f.payload.chain.settingsOrigin = 2; }, 31 },
         { "a delivery waits", [] (Fixture& f) { f.session->deliveredOutputHeld = true; }, 32 },
         { "no source", [] (Fixture& f) { f.session->channels = 0; }, 17 },
-        { "not measured", [] (Fixture& f) { f.session->item (AnalysisKind::loudness).state = 0; }, 33 },
+        { "not measured", [] (Fixture& f) { f.session->item (AnalysisKind::loudness).state = ItemState::pending; }, 33 },
         { "source at -80 LUFS", [] (Fixture& f) { f.setLoudness (-80.0); }, 33 },
         { "source at -120 LUFS", [] (Fixture& f) { f.setLoudness (-120.0); }, 33 },
         { "44.1 kHz asked of a 48 kHz row", [] (Fixture& f) { f.payload.chain.sampleRate = 44100; }, 34 },

@@ -57,9 +57,9 @@ struct ReportFixture
         arrays[1].values = active.data();
         arrays[1].count = active.size();
         AnalysisItem& item = s.item (AnalysisKind::crest);
-        item.kind = static_cast<std::uint8_t> (AnalysisKind::crest);
-        item.state = static_cast<std::uint8_t> (ItemState::done);
-        item.reason = 0;
+        item.kind = AnalysisKind::crest;
+        item.state = ItemState::done;
+        item.reason = MeasureReason::none;
         item.key = analysisKeyOf;
         item.frames = frames;
         item.readings = readings.data();
@@ -131,7 +131,7 @@ struct ReportFixture
         o.name = name;
         o.value = v;
         o.valid = 1;
-        o.reason = 0;
+        o.reason = MeasureReason::none;
         return o;
     }
 
@@ -213,7 +213,7 @@ TEST (ReportRows, WithTheCrestAnalysisPendingTheCursorPassesEveryMasterUnchanged
 {
     ReportFixture f (40, 3);
     Session& s = f.s;
-    s.item (AnalysisKind::crest).state = static_cast<std::uint8_t> (ItemState::pending);
+    s.item (AnalysisKind::crest).state = ItemState::pending;
     s.requestReportRows (0);
     const std::uint64_t generation = s.generation;
     for (std::uint64_t m = 0; m < 3; ++m)
@@ -233,7 +233,7 @@ TEST (ReportRows, WithTheCrestAnalysisPendingTheCursorPassesEveryMasterUnchanged
         EXPECT_EQ (s.runs[m].progress.quantilesDone, 0);
     }
     // Once the crest analysis is done it asks again, and the rows are copied.
-    s.item (AnalysisKind::crest).state = static_cast<std::uint8_t> (ItemState::done);
+    s.item (AnalysisKind::crest).state = ItemState::done;
     s.postEvent (s.publishResult (1, s.item (AnalysisKind::crest)));
     EXPECT_EQ (s.reportRowsPending, 1);
     s.refreshReportRows();
@@ -269,7 +269,7 @@ TEST (ReportRows, RowsThatCannotBeBuiltMakeTheCrestUnavailableWithTheReason)
             case 2: run.identity.planFingerprint = 1; break;
             case 3: run.identity.crest.blockHops = 5; break;
             case 4: run.buffers.bandEnergy.assign (2 * 5 * 39, 0.0); break;
-            case 5: s.item (AnalysisKind::crest).state = static_cast<std::uint8_t> (ItemState::notRun); break;
+            case 5: s.item (AnalysisKind::crest).state = ItemState::notRun; break;
         }
         s.requestReportRows (4);
         s.refreshReportRows();

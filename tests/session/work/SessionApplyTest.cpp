@@ -91,11 +91,11 @@ TEST (SessionApply, LoadLaysOutTheSessionForItsMeasurement)
     EXPECT_NE (s.measurement, nullptr);
     for (std::size_t k = 0; k < analysisKindCount; ++k)
     {
-        EXPECT_EQ (s.items[k].kind, k);
+        EXPECT_EQ (s.items[k].kind, static_cast<AnalysisKind> (k));
         EXPECT_EQ (s.items[k].key, k == 5 ? itemFingerprint (s.analysisKey, 24) : s.analysisKey) << k;
     }
-    EXPECT_EQ (s.item (AnalysisKind::loudness).state, 0);
-    EXPECT_EQ (s.item (AnalysisKind::excursions).state, 2);
+    EXPECT_EQ (s.item (AnalysisKind::loudness).state, ItemState::pending);
+    EXPECT_EQ (s.item (AnalysisKind::excursions).state, ItemState::notRun);
     EXPECT_EQ (s.eventCount(), 0u);
 }
 
@@ -373,7 +373,7 @@ TEST (SessionApply, CancelStopsTheAnalysisAndRestartResumesIt)
     EXPECT_EQ (s.state, SessionState::analysisStopped);
     EXPECT_EQ (s.stateBeforeStop, SessionState::measuring);
     EXPECT_EQ (s.analysisId, 0u);
-    EXPECT_EQ (s.item (AnalysisKind::loudness).state, 3);
+    EXPECT_EQ (s.item (AnalysisKind::loudness).state, ItemState::stopped);
     EXPECT_FALSE (s.hasWork());
     ASSERT_EQ (s.eventCount(), 1u);
     EXPECT_EQ (s.events()[0].kind, EventKind::note);
@@ -385,14 +385,14 @@ TEST (SessionApply, CancelStopsTheAnalysisAndRestartResumesIt)
     EXPECT_EQ (restart.id, 2u);
     EXPECT_EQ (s.generation, before + 2);
     EXPECT_EQ (s.state, SessionState::measuring);
-    EXPECT_EQ (s.item (AnalysisKind::loudness).state, 0);
+    EXPECT_EQ (s.item (AnalysisKind::loudness).state, ItemState::pending);
     ASSERT_EQ (s.eventCount(), 1u);
     EXPECT_EQ (s.events()[0].kind, EventKind::progress);
     EXPECT_EQ (s.events()[0].itemId, 2u);
 
     runToEnd (s);
     EXPECT_EQ (s.state, SessionState::analysed);
-    EXPECT_EQ (s.item (AnalysisKind::loudness).state, 1);
+    EXPECT_EQ (s.item (AnalysisKind::loudness).state, ItemState::done);
 
     // Nothing to restart once analysed: answered with id 0 and the generation kept.
     const std::uint64_t analysed = s.generation;

@@ -601,16 +601,16 @@ TEST (SessionDelivery, TheDeliveryRenderJudgesItsStatisticsByTheCrestAnalysis)
         const std::uint32_t master = finishedMaster (*s);
         ASSERT_NE (s->deliveryRender, nullptr);
         AnalysisItem& crest = s->item (AnalysisKind::crest);
-        ASSERT_EQ (crest.state, static_cast<std::uint8_t> (ItemState::done));
+        ASSERT_EQ (crest.state, ItemState::done);
         if (c.how == 1)
             crest.frames += 1;
         if (c.how == 2)
         {
-            crest.state = static_cast<std::uint8_t> (ItemState::notRun);
-            crest.reason = 4;
+            crest.state = ItemState::notRun;
+            crest.reason = MeasureReason::tooShort;
         }
         if (c.how == 3)
-            crest.state = static_cast<std::uint8_t> (ItemState::pending);
+            crest.state = ItemState::pending;
         const auto all = runToIdle (*s);
         const MasterRecord& record = s->masters[0];
         EXPECT_EQ (record.crest.state, c.state);
@@ -635,7 +635,7 @@ TEST (SessionDelivery, TheDeliveryRenderJudgesItsStatisticsByTheCrestAnalysis)
         if (c.how == 3)
         {
             // The crest analysis ending later copies the source's floor rows in.
-            crest.state = static_cast<std::uint8_t> (ItemState::done);
+            crest.state = ItemState::done;
             s->postEvent (s->publishResult (s->analysisId, crest));
             EXPECT_EQ (s->reportRowsPending, 1);
             const auto later = runToIdle (*s);

@@ -91,12 +91,14 @@ TEST (SessionRun, Tech3341FirstCaseReadsMinus23LufsWithRisingProgress)
     runToEnd (*s);
     EXPECT_EQ (s->state, SessionState::analysed);
     EXPECT_EQ (s->analysisId, 0u);
-    EXPECT_EQ (s->item (AnalysisKind::waveform).state, 1);
+    EXPECT_EQ (s->item (AnalysisKind::waveform).state, ItemState::done);
     // The analysis pass settled every item it runs.
     for (const auto kind : { AnalysisKind::lowEnd120, AnalysisKind::lowEnd150, AnalysisKind::lowEnd120Second,
                              AnalysisKind::forensics, AnalysisKind::stereo, AnalysisKind::crest, AnalysisKind::hum,
                              AnalysisKind::stereoBursts, AnalysisKind::tempo })
-        EXPECT_TRUE (s->item (kind).state == 1 || (s->item (kind).state == 2 && s->item (kind).reason > 1)) << int (kind);
+        EXPECT_TRUE (s->item (kind).state == ItemState::done
+                     || (s->item (kind).state == ItemState::notRun && s->item (kind).reason > MeasureReason::pending))
+            << int (kind);
     EXPECT_FALSE (s->hasWork());
 }
 
@@ -202,7 +204,7 @@ TEST (SessionRun, ExcursionsAskedForByATargetAreSteppedToTheirEnd)
     }
     EXPECT_EQ (finished, 1);
     EXPECT_EQ (s->excursionId, 0u);
-    EXPECT_EQ (s->item (AnalysisKind::excursions).state, 1);
+    EXPECT_EQ (s->item (AnalysisKind::excursions).state, ItemState::done);
 }
 
 TEST (SessionRun, TheFirstMeasurementPlacesTheStagesAndTheEndResolvesTheChain)

@@ -43,7 +43,7 @@ TEST (SourceAnalysis, NothingIsPackedBeforeTheAnalysisHasFinished)
     EXPECT_EQ (package->bitDepth(), 24);
     EXPECT_EQ (package->measurePasses, s.measurementPasses);
     ASSERT_EQ (package->items.items().size(), analysisKindCount);
-    EXPECT_EQ (package->items.items()[0].state, 1);
+    EXPECT_EQ (package->items.items()[0].state, ItemState::done);
 
     // The trace is a copy with buffers of its own.
     ASSERT_NE (package->levelTrace, nullptr);
@@ -160,10 +160,10 @@ TEST (SourceAnalysis, AdoptedForensicsReadingsAreTheSessionsOwnToRewrite)
     // A package whose forensics item found 16-bit samples under a declared 24 bits.
     AnalysisItem items[analysisKindCount];
     std::copy (std::begin (scratch.items), std::end (scratch.items), items);
-    const Observation readings[] { { "grid.minExactPcmBits[0]", 16.0, 1, 0, 0 }, { "grid.alwaysZeroLowBits[0]", 8.0, 1, 0, 0 } };
+    const Observation readings[] { { "grid.minExactPcmBits[0]", 16.0, 1, MeasureReason::none, 0 }, { "grid.alwaysZeroLowBits[0]", 8.0, 1, MeasureReason::none, 0 } };
     AnalysisItem& forensics = items[static_cast<std::size_t> (AnalysisKind::forensics)];
-    forensics.state = 1;
-    forensics.reason = 0;
+    forensics.state = ItemState::done;
+    forensics.reason = MeasureReason::none;
     forensics.readings = readings;
     forensics.readingCount = 2;
     auto package = std::make_shared<SourceAnalysis>();

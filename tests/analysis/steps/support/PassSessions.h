@@ -68,8 +68,8 @@ inline void expectSettled (const Session& s, const std::string& label)
     for (std::size_t k = 0; k < analysisKindCount; ++k)
     {
         const AnalysisItem& item = s.items[k];
-        const bool done = item.state == 1 && item.reason == 0;
-        const bool notRun = item.state == 2 && item.reason != 0 && item.reason != 1;
+        const bool done = item.state == ItemState::done && item.reason == MeasureReason::none;
+        const bool notRun = item.state == ItemState::notRun && item.reason != MeasureReason::none && item.reason != MeasureReason::pending;
         EXPECT_TRUE (done || notRun) << label << ": item " << k << " state " << int (item.state) << " reason "
                                      << int (item.reason);
     }
