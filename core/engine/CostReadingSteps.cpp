@@ -276,7 +276,7 @@ std::int32_t quantileItemsStep (MasterEngine& e) noexcept
 {
     EngineRunStore& s = e.store;
     for (const CostSlot slot : { impactLossLow, impactLossLowMid, impactLossHighMid, impactLossHigh, impactLossWhole })
-        s.costs[slot] = Reading::missing (e.results.delivery.reason);
+        s.costs[slot] = Reading::missing (static_cast<std::uint8_t> (e.results.delivery.reason));
     e.state = EngineState::publish;
     return goOn;
 }

@@ -25,11 +25,6 @@ constexpr double silentLufs = -70.0;
 
 static_assert (damageMaxModels >= damageMaxLanes * DamageGrader::maxSlots, "a batch deals a window to every model of its lanes");
 
-std::uint8_t code (MeasureReason r) noexcept
-{
-    return static_cast<std::uint8_t> (r);
-}
-
 OptionalNumber present (double value) noexcept
 {
     return { value, true };
@@ -90,8 +85,8 @@ bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chain
                             bool keepRenders) noexcept
 {
     plan = damagePlan;
-    state = done;
-    reason = code (MeasureReason::unsupported);
+    state = State::done;
+    reason = MeasureReason::unsupported;
     masterChain = nullptr;
     source = {};
     sourceFrames = 0;
@@ -294,42 +289,42 @@ bool DamageGrader::prepare (const DamagePlan& damagePlan, ProcessingChain& chain
     sourceUsed = rendered = framesDone = 0;
     takenAhead = 0;
     which = 0;
-    state = rendering;
-    reason = 0;
+    state = State::rendering;
+    reason = MeasureReason::none;
     return true;
 }
 
 bool DamageGrader::step (std::int64_t budget) noexcept
 {
-    if (state == off || state == done)
+    if (state == State::off || state == State::done)
         return true;
     if (budget <= 0)
         return false;
 
-    if (state == rendering || state == grading)
+    if (state == State::rendering || state == State::grading)
     {
         if (! gradeBlocks (budget))
         {
-            state = done;
-            reason = code (MeasureReason::nonFinite);
+            state = State::done;
+            reason = MeasureReason::nonFinite;
             return true;
         }
         if (framesDone < plan.frames48)
             return false;
 
-        if (state == grading)
+        if (state == State::grading)
         {
             for (std::int32_t s = 0; s < plan.slots; ++s)
                 if (windowOf[static_cast<std::size_t> (s)] >= 0)
                     finishWindow (s);
-            state = done;
+            state = State::done;
             return true;
         }
 
         masterMeter.resetIntegration();
         referenceMeter.resetIntegration();
         which = 0;
-        state = measuring;
+        state = State::measuring;
         return false;
     }
 
@@ -351,8 +346,8 @@ bool DamageGrader::step (std::int64_t budget) noexcept
 
     if (! (std::isfinite (masterLufs) && std::isfinite (referenceLufs) && masterLufs > silentLufs && referenceLufs > silentLufs))
     {
-        state = done;
-        reason = code (MeasureReason::noSignal);
+        state = State::done;
+        reason = MeasureReason::noSignal;
         return true;
     }
 
@@ -362,7 +357,7 @@ bool DamageGrader::step (std::int64_t budget) noexcept
         startBatches();
     else if (windowModels > 0)
         startDealing();
-    state = grading;
+    state = State::grading;
     return false;
 }
 
@@ -380,11 +375,11 @@ bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
 {
     const std::int64_t frames48 = plan.frames48;
 
-    if (state == rendering && waves != nullptr && keptMaster != nullptr && keptReference != nullptr)
+    if (state == State::rendering && waves != nullptr && keptMaster != nullptr && keptReference != nullptr)
         return renderWhole (budget);
-    if (state == grading && batchMaster != nullptr)
+    if (state == State::grading && batchMaster != nullptr)
         return gradeBatches (budget);
-    if (state == grading && keptMaster != nullptr && keptReference != nullptr)
+    if (state == State::grading && keptMaster != nullptr && keptReference != nullptr)
     {
         if (windowModels > 0)
             return gradeDealt (budget);
@@ -407,7 +402,7 @@ bool DamageGrader::gradeBlocks (std::int64_t budget) noexcept
         return false;
     if (n <= 0)
         return true;
-    if (state != grading)
+    if (state != State::grading)
     {
         framesDone += n;
         return true;
@@ -477,7 +472,7 @@ bool DamageGrader::renderBlock (std::int64_t budget, std::int64_t delivered, std
     const std::int64_t skip = std::max<std::int64_t> (0, latency - rendered);
     start = std::min (skip, count);
     n = std::min (frames48 - delivered, count - start);
-    const bool metering = state != grading;
+    const bool metering = state != State::grading;
 
     // Both signals' blocks are filled before the chains run, so that the source block is free for
     // the next one meanwhile.
@@ -869,7 +864,7 @@ void DamageGrader::finishWindow (std::int32_t slot) noexcept
 
 void DamageGrader::foldWindow (const WindowGrade& g, std::int64_t window) noexcept
 {
-    if (g.status == std::uint32_t (WindowStatus::scored) || g.status == std::uint32_t (WindowStatus::identical))
+    if (g.status == WindowStatus::scored || g.status == WindowStatus::identical)
     {
         ++graded;
         if (g.odg < plan.gradeFloorsOdg[0])
@@ -883,11 +878,11 @@ void DamageGrader::foldWindow (const WindowGrade& g, std::int64_t window) noexce
         return;
     }
     ++ungraded;
-    if (g.status == std::uint32_t (WindowStatus::nonFiniteInput))
+    if (g.status == WindowStatus::nonFiniteInput)
         sawNonFinite = 1;
-    else if (g.status == std::uint32_t (WindowStatus::notFinite))
+    else if (g.status == WindowStatus::notFinite)
         sawNotFinite = 1;
-    else if (g.status == std::uint32_t (WindowStatus::overRange))
+    else if (g.status == WindowStatus::overRange)
         sawOverRange = 1;
 }
 
@@ -1162,14 +1157,14 @@ void DamageGrader::noteLaneProgress (std::int64_t ready) noexcept
 
 OptionalNumber DamageGrader::progress() const noexcept
 {
-    if (state == rendering && waves != nullptr && keptMaster != nullptr && plan.frames48 > 0)
+    if (state == State::rendering && waves != nullptr && keptMaster != nullptr && plan.frames48 > 0)
     {
         // The three whole steps share the pass alike.
         const std::int64_t at = wholeStep == WholeStep::takingSource ? rendered : wholeStep == WholeStep::metering ? framesDone : wholeAt;
         const double step = static_cast<double> (static_cast<std::uint8_t> (wholeStep));
         return present ((step + static_cast<double> (std::min (at, plan.frames48)) / static_cast<double> (plan.frames48)) / 3.0);
     }
-    if ((state == rendering || state == grading) && plan.frames48 > 0)
+    if ((state == State::rendering || state == State::grading) && plan.frames48 > 0)
         return present (static_cast<double> (framesDone) / static_cast<double> (plan.frames48));
     return {};
 }
@@ -1180,9 +1175,9 @@ GradeResult DamageGrader::result() const noexcept
     r.windowSeconds = plan.windowSeconds;
     r.hopSeconds = plan.hopSeconds;
 
-    if (reason != 0)
+    if (reason != MeasureReason::none)
     {
-        r.status = GradeResult::notGraded;
+        r.status = GradeStatus::notGraded;
         r.reason = reason;
         return r;
     }
@@ -1190,13 +1185,13 @@ GradeResult DamageGrader::result() const noexcept
     r.gradedWindows = graded;
     r.belowFloorWindows = belowFloor;
     r.ungradedWindows = ungraded;
-    if (state == done && std::isfinite (masterLufs) && std::isfinite (referenceLufs))
+    if (state == State::done && std::isfinite (masterLufs) && std::isfinite (referenceLufs))
         r.loudnessDifferenceLu = present (masterLufs - referenceLufs);
 
     if (graded > 0)
     {
-        r.status = GradeResult::graded;
-        r.windowStatus = worst.status == std::uint32_t (WindowStatus::identical) ? 2 : 1;
+        r.status = GradeStatus::graded;
+        r.windowStatus = worst.status == WindowStatus::identical ? 2 : 1;
         const double odg = worst.odg;
         r.worstOdg = present (odg);
         // A NaN ODG passes no floor and grades 1.
@@ -1215,25 +1210,25 @@ GradeResult DamageGrader::result() const noexcept
         return r;
     }
 
-    r.status = GradeResult::notGraded;
+    r.status = GradeStatus::notGraded;
     if (sawNonFinite != 0)
     {
-        r.reason = code (MeasureReason::nonFinite);
+        r.reason = MeasureReason::nonFinite;
         r.windowStatus = std::uint8_t (WindowStatus::nonFiniteInput);
     }
     else if (sawOverRange != 0)
     {
-        r.reason = code (MeasureReason::unsupported);
+        r.reason = MeasureReason::unsupported;
         r.windowStatus = std::uint8_t (WindowStatus::overRange);
     }
     else if (sawNotFinite != 0)
     {
         r.windowStatus = std::uint8_t (WindowStatus::notFinite);
-        r.reason = code (plan.frames48 < shortRender ? MeasureReason::tooShort : MeasureReason::noSignal);
+        r.reason = plan.frames48 < shortRender ? MeasureReason::tooShort : MeasureReason::noSignal;
     }
     else
     {
-        r.reason = code (MeasureReason::noSignal);
+        r.reason = MeasureReason::noSignal;
         r.windowStatus = std::uint8_t (WindowStatus::noData);
     }
     return r;

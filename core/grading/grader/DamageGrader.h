@@ -10,6 +10,7 @@
 #include "core/grading/WindowGrade.h"
 #include "core/measure/CoreLoudnessMeter.h"
 #include "core/measure/LimiterWaves.h"
+#include "core/messages/MeasureReason.h"
 
 #include <array>
 #include <cstdint>
@@ -38,7 +39,7 @@ class WorkerTeam;
 struct DamageGrader
 {
     /** The states of a grading. */
-    enum State : std::uint8_t
+    enum class State : std::uint8_t
     {
         off = 0,        ///< never prepared
         rendering = 1,  ///< both renders made and metered
@@ -265,8 +266,8 @@ struct DamageGrader
     double inputScale = 1.0;                      ///< the reference input's attenuation past the chain's -60 dB
     std::uint8_t inputScaled = 0;
     std::uint8_t which = 0;                       ///< the meter being integrated: 0 master, 1 reference
-    std::uint8_t state = off;
-    std::uint8_t reason = 0;                      ///< a `MeasureReason` code, 0 when none
+    State state = State::off;
+    MeasureReason reason = MeasureReason::none;   ///< why the grading gave up, none while it has not
     std::uint32_t graded = 0;
     std::uint32_t belowFloor = 0;
     std::uint32_t ungraded = 0;
