@@ -278,6 +278,22 @@ struct DamageGrader
     std::uint8_t sawOverRange = 0;                ///< an ungraded window was fed samples beyond ±8
 
 private:
+    // The steps of `prepare`, in its order. Forgets what an earlier preparation set up and marks
+    // the grading done with `unsupported` until the last step.
+    void forgetPreparation() noexcept;
+    // Whether the plan can be graded on this source: its slots and length, and channels of it.
+    bool takesSource (const float* const* sourceChannels, std::int64_t frames, std::int32_t channelCount) const noexcept;
+    // Both chains prepared for 48 kHz with the master's and the reference's settings and levels,
+    // restarted; false when one cannot be prepared or their latencies differ.
+    bool prepareChains (const StageSettings& params) noexcept;
+    // The meters, the slots' models, the resampler and the block buffers.
+    bool prepareMeasuring (std::int64_t windowFrames) noexcept;
+    // The kept renders or the batches, and the models the lanes or the dealt windows need; each
+    // left out when it cannot be had, so the grading falls back to fewer.
+    void bookRenders (bool keepRenders, std::int64_t windowFrames) noexcept;
+    // The limiter's waves for kept renders on a team, and the source's segment resamplers.
+    void prepareWaves() noexcept;
+
     // The block buffer set (0 source, 1 master, 2 reference) as channel rows.
     std::array<float*, 2> rows (std::int32_t set) noexcept;
     // Both chains and the resampler from the start, for the second pass over the source.
