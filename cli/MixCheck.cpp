@@ -177,7 +177,7 @@ CheckedMix checkFile (const std::string& path, const std::atomic<bool>& cancel, 
     // The meters are not cancelled: a measurement of audio in memory is short beside the analysis.
     std::atomic<bool> meterCancel { false };
     MeterRun measured = measureSource (meterCancel, source, nullptr);
-    if (measured.kind == MeterRun::done)
+    if (measured.kind == MeterRun::Kind::done)
         mix.loudness = std::move (measured.report);
     if (progress)
         progress (0.1);

@@ -76,7 +76,7 @@ std::optional<ReferenceTarget> measureReference (const std::string& path, std::s
     std::atomic<bool> neverCancelled { false };
     const MeterRun measured = measureSource (neverCancelled, source, nullptr);
     const LoudnessReport& report = measured.report;
-    if (measured.kind != MeterRun::done || ! report.integratedLufs || ! report.truePeakDbtp)
+    if (measured.kind != MeterRun::Kind::done || ! report.integratedLufs || ! report.truePeakDbtp)
     {
         error = "the reference " + path + " has no loudness to match (silent, or shorter than 0.4 s)";
         return std::nullopt;

@@ -57,12 +57,12 @@ std::int32_t recordedAsIs (MasterEngine& e, std::int32_t answer) noexcept
         h.headline[SearchEndResults::truePeak] = { c.truePeakDb, 1 };
     if (std::isfinite (c.truePeakDb) && std::isfinite (loudness))
         h.headline[SearchEndResults::peakToLoudness] = { c.truePeakDb - loudness, 1 };
-    h.plrStatus = h.headline[SearchEndResults::peakToLoudness].valid != 0 ? 0 : 4;
+    h.plrStatus = h.headline[SearchEndResults::peakToLoudness].valid != 0 ? MeasureReason::none : MeasureReason::tooShort;
     if (! (c.pushDb > 0.0))
         h.headline[SearchEndResults::loudnessRange] = namedReading (e, "lraLu");
-    h.rangeStatus = h.headline[SearchEndResults::loudnessRange].valid != 0 ? 0 : 4;
+    h.rangeStatus = h.headline[SearchEndResults::loudnessRange].valid != 0 ? MeasureReason::none : MeasureReason::tooShort;
     h.readingsValid = h.headline[SearchEndResults::loudness].valid;
-    h.readingsStatus = h.readingsValid != 0 ? 0 : 4;
+    h.readingsStatus = h.readingsValid != 0 ? MeasureReason::none : MeasureReason::tooShort;
     h.withinCeiling = c.withinCeiling;
     h.delivered = c.delivered;
     return answer;

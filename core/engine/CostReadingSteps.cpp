@@ -11,6 +11,10 @@ namespace vantrel::session::detail
 {
 namespace
 {
+// The impact readings take the delivery statistics' reason as their status: statistics still to
+// come read as a reading still to come.
+static_assert (static_cast<std::uint8_t> (DeliveryReason::noFloorKnown) == readingPending);
+
 /** Starts the pumping measure over the limiter's gain in the landing pass, each section's mean
     copied into the store's points: its own trace when the pass kept one (its view being too
     coarse for the measure), else its view. The landing totals keep the sections of that pass;
@@ -276,7 +280,7 @@ std::int32_t quantileItemsStep (MasterEngine& e) noexcept
 {
     EngineRunStore& s = e.store;
     for (const CostSlot slot : { impactLossLow, impactLossLowMid, impactLossHighMid, impactLossHigh, impactLossWhole })
-        s.costs[slot] = Reading::missing (e.results.delivery.reason);
+        s.costs[slot] = Reading::missing (static_cast<std::uint8_t> (e.results.delivery.reason));
     e.state = EngineState::publish;
     return goOn;
 }

@@ -8,7 +8,7 @@ namespace vantrel::session::detail
 {
 namespace
 {
-std::int32_t deliveryEnds (MasterEngine& e, std::uint8_t status, std::uint8_t reason) noexcept
+std::int32_t deliveryEnds (MasterEngine& e, DeliveryStatus status, DeliveryReason reason) noexcept
 {
     e.results.delivery.mark (status, reason);
     e.state = EngineState::finished;
@@ -27,24 +27,24 @@ void judgeProgrammeFloor (MasterEngine& e) noexcept
     const AnalysisItem* crest = job != nullptr ? job->crestItem : nullptr;
     if (crest == nullptr || job->floorMatches == nullptr || crest->state == ItemState::pending)
     {
-        d.mark (deliveryNotMade, deliveryNoFloorKnown);
+        d.mark (DeliveryStatus::notMade, DeliveryReason::noFloorKnown);
         return;
     }
     if (crest->state != ItemState::done)
     {
-        d.mark (deliveryFailed, static_cast<std::uint8_t> (crest->reason));
+        d.mark (DeliveryStatus::failed, static_cast<DeliveryReason> (crest->reason));
         return;
     }
     const double* values = nullptr;
     const std::uint64_t count = 5 * s.rowCount;
     if (! job->floorMatches (*crest, d, e.analysis.crest, values) || values == nullptr || s.floorRows.length() < count)
     {
-        d.mark (deliveryFailed, deliveryNotPrepared);
+        d.mark (DeliveryStatus::failed, DeliveryReason::notPrepared);
         return;
     }
     std::copy (values, values + count, s.floorRows.data());
     s.floorApplied = 1;
-    d.mark (deliveryMade, deliveryNoReason);
+    d.mark (DeliveryStatus::made, DeliveryReason::none);
 }
 
 // The pieces of a round on the team, the heaviest first: the chain, the band split's three
@@ -117,7 +117,7 @@ std::int32_t deliveryRoundStep (MasterEngine& e) noexcept
     const bool kept = e.delivery.keep != 0;
     const std::int64_t frames = std::min (DeliveryRounds::roundFrames, s.renderLength - s.rendered);
     if (frames < 0 || (kept && e.keptPcm == nullptr))
-        return deliveryEnds (e, deliveryFailed, deliveryRenderFailed);
+        return deliveryEnds (e, DeliveryStatus::failed, DeliveryReason::renderFailed);
     if (kept)
     {
         r.deliveredFrom[now] = s.rendered;
@@ -155,7 +155,7 @@ std::int32_t deliveryRoundStep (MasterEngine& e) noexcept
     });
 
     if (! chainOk || ! oversampleOk || ! sameMultibandCounters (reached[0], reached[1]) || ! sameMultibandCounters (reached[0], reached[2]))
-        return deliveryEnds (e, deliveryFailed, deliveryRenderFailed);
+        return deliveryEnds (e, DeliveryStatus::failed, DeliveryReason::renderFailed);
     if (sharesRun)
     {
         const auto add = [] (std::uint64_t a, std::uint64_t b)
@@ -196,12 +196,12 @@ std::int32_t deliveryPrepareStep (MasterEngine& e) noexcept
     d.floorRows = nullptr;
     d.floorDoubles = 0;
     if (s.rowCapacity == 0 || s.levels == nullptr)
-        return deliveryEnds (e, deliveryFailed, deliveryNoRoom);
+        return deliveryEnds (e, DeliveryStatus::failed, DeliveryReason::noRoom);
 
     if (e.delivery.keep == 0)
     {
         if (! prepareChain (e.chain, static_cast<double> (e.sourceRate), e.channels, e.plan.chain.layout))
-            return deliveryEnds (e, deliveryFailed, deliveryNotPrepared);
+            return deliveryEnds (e, DeliveryStatus::failed, DeliveryReason::notPrepared);
         ChainSettings landed;
         e.finalSettings (landed);
         e.chain.targetStages = landed.stages;
@@ -216,7 +216,7 @@ std::int32_t deliveryPrepareStep (MasterEngine& e) noexcept
 
     s.levels->setup = setup;
     if (! s.levels->prepare (static_cast<double> (e.sourceRate), e.channels, e.sourceFrames))
-        return deliveryEnds (e, deliveryFailed, deliveryNotPrepared);
+        return deliveryEnds (e, DeliveryStatus::failed, DeliveryReason::notPrepared);
     d.sectionCount = static_cast<std::uint32_t> (std::min<std::int64_t> (s.levels->sectionCount, UINT32_MAX));
     s.rendered = 0;
     s.rounds.clear();
@@ -231,7 +231,7 @@ std::int32_t deliveryRenderStep (MasterEngine& e, std::int64_t budget) noexcept
     EngineRunStore& s = e.store;
     // Once rounds run, a budget of no frames renders nothing rather than leave them pending.
     if (inRounds (e))
-        return budget > 0 ? deliveryRoundStep (e) : budget == 0 ? goOn : deliveryEnds (e, deliveryFailed, deliveryRenderFailed);
+        return budget > 0 ? deliveryRoundStep (e) : budget == 0 ? goOn : deliveryEnds (e, DeliveryStatus::failed, DeliveryReason::renderFailed);
     const std::int64_t n = std::min ({ budget, mostFrames, s.renderLength - s.rendered });
     bool ok = n >= 0 && (e.delivery.keep == 0 || e.keptPcm != nullptr);
     if (ok && n > 0 && e.delivery.keep != 0)
@@ -246,7 +246,7 @@ std::int32_t deliveryRenderStep (MasterEngine& e, std::int64_t budget) noexcept
         ok = e.renderStatisticsBlock (static_cast<std::int32_t> (n), s.renderLength, s.rendered, *s.levels);
     }
     if (! ok)
-        return deliveryEnds (e, deliveryFailed, deliveryRenderFailed);
+        return deliveryEnds (e, DeliveryStatus::failed, DeliveryReason::renderFailed);
     s.rendered += n;
     e.delivery.doneFrames = static_cast<std::uint64_t> (s.rendered);
     if (s.rendered >= s.renderLength)
@@ -268,7 +268,7 @@ std::int32_t deliveryFlushStep (MasterEngine& e) noexcept
     const LevelStatistics::Failure failure = levels.failureKind();
     if (failure != LevelStatistics::noFailure || levels.active == 0 || s.rowCount == 0 || e.results.delivery.noFrameLeftOut == 0
         || s.rowCount > s.rowCapacity)
-        return deliveryEnds (e, deliveryFailed, failure != LevelStatistics::noFailure ? deliveryNoRoom : deliveryRenderFailed);
+        return deliveryEnds (e, DeliveryStatus::failed, failure != LevelStatistics::noFailure ? DeliveryReason::noRoom : DeliveryReason::renderFailed);
     // The sections the statistics closed, not the room prepared for them: a floor report is
     // compared by the rows they make.
     e.results.delivery.sectionCount = static_cast<std::uint32_t> (std::clamp<std::int64_t> (levels.split.rowsStored, 0, UINT32_MAX));

@@ -7,23 +7,24 @@
 
 namespace vantrel::session
 {
-/** Whether the delivery statistics were made. */
-enum DeliveryStatus : std::uint8_t
+/** Whether the delivery statistics were made; the session reads the number. */
+enum class DeliveryStatus : std::uint8_t
 {
-    deliveryNotMade = 0,
-    deliveryMade = 1,
-    deliveryFailed = 2,
+    notMade = 0,
+    made = 1,
+    failed = 2,
 };
 
-/** Why the delivery statistics are as they are; a failed floor report stores its own reason. */
-enum DeliveryReason : std::uint8_t
+/** Why the delivery statistics are as they are; the numbers are measure reason codes, which a
+    reading waiting on the statistics takes over, and a failed floor report stores its own. */
+enum class DeliveryReason : std::uint8_t
 {
-    deliveryNoReason = 0,
-    deliveryNoFloorKnown = 1,    ///< with not made: no programme floor is known
-    deliveryNotPrepared = 3,     ///< the chain, the statistics or the programme floor could not be set up
-    deliveryNoRoom = 4,          ///< no room for the rows, or the statistics' first failure kind
-    deliveryRenderFailed = 5,
-    deliveryNoTracePass = 8,     ///< no trace pass followed the landing
+    none = 0,
+    noFloorKnown = 1,    ///< with not made: no programme floor is known
+    notPrepared = 3,     ///< the chain, the statistics or the programme floor could not be set up
+    noRoom = 4,          ///< no room for the rows, or the statistics' first failure kind
+    renderFailed = 5,
+    noTracePass = 8,     ///< no trace pass followed the landing
 };
 
 /** The delivery statistics of a master, read whole by the session when the delivery render ends:
@@ -31,8 +32,8 @@ enum DeliveryReason : std::uint8_t
     rows belong to the run record). */
 struct DeliveryStats
 {
-    std::uint8_t status = deliveryNotMade;
-    std::uint8_t reason = deliveryNoReason;
+    DeliveryStatus status = DeliveryStatus::notMade;
+    DeliveryReason reason = DeliveryReason::none;
     std::uint32_t sourceRate = 0;
     std::uint32_t sectionCount = 0;        ///< of the level statistics
     std::array<double, 4> setup {};        ///< the plan's statistics set-up, as `deliverySetupOf` gives it
@@ -45,7 +46,7 @@ struct DeliveryStats
     std::uint64_t floorDoubles = 0;        ///< 5 per row
 
     /** Marks the statistics as `s` for the reason `r`. */
-    void mark (std::uint8_t s, std::uint8_t r) noexcept
+    void mark (DeliveryStatus s, DeliveryReason r) noexcept
     {
         status = s;
         reason = r;

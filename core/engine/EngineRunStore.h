@@ -7,6 +7,7 @@
 #include "core/engine/DeliveryRounds.h"
 #include "core/engine/SearchSettings.h"
 #include "core/engine/LoudnessTraceSet.h"
+#include "core/engine/RebalanceState.h"
 #include "core/engine/TraceRow.h"
 #include "core/grading/GradeResult.h"
 #include "core/messages/DeviceShares.h"
@@ -67,7 +68,7 @@ struct EngineRunStore
     std::uint8_t landingKept = 0;
     SearchSettings landingSettings;
     std::int32_t landingRebalances = 0;
-    std::array<std::uint8_t, 3> landingSettled {}; ///< glue, saturation, limiter: how each stage's share settled
+    std::array<RebalanceState::Settle, 3> landingSettled {}; ///< glue, saturation, limiter: how each stage's share settled
 
     // The readings (`EngineState::readings` to `publish`).
     CostReadings costs;

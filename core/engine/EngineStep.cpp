@@ -196,7 +196,7 @@ bool MasterEngine::prepareRunStore() noexcept
         return false;
     }
     if (plan.asIsKind != 0)
-        results.delivery.mark (deliveryFailed, deliveryNotPrepared);
+        results.delivery.mark (DeliveryStatus::failed, DeliveryReason::notPrepared);
     return true;
 }
 } // namespace vantrel::session

@@ -185,7 +185,7 @@ bool GainSearch::setUp (MasterEngine& owner, BlockFeeder& passFeeder, const Stag
     rebalanceCount = 0;
     previousProbe = previousPassed = 0;
     rowCount = bestRow = epochStart = 0;
-    nextKind = ProbeRow::ordinaryStep;
+    nextKind = ProbeRow::Kind::ordinaryStep;
     selectionValue = nan;
     rows.fill (ProbeRow {});
     landingReadings = {};

@@ -201,7 +201,7 @@ struct GainSearch
     std::int32_t rebalanceCount = 0;
     std::uint8_t calibrationDone = 0;
     std::uint8_t rerun = 0;
-    std::uint8_t nextKind = ProbeRow::ordinaryStep;
+    ProbeRow::Kind nextKind = ProbeRow::Kind::ordinaryStep;
     std::int32_t stepCounter = 0;
 
     // The phases around the passes.

@@ -148,7 +148,7 @@ std::int32_t startProbe (GainSearch& s, std::int64_t budget, ProgressReporter& r
     // A probe taken while the settings still ask for the cut's calibration is a calibration pass.
     const PeakClipperBlock& cut = s.stages.peakClipper;
     const bool calibrating = s.calibrationDone == 0 && s.stages.limiter.peakCut && std::isfinite (cut.cutDb) && std::isfinite (cut.referenceDb);
-    row.kind = s.rerun != 0 ? std::uint8_t { ProbeRow::rerunOfBest } : calibrating ? std::uint8_t { ProbeRow::cutCalibration } : s.nextKind;
+    row.kind = s.rerun != 0 ? ProbeRow::Kind::rerunOfBest : calibrating ? ProbeRow::Kind::cutCalibration : s.nextKind;
     s.excess[static_cast<std::size_t> (s.rowCount)] = GainSearch::nan;
     ++s.rowCount;
     s.passGatedLoudness = GainSearch::nan;
@@ -275,7 +275,7 @@ std::int32_t verifyLanding (GainSearch& s, ProgressReporter& reporter) noexcept
     landing.bandShares[1] = bandShare;
     landing.measurementReading = meanReduction;
     landing.startGainOffsetDb = s.settings.startGain;
-    landing.classification[0] = landing.classification[1] = 0;
+    landing.classification[0] = landing.classification[1] = CauseKind::none;
     const bool plainLanding = landing.status == 0 || (landing.status == 1 && landing.subCodes[0] == 2);
     if (landing.efficiencyStop == 0 && ! plainLanding)
     {

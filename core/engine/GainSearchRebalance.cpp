@@ -213,11 +213,11 @@ bool GainSearch::rebalanceShares (const ProbeRow& row, std::int32_t mode, double
     const double e = std::max (0.1, 0.03 * J);
     const bool glueChecked = ! idle && ! far;
     if (set (share[0]) && glueChecked && std::abs (target[0] - g) <= e)
-        r.settled[RebalanceState::glue] = RebalanceState::reached;
+        r.settled[RebalanceState::glue] = RebalanceState::Settle::reached;
     if (set (share[1]) && glueChecked && std::abs (target[1] - s) <= e)
-        r.settled[RebalanceState::saturation] = RebalanceState::reached;
+        r.settled[RebalanceState::saturation] = RebalanceState::Settle::reached;
     if (mode == 0 && cutValid && glueChecked && set (share[2]) && std::abs (target[2] - c) <= e)
-        r.settled[RebalanceState::limiter] = RebalanceState::reached;
+        r.settled[RebalanceState::limiter] = RebalanceState::Settle::reached;
 
     bool changed = false;
     double correction = 0.0;
@@ -238,7 +238,7 @@ bool GainSearch::rebalanceShares (const ProbeRow& row, std::int32_t mode, double
             changed = glueMoved = true;
         }
         else
-            r.settled[RebalanceState::glue] = RebalanceState::gaveUp;
+            r.settled[RebalanceState::glue] = RebalanceState::Settle::gaveUp;
     }
 
     // The saturation: its mix first, its drive once the mix is full.
@@ -269,7 +269,7 @@ bool GainSearch::rebalanceShares (const ProbeRow& row, std::int32_t mode, double
                 changed = true;
             }
             else
-                r.settled[RebalanceState::saturation] = RebalanceState::gaveUp;
+                r.settled[RebalanceState::saturation] = RebalanceState::Settle::gaveUp;
         }
         else
         {
@@ -328,7 +328,7 @@ bool GainSearch::rebalanceShares (const ProbeRow& row, std::int32_t mode, double
                 }
             }
             else if (! driveSearched)
-                r.settled[RebalanceState::saturation] = RebalanceState::gaveUp;
+                r.settled[RebalanceState::saturation] = RebalanceState::Settle::gaveUp;
         }
     }
 
@@ -360,7 +360,7 @@ bool GainSearch::rebalanceShares (const ProbeRow& row, std::int32_t mode, double
             changed = true;
         }
         else
-            r.settled[RebalanceState::limiter] = RebalanceState::gaveUp;
+            r.settled[RebalanceState::limiter] = RebalanceState::Settle::gaveUp;
     }
     if (glueMoved)
         r.clearSecant();

@@ -69,7 +69,7 @@ void takeBest (GainSearch& s, BestKind kind, double distance) noexcept
 void rerunBest (GainSearch& s) noexcept
 {
     s.rerun = 1;
-    s.nextKind = ProbeRow::rerunOfBest;
+    s.nextKind = ProbeRow::Kind::rerunOfBest;
     s.gainDb = s.bestGainDb;
     s.offsetDb = s.bestOffsetDb;
     s.state = GainSearchState::startProbe;
@@ -168,7 +168,7 @@ std::int32_t GainSearch::afterPass (ProgressReporter& reporter) noexcept
             if (valid)
                 offsetDb = nextCeiling (row.truePeak);
             gainDb = std::clamp (next + offsetDb, -60.0, 60.0);
-            nextKind = ProbeRow::ordinaryStep;
+            nextKind = ProbeRow::Kind::ordinaryStep;
             state = GainSearchState::startProbe;
             return 0;
         }
@@ -193,7 +193,7 @@ std::int32_t GainSearch::afterPass (ProgressReporter& reporter) noexcept
             const double difference = row.statistic - other.statistic;
             const double keyChange = key - keyOf (other);
             if (std::abs (difference) >= settings.leastStatisticChange && std::abs (difference) < smallest
-                && other.kind != ProbeRow::cutCalibration && ! (other.truePeak > settings.ceiling)
+                && other.kind != ProbeRow::Kind::cutCalibration && ! (other.truePeak > settings.ceiling)
                 && ! std::isnan (other.loudness) && (difference > 0.0) == (keyChange > 0.0) && keyChange != 0.0)
             {
                 smallest = std::abs (difference);

@@ -31,9 +31,9 @@ double GainSearch::statistic (const PassTotals& totals) const noexcept
     const TraceSummary& s = totals.limiterSummary;
     switch (settings.cappedStatistic)
     {
-        case 0: return s.mean;
-        case 1: return s.p95;
-        case 3: return s.quantileAtLevel;
+        case CappedStatistic::mean: return s.mean;
+        case CappedStatistic::p95: return s.p95;
+        case CappedStatistic::quantileAtLevel: return s.quantileAtLevel;
         default: return s.maximum;
     }
 }
@@ -130,7 +130,7 @@ void GainSearch::nextGain (bool valid) noexcept
     if (capped != 0)
         proposed = capLimitedGain (proposed);
     else
-        nextKind = bothBrackets ? ProbeRow::interpolationInBracket : ProbeRow::ordinaryStep;
+        nextKind = bothBrackets ? ProbeRow::Kind::interpolationInBracket : ProbeRow::Kind::ordinaryStep;
 
     previousKey = key;
     previousLoudness = loudness;
@@ -195,7 +195,7 @@ double GainSearch::plainLimit (double x) noexcept
     if (std::isnan (c))
         return x;
     if (x > c)
-        nextKind = under >= 0 ? ProbeRow::interpolationInBracket : ProbeRow::extrapolationToCap;
+        nextKind = under >= 0 ? ProbeRow::Kind::interpolationInBracket : ProbeRow::Kind::extrapolationToCap;
     return std::min (x, c);
 }
 
@@ -239,11 +239,11 @@ double GainSearch::capLimitedGain (double proposedKey) noexcept
         // so that a steep excess curve cannot hold the crossing at one end.
         const double halved = b / std::ldexp (1.0, std::min (halvingCount, 8));
         double crossing = k - e / (halved - e) * (bigK - k);
-        nextKind = ProbeRow::interpolationInBracket;
-        if (crossing <= k + settings.step && row.kind != ProbeRow::cutCalibration)
+        nextKind = ProbeRow::Kind::interpolationInBracket;
+        if (crossing <= k + settings.step && row.kind != ProbeRow::Kind::cutCalibration)
         {
             crossing = k + settings.step - 0.01;
-            nextKind = ProbeRow::stepPastCap;
+            nextKind = ProbeRow::Kind::stepPastCap;
         }
         ++halvingCount;
         const double span = bigK - k;
@@ -251,7 +251,7 @@ double GainSearch::capLimitedGain (double proposedKey) noexcept
         return std::min (crossing, proposedKey);
     }
 
-    nextKind = ProbeRow::extrapolationToCap;
+    nextKind = ProbeRow::Kind::extrapolationToCap;
     double slope = nan;
     for (std::int32_t i = 0; i < rowCount; ++i)
     {
@@ -316,7 +316,7 @@ bool GainSearch::bestAtCap() const noexcept
     for (std::int32_t i = 0; i < rowCount; ++i)
     {
         const ProbeRow& row = rows[static_cast<std::size_t> (i)];
-        if (excess[static_cast<std::size_t> (i)] > 0.0 && row.kind != ProbeRow::cutCalibration
+        if (excess[static_cast<std::size_t> (i)] > 0.0 && row.kind != ProbeRow::Kind::cutCalibration
             && (std::isnan (lowest) || keyOf (row) < lowest))
             lowest = keyOf (row);
     }

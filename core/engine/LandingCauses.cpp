@@ -14,9 +14,9 @@ LandingCauses landingCauses (double lowShare, double bandShare, double meanReduc
     const bool peaks = rms > 0.0 && samplePeak / rms >= 4.0 && largestReductionDb >= 1.5;
     const bool dull = bandShare < 0.03;
     if (lowEnd)
-        return { 1, static_cast<std::uint8_t> (peaks ? 2 : dull ? 3 : 0) };
+        return { CauseKind::lowEnd, peaks ? CauseKind::peaks : dull ? CauseKind::dull : CauseKind::none };
     if (peaks)
-        return { 2, static_cast<std::uint8_t> (dull ? 3 : 0) };
-    return { static_cast<std::uint8_t> (dull ? 3 : 4), 0 };
+        return { CauseKind::peaks, dull ? CauseKind::dull : CauseKind::none };
+    return { dull ? CauseKind::dull : CauseKind::otherwise, CauseKind::none };
 }
 } // namespace vantrel::session

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "core/engine/CauseKind.h"
+
 #include <cstdint>
 
 namespace vantrel::session
 {
-/** Why a landed master's limiter worked as it did: 1 the low end drives it, 2 peaks drive it,
-    3 the master is dull, 4 none of these; the second cause is a further one of 2 and 3, or 0. */
+/** Why a landed master's limiter worked as it did: the low end, peaks, a dull master or none of
+    these (otherwise); the second cause is a further one of peaks and dull, or none. */
 struct LandingCauses
 {
-    std::uint8_t cause = 0;
-    std::uint8_t second = 0;
+    CauseKind cause = CauseKind::none;
+    CauseKind second = CauseKind::none;
 };
 
 /** The causes of a landing from the source's scan (its sum of squares over every sample, its

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/engine/CauseKind.h"
 #include "core/engine/PassTotals.h"
 
 #include <cstdint>
@@ -11,15 +12,15 @@ namespace vantrel::session
     even its code. */
 struct LandingFigure
 {
-    std::uint8_t code = 0;
+    CauseKind code = CauseKind::none;
     double value = 0.0;
     std::uint8_t percent = 0;
     std::uint8_t valid = 0;
 };
 
-/** The figure `code` names of a landing summary: 1 the first band share and 3 the second (as
-    percentages), 2 the measurement's second-trace maximum, 4 the absolute final distance, 5 the
-    gain, 6 the measurement's true peak, any other code but 0 the value 0. Code 0 and a value that
-    is not finite give an invalid figure. */
-LandingFigure landingFigure (const PassTotals& summary, std::uint8_t code) noexcept;
+/** The figure `code` names of a landing summary: the low end the first band share and dull the
+    second (as percentages), peaks the measurement's second-trace maximum, otherwise the absolute
+    final distance, the chosen gain the gain, the kept true peak the measurement's true peak, any
+    other code but none the value 0. None and a value that is not finite give an invalid figure. */
+LandingFigure landingFigure (const PassTotals& summary, CauseKind code) noexcept;
 } // namespace vantrel::session

@@ -2,6 +2,7 @@
 
 #include "core/engine/GainSearch.h"
 
+#include <array>
 #include <cmath>
 
 namespace vantrel::session
@@ -29,21 +30,17 @@ bool fits (const SearchTrace& t, const TraceRows& r, const SearchTrace& first) n
 }
 } // namespace
 
-std::uint8_t landingKindOf (std::int32_t endCode) noexcept
+LandingOutcome::Kind landingKindOf (std::int32_t endCode) noexcept
 {
-    switch (endCode)
-    {
-        case 0: return LandingOutcome::solved;
-        case 1: return LandingOutcome::unreachable;
-        case 3: return LandingOutcome::between;
-        case 4: return LandingOutcome::passLimit;
-        case 9: return LandingOutcome::cancelled;
-        case 2:
-        case 6:
-        case 7:
-        case 8: return LandingOutcome::failed;
-        default: return LandingOutcome::otherEnd;
-    }
+    using K = LandingOutcome::Kind;
+    // The outcome of each end code from 0 on, as the landing messages group them; codes past
+    // the table end otherwise.
+    constexpr std::array<K, 11> kindOfCode { K::solved,   K::unreachable, K::failed,    K::between,
+                                             K::passLimit, K::otherEnd,   K::failed,    K::failed,
+                                             K::failed,   K::cancelled,   K::otherEnd };
+    if (endCode < 0 || endCode >= static_cast<std::int32_t> (kindOfCode.size()))
+        return K::otherEnd;
+    return kindOfCode[static_cast<std::size_t> (endCode)];
 }
 
 bool landingOutcome (const GainSearch& search, std::uint32_t stored, std::uint64_t work, PassRecord* store,
@@ -60,12 +57,12 @@ bool landingOutcome (const GainSearch& search, std::uint32_t stored, std::uint64
 
     LandingOutcome o;
     o.kind = landingKindOf (s.status);
-    const auto stopKind = [] (std::uint8_t k) { return static_cast<std::uint8_t> (k >= 1 && k <= 6 ? k : 0); };
+    const auto stopKind = [] (CauseKind k) { return k >= CauseKind::lowEnd && k <= CauseKind::keptTruePeak ? k : CauseKind::none; };
     o.firstStopKind = stopKind (s.classification[0]);
     o.secondStopKind = stopKind (s.classification[1]);
-    if (o.kind == LandingOutcome::unreachable && s.subCodes[0] >= 1 && s.subCodes[0] <= 5)
-        o.limitKind = static_cast<std::uint8_t> (s.subCodes[0]);
-    if (o.kind == LandingOutcome::between && std::isfinite (s.bracketLoudness[0]) && std::isfinite (s.bracketLoudness[1]))
+    if (o.kind == LandingOutcome::Kind::unreachable && s.subCodes[0] >= 1 && s.subCodes[0] <= 5)
+        o.limitKind = static_cast<LandingOutcome::LimitKind> (s.subCodes[0]);
+    if (o.kind == LandingOutcome::Kind::between && std::isfinite (s.bracketLoudness[0]) && std::isfinite (s.bracketLoudness[1]))
     {
         o.below = { std::fmin (s.bracketLoudness[0], s.bracketLoudness[1]), true };
         o.above = { std::fmax (s.bracketLoudness[0], s.bracketLoudness[1]), true };

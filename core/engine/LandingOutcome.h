@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/chain/OptionalNumber.h"
+#include "core/engine/CauseKind.h"
 #include "core/engine/CopiedTracePoint.h"
 #include "core/engine/PassRecord.h"
 #include "core/engine/TraceHeader.h"
@@ -17,8 +18,8 @@ struct GainSearch;
     and the two summary traces of the landed pass. Read by the landing messages. */
 struct LandingOutcome
 {
-    /** How the search ended. */
-    enum Kind : std::uint8_t
+    /** How the search ended; the session keeps the number with the master. */
+    enum class Kind : std::uint8_t
     {
         solved = 0,
         unreachable = 1,
@@ -29,10 +30,22 @@ struct LandingOutcome
         failed = 6
     };
 
-    std::uint8_t kind = solved;
-    std::uint8_t firstStopKind = 0;     ///< 1..6, else 0
-    std::uint8_t secondStopKind = 0;
-    std::uint8_t limitKind = 0;         ///< for unreachable: 1 true peak, 2 limiter, 3 PLR, 4 LRA, 5 gain, else 0
+    /** What kept an unreachable search from its aim, the search's sub-kind; the landing message
+        names each by its term. */
+    enum class LimitKind : std::uint8_t
+    {
+        none = 0,
+        truePeak = 1,
+        limiter = 2,
+        peakToLoudness = 3,
+        loudnessRange = 4,
+        gain = 5
+    };
+
+    Kind kind = Kind::solved;
+    CauseKind firstStopKind = CauseKind::none; ///< the search's cause when it is a known kind, else none
+    CauseKind secondStopKind = CauseKind::none;
+    LimitKind limitKind = LimitKind::none; ///< for unreachable, else none
     OptionalNumber below;               ///< for between: the quieter of the two nearest levels, LUFS
     OptionalNumber above;
     std::uint8_t resultValid = 0;
@@ -54,7 +67,7 @@ inline constexpr std::uint32_t passRecordCapacity = 32;
 
 /** The outcome kind of a search's end code: 0 and 1 as they are, 3 between, 4 the pass limit,
     9 cancelled, 2 and 6 to 8 failed, 5, 10 and any other code another end. */
-std::uint8_t landingKindOf (std::int32_t endCode) noexcept;
+LandingOutcome::Kind landingKindOf (std::int32_t endCode) noexcept;
 
 /** Writes the outcome of `search` into `out` and its probe rows, as pass records, into `store`
     after the `stored` records already there. False, changing nothing, when the search made more

@@ -163,7 +163,7 @@ bool MasterEngine::setUp (const EngineJob& theJob, const MasterPlan& p) noexcept
         plan.search = p.search;
         plan.search.aim = p.floorLufs;
         plan.search.statisticCap = SearchSettings::inf;
-        plan.search.cappedStatistic = 2;
+        plan.search.cappedStatistic = CappedStatistic::maximum;
         plan.search.cappedQuantile = 0.95;
         plan.search.momentaryPresent = 0;
         plan.search.glueShareHand = nan;

@@ -62,7 +62,7 @@ struct EngineJob
     const Observation* sourceReadings = nullptr; ///< the source analysis' readings, borrowed
     std::uint64_t sourceReadingCount = 0;
     std::uint8_t sourceReadingsPresent = 0;   ///< the analysis left readings
-    std::uint8_t sourceReadingsStatus = 3;    ///< their overall status when they are not present
+    MeasureReason sourceReadingsStatus = MeasureReason::unsupported; ///< their overall status when they are not present
     /** The source analysis' programme readings (its loudness range among them), borrowed; read
         after `sourceReadings`, under the same present flag. */
     const Observation* sourceTraceReadings = nullptr;

@@ -89,7 +89,7 @@ void MasterEngine::recordLraChange() noexcept
         count = job->sourceTraceReadingCount;
     }
     const bool present = job != nullptr && job->sourceReadingsPresent != 0;
-    const std::uint8_t status = job != nullptr ? job->sourceReadingsStatus : 3;
+    const MeasureReason status = job != nullptr ? job->sourceReadingsStatus : MeasureReason::unsupported;
     recordRangeChange (results.headline[SearchEndResults::loudnessRange], results.rangeStatus, readings, count, present,
                        status, results.rangeChange);
 }

@@ -19,7 +19,7 @@ PassRecord passRecordOf (const ProbeRow& row) noexcept
         r.extra = row.statistic;
         r.extraValid = 1;
     }
-    r.kind = row.kind >= 1 && row.kind <= 5 ? row.kind : 0;
+    r.kind = row.kind >= ProbeRow::Kind::cutCalibration && row.kind <= ProbeRow::Kind::rerunOfBest ? row.kind : ProbeRow::Kind::ordinaryStep;
     return r;
 }
 } // namespace vantrel::session

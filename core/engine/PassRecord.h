@@ -19,7 +19,7 @@ struct PassRecord
     std::uint8_t overLimiterBudget = 0;
     double extra = 0.0;                 ///< meaningful only when `extraValid`
     std::uint8_t extraValid = 0;
-    std::uint8_t kind = 0;              ///< 1..5 as the probe's kind, 0 for any other
+    ProbeRow::Kind kind = ProbeRow::Kind::ordinaryStep; ///< the probe's kind when it is a known one, else ordinaryStep
 };
 
 /** The pass record of a probe row: its keys, loudness and true peak, its second further reading

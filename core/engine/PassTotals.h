@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/engine/CauseKind.h"
 #include "core/engine/Histogram.h"
 #include "core/engine/PassMeasurement.h"
 #include "core/engine/ProbeRow.h"
@@ -43,7 +44,7 @@ struct PassTotals
     double measurementReading = nan;
     double startGainOffsetDb = nan;
     std::uint64_t stepCount = 0;
-    std::uint8_t classification[2] {};
+    CauseKind classification[2] {};      ///< the landing's cause and second cause
     PassMeasurement measurement;
     std::vector<BandRow> bandRows;      ///< one per tap
     std::int32_t rowCount = 0;          ///< probe rows copied

@@ -171,7 +171,7 @@ bool ProbePass::begin (MasterEngine& owner, BlockFeeder& passDriver, const Stage
     work = 0;
     job = 0;
     peakSegmentsRunning = 0;
-    phase = settingUp;
+    phase = Phase::settingUp;
     active = 1;
     return true;
 }
@@ -185,7 +185,7 @@ void ProbePass::linkResampler (SourceResampler* link, const float* const* source
 
 std::int32_t ProbePass::fail() noexcept
 {
-    phase = failed;
+    phase = Phase::failed;
     return 2;
 }
 
@@ -197,9 +197,9 @@ bool ProbePass::tick() noexcept
 std::int32_t ProbePass::step (std::int64_t budget) noexcept
 {
     if (active == 0 || engine == nullptr || driver == nullptr || settings == nullptr || landing == nullptr
-        || result == nullptr || statistics == nullptr || budget < 0 || phase == failed)
+        || result == nullptr || statistics == nullptr || budget < 0 || phase == Phase::failed)
         return 2;
-    if (phase == done)
+    if (phase == Phase::done)
         return 1;
 
     while (budget > 0)
@@ -207,36 +207,36 @@ std::int32_t ProbePass::step (std::int64_t budget) noexcept
         std::int32_t answer = 0;
         switch (phase)
         {
-            case settingUp:
+            case Phase::settingUp:
                 --budget;
                 ++work;
                 if (! setUpPass())
                     return fail();
-                phase = preparingStores;
+                phase = Phase::preparingStores;
                 continue;
-            case preparingStores:   answer = prepareStores (budget); break;
-            case chainPass:         answer = runChainPass (budget); break;
-            case preparingMeters:
+            case Phase::preparingStores:   answer = prepareStores (budget); break;
+            case Phase::chainPass:         answer = runChainPass (budget); break;
+            case Phase::preparingMeters:
                 --budget;
                 ++work;
                 if (! prepareMeters())
                     return fail();
                 position = 0;
-                phase = measuring;
+                phase = Phase::measuring;
                 continue;
-            case measuring:         answer = measure (budget); break;
-            case foldingPeaks:      answer = foldPeaks (budget); break;
-            case bandSlotResults:   answer = finishPairs (budget); break;
-            case traceResults:      answer = finishViews (budget); break;
-            case loudness:          answer = measureLoudness (budget); break;
-            case loudnessRange:     answer = measureRange (budget); break;
-            case finishing:
+            case Phase::measuring:         answer = measure (budget); break;
+            case Phase::foldingPeaks:      answer = foldPeaks (budget); break;
+            case Phase::bandSlotResults:   answer = finishPairs (budget); break;
+            case Phase::traceResults:      answer = finishViews (budget); break;
+            case Phase::loudness:          answer = measureLoudness (budget); break;
+            case Phase::loudnessRange:     answer = measureRange (budget); break;
+            case Phase::finishing:
                 --budget;
                 ++work;
                 finishResult();
-                phase = done;
+                phase = Phase::done;
                 return 1;
-            default: return phase == done ? 1 : fail();
+            default: return phase == Phase::done ? 1 : fail();
         }
         if (answer == 2)
             return fail();
@@ -363,7 +363,7 @@ std::int32_t ProbePass::prepareStores (std::int64_t& budget) noexcept
         return 2;
     if (! startChainPass())
         return 2;
-    phase = chainPass;
+    phase = Phase::chainPass;
     return 0;
 }
 
@@ -548,7 +548,7 @@ bool ProbePass::finishChainPass() noexcept
         return false;
     driver->running = 0;
     engine->taps.preLimiterCapture = nullptr;
-    phase = preparingMeters;
+    phase = Phase::preparingMeters;
     return true;
 }
 } // namespace vantrel::session

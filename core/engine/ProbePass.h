@@ -53,7 +53,7 @@ struct ProbeBandSlot
 struct ProbePass
 {
     /** The phases of `step`, in order. */
-    enum Phase : std::int32_t
+    enum class Phase : std::int32_t
     {
         settingUp = 0,
         preparingStores = 1,
@@ -89,7 +89,7 @@ struct ProbePass
         this many frames a segment beyond its budget, so that the team's hand-over is rare. */
     static constexpr std::int64_t peakSegmentRound = 1 << 16;
 
-    std::int32_t phase = failed;
+    Phase phase = Phase::failed;
     std::uint8_t active = 0;                ///< set up by `begin`
 
     MasterEngine* engine = nullptr;         ///< not owned, as every link below

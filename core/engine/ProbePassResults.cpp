@@ -120,7 +120,7 @@ std::int32_t ProbePass::measure (std::int64_t& budget) noexcept
         if (reporter != nullptr && ! reporter->advance (n))
             return 2;
     }
-    phase = foldingPeaks;
+    phase = Phase::foldingPeaks;
     return 0;
 }
 
@@ -146,7 +146,7 @@ std::int32_t ProbePass::foldPeaks (std::int64_t& budget) noexcept
     ++work;
     truePeakMeter.updateMax();
     job = 0;
-    phase = bandSlotResults;
+    phase = Phase::bandSlotResults;
     return tick() ? 0 : 2;
 }
 
@@ -177,7 +177,7 @@ std::int32_t ProbePass::finishPairs (std::int64_t& budget) noexcept
             return 2;
     }
     job = 0;
-    phase = traceResults;
+    phase = Phase::traceResults;
     return 0;
 }
 
@@ -211,7 +211,7 @@ std::int32_t ProbePass::finishViews (std::int64_t& budget) noexcept
     statistics->statisticsPresent = 1;
     loudnessMeter.resetIntegration();
     job = 0;
-    phase = loudness;
+    phase = Phase::loudness;
     return tick() ? 0 : 2;
 }
 
@@ -227,7 +227,7 @@ std::int32_t ProbePass::measureLoudness (std::int64_t& budget) noexcept
         return 0;
     result->loudness = out;
     loudnessMeter.resetIntegration();
-    phase = loudnessRange;
+    phase = Phase::loudnessRange;
     return 0;
 }
 
@@ -242,7 +242,7 @@ std::int32_t ProbePass::measureRange (std::int64_t& budget) noexcept
     if (! finished)
         return 0;
     result->loudnessRange = out;
-    phase = finishing;
+    phase = Phase::finishing;
     return 0;
 }
 

@@ -18,8 +18,8 @@ struct ProbeRow
         overCap = 1 << 1                ///< the capped statistic lies above its cap
     };
 
-    /** Why a probe was made. */
-    enum Kind : std::uint8_t
+    /** Why a probe was made; the pass records keep the number. */
+    enum class Kind : std::uint8_t
     {
         ordinaryStep = 0,
         cutCalibration = 1,
@@ -36,6 +36,6 @@ struct ProbeRow
     double readings[3] {};              ///< further readings of the pass measurement, for the report
     std::int32_t flags = 0;
     double statistic = nan;             ///< the limiter reduction's 95th percentile; NaN without statistics
-    std::uint8_t kind = ordinaryStep;
+    Kind kind = Kind::ordinaryStep;
 };
 } // namespace vantrel::session

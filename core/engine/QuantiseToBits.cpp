@@ -5,6 +5,14 @@
 
 namespace vantrel::session
 {
+namespace
+{
+// The integer formats a master is delivered in, by their bits per sample.
+constexpr std::int32_t pcm16 = 16;
+constexpr std::int32_t pcm20 = 20;
+constexpr std::int32_t pcm24 = 24;
+} // namespace
+
 float quantiseToBits (float x, std::int32_t bits) noexcept
 {
     // Every delivered sample passes here: the grid's scale is a constant and the floor is taken
@@ -12,9 +20,9 @@ float quantiseToBits (float x, std::int32_t bits) noexcept
     double s = 0.0;
     switch (bits)
     {
-        case 16: s = 32768.0; break;
-        case 20: s = 524288.0; break;
-        case 24: s = 8388608.0; break;
+        case pcm16: s = 32768.0; break;
+        case pcm20: s = 524288.0; break;
+        case pcm24: s = 8388608.0; break;
         default: return x;
     }
     if (! std::isfinite (x))

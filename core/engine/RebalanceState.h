@@ -21,8 +21,8 @@ struct RebalanceState
         limiter = 2
     };
 
-    /** Values of `settled`. */
-    enum Settle : std::uint8_t
+    /** How a stage's share settled, in `settled`. */
+    enum class Settle : std::uint8_t
     {
         open = 0,
         reached = 1,
@@ -34,7 +34,7 @@ struct RebalanceState
     double limiterOwnP95 = nan;         ///< the limiter's own 0.95 reduction of the pass (dB; -1 when it never reduced)
     double limiterPeakDb = nan;         ///< the largest peak the limiter saw (dB)
 
-    std::array<std::uint8_t, 3> settled {}; ///< glue, saturation, limiter
+    std::array<Settle, 3> settled {};   ///< glue, saturation, limiter
     std::uint8_t clipperDriven = 0;     ///< the clipper's settings were moved by the last change
 
     // The secant memory of the saturation: the reduction measured when the last estimate was

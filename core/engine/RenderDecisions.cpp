@@ -20,7 +20,7 @@ bool ascending (float a, float b) noexcept
     return a < b;
 }
 
-RenderStep stop (std::uint8_t code) noexcept
+RenderStep stop (RenderEnd code) noexcept
 {
     RenderStep s;
     s.code = code;
@@ -290,23 +290,23 @@ RenderStep searchProbes (const RenderSearch& search, const RenderRow* rows, std:
 {
     const ModeProfile& p = search.profile;
     if (rows == nullptr || n < 1)
-        return stop (RenderStep::notLanded);
+        return stop (RenderEnd::notLanded);
     const RenderRow& last = rows[n - 1];
     const double tol = p.toleranceDb;
     if (last.landed == 0 || std::isnan (last.miss))
-        return stop (RenderStep::notLanded);
+        return stop (RenderEnd::notLanded);
     const bool spent = usedUp (search, n);
     if (! (last.withinTolerance != 0 || last.miss > tol))
-        return spent ? stop (RenderStep::notLanded) : again (last.knob);
+        return spent ? stop (RenderEnd::notLanded) : again (last.knob);
 
     if (std::abs (last.miss) <= tol)
-        return settled (last) || spent ? stop (RenderStep::aimMet) : again (last.knob);
+        return settled (last) || spent ? stop (RenderEnd::aimMet) : again (last.knob);
     if (last.knob <= 0.0 && last.miss < 0.0)
-        return settled (last) || spent ? stop (RenderStep::knobAtZero) : again (last.knob);
+        return settled (last) || spent ? stop (RenderEnd::knobAtZero) : again (last.knob);
     if (last.miss > 0.0 && last.knob >= knobMax)
-        return settled (last) || spent ? stop (RenderStep::knobAtMaximum) : again (last.knob);
+        return settled (last) || spent ? stop (RenderEnd::knobAtMaximum) : again (last.knob);
     if (spent)
-        return stop (RenderStep::rendersUsedUp);
+        return stop (RenderEnd::rendersUsedUp);
 
     // The slope of the predicted limiter over the drive, measured against the latest earlier
     // render that differs enough in drive and nothing else.
@@ -322,7 +322,7 @@ RenderStep searchProbes (const RenderSearch& search, const RenderRow* rows, std:
         }
     }
     if (! (slope <= -p.minLever))
-        return stop (RenderStep::leverTooWeak);
+        return stop (RenderEnd::leverTooWeak);
 
     const double e = std::isnan (last.driveReading) ? 0.0 : last.driveReading;
     const double f = last.predictedLimiter;
@@ -391,25 +391,25 @@ RenderStep bracketProbes (const RenderSearch& search, double aimDb, double budge
 {
     const ModeProfile& p = search.profile;
     if (rows == nullptr || n < 1)
-        return stop (RenderStep::notLanded);
+        return stop (RenderEnd::notLanded);
     const RenderRow& last = rows[n - 1];
     const double tol = p.toleranceDb;
     const double d = last.limiterReading - aimDb;
     const bool spent = usedUp (search, n);
     if (last.landed == 0 || std::isnan (d))
-        return stop (RenderStep::notLanded);
+        return stop (RenderEnd::notLanded);
     if (! (budgetDb > 0.0))
-        return settled (last) || spent ? stop (RenderStep::noLimiterWork) : again (last.knob);
+        return settled (last) || spent ? stop (RenderEnd::noLimiterWork) : again (last.knob);
     if (last.withinTolerance == 0)
-        return spent ? stop (RenderStep::notLanded) : again (last.knob);
+        return spent ? stop (RenderEnd::notLanded) : again (last.knob);
     if (last.cutWithinTolerance != 0 && std::abs (d) <= tol)
-        return stop (RenderStep::aimMet);
+        return stop (RenderEnd::aimMet);
     if (d > 0.0 && last.knob >= knobMax)
-        return last.cutWithinTolerance != 0 || spent ? stop (RenderStep::knobAtMaximum) : again (last.knob);
+        return last.cutWithinTolerance != 0 || spent ? stop (RenderEnd::knobAtMaximum) : again (last.knob);
     if (d < 0.0 && last.knob <= 0.0)
-        return last.cutWithinTolerance != 0 || spent ? stop (RenderStep::knobAtZero) : again (last.knob);
+        return last.cutWithinTolerance != 0 || spent ? stop (RenderEnd::knobAtZero) : again (last.knob);
     if (spent)
-        return stop (RenderStep::rendersUsedUp);
+        return stop (RenderEnd::rendersUsedUp);
 
     const auto usable = [&] (const RenderRow& r) {
         return r.landed != 0 && r.withinTolerance != 0 && sameCut (r, last) && ! std::isnan (r.limiterReading);
@@ -422,7 +422,7 @@ RenderStep bracketProbes (const RenderSearch& search, double aimDb, double budge
         {
             const double slope = (d - (previous.limiterReading - aimDb)) / (last.driveReading - previous.driveReading);
             if (! (slope <= -p.minLever))
-                return stop (RenderStep::leverTooWeak);
+                return stop (RenderEnd::leverTooWeak);
             target = last.driveReading - d / slope;
         }
         // Regula falsi against the latest render on the other side of the aim, halved (the
@@ -483,11 +483,11 @@ RenderStep settleKnob (const RenderStep& step, const RenderRow& latest, double k
     if (std::isnan (s.knob))
         s.knob = knobForWanted (knobMax, s.wanted, reading, context);
     if (std::isnan (s.knob))
-        return stop (RenderStep::leverTooWeak);
+        return stop (RenderEnd::leverTooWeak);
     if (std::abs (s.knob - latest.knob) <= 0.001 && latest.landed != 0 && settled (latest))
-        return stop (latest.knob >= knobMax ? RenderStep::knobAtMaximum
-                     : latest.knob <= 0.0   ? RenderStep::knobAtZero
-                                            : RenderStep::leverTooWeak);
+        return stop (latest.knob >= knobMax ? RenderEnd::knobAtMaximum
+                     : latest.knob <= 0.0   ? RenderEnd::knobAtZero
+                                            : RenderEnd::leverTooWeak);
     return s;
 }
 } // namespace vantrel::session

@@ -15,21 +15,8 @@ struct RenderStep
 {
     static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-    /** Why a render search stopped. */
-    enum EndCode : std::uint8_t
-    {
-        aimMet = 0,
-        notLanded = 1,
-        knobAtMaximum = 2,
-        knobAtZero = 3,
-        leverTooWeak = 4,
-        rendersUsedUp = 5,
-        noLimiterWork = 6,
-        fallbackRendered = 7
-    };
-
     std::uint8_t goOn = 0;
-    std::uint8_t code = aimMet;         ///< read when `goOn` is 0
+    RenderEnd code = RenderEnd::aimMet; ///< read when `goOn` is 0
     double knob = nan;
     double wanted = nan;                ///< the drive reading the next render should give
 };

@@ -13,6 +13,14 @@ namespace vantrel::session
 {
 namespace
 {
+// A render search that stopped off its plan reports its end code as the curve's stop reason.
+static_assert (std::uint8_t (CurveResult::StopReason::saturationAtCeiling) == std::uint8_t (RenderEnd::knobAtMaximum));
+static_assert (std::uint8_t (CurveResult::StopReason::saturationOff) == std::uint8_t (RenderEnd::knobAtZero));
+static_assert (std::uint8_t (CurveResult::StopReason::noLever) == std::uint8_t (RenderEnd::leverTooWeak));
+static_assert (std::uint8_t (CurveResult::StopReason::rendersSpent) == std::uint8_t (RenderEnd::rendersUsedUp));
+static_assert (std::uint8_t (CurveResult::StopReason::noPush) == std::uint8_t (RenderEnd::noLimiterWork));
+static_assert (std::uint8_t (CurveResult::StopReason::fallbackLanding) == std::uint8_t (RenderEnd::fallbackRendered));
+
 /** The gain search has landed: its final checks run or are done. */
 bool landedSearch (const GainSearch& g) noexcept
 {
@@ -339,7 +347,7 @@ RenderStep RenderSearch::decide (DriveReading reading, void* context) noexcept
     if (! std::isnan (presetKnob) && step.goOn != 0)
     {
         step.goOn = 0;
-        step.code = RenderStep::aimMet;
+        step.code = RenderEnd::aimMet;
     }
     step = settleKnob (step, row, knobMax, reading, context);
     chosenRender = profile.curve3 != 0 ? pickProbe (profile, rows.data(), n, knobMax)
@@ -426,7 +434,7 @@ std::int32_t RenderSearch::afterRender (MasterEngine& engine, DriveReading readi
         return 2;
     if (fallback != 0)
     {
-        endCode = RenderStep::fallbackRendered;
+        endCode = RenderEnd::fallbackRendered;
         return 1;
     }
     const RenderStep step = decide (reading, context);
@@ -484,7 +492,9 @@ void RenderSearch::summary (MasterEngine& engine) const noexcept
         out.limiterTakenDb = readingOf (taken);
         const double distance = curve3 ? row->miss : row->limiterReading - limiterShareDb;
         const bool onPlan = std::abs (distance) <= profile.toleranceDb;
-        out.stopReason = onPlan ? std::uint8_t { CurveResult::onPlan } : endCode == 0 ? std::uint8_t { CurveResult::missed } : endCode;
+        out.stopReason = onPlan ? CurveResult::StopReason::onPlan
+                         : endCode == RenderEnd::aimMet ? CurveResult::StopReason::missed
+                                                         : static_cast<CurveResult::StopReason> (endCode);
     }
     else
     {
@@ -492,9 +502,9 @@ void RenderSearch::summary (MasterEngine& engine) const noexcept
         const PassTotals& last = engine.search.last;
         out.limiterPlanDb = readingOf (curve3 ? kneeRamp (profile, nan, nan) : limiterShareDb);
         out.limiterTakenDb = readingOf (last.statisticsPresent != 0 ? std::max (0.0, last.limiterSummary.p95) : nan);
-        out.stopReason = CurveResult::fallbackLanding;
+        out.stopReason = CurveResult::StopReason::fallbackLanding;
     }
-    out.missedPlan = out.stopReason != CurveResult::onPlan ? 1 : 0;
+    out.missedPlan = out.stopReason != CurveResult::StopReason::onPlan ? 1 : 0;
 
     Curve4Figures& c4 = engine.results.curve4;
     c4 = Curve4Figures {};

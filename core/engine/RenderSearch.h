@@ -14,6 +14,7 @@
 #include "core/engine/ProbeResult.h"
 #include "core/engine/ProbeRow.h"
 #include "core/engine/ReductionAnalysis.h"
+#include "core/engine/RenderEnd.h"
 #include "core/engine/Rule4Push.h"
 #include "core/engine/RunWorkStore.h"
 #include "core/engine/SaturationHistogram.h"
@@ -158,7 +159,7 @@ struct RenderSearch
     std::int32_t savedRender = -1;
     std::uint32_t probeTotal = 0;
     std::uint64_t stepTotal = 0;
-    std::uint8_t endCode = 0;
+    RenderEnd endCode = RenderEnd::aimMet;
     std::uint8_t fallback = 0;
     std::uint8_t curveRulesPresent = 0;
     LandingRules curveRules;

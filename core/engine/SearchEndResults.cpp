@@ -30,19 +30,19 @@ std::uint8_t maxModeVerdict (const SearchEndFacts& f) noexcept
 }
 } // namespace
 
-CauseSlot causeSlot (std::uint8_t kind, const CauseFigures& figures) noexcept
+CauseSlot causeSlot (CauseKind kind, const CauseFigures& figures) noexcept
 {
     CauseSlot slot;
     double value = CauseFigures::nan;
     bool percent = false;
     switch (kind)
     {
-        case CauseSlot::lowEnd: value = figures.lowShare * 100.0; percent = true; break;
-        case CauseSlot::peaks: value = figures.largestReductionDb; break;
-        case CauseSlot::dull: value = figures.bandShare * 100.0; percent = true; break;
-        case CauseSlot::otherwise: value = figures.distanceLu; break;
-        case CauseSlot::chosenGain: value = figures.chosenGainDb; break;
-        case CauseSlot::keptTruePeak: value = figures.truePeakDb; break;
+        case CauseKind::lowEnd: value = figures.lowShare * 100.0; percent = true; break;
+        case CauseKind::peaks: value = figures.largestReductionDb; break;
+        case CauseKind::dull: value = figures.bandShare * 100.0; percent = true; break;
+        case CauseKind::otherwise: value = figures.distanceLu; break;
+        case CauseKind::chosenGain: value = figures.chosenGainDb; break;
+        case CauseKind::keptTruePeak: value = figures.truePeakDb; break;
         default: return slot;
     }
     if (std::isnan (value))
@@ -71,12 +71,12 @@ bool writeSearchEnd (const SearchEndFacts& f, SearchEndResults& out) noexcept
         out.headline[H::gainApplied] = reading (k.loudness - f.sourceLoudness);
         out.headline[H::deviation] = reading (k.loudness - f.target);
         out.readingsValid = 1;
-        out.readingsStatus = 0;
+        out.readingsStatus = MeasureReason::none;
         out.headline[H::peakToLoudness] = reading (k.peakToLoudness);
-        out.plrStatus = std::isfinite (k.peakToLoudness) ? 0 : 5;
+        out.plrStatus = std::isfinite (k.peakToLoudness) ? MeasureReason::none : MeasureReason::nonFinite;
         const bool rangeMeasured = k.longEnough != 0 && std::isfinite (k.loudnessRange);
         out.headline[H::loudnessRange] = rangeMeasured ? reading (k.loudnessRange) : HeadlineReading {};
-        out.rangeStatus = rangeMeasured ? 0 : k.nonFiniteSamples > 0 ? 5 : 4;
+        out.rangeStatus = rangeMeasured ? MeasureReason::none : k.nonFiniteSamples > 0 ? MeasureReason::nonFinite : MeasureReason::tooShort;
         out.withinCeiling = f.ceiling >= k.truePeakDb && clean ? 1 : 0;
         out.fallbackOverCeiling = f.fallbackMark != 0 && clean && f.ceiling < k.truePeakDb ? 1 : 0;
         out.delivered = f.landed != 0 && (out.withinCeiling != 0 || out.fallbackOverCeiling != 0) ? 1 : 0;
@@ -84,7 +84,7 @@ bool writeSearchEnd (const SearchEndFacts& f, SearchEndResults& out) noexcept
     else
     {
         out.readingsValid = 0;
-        out.readingsStatus = k.nonFiniteSamples > 0 ? 5 : k.blocks > 0 ? 4 : 7;
+        out.readingsStatus = k.nonFiniteSamples > 0 ? MeasureReason::nonFinite : k.blocks > 0 ? MeasureReason::tooShort : MeasureReason::noSignal;
         out.rangeStatus = out.plrStatus = out.readingsStatus;
     }
 
@@ -100,7 +100,7 @@ bool writeSearchEnd (const SearchEndFacts& f, SearchEndResults& out) noexcept
         out.causes[0] = causeSlot (f.causes[0], f.figures);
         out.causes[1] = causeSlot (f.causes[1], f.figures);
         if (out.causes[0].valid == 0)
-            out.causes[0] = { CauseSlot::otherwise, std::abs (deviation.value), 0, 1 };
+            out.causes[0] = { CauseKind::otherwise, std::abs (deviation.value), 0, 1 };
     }
 
     out.mode = f.mode;
@@ -113,24 +113,24 @@ bool writeSearchEnd (const SearchEndFacts& f, SearchEndResults& out) noexcept
         out.delivery.setup = f.statisticsSetup;
         out.delivery.sourceRate = f.engineRate > 0.0 && f.engineRate < 4294967296.0 ? static_cast<std::uint32_t> (f.engineRate) : 0;
         out.delivery.rateDiffers = f.rateDiffers;
-        out.delivery.mark (deliveryNotMade, deliveryNoFloorKnown);
+        out.delivery.mark (DeliveryStatus::notMade, DeliveryReason::noFloorKnown);
         return true;
     }
-    out.delivery.mark (deliveryFailed, deliveryNoTracePass);
+    out.delivery.mark (DeliveryStatus::failed, DeliveryReason::noTracePass);
     return false;
 }
 
-void recordRangeChange (const HeadlineReading& masterRange, std::uint8_t masterStatus, const Observation* readings,
-                        std::uint64_t count, bool present, std::uint8_t readingsStatus, LraChange& change) noexcept
+void recordRangeChange (const HeadlineReading& masterRange, MeasureReason masterStatus, const Observation* readings,
+                        std::uint64_t count, bool present, MeasureReason readingsStatus, LraChange& change) noexcept
 {
     change = LraChange {};
     change.masterRange = masterRange.value;
     change.masterValid = masterRange.valid;
 
-    std::uint8_t sourceStatus = readingsStatus;
+    MeasureReason sourceStatus = readingsStatus;
     if (present)
     {
-        sourceStatus = 3;
+        sourceStatus = MeasureReason::unsupported;
         for (std::uint64_t i = 0; readings != nullptr && i < count; ++i)
         {
             const Observation& o = readings[i];
@@ -140,13 +140,13 @@ void recordRangeChange (const HeadlineReading& masterRange, std::uint8_t masterS
             {
                 change.sourceRange = o.value;
                 change.sourceFound = 1;
-                sourceStatus = 0;
+                sourceStatus = MeasureReason::none;
             }
             else
             {
                 change.sourceRange = LraChange::nan;
                 change.sourceFound = 0;
-                sourceStatus = o.reason != MeasureReason::none ? static_cast<std::uint8_t> (o.reason) : 5;
+                sourceStatus = o.reason != MeasureReason::none ? o.reason : MeasureReason::nonFinite;
             }
         }
     }
@@ -167,9 +167,9 @@ void recordRangeChange (const HeadlineReading& masterRange, std::uint8_t masterS
     {
         change.changePercent = change.changeLu * 100.0 / change.sourceRange;
         change.percentValid = 1;
-        change.status = 0;
+        change.status = MeasureReason::none;
     }
     else
-        change.status = 7;
+        change.status = MeasureReason::noSignal;
 }
 } // namespace vantrel::session

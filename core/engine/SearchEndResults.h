@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/engine/CauseKind.h"
 #include "core/engine/DeliveryStats.h"
 #include "core/engine/ProbeResult.h"
+#include "core/messages/MeasureReason.h"
 
 #include <array>
 #include <cstdint>
@@ -21,19 +23,11 @@ struct HeadlineReading
 /** One explained cause of a landing, for the master's note. */
 struct CauseSlot
 {
-    /** The kinds of a slot: the search's own causes, then two figures of the landing. */
-    enum Kind : std::uint8_t
-    {
-        empty = 0,
-        lowEnd = 1,              ///< value: the low share x 100 (percent)
-        peaks = 2,               ///< value: the limiter's largest reduction in the landing pass (dB)
-        dull = 3,                ///< value: the 2-8 kHz band share x 100 (percent)
-        otherwise = 4,           ///< value: the distance of the landed loudness to the aim (LU)
-        chosenGain = 5,          ///< value: the chosen probe's gain (dB)
-        keptTruePeak = 6         ///< value: the kept render's true peak (dBTP)
-    };
-
-    std::uint8_t kind = empty;
+    /** The slot's value by its kind: lowEnd the low share x 100 (percent), peaks the limiter's
+        largest reduction in the landing pass (dB), dull the 2-8 kHz band share x 100 (percent),
+        otherwise the distance of the landed loudness to the aim (LU), chosenGain the chosen
+        probe's gain (dB), keptTruePeak the kept render's true peak (dBTP). */
+    CauseKind kind = CauseKind::none;
     double value = std::numeric_limits<double>::quiet_NaN();
     std::uint8_t percent = 0;
     std::uint8_t valid = 0;
@@ -65,15 +59,16 @@ struct LraChange
     std::uint8_t changeValid = 0;
     double changePercent = nan;        ///< of the source's range
     std::uint8_t percentValid = 0;
-    std::uint8_t status = 8;           ///< 0 computed, 7 source range not above 0, else the missing reading's status
+    MeasureReason status = MeasureReason::notImplemented; ///< none computed, noSignal for a source range not above 0, else the missing reading's
 };
 
 /** What a curve master's render search says of its limiter: the work planned and taken in the
     chosen render, and why the search stopped where it did. */
 struct CurveResult
 {
-    /** Why the render search stopped, as the master's note words it. */
-    enum StopReason : std::uint8_t
+    /** Why the render search stopped, as the master's note words it; the curve plan keeps the
+        number. */
+    enum class StopReason : std::uint8_t
     {
         onPlan = 0,
         missed = 1,
@@ -89,7 +84,7 @@ struct CurveResult
     HeadlineReading limiterPlanDb;     ///< the limiter work the render aimed at (P95)
     HeadlineReading limiterTakenDb;    ///< the limiter work of the master delivered (P95)
     std::uint8_t missedPlan = 0;       ///< the limiter did not land within the tolerance of its plan
-    std::uint8_t stopReason = onPlan;
+    StopReason stopReason = StopReason::onPlan;
 };
 
 /** What the rule-4 landing of a curve-4 master did with its push and its loudness ceiling. */
@@ -131,9 +126,9 @@ struct SearchEndResults
 
     std::array<HeadlineReading, 6> headline {};
     std::uint8_t readingsValid = 0;
-    std::uint8_t readingsStatus = 0;   ///< 0 measured, 4 nothing measured, 5 failed, 7 no block at all
-    std::uint8_t rangeStatus = 0;      ///< of the loudness range: 0 measured, 4 none, 5 failed, 7 not applicable
-    std::uint8_t plrStatus = 0;        ///< of the peak-to-loudness ratio, the same codes
+    MeasureReason readingsStatus = MeasureReason::none; ///< none measured, tooShort nothing measured, nonFinite failed, noSignal no block at all
+    MeasureReason rangeStatus = MeasureReason::none;    ///< of the loudness range: none measured, tooShort none, nonFinite failed, noSignal not applicable
+    MeasureReason plrStatus = MeasureReason::none;      ///< of the peak-to-loudness ratio, the same codes
     double target = nan;               ///< the target loudness in force
     double ceiling = nan;              ///< the true-peak ceiling in force
     std::uint8_t withinCeiling = 0;
@@ -169,7 +164,7 @@ struct SearchEndFacts
     std::array<HeadlineReading, 8> sourceReadings {};
     std::uint8_t mode = 0;             ///< the loudness mode
     std::uint8_t suppressNote = 0;
-    std::array<std::uint8_t, 2> causes {}; ///< the search's cause and second cause
+    std::array<CauseKind, 2> causes {}; ///< the search's cause and second cause
     CauseFigures figures;
     std::uint8_t ditherApplied = 0;
     double shortfall = nan;            ///< the max modes' shortfall of the landing; NaN when none
@@ -180,9 +175,9 @@ struct SearchEndFacts
     std::array<double, 4> statisticsSetup { 120.0, 6000.0, 4.0, -40.0 };
 };
 
-/** The cause slot of `kind` with its value from `figures`: empty for kind 0, an unknown kind or a
-    value that is not a number; kinds 1 and 3 are percentages of their shares. */
-CauseSlot causeSlot (std::uint8_t kind, const CauseFigures& figures) noexcept;
+/** The cause slot of `kind` with its value from `figures`: empty for none, an unknown kind or a
+    value that is not a number; the low end and dull kinds are percentages of their shares. */
+CauseSlot causeSlot (CauseKind kind, const CauseFigures& figures) noexcept;
 
 /** Writes the headline readings, the ceiling checks, the causes, the mode verdict and the
     delivery statistics' status of a finished search into `out`. True when a trace pass follows
@@ -192,8 +187,8 @@ bool writeSearchEnd (const SearchEndFacts& facts, SearchEndResults& out) noexcep
 
 /** The change of loudness range from the source's to the master's, into `change`. The source's
     range is the last of `count` readings named exactly "lraLu" (`readings` may be null when
-    `count` is 0); with no such reading its status is 3. Without readings at all (`present`
-    clear) the source's status is `readingsStatus`. */
-void recordRangeChange (const HeadlineReading& masterRange, std::uint8_t masterStatus, const Observation* readings,
-                        std::uint64_t count, bool present, std::uint8_t readingsStatus, LraChange& change) noexcept;
+    `count` is 0); with no such reading its status is `unsupported`. Without readings at all
+    (`present` clear) the source's status is `readingsStatus`. */
+void recordRangeChange (const HeadlineReading& masterRange, MeasureReason masterStatus, const Observation* readings,
+                        std::uint64_t count, bool present, MeasureReason readingsStatus, LraChange& change) noexcept;
 } // namespace vantrel::session

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/engine/CappedStatistic.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -23,10 +25,10 @@ struct SearchSettings
     double ceilingMarginDb = nan;
     std::uint32_t outputBits = 0;
     double statisticCap = inf;              ///< a cap on one statistic of the limiter's reduction; +inf is none
-    std::int32_t cappedStatistic = 2;       ///< 0 mean, 1 95th percentile, 3 the quantile below, else the maximum
+    CappedStatistic cappedStatistic = CappedStatistic::maximum; ///< the quantile one is at `cappedQuantile`
     double cappedQuantile = 0.95;
     double secondCap = inf;
-    std::int32_t secondCappedStatistic = 2;
+    CappedStatistic secondCappedStatistic = CappedStatistic::maximum;
     double secondQuantile = 0.95;
     double lowerBound = -inf;
     double upperBound = inf;

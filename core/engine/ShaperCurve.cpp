@@ -34,23 +34,23 @@ void ShaperCurve::normalise() noexcept
 {
     offset = portableTanh (k * bias);
     float peak = 1.0f;
-    switch (curve)
+    switch (static_cast<SaturationCurve> (curve))
     {
-        case 0:
-        case 7: peak = portableTanh (k); break;
-        case 1: peak = std::atan (k); break;
-        case 2: peak = cubicSoftClip (k); break;
-        case 3:
+        case SaturationCurve::tanh:
+        case SaturationCurve::tape: peak = portableTanh (k); break;
+        case SaturationCurve::atan: peak = std::atan (k); break;
+        case SaturationCurve::cubic: peak = cubicSoftClip (k); break;
+        case SaturationCurve::asym:
             peak = std::max (std::fabs (portableTanh (k * (bias - 1.0f)) - offset), std::fabs (portableTanh (k * (bias + 1.0f)) - offset));
             break;
-        case 4:
+        case SaturationCurve::tube:
         {
             const float t = portableTanh (-k);
             peak = std::fabs (tubeScale * t / (tubeBend * t + 1.0f));
             break;
         }
-        case 5: peak = softClip (k); break;
-        case 6: peak = k; break;
+        case SaturationCurve::transistor: peak = softClip (k); break;
+        case SaturationCurve::transformer: peak = k; break;
         default: break;
     }
     norm = peak > 1e-12f ? 1.0f / peak : 1.0f;
@@ -58,15 +58,15 @@ void ShaperCurve::normalise() noexcept
 
 float ShaperCurve::smallSignalGain() const noexcept
 {
-    switch (curve)
+    switch (static_cast<SaturationCurve> (curve))
     {
-        case 0:
-        case 1:
-        case 5:
-        case 7: return norm * k;
-        case 2: return 1.5f * norm * k;
-        case 3: return norm * k * (1.0f - offset * offset);
-        case 4: return tubeScale * norm * k;
+        case SaturationCurve::tanh:
+        case SaturationCurve::atan:
+        case SaturationCurve::transistor:
+        case SaturationCurve::tape: return norm * k;
+        case SaturationCurve::cubic: return 1.5f * norm * k;
+        case SaturationCurve::asym: return norm * k * (1.0f - offset * offset);
+        case SaturationCurve::tube: return tubeScale * norm * k;
         default: return 1.0f;
     }
 }

@@ -20,13 +20,13 @@ double partOf (const Reading& r) noexcept
 double atLeastZero (double v) noexcept { return std::isfinite (v) && v > 0.0 ? v : 0.0; }
 
 /** A stop of 7 (short of its share) told apart by how the rebalancing left that stage. */
-void settledStop (DeviceShare& d, std::uint8_t settled, std::uint8_t gaveUp) noexcept
+void settledStop (DeviceShare& d, RebalanceState::Settle settled, std::uint8_t gaveUp) noexcept
 {
     if (d.stop != 7)
         return;
-    if (settled == 1)
+    if (settled == RebalanceState::Settle::reached)
         d.stop = 12;
-    else if (settled == 2)
+    else if (settled == RebalanceState::Settle::gaveUp)
         d.stop = gaveUp;
 }
 } // namespace
@@ -82,7 +82,7 @@ DeviceShares shareReport (const MasterEngine& e, const CostReadings& c) noexcept
             saturation.stop = std::isfinite (p.steeredDriveDb) && d >= p.steeredDriveDb - 0.05 ? 10 : 7;
     }
 
-    const std::array<std::uint8_t, 3>& settled = e.store.landingSettled;
+    const std::array<RebalanceState::Settle, 3>& settled = e.store.landingSettled;
     settledStop (glue, settled[0], 11);
     settledStop (saturation, settled[1], 11);
     settledStop (cut, settled[2], 13);

@@ -1,5 +1,7 @@
 #include "core/engine/SvfDesign.h"
 
+#include "core/chain/BandSettings.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,15 +22,15 @@ void designSvf (SvfSection& s, std::int32_t type, double hz, double q, double ga
     double k = 1.0 / qq;
     switch (type)
     {
-        case 0: k = 1.0 / (qq * A); s.m0 = 1.0; s.m1 = k * (A * A - 1.0); s.m2 = 0.0; break;
-        case 1: k = root2; g /= std::sqrt (A); s.m0 = 1.0; s.m1 = root2 * (A - 1.0); s.m2 = A * A - 1.0; break;
-        case 2: k = root2; g *= std::sqrt (A); s.m0 = A * A; s.m1 = root2 * (1.0 - A) * A; s.m2 = 1.0 - A * A; break;
-        case 3: s.m0 = 1.0; s.m1 = -k; s.m2 = -1.0; break;
-        case 4: s.m0 = 0.0; s.m1 = 0.0; s.m2 = 1.0; break;
-        case 5: s.m0 = 0.0; s.m1 = k; s.m2 = 0.0; break;
-        case 6: s.m0 = 1.0; s.m1 = -k; s.m2 = 0.0; break;
-        case 7: s.m0 = 1.0; s.m1 = -2.0 * k; s.m2 = 0.0; break;
-        case 8: s.m0 = 1.0; s.m1 = 0.0; s.m2 = 0.0; break;
+        case bandType::bell: k = 1.0 / (qq * A); s.m0 = 1.0; s.m1 = k * (A * A - 1.0); s.m2 = 0.0; break;
+        case bandType::lowShelf: k = root2; g /= std::sqrt (A); s.m0 = 1.0; s.m1 = root2 * (A - 1.0); s.m2 = A * A - 1.0; break;
+        case bandType::highShelf: k = root2; g *= std::sqrt (A); s.m0 = A * A; s.m1 = root2 * (1.0 - A) * A; s.m2 = 1.0 - A * A; break;
+        case bandType::highPass: s.m0 = 1.0; s.m1 = -k; s.m2 = -1.0; break;
+        case bandType::lowPass: s.m0 = 0.0; s.m1 = 0.0; s.m2 = 1.0; break;
+        case bandType::bandPass: s.m0 = 0.0; s.m1 = k; s.m2 = 0.0; break;
+        case bandType::notch: s.m0 = 1.0; s.m1 = -k; s.m2 = 0.0; break;
+        case bandType::allPass: s.m0 = 1.0; s.m1 = -2.0 * k; s.m2 = 0.0; break;
+        case bandType::tilt: s.m0 = 1.0; s.m1 = 0.0; s.m2 = 0.0; break; // the state-variable path has no tilt and leaves the band flat
         default: break;
     }
     s.a1 = 1.0 / (1.0 + g * (g + k));

@@ -42,20 +42,20 @@ float storedState (float v) noexcept
 /** A memoryless curve before its normalisation; other curve values leave x. */
 float shapeRaw (std::int32_t curve, float k, float bias, float offset, float x) noexcept
 {
-    switch (curve)
+    switch (static_cast<SaturationCurve> (curve))
     {
-        case 0:
-        case 6:
-        case 7: return portableTanh (k * x);
-        case 1: return std::atan (k * x);
-        case 2: return cubicSoftClip (k * x);
-        case 3: return portableTanh ((x + bias) * k) - offset;
-        case 4:
+        case SaturationCurve::tanh:
+        case SaturationCurve::transformer:
+        case SaturationCurve::tape: return portableTanh (k * x);
+        case SaturationCurve::atan: return std::atan (k * x);
+        case SaturationCurve::cubic: return cubicSoftClip (k * x);
+        case SaturationCurve::asym: return portableTanh ((x + bias) * k) - offset;
+        case SaturationCurve::tube:
         {
             const float t = portableTanh (k * x);
             return tubeScale * t / (tubeBend * t + 1.0f);
         }
-        case 5: return softClip (k * x);
+        case SaturationCurve::transistor: return softClip (k * x);
         default: return x;
     }
 }

@@ -152,7 +152,7 @@ DamagePlan damagePlan (const DamageTuning& tuning, std::int32_t sampleRate, std:
         plan.batchRendersBytes = perChannel * static_cast<std::uint64_t> (plan.batchFrames) * 8 + 8192;
     }
     plan.valid = 1;
-    plan.reason = 0;
+    plan.reason = MeasureReason::none;
     return plan;
 }
 

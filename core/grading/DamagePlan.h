@@ -3,6 +3,7 @@
 #include "core/chain/ChainLayout.h"
 #include "core/grading/DamageTuning.h"
 #include "core/grading/ResampleRatio.h"
+#include "core/messages/MeasureReason.h"
 
 #include <array>
 #include <cstdint>
@@ -14,11 +15,8 @@ namespace vantrel::session
     memory of the whole grading. A plain value, copied into the grader. */
 struct DamagePlan
 {
-    /** Why a plan is not valid. */
-    static constexpr std::uint8_t unsupported = 3;
-
     std::uint8_t valid = 0;
-    std::uint8_t reason = unsupported;   ///< 0 once valid
+    MeasureReason reason = MeasureReason::unsupported; ///< why the plan is not valid; none once valid
     double windowSeconds = 0.0;
     double hopSeconds = 0.0;
     double referenceBelowDb = 0.0;

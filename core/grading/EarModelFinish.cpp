@@ -49,12 +49,12 @@ void EarModel::finish() noexcept
     grade.overRangeSamples = overRangeSamples;
 
     if (nonFiniteSamples > 0)
-        grade.status = std::uint32_t (WindowStatus::nonFiniteInput);
+        grade.status = WindowStatus::nonFiniteInput;
     else if (overRangeSamples > 0)
-        grade.status = std::uint32_t (WindowStatus::overRange);
+        grade.status = WindowStatus::overRange;
     else if (prepared == 0 || boundaryStart == -1 || frames == 0)
-        grade.status = std::uint32_t (WindowStatus::noData);
-    if (grade.status != 0)
+        grade.status = WindowStatus::noData;
+    if (grade.status != WindowStatus::unfinished)
     {
         result = grade;
         return;
@@ -64,7 +64,7 @@ void EarModel::finish() noexcept
     const std::int64_t last = std::min (boundaryEnd / frameHop, frames - 1);
     if (last < first)
     {
-        grade.status = std::uint32_t (WindowStatus::noData);
+        grade.status = WindowStatus::noData;
         result = grade;
         return;
     }
@@ -220,17 +220,17 @@ void EarModel::finish() noexcept
     // short or wide the window is; its grade does not wait on variables it does not use.
     if (identical)
     {
-        grade.status = std::uint32_t (WindowStatus::identical);
+        grade.status = WindowStatus::identical;
         grade.odg = 0.0;
     }
     else if (! finite)
     {
-        grade.status = std::uint32_t (WindowStatus::notFinite);
+        grade.status = WindowStatus::notFinite;
         grade.odg = grade.odgRaw;
     }
     else
     {
-        grade.status = std::uint32_t (WindowStatus::scored);
+        grade.status = WindowStatus::scored;
         grade.odg = grade.odgRaw;
     }
     grade.firstFrame = first;

@@ -25,7 +25,7 @@ void unchangedSourceGrade (std::int32_t sampleRate, std::int64_t frames, GradeRe
     const DamageTuning tuning = damageTuning();
 
     result = GradeResult {};
-    result.status = GradeResult::graded;
+    result.status = GradeStatus::graded;
     result.windowStatus = 2;
     result.grade = 5;
     result.worstOdg = present (0.0);

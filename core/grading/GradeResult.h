@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/chain/OptionalNumber.h"
+#include "core/grading/GradeStatus.h"
+#include "core/messages/MeasureReason.h"
 
 #include <cstdint>
 
@@ -11,12 +13,8 @@ namespace vantrel::session
     terms of "measurementReason" (`MeasureReason`). */
 struct GradeResult
 {
-    static constexpr std::uint8_t graded = 1;
-    static constexpr std::uint8_t notGraded = 2;
-
-    /** 1 graded, 2 not graded; 0 while a grading is still to come, 3 when the session ended it. */
-    std::uint8_t status = 0;
-    std::uint8_t reason = 0;                ///< a `MeasureReason` code when not graded, else 0
+    GradeStatus status = GradeStatus::pending;
+    MeasureReason reason = MeasureReason::none; ///< why the master was not graded, else none
     /** Graded: 2 when the worst window was identical to its reference, else 1. Not graded: the
         window status behind the reason (3 to 6), or 0 when the grading itself failed. */
     std::uint8_t windowStatus = 0;

@@ -7,6 +7,7 @@ namespace vantrel::session
 /** How a grading window ended. */
 enum class WindowStatus : std::uint32_t
 {
+    unfinished = 0,     ///< the window has not been finished yet
     scored = 1,         ///< graded; the ODG counts
     identical = 2,      ///< the test is practically the reference; graded with ODG 0
     noData = 3,         ///< no data boundary, no frame, or the boundary's frames are empty
@@ -39,7 +40,7 @@ constexpr std::int32_t movCount = 11;
     objective difference grade (ODG, −3.98 .. 0.22), with what the grader reports beside them. */
 struct WindowGrade
 {
-    std::uint32_t status = 0;                   ///< a `WindowStatus` code, 0 before the window is finished
+    WindowStatus status = WindowStatus::unfinished;
     double movs[movCount] {};                   ///< in `Mov` order
     double distortionIndex = 0.0;
     double odgRaw = 0.0;                        ///< −3.98 + 4.2 / (1 + e^(−DI))

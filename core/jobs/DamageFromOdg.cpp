@@ -8,7 +8,7 @@ namespace tamblet::brimvale
 {
 double damageFromOdg (const vantrel::session::GradeResult& result) noexcept
 {
-    if (result.status != vantrel::session::GradeResult::graded || ! result.worstOdg.present
+    if (result.status != vantrel::session::GradeStatus::graded || ! result.worstOdg.present
         || ! std::isfinite (result.worstOdg.value))
         return std::numeric_limits<double>::quiet_NaN();
 

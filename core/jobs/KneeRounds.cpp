@@ -21,7 +21,7 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 double sourceDamage (const FitOrder& order) noexcept
 {
     vantrel::session::GradeResult grade;
-    grade.status = vantrel::session::GradeResult::graded;
+    grade.status = vantrel::session::GradeStatus::graded;
     grade.worstOdg = { order.fromOdg, true };
     return damageFromOdg (grade);
 }

@@ -327,6 +327,6 @@ double measureLra (const std::vector<std::vector<float>>& channels, double sampl
     PcmSource pcm (sampleRate, std::move (pointers), static_cast<std::int64_t> (frames));
     std::atomic<bool> neverCancelled { false };
     const MeterRun run = measureSource (neverCancelled, pcm, nullptr);
-    return run.kind == MeterRun::done && run.report.lraLu ? *run.report.lraLu : nan;
+    return run.kind == MeterRun::Kind::done && run.report.lraLu ? *run.report.lraLu : nan;
 }
 } // namespace tamblet::brimvale

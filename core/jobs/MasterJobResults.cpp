@@ -216,7 +216,7 @@ MasterResult MasterJob::masterResult()
         const vs::DeviceFigures figures = vs::deviceFiguresOf (*record);
         for (std::string& line : vs::passDetailLines (figures.shares))
             log.add (std::move (line), madeAt);
-        for (std::string& line : vs::masterSummaryLines (record->result.grade.status, groups))
+        for (std::string& line : vs::masterSummaryLines (static_cast<std::uint8_t> (record->result.grade.status), groups))
             log.add (std::move (line), madeAt);
         addCrestLine();
 
@@ -258,7 +258,7 @@ DamageResult MasterJob::damageResult()
     {
         const vs::GradeFigures grade = vs::gradeFiguresOf (record->result.grade);
         result.reading = vs::peaqLine (grade, deliveryNotes);
-        if (grade.status == vs::GradeResult::graded)
+        if (grade.status == static_cast<std::uint8_t> (vs::GradeStatus::graded))
         {
             const std::string_view words = vs::gradeWords (grade.grade);
             if (! words.empty())

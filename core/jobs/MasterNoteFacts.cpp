@@ -90,7 +90,7 @@ NoteCosts noteCostsOf (const CostReadings& c)
 GradeFigures gradeFiguresOf (const GradeResult& g)
 {
     GradeFigures f;
-    f.status = g.status;
+    f.status = static_cast<std::uint8_t> (g.status);
     f.grade = g.grade;
     if (g.worstOdg.present)
         f.worstOdg = g.worstOdg.value;
@@ -110,8 +110,9 @@ CurvePlan curvePlanOf (const MasterRecord& record)
     const EngineTuning* tuning = engineTuning();
     c.limiterBudget = tuning != nullptr ? maxModeBudgetDb (tuning->tuning, r.mode) : 0.0;
     if (r.curve.present != 0)
-        c.limiter = { present (r.curve.limiterPlanDb), present (r.curve.limiterTakenDb), std::nullopt, r.curve.stopReason };
-    c.steeringStop = r.curve.stopReason;
+        c.limiter = { present (r.curve.limiterPlanDb), present (r.curve.limiterTakenDb), std::nullopt,
+                      static_cast<std::uint8_t> (r.curve.stopReason) };
+    c.steeringStop = static_cast<std::uint8_t> (r.curve.stopReason);
     if (r.curve4.planPresent != 0)
     {
         c.pumping.push = std::isfinite (r.curve4.pushDb) ? r.curve4.pushDb : 0.0;
@@ -131,8 +132,8 @@ ResultBlock resultBlockOf (const SearchEndResults& r, std::uint32_t checkPasses)
     block.lra = headline (r, SearchEndResults::loudnessRange);
     block.plr = headline (r, SearchEndResults::peakToLoudness);
     block.gainApplied = headline (r, SearchEndResults::gainApplied);
-    block.lraStatus = r.rangeStatus;
-    block.plrStatus = r.plrStatus;
+    block.lraStatus = static_cast<std::uint8_t> (r.rangeStatus);
+    block.plrStatus = static_cast<std::uint8_t> (r.plrStatus);
     block.checkPasses = checkPasses;
     return block;
 }

@@ -373,15 +373,15 @@ void ClipRunAnalyzer::settle (std::int32_t c, const PendingClipRun& run) noexcep
     }
 
     const int side = polarity > 0.0 ? 0 : 1;
-    std::uint8_t kind;
+    StoredClipRun::Kind kind;
     if (confirmed)
     {
         ch.knownLevel[side] = mean;
         ch.knownLevelSet[side] = 1;
-        kind = 1;
+        kind = StoredClipRun::Kind::confirmedByShape;
     }
     else if (ch.knownLevelSet[side] != 0 && std::fabs (ch.knownLevel[side] - mean) <= band)
-        kind = 2;
+        kind = StoredClipRun::Kind::repeatedAtLevel;
     else
         return;
 

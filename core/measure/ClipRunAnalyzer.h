@@ -30,12 +30,20 @@ struct PendingClipRun
 /** A counted clip run, as the session's clip entries are made from it. */
 struct StoredClipRun
 {
+    /** How the run was counted as a clip; the session's clip entries carry the number. */
+    enum class Kind : std::uint8_t
+    {
+        none = 0,
+        confirmedByShape = 1,
+        repeatedAtLevel = 2    ///< repeated at a level a confirmed run set
+    };
+
     std::uint64_t start = 0;
     std::uint64_t length = 0;
     double mean = 0.0;
     std::int32_t channel = 0;
     std::int32_t polarity = 0;       ///< +1 at the top, -1 at the bottom
-    std::uint8_t kind = 0;           ///< 1 confirmed by its shape, 2 repeated at a confirmed level
+    Kind kind = Kind::none;
 };
 
 /** The per-channel state of the clip-run analyser. */

@@ -33,8 +33,8 @@ namespace
 OpenedSource failedOpen (int error)
 {
     if (error == ENOENT || error == ENOTDIR)
-        return { nullptr, "no such file", OpenedSource::noSuchFile };
-    return { nullptr, JuceSourceFactory::cannotReadText (error), OpenedSource::unreadable };
+        return { nullptr, "no such file", OpenedSource::Kind::noSuchFile };
+    return { nullptr, JuceSourceFactory::cannotReadText (error), OpenedSource::Kind::unreadable };
 }
 
 const char* kindOf (mode_t mode)
@@ -55,7 +55,7 @@ OpenedSource JuceSourceFactory::open (const std::string& path)
 {
     // The system reads a path up to its first NUL byte: what it would open is another, shorter name.
     if (path.find ('\0') != std::string::npos)
-        return { nullptr, "no such file (the path holds a NUL byte)", OpenedSource::noSuchFile };
+        return { nullptr, "no such file (the path holds a NUL byte)", OpenedSource::Kind::noSuchFile };
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
     const std::string full = file.getFullPathName().toStdString();
@@ -66,14 +66,14 @@ OpenedSource JuceSourceFactory::open (const std::string& path)
     if (::stat (full.c_str(), &info) != 0)
         return failedOpen (errno);
     if (! S_ISREG (info.st_mode))
-        return { nullptr, std::string ("not a regular file (") + kindOf (info.st_mode) + ")", OpenedSource::noSuchFile };
+        return { nullptr, std::string ("not a regular file (") + kindOf (info.st_mode) + ")", OpenedSource::Kind::noSuchFile };
     const int fd = ::open (full.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return failedOpen (errno);
     const bool regular = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
     ::close (fd);
     if (! regular)
-        return { nullptr, std::string ("not a regular file (") + kindOf (info.st_mode) + ")", OpenedSource::noSuchFile };
+        return { nullptr, std::string ("not a regular file (") + kindOf (info.st_mode) + ")", OpenedSource::Kind::noSuchFile };
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats->createReaderFor (file));
     if (reader == nullptr)
@@ -83,10 +83,10 @@ OpenedSource JuceSourceFactory::open (const std::string& path)
         juce::FileInputStream in (file);
         if (const auto family = in.openedOk() ? unreadOpusMappingFamily (in) : std::nullopt)
             return { nullptr, "an Opus file of channel mapping family " + std::to_string (*family) + ", which this build does not read",
-                     OpenedSource::notAudio };
-        return { nullptr, "not audio this build can read (" + readableFormats() + ")", OpenedSource::notAudio };
+                     OpenedSource::Kind::notAudio };
+        return { nullptr, "not audio this build can read (" + readableFormats() + ")", OpenedSource::Kind::notAudio };
     }
-    return { std::make_unique<FileSource> (std::move (reader)), {}, OpenedSource::opened };
+    return { std::make_unique<FileSource> (std::move (reader)), {}, OpenedSource::Kind::opened };
 }
 
 std::string JuceSourceFactory::cannotReadText (int error)

@@ -107,7 +107,7 @@ void LoudnessTraces::reset() noexcept
         v = 0.0;
     flushCounter = 0;
 
-    phase = 0;
+    phase = Phase::notBegun;
     position = 0;
     items = 0;
     total = 0.0;
@@ -129,7 +129,7 @@ void LoudnessTraces::reset() noexcept
 
 bool LoudnessTraces::process (const float* const* x, std::int32_t given, std::int64_t first, std::int32_t n) noexcept
 {
-    if (ready == 0 || finished != 0 || phase != 0)
+    if (ready == 0 || finished != 0 || phase != Phase::notBegun)
         return false;
     if (given < 0 || given > channels || n < 0 || n > blockLength || first < 0)
         return false;

@@ -139,7 +139,19 @@ struct LoudnessTraces
     std::vector<double> shortTermStore;
     std::int32_t flushCounter = 0;
 
-    std::uint8_t phase = 0;              ///< finishing: 0 not begun .. 6 summarised
+    /** The phases of the finishing work, in order; the gates and the range may be passed over. */
+    enum class Phase : std::uint8_t
+    {
+        notBegun = 0,          ///< blocks are still taken
+        tailWindow = 1,        ///< the tail ring's energy summed
+        absoluteGate = 2,      ///< momentary values over -70 LUFS
+        relativeGate = 3,      ///< and over the relative gate: the integrated loudness
+        shortTermValues = 4,   ///< the short-term distribution and its quantiles
+        loudnessRange = 5,
+        summarised = 6
+    };
+
+    Phase phase = Phase::notBegun;       ///< of the finishing work
     std::uint64_t position = 0;
     std::int32_t items = 0;
     double total = 0.0;

@@ -12,7 +12,7 @@ namespace
 {
 using namespace gating;
 
-void beginPhase (LoudnessTraces& t, std::uint8_t next) noexcept
+void beginPhase (LoudnessTraces& t, LoudnessTraces::Phase next) noexcept
 {
     t.phase = next;
     t.position = 0;
@@ -82,6 +82,7 @@ double histogramQuantile (const std::uint32_t* h, std::int32_t n, double q) noex
 
 bool gatedLoudness (LoudnessTraces& t, std::int32_t budget) noexcept
 {
+    using Phase = LoudnessTraces::Phase;
     if (t.ready == 0 || t.finished != 0)
         return true;
 
@@ -89,14 +90,14 @@ bool gatedLoudness (LoudnessTraces& t, std::int32_t budget) noexcept
     {
         switch (t.phase)
         {
-            case 0:
+            case Phase::notBegun:
                 if (t.truePeak.isPrepared())
                     t.truePeak.updateMax();
-                beginPhase (t, 1);
+                beginPhase (t, Phase::tailWindow);
                 t.position = t.tailWritten - (t.tailWritten < t.tailCapacity ? t.tailWritten : t.tailCapacity);
                 return false;
 
-            case 1:
+            case Phase::tailWindow:
                 if (t.firstSignalFrame >= 0 && t.position < t.tailWritten)
                 {
                     const auto at = static_cast<std::size_t> (t.position % t.tailCapacity);
@@ -106,11 +107,11 @@ bool gatedLoudness (LoudnessTraces& t, std::int32_t budget) noexcept
                 }
                 else
                 {
-                    beginPhase (t, 2);
+                    beginPhase (t, Phase::absoluteGate);
                 }
                 break;
 
-            case 2:
+            case Phase::absoluteGate:
                 if (t.position < static_cast<std::uint64_t> (t.meter.momentaryCount))
                 {
                     const double x = t.meter.momentary.data[t.position++];
@@ -122,16 +123,16 @@ bool gatedLoudness (LoudnessTraces& t, std::int32_t budget) noexcept
                 }
                 else if (t.items == 0)
                 {
-                    beginPhase (t, 4);
+                    beginPhase (t, Phase::shortTermValues);
                 }
                 else
                 {
                     t.relativeThreshold = relativeGateOf (t.total, t.items, 0.1);
-                    beginPhase (t, 3);
+                    beginPhase (t, Phase::relativeGate);
                 }
                 break;
 
-            case 3:
+            case Phase::relativeGate:
                 if (t.position < static_cast<std::uint64_t> (t.meter.momentaryCount))
                 {
                     const double x = t.meter.momentary.data[t.position++];
@@ -145,11 +146,11 @@ bool gatedLoudness (LoudnessTraces& t, std::int32_t budget) noexcept
                 {
                     if (t.items > 0)
                         t.integrated = gatedLufs (t.total, t.items);
-                    beginPhase (t, 4);
+                    beginPhase (t, Phase::shortTermValues);
                 }
                 break;
 
-            case 4:
+            case Phase::shortTermValues:
                 if (t.position < t.shortTermStored)
                 {
                     const double y = t.shortTermStore[static_cast<std::size_t> (t.position++)];
@@ -171,16 +172,16 @@ bool gatedLoudness (LoudnessTraces& t, std::int32_t budget) noexcept
                         t.relativeThreshold = relativeGateOf (t.total, t.items, 0.01);
                         for (auto& h : t.histogram)
                             h = 0;
-                        beginPhase (t, 5);
+                        beginPhase (t, Phase::loudnessRange);
                     }
                     else
                     {
-                        beginPhase (t, 6);
+                        beginPhase (t, Phase::summarised);
                     }
                 }
                 break;
 
-            case 5:
+            case Phase::loudnessRange:
                 if (t.position < t.shortTermStored)
                 {
                     const double y = t.shortTermStore[static_cast<std::size_t> (t.position++)];
@@ -195,7 +196,7 @@ bool gatedLoudness (LoudnessTraces& t, std::int32_t budget) noexcept
                     t.lraCount = t.items;
                     if (t.items > 1)
                         t.lra = histogramQuantile (t.histogram, t.items, 0.95) - histogramQuantile (t.histogram, t.items, 0.1);
-                    beginPhase (t, 6);
+                    beginPhase (t, Phase::summarised);
                 }
                 break;
 

@@ -11,20 +11,7 @@ namespace vantrel::session
 namespace
 {
 // The analyser's internal reasons for a missing reading.
-namespace reason
-{
-constexpr std::uint8_t singleChannel = 1;
-constexpr std::uint8_t noStereoFrame = 2;
-constexpr std::uint8_t noSignal = 3;
-constexpr std::uint8_t noFiniteSample = 4;
-constexpr std::uint8_t shorterThanTail = 5;
-constexpr std::uint8_t noGatingBlock = 6;
-constexpr std::uint8_t tooFewGated = 7;
-constexpr std::uint8_t storeFull = 8;
-constexpr std::uint8_t nonFiniteInput = 9;
-constexpr std::uint8_t nonFiniteValues = 10;
-constexpr std::uint8_t noEnergy = 11;
-} // namespace reason
+using reason = TracesReason;
 
 float floatOf (std::uint32_t bits) noexcept
 {
@@ -176,10 +163,10 @@ void LoudnessTraces::summarise() noexcept
     s.programmeSpanFinite = signal ? spanFinite : 0;
     s.leadingSilenceSamples = signal ? firstSignalFrame : total;
     s.leadingSilenceValid = nonFiniteBeforeSignal > 0 ? 0 : 1;
-    s.leadingSilenceReason = nonFiniteBeforeSignal > 0 ? reason::nonFiniteInput : 0;
+    s.leadingSilenceReason = nonFiniteBeforeSignal > 0 ? reason::nonFiniteInput : reason::none;
     s.trailingSilenceSamples = signal ? total - 1 - lastSignalFrame : total;
     s.trailingSilenceValid = nonFiniteSinceSignal > 0 ? 0 : 1;
-    s.trailingSilenceReason = nonFiniteSinceSignal > 0 ? reason::nonFiniteInput : 0;
+    s.trailingSilenceReason = nonFiniteSinceSignal > 0 ? reason::nonFiniteInput : reason::none;
     s.leadingDigitalSilenceSamples = firstNonZeroFrame >= 0 ? firstNonZeroFrame : total;
     s.trailingDigitalSilenceSamples = lastNonZeroFrame >= 0 ? total - 1 - lastNonZeroFrame : total;
     s.silenceEdges = signedCount (edgeEvents);
@@ -210,7 +197,7 @@ void LoudnessTraces::summariseStereo() noexcept
     else if (! std::isfinite (stereo.leftSquares) || ! std::isfinite (stereo.rightSquares) || ! std::isfinite (stereo.crossProducts)
              || ! std::isfinite (stereo.midSquares) || ! std::isfinite (stereo.sideSquares))
         why = OptionalReading::missing (reason::nonFiniteValues);
-    if (why.reason != 0)
+    if (why.reason != reason::none)
     {
         s.stereoCorrelation = s.stereoBalanceDb = s.stereoSideToMidRatio = why;
         return;
@@ -228,12 +215,12 @@ void LoudnessTraces::summariseStereo() noexcept
 void LoudnessTraces::summariseLoudness() noexcept
 {
     auto& s = summary;
-    std::uint8_t common = 0;
+    TracesReason common = reason::none;
     if (nonFiniteInput > 0)
         common = reason::nonFiniteInput;
     else if (meter.nonFiniteHops > 0 || nonFiniteLoudness > 0)
         common = reason::nonFiniteValues;
-    if (common != 0)
+    if (common != reason::none)
     {
         const auto why = OptionalReading::missing (common);
         s.truePeakDbtp = s.integratedLufs = s.plrDb = why;

@@ -62,8 +62,10 @@ LoudnessMark loudnessMark (const CoreLoudnessMeter& meter, std::uint64_t framesF
 }
 void recordOptionalObservation (ObservationStore& list, std::string_view name, int index, OptionalReading value) noexcept
 {
-    const MeasureReason reason = value.valid != 0 ? MeasureReason::none : measureReasonOf (value.reason);
-    recordObservation (list, name, value.value, index, reason, value.reason);
+    // The detail keeps the analyser's own reason; the observation is published with its measure reason.
+    const auto internal = static_cast<std::uint8_t> (value.reason);
+    const MeasureReason reason = value.valid != 0 ? MeasureReason::none : measureReasonOf (internal);
+    recordObservation (list, name, value.value, index, reason, internal);
 }
 
 void recordLoudnessObservation (MeasureState& m, std::string_view name, OptionalReading value) noexcept

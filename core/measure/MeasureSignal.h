@@ -41,6 +41,21 @@ LoudnessMark loudnessMark (const CoreLoudnessMeter& meter, std::uint64_t framesF
     are read. */
 struct MeasureState
 {
+    /** The steps of the measurement, in the order it takes them; it never goes back. */
+    enum class Step : std::uint32_t
+    {
+        prepareLoudness = 0,   ///< the loudness meter, within the budget
+        prepareClipRuns = 1,   ///< the clip-run analyser
+        prepareTraces = 2,     ///< the loudness-trace analyser
+        feeding = 3,           ///< blocks fed, 100 ms marks evaluated, clips handed over
+        handingOver = 4,       ///< the clips that are left handed over
+        finishingTraces = 5,   ///< the loudness traces' finishing work
+        publishLoudness = 6,   ///< item 0 published, the meter freed
+        publishClipRuns = 7,   ///< item 1 published, the clip analyser freed
+        publishTraces = 8,     ///< item 2 published, the traces analyser freed
+        finished = 9
+    };
+
     /** Bytes of the series and clips blocks. */
     std::uint64_t blockBytes() const noexcept { return (4 * seriesCapacity + 6 * clipCapacity) * sizeof (double); }
 
@@ -56,7 +71,7 @@ struct MeasureState
     std::uint64_t stepFrames = 0;
     std::uint64_t memoryCharged = 0;
     std::uint64_t workSteps = 0;
-    std::uint32_t state = 0;
+    Step state = Step::prepareLoudness;
     std::uint8_t clipNotePosted = 0;
     std::uint8_t memoryRefused[3] {};    ///< the budget refused the kind's analyser
     ObservationStore lists[3];           ///< the readings of items 0, 1 and 2

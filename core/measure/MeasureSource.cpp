@@ -16,7 +16,7 @@ namespace
 {
 const char* const tooLongText = "the meters cannot hold a programme this long";
 
-MeterRun failed (int kind, std::string message, std::int64_t framesRead = 0)
+MeterRun failed (MeterRun::Kind kind, std::string message, std::int64_t framesRead = 0)
 {
     MeterRun run;
     run.kind = kind;
@@ -29,15 +29,15 @@ MeterRun runMeters (std::atomic<bool>& flag, AudioSource& source, AnalysisObserv
 {
     const SourceFormat format = source.format();
     if (! metersTake (format.sampleRate, format.channels))
-        return failed (MeterRun::formatRefused, meterLimitsText (format));
+        return failed (MeterRun::Kind::formatRefused, meterLimitsText (format));
 
     LoudnessMeter loudness;
     if (! loudness.prepare (format.sampleRate, format.channels, format.frames, format.roles))
-        return failed (MeterRun::tooLong, tooLongText);
+        return failed (MeterRun::Kind::tooLong, tooLongText);
     const bool drawn = trace == WaveTrace::drawn;
     vantrel::session::WaveTraceMeter wave;
     if (! wave.prepare (format.sampleRate, format.channels, drawn ? format.frames : 0))
-        return failed (MeterRun::formatRefused, meterLimitsText (format));
+        return failed (MeterRun::Kind::formatRefused, meterLimitsText (format));
     vantrel::session::ClipCounter clips;
     clips.prepare (format.channels);
 
@@ -56,7 +56,7 @@ MeterRun runMeters (std::atomic<bool>& flag, AudioSource& source, AnalysisObserv
     for (;;)
     {
         if (flag.load() || (observer != nullptr && observer->stopRequested()))
-            return failed (MeterRun::cancelled, "cancelled");
+            return failed (MeterRun::Kind::cancelled, "cancelled");
 
         int filled = 0;
         while (filled < block)
@@ -65,7 +65,7 @@ MeterRun runMeters (std::atomic<bool>& flag, AudioSource& source, AnalysisObserv
                 cursor[c] = channels[c] + filled;
             const int n = source.read (cursor.data(), block - filled);
             if (n < 0)
-                return failed (MeterRun::readFailure, "the source failed to read after " + std::to_string (done) + " frames", done);
+                return failed (MeterRun::Kind::readFailure, "the source failed to read after " + std::to_string (done) + " frames", done);
             if (n == 0)
                 break;
             filled += n;
@@ -128,7 +128,7 @@ MeterRun measureSource (std::atomic<bool>& flag, AudioSource& source, AnalysisOb
     {
         // The stores are sized from what the source declares; when even the audio that really
         // arrives cannot be held, the programme is too long for this machine's memory.
-        return failed (MeterRun::tooLong, tooLongText);
+        return failed (MeterRun::Kind::tooLong, tooLongText);
     }
 }
 } // namespace tamblet

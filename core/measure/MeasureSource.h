@@ -17,9 +17,10 @@ enum class WaveTrace { leftOut, drawn };
 /** The result of driving the meters over one source. */
 struct MeterRun
 {
-    enum Kind { done = 0, cancelled = 1, readFailure = 2, formatRefused = 3, tooLong = 4 };
+    /** How the run ended. */
+    enum class Kind : int { done = 0, cancelled = 1, readFailure = 2, formatRefused = 3, tooLong = 4 };
 
-    int kind = done;
+    Kind kind = Kind::done;
     LoudnessReport report;    ///< meaningful only when done
     std::string message;      ///< empty when done
     std::int64_t framesRead = 0; ///< frames read before a read failure; 0 otherwise

@@ -16,8 +16,8 @@ MeasureOutcome Measurer::measure (const std::string& path, AnalysisObserver* obs
     if (opened.source == nullptr)
     {
         outcome.error = opened.error;
-        outcome.failure = opened.kind == OpenedSource::noSuchFile   ? MeasureFailure::noSuchFile
-                          : opened.kind == OpenedSource::unreadable ? MeasureFailure::readError
+        outcome.failure = opened.kind == OpenedSource::Kind::noSuchFile   ? MeasureFailure::noSuchFile
+                          : opened.kind == OpenedSource::Kind::unreadable ? MeasureFailure::readError
                                                                     : MeasureFailure::notAudio;
         return outcome;
     }
@@ -25,7 +25,7 @@ MeasureOutcome Measurer::measure (const std::string& path, AnalysisObserver* obs
     outcome.format = opened.source->format();
     auto run = measureSource (cancelled, *opened.source, observer, trace);
     opened.source.reset();
-    if (run.kind == MeterRun::done)
+    if (run.kind == MeterRun::Kind::done)
     {
         auto verdicts = verdictsFor (*services, run.report);
         outcome.measured = Measured { path, std::move (run.report), std::move (verdicts) };
@@ -35,9 +35,9 @@ MeasureOutcome Measurer::measure (const std::string& path, AnalysisObserver* obs
     outcome.error = run.message;
     switch (run.kind)
     {
-        case MeterRun::cancelled: outcome.failure = MeasureFailure::cancelled; break;
-        case MeterRun::formatRefused: outcome.failure = MeasureFailure::outsideLimits; break;
-        case MeterRun::tooLong: outcome.failure = MeasureFailure::tooLong; break;
+        case MeterRun::Kind::cancelled: outcome.failure = MeasureFailure::cancelled; break;
+        case MeterRun::Kind::formatRefused: outcome.failure = MeasureFailure::outsideLimits; break;
+        case MeterRun::Kind::tooLong: outcome.failure = MeasureFailure::tooLong; break;
         default: outcome.failure = MeasureFailure::readError; break;
     }
     outcome.framesRead = run.framesRead;

@@ -10,11 +10,13 @@ namespace tamblet
 /** The result of opening a path: a source, or why not. */
 struct OpenedSource
 {
+    /** How the opening went: opened, no such (regular) file, not audio this build can read, or
+        unreadable. */
+    enum class Kind : int { opened = 0, noSuchFile = 1, notAudio = 2, unreadable = 3 };
+
     std::unique_ptr<AudioSource> source;  ///< null when opening failed
     std::string error;                    ///< empty on success
-    int kind = 0;                         ///< 0 opened, 1 no such (regular) file, 2 not audio this build can read, 3 unreadable
-
-    enum Kind { opened = 0, noSuchFile = 1, notAudio = 2, unreadable = 3 };
+    Kind kind = Kind::opened;
 };
 
 /** Opens paths as audio sources and tells, in words for users, which formats it reads. */

@@ -24,10 +24,10 @@ void silenceAndSampleFacts (const TracesSummary& s, ReadingSink& list)
     list.addCount ("programmeSpanFinite", -1, s.programmeSpanFinite);
     list.addCount ("leadingSilenceSamples", -1, s.leadingSilenceSamples);
     list.addCount ("leadingSilenceValid", -1, s.leadingSilenceValid);
-    list.addCount ("leadingSilenceReason", -1, s.leadingSilenceReason);
+    list.addCount ("leadingSilenceReason", -1, static_cast<std::int64_t> (s.leadingSilenceReason));
     list.addCount ("trailingSilenceSamples", -1, s.trailingSilenceSamples);
     list.addCount ("trailingSilenceValid", -1, s.trailingSilenceValid);
-    list.addCount ("trailingSilenceReason", -1, s.trailingSilenceReason);
+    list.addCount ("trailingSilenceReason", -1, static_cast<std::int64_t> (s.trailingSilenceReason));
     list.addCount ("leadingDigitalSilenceSamples", -1, s.leadingDigitalSilenceSamples);
     list.addCount ("trailingDigitalSilenceSamples", -1, s.trailingDigitalSilenceSamples);
     list.addCount ("silenceEdges", -1, s.silenceEdges);

@@ -1,19 +1,21 @@
 #pragma once
 
+#include "core/measure/TracesReason.h"
+
 #include <cstdint>
 
 namespace vantrel::session
 {
 /** A reading that may be missing: the value counts only when `valid` is 1; otherwise `reason`
-    says why (the loudness-trace analyser's internal reasons, mapped by measureReasonOf). */
+    says why. */
 struct OptionalReading
 {
     double value = 0.0;
     std::uint8_t valid = 0;
-    std::uint8_t reason = 0;
+    TracesReason reason = TracesReason::none;
 
-    static OptionalReading of (double v) noexcept { return { v, 1, 0 }; }
-    static OptionalReading missing (std::uint8_t why) noexcept { return { 0.0, 0, why }; }
+    static OptionalReading of (double v) noexcept { return { v, 1, TracesReason::none }; }
+    static OptionalReading missing (TracesReason why) noexcept { return { 0.0, 0, why }; }
 };
 
 /** One channel's readings of the loudness-trace analyser. */
@@ -62,10 +64,10 @@ struct TracesSummary
     std::int64_t programmeSpanFinite = 0;    ///< finite channel samples inside the span
     std::int64_t leadingSilenceSamples = 0;  ///< the first signal frame; total without one
     std::uint8_t leadingSilenceValid = 1;    ///< 0 when a frame before it held a non-finite sample
-    std::uint8_t leadingSilenceReason = 0;
+    TracesReason leadingSilenceReason = TracesReason::none;
     std::int64_t trailingSilenceSamples = 0; ///< total − 1 − the last signal frame; total without one
     std::uint8_t trailingSilenceValid = 1;
-    std::uint8_t trailingSilenceReason = 0;
+    TracesReason trailingSilenceReason = TracesReason::none;
     std::int64_t leadingDigitalSilenceSamples = 0;  ///< the first frame not exactly zero
     std::int64_t trailingDigitalSilenceSamples = 0;
     std::int64_t silenceEdges = 0;           ///< changes of the above-floor and the non-zero flags

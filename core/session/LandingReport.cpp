@@ -20,7 +20,7 @@ bool beginLandingReport (const GainSearch& search, std::uint32_t passOffset, std
 
     report.kind = outcome.kind;
     report.outcome = outcome;
-    report.deliverPcm = outcome.kind != LandingOutcome::cancelled && outcome.kind != LandingOutcome::failed ? 1 : 0;
+    report.deliverPcm = outcome.kind != LandingOutcome::Kind::cancelled && outcome.kind != LandingOutcome::Kind::failed ? 1 : 0;
     report.wall = outcome.wall;
     report.wallSlope = outcome.wallSlope;
     report.wallP95 = outcome.wallP95;

@@ -18,7 +18,7 @@ struct MasterRun;
     has kind 4 and everything else clear. */
 struct LandingReport
 {
-    std::uint8_t kind = LandingOutcome::otherEnd;  ///< the landing kind, as the outcome's
+    LandingOutcome::Kind kind = LandingOutcome::Kind::otherEnd; ///< the landing kind, as the outcome's
     LandingOutcome outcome;
     std::uint8_t deliverPcm = 0;        ///< the landing asks for the rendered output to be kept
     std::uint8_t wall = 0;              ///< the search stopped at the limiter wall

@@ -41,8 +41,8 @@ inline EngineMessage crestMessageOf (const MasterCrestResult& crest) noexcept
 inline MasterCrestResult crestResultOf (const DeliveryStats& stats) noexcept
 {
     MasterCrestResult crest;
-    crest.state = stats.status == deliveryNotMade ? 0 : stats.status == deliveryMade ? 1 : 2;
-    crest.reason = stats.reason;
+    crest.state = stats.status == DeliveryStatus::notMade ? 0 : stats.status == DeliveryStatus::made ? 1 : 2;
+    crest.reason = static_cast<std::uint8_t> (stats.reason);
     crest.delivered = stats;
     crest.rate = stats.sourceRate;
     crest.rowCount = stats.statisticsDoubles / 10;

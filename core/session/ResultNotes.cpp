@@ -51,8 +51,9 @@ double value (const CostReadings& c, CostSlot slot) noexcept
 
 // A reason without a term (0 while a grade is still to come) reads as pending rather than
 // stopping the program.
-std::uint16_t reasonTerm (std::uint8_t reason) noexcept
+std::uint16_t reasonTerm (MeasureReason why) noexcept
 {
+    const auto reason = static_cast<std::uint8_t> (why);
     return measurementReasonTerm (reason >= 1 && reason <= 13 ? reason : std::uint8_t { 1 });
 }
 
@@ -97,25 +98,25 @@ std::optional<EngineMessage> landingMessage (const SearchEndResults& result, con
     const bool achievedPresent = landedKnown || integrated.valid != 0;
     const bool readings = result.readingsValid == 1;
 
-    if (isCurve4 (result.mode) && outcome.kind <= LandingOutcome::between)
+    if (isCurve4 (result.mode) && outcome.kind <= LandingOutcome::Kind::between)
     {
         if (! readings || ! achievedPresent)
             return std::nullopt;
-        if (outcome.kind == LandingOutcome::unreachable && outcome.wall != 0)
+        if (outcome.kind == LandingOutcome::Kind::unreachable && outcome.wall != 0)
             return makeMessage1 (messageId::masterLandingWall, lufs1 (achieved));
         return makeMessage1 (messageId::masterLandingReached, lufs1 (achieved));
     }
 
     switch (outcome.kind)
     {
-        case LandingOutcome::solved:
+        case LandingOutcome::Kind::solved:
             if (! readings || ! achievedPresent)
                 return std::nullopt;
             return makeMessage3 (messageId::masterLandingSolved, lufs1 (achieved), lufs1 (result.target), tolerance);
-        case LandingOutcome::unreachable:
+        case LandingOutcome::Kind::unreachable:
             if (outcome.wall != 0 && achievedPresent)
                 return makeMessage1 (messageId::masterLandingWall, lufs1 (achieved));
-            if (outcome.limitKind == 2 && std::isfinite (figures.budgetDb) && readings && achievedPresent)
+            if (outcome.limitKind == LandingOutcome::LimitKind::limiter && std::isfinite (figures.budgetDb) && readings && achievedPresent)
             {
                 if (! std::isfinite (figures.takeDb))
                     return makeMessage3 (messageId::masterLandingBudget, lufs1 (result.target), lufs1 (achieved),
@@ -125,18 +126,18 @@ std::optional<EngineMessage> landingMessage (const SearchEndResults& result, con
                                      db1 (overBudgetFigure (figures.budgetDb, figures.takeDb)));
             }
             {
-                const std::uint8_t k = outcome.limitKind;
+                const auto k = static_cast<std::uint8_t> (outcome.limitKind);
                 const std::uint16_t term = (k >= 1 && k <= 5) ? static_cast<std::uint16_t> (termUnnamedLimit + k)
                                                               : termUnnamedLimit;
                 return makeMessage2 (messageId::masterLandingUnreachable, tolerance, termArg (term));
             }
-        case LandingOutcome::passLimit:
+        case LandingOutcome::Kind::passLimit:
             return makeMessage1 (messageId::masterLandingPassLimit, tolerance);
-        case LandingOutcome::between:
+        case LandingOutcome::Kind::between:
             if (! outcome.below.present || ! outcome.above.present)
                 return std::nullopt;
             return makeMessage2 (messageId::masterLandingBetween, lufs1 (outcome.below.value), lufs1 (outcome.above.value));
-        case LandingOutcome::failed:
+        case LandingOutcome::Kind::failed:
             return makeMessage (messageId::masterLandingFailed);
         default:
             return std::nullopt;
@@ -265,7 +266,7 @@ std::optional<EngineMessage> curveLimiterMessage (const SearchEndResults& result
     if (plan.valid == 0 || ! std::isfinite (plan.value))
         return std::nullopt;
     const std::uint16_t id = curve.missedPlan == 0                                     ? messageId::masterCurveLimiter
-                             : curve.stopReason == CurveResult::saturationAtCeiling ? messageId::masterCurveLimiterCeiling
+                             : curve.stopReason == CurveResult::StopReason::saturationAtCeiling ? messageId::masterCurveLimiterCeiling
                                                                                       : messageId::masterCurveLimiterMissed;
     return makeMessage2 (id, db2 (plan.value), db2 (taken.value));
 }
@@ -287,16 +288,16 @@ std::optional<EngineMessage> curve4CeilingMessage (const SearchEndResults& resul
 
 std::optional<EngineMessage> stopReasonMessage (const CauseSlot& reason) noexcept
 {
-    if (reason.kind == 0 || ! std::isfinite (reason.value))
+    if (reason.kind == CauseKind::none || ! std::isfinite (reason.value))
         return std::nullopt;
     switch (reason.kind)
     {
-        case 1: return makeMessage1 (messageId::masterHintSubBass, numberArg (reason.value, MessageUnit::percent, 1));
-        case 2: return makeMessage1 (messageId::masterHintPeaks, db1 (reason.value));
-        case 3: return makeMessage1 (messageId::masterHintDark, numberArg (reason.value, MessageUnit::percent, 1));
-        case 4: return makeMessage1 (messageId::masterHintDemand, lu1 (reason.value));
-        case 5: return makeMessage1 (messageId::masterHintGainRange, db1 (reason.value));
-        case 6: return makeMessage1 (messageId::masterHintTruePeak, numberArg (reason.value, MessageUnit::dbtp, 1));
+        case CauseKind::lowEnd: return makeMessage1 (messageId::masterHintSubBass, numberArg (reason.value, MessageUnit::percent, 1));
+        case CauseKind::peaks: return makeMessage1 (messageId::masterHintPeaks, db1 (reason.value));
+        case CauseKind::dull: return makeMessage1 (messageId::masterHintDark, numberArg (reason.value, MessageUnit::percent, 1));
+        case CauseKind::otherwise: return makeMessage1 (messageId::masterHintDemand, lu1 (reason.value));
+        case CauseKind::chosenGain: return makeMessage1 (messageId::masterHintGainRange, db1 (reason.value));
+        case CauseKind::keptTruePeak: return makeMessage1 (messageId::masterHintTruePeak, numberArg (reason.value, MessageUnit::dbtp, 1));
         default: return makeMessage1 (messageId::masterHintDemand, db1 (reason.value));
     }
 }
@@ -383,7 +384,7 @@ std::optional<EngineMessage> saturationCostMessage (const CostReadings& c) noexc
 
 EngineMessage damageMessage (const GradeResult& g) noexcept
 {
-    if (g.status == GradeResult::graded && g.grade >= 1 && g.grade <= 5 && g.worstStartSeconds.present
+    if (g.status == GradeStatus::graded && g.grade >= 1 && g.grade <= 5 && g.worstStartSeconds.present
         && g.belowFloorShare.present)
     {
         const std::int64_t graded = g.gradedWindows;

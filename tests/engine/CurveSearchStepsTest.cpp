@@ -108,7 +108,7 @@ TEST (CurveSearchSteps, TheEndOfATryChoosesOrRendersAgain)
     EXPECT_EQ (curveTryEnd (*e, readings), 0) << "the landing bookkeeping starts the trace pass";
     EXPECT_EQ (r.rows[0].landed, 1);
     EXPECT_EQ (r.rows[0].withinTolerance, 1);
-    EXPECT_EQ (r.endCode, RenderStep::aimMet);
+    EXPECT_EQ (r.endCode, RenderEnd::aimMet);
     EXPECT_EQ (e->state, EngineState::tracePass);
 
     // Not landed: a plain master follows in state 0.
@@ -206,8 +206,8 @@ TEST (CurveSearchSteps, ACurveMasterStepsFromSetUpToItsEndAndLandsOnItsAim)
         bool peaky;
         double aim;                  // NaN: where the master's chosen render landed
         std::int32_t renders;
-        std::uint8_t code;
-        std::uint8_t stopReason;     // of the curve result
+        RenderEnd code;
+        CurveResult::StopReason stopReason; // of the curve result
     };
     // A steady tone needs no limiter work: one render at knob 0, which cannot go lower (3). A
     // quiet mix with loud bursts at -10 LUFS makes the limiter work hard at knob 0: the searches
@@ -215,12 +215,12 @@ TEST (CurveSearchSteps, ACurveMasterStepsFromSetUpToItsEndAndLandsOnItsAim)
     // five. curve4Dense first approaches its ceiling (-9 LUFS) by renders before the limiter and
     // lands there; its renders keep the saturation the approach measured with, so on the bursts the
     // knob is no lever (4) and the search stops after its second render.
-    const Case cases[] { { 6, false, -14.0, 1, RenderStep::knobAtZero, CurveResult::saturationOff },
-                         { 10, false, -14.0, 1, RenderStep::knobAtZero, CurveResult::saturationOff },
-                         { 6, true, -10.0, 3, RenderStep::rendersUsedUp, CurveResult::rendersSpent },
-                         { 10, true, -10.0, 5, RenderStep::rendersUsedUp, CurveResult::rendersSpent },
-                         { 14, false, -9.0, 1, RenderStep::knobAtZero, CurveResult::saturationOff },
-                         { 14, true, own, 2, RenderStep::leverTooWeak, CurveResult::noLever } };
+    const Case cases[] { { 6, false, -14.0, 1, RenderEnd::knobAtZero, CurveResult::StopReason::saturationOff },
+                         { 10, false, -14.0, 1, RenderEnd::knobAtZero, CurveResult::StopReason::saturationOff },
+                         { 6, true, -10.0, 3, RenderEnd::rendersUsedUp, CurveResult::StopReason::rendersSpent },
+                         { 10, true, -10.0, 5, RenderEnd::rendersUsedUp, CurveResult::StopReason::rendersSpent },
+                         { 14, false, -9.0, 1, RenderEnd::knobAtZero, CurveResult::StopReason::saturationOff },
+                         { 14, true, own, 2, RenderEnd::leverTooWeak, CurveResult::StopReason::noLever } };
     for (const auto& c : cases)
     {
         Source source (2, 48000, 96000);
@@ -247,7 +247,7 @@ TEST (CurveSearchSteps, ACurveMasterStepsFromSetUpToItsEndAndLandsOnItsAim)
         const CurveResult& curve = e->results.curve;
         EXPECT_EQ (curve.present, 1) << which;
         EXPECT_EQ (curve.stopReason, c.stopReason) << which;
-        EXPECT_EQ (curve.missedPlan, c.stopReason != 0 ? 1 : 0) << which;
+        EXPECT_EQ (curve.missedPlan, c.stopReason != CurveResult::StopReason::onPlan ? 1 : 0) << which;
         EXPECT_EQ (curve.limiterTakenDb.valid, 1) << which;
         EXPECT_EQ (e->results.curve4.planPresent, curve4 ? 1 : 0) << which;
         double aim = c.aim;
@@ -322,13 +322,13 @@ TEST (CurveSearchSteps, TheSummaryTellsThePlainMasterAndTheCurve4Figures)
     auto e = curveEngine (source, 6);
     RenderSearch& r = *e->renderSearch;
     r.fallback = 1;
-    r.endCode = RenderStep::fallbackRendered;
+    r.endCode = RenderEnd::fallbackRendered;
     e->search.last.statisticsPresent = 1;
     e->search.last.limiterSummary.p95 = 0.8;
     r.summary (*e);
     const CurveResult& curve = e->results.curve;
     EXPECT_EQ (curve.present, 1);
-    EXPECT_EQ (curve.stopReason, CurveResult::fallbackLanding);
+    EXPECT_EQ (curve.stopReason, CurveResult::StopReason::fallbackLanding);
     EXPECT_EQ (curve.missedPlan, 1);
     EXPECT_EQ (curve.limiterPlanDb.value, 1.5) << "the curve's limiter aim";
     EXPECT_EQ (curve.limiterTakenDb.value, 0.8) << "what the plain master's limiter took";

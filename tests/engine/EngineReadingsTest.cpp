@@ -76,8 +76,8 @@ TEST (EngineReadings, ReadingsAndSlots)
     EXPECT_EQ (c.worstSection, -1);
 
     DeliveryStats d;
-    EXPECT_EQ (d.status, deliveryNotMade);
-    d.mark (deliveryFailed, deliveryNoTracePass);
-    EXPECT_EQ (d.status, 2);
-    EXPECT_EQ (d.reason, 8);
+    EXPECT_EQ (d.status, DeliveryStatus::notMade);
+    d.mark (DeliveryStatus::failed, DeliveryReason::noTracePass);
+    EXPECT_EQ (static_cast<std::uint8_t> (d.status), 2);
+    EXPECT_EQ (static_cast<std::uint8_t> (d.reason), 8);
 }

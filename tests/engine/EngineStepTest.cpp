@@ -156,10 +156,10 @@ TEST (EngineStep, CopyAsIsTakesOneCallPer1024Frames)
         EXPECT_EQ (h.withinCeiling, 1);
         EXPECT_EQ (h.delivered, 1);
         EXPECT_EQ (h.route, 1);
-        EXPECT_EQ (engine->store.grade.status, GradeResult::graded);
+        EXPECT_EQ (engine->store.grade.status, GradeStatus::graded);
         EXPECT_EQ (engine->store.grade.grade, 5u);
-        EXPECT_EQ (engine->results.delivery.status, deliveryFailed);
-        EXPECT_EQ (engine->results.delivery.reason, deliveryNotPrepared);
+        EXPECT_EQ (engine->results.delivery.status, DeliveryStatus::failed);
+        EXPECT_EQ (engine->results.delivery.reason, DeliveryReason::notPrepared);
     }
 }
 
@@ -299,7 +299,7 @@ TEST (EngineStep, ASteadyToneReadsItsLoudnessInTheTraces)
     EXPECT_LT (row.minimum, 0.0);
     EXPECT_NEAR (row.squares, row.maximum / std::sqrt (2.0), 0.02 * row.maximum);
     EXPECT_EQ (e.store.publishedPresent, 1);
-    EXPECT_EQ (e.store.published[impactLossWhole].status, e.results.delivery.reason);
+    EXPECT_EQ (e.store.published[impactLossWhole].status, static_cast<std::uint8_t> (e.results.delivery.reason));
 
     // The wave trace's band statistics of each row: the left channel's energy is the row's.
     ASSERT_EQ (e.store.spectralOn, 1);
@@ -468,7 +468,7 @@ TEST (EngineStep, AFullMasterLandsTracesItsOutputAndWaitsMastered)
     expectLimiterReadings (*engine);
     EXPECT_NEAR (engine->store.shortTerm.data()[200], -14.0, 3.0);
     EXPECT_EQ (engine->store.publishedPresent, 1);
-    EXPECT_EQ (engine->results.delivery.reason, deliveryNoFloorKnown);
+    EXPECT_EQ (engine->results.delivery.reason, DeliveryReason::noFloorKnown);
     EXPECT_EQ (engine->store.landingKept, plan.search.rebalanceAllowed);
     if (engine->store.landingKept != 0)
         EXPECT_EQ (engine->store.landingRebalances, engine->search.rebalanceCount);
@@ -528,8 +528,8 @@ TEST (EngineStep, AHandedInMasterGivesItsDeliveryStatisticsRows)
     EXPECT_EQ (stepToEnd (e).first, 1);
     EXPECT_EQ (e.state, EngineState::finished);
     const DeliveryStats& d = e.results.delivery;
-    EXPECT_EQ (d.status, deliveryNotMade);
-    EXPECT_EQ (d.reason, deliveryNoFloorKnown);
+    EXPECT_EQ (d.status, DeliveryStatus::notMade);
+    EXPECT_EQ (d.reason, DeliveryReason::noFloorKnown);
     EXPECT_EQ (d.noFrameLeftOut, 1);
     EXPECT_EQ (d.sourceFrames, 96000);
     EXPECT_GT (d.sectionCount, 0u);
@@ -555,8 +555,8 @@ TEST (EngineStep, ADeliveryThatCountsOtherFramesThanTheSourceFails)
         e.store.levels->framesCounted += change;
         EXPECT_EQ (stepToEnd (e).first, 1);
         EXPECT_EQ (e.state, EngineState::finished);
-        EXPECT_EQ (e.results.delivery.status, deliveryFailed) << change;
-        EXPECT_EQ (e.results.delivery.reason, deliveryRenderFailed);
+        EXPECT_EQ (e.results.delivery.status, DeliveryStatus::failed) << change;
+        EXPECT_EQ (e.results.delivery.reason, DeliveryReason::renderFailed);
         EXPECT_EQ (e.results.delivery.statisticsRows, nullptr);
     }
 }
@@ -594,7 +594,7 @@ TEST (EngineStep, TheReadingsTakeTheKeptSaturationAndTheRangeChange)
             EXPECT_EQ (one.extra, 40u);
         }
         // The publishing state records the range change from the source's reading.
-        EXPECT_NE (e.results.rangeChange.status, 8) << c.name;
+        EXPECT_NE (e.results.rangeChange.status, MeasureReason::notImplemented) << c.name;
         EXPECT_EQ (e.results.rangeChange.sourceFound, 1) << c.name;
         EXPECT_EQ (e.results.rangeChange.sourceRange, 4.0) << c.name;
     }
@@ -906,8 +906,8 @@ TEST (EngineStep, ACancelledSearchFinishesWithoutATracePass)
     const auto [answer, calls] = stepToEnd (*engine);
     EXPECT_EQ (answer, 2);
     EXPECT_EQ (engine->state, EngineState::finished);
-    EXPECT_EQ (engine->results.delivery.status, deliveryFailed);
-    EXPECT_EQ (engine->results.delivery.reason, deliveryNoTracePass);
+    EXPECT_EQ (engine->results.delivery.status, DeliveryStatus::failed);
+    EXPECT_EQ (engine->results.delivery.reason, DeliveryReason::noTracePass);
     EXPECT_EQ (engine->store.publishedPresent, 0);
     EXPECT_EQ (engine->step (1024), 1);
     EXPECT_FALSE (engine->beginDelivery (false));

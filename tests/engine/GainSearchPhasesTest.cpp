@@ -572,7 +572,7 @@ TEST (GainSearchPhases, AReRenderOfTheChosenProbeIsGatedAsTheProbeWas)
     ASSERT_EQ (f->run (48000), 1) << s.last.status;
     ASSERT_EQ (s.rowCount, s.settings.maxPasses);
     const ProbeRow& rerun = s.rows[static_cast<std::size_t> (s.rowCount - 1)];
-    EXPECT_EQ (rerun.kind, ProbeRow::rerunOfBest);
+    EXPECT_EQ (rerun.kind, ProbeRow::Kind::rerunOfBest);
     EXPECT_EQ (s.bestRow, s.rowCount);
     ASSERT_FALSE (std::isnan (s.passGatedLoudness));
     EXPECT_EQ (bitsOf (s.passGatedLoudness), bitsOf (s.bestGatedLoudness));

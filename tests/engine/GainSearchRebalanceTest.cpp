@@ -86,7 +86,7 @@ TEST (StageShares, TheGlueMixMovesItsReductionToItsShare)
         if (! c.moves)
         {
             EXPECT_EQ (mix, glueMix);
-            EXPECT_EQ (s->rebalance.settled[RebalanceState::glue], RebalanceState::reached);
+            EXPECT_EQ (s->rebalance.settled[RebalanceState::glue], RebalanceState::Settle::reached);
             EXPECT_EQ (s->rebalanceAgain, 0);
             EXPECT_EQ (s->rebalanceCount, 0);
             continue;

@@ -59,7 +59,7 @@ std::int32_t run (GainSearch& s, const Model& model, ProgressReporter& reporter)
         row = ProbeRow {};
         row.gainDb = s.gainDb;
         row.offsetDb = s.offsetDb;
-        row.kind = s.rerun != 0 ? static_cast<std::uint8_t> (ProbeRow::rerunOfBest) : s.nextKind;
+        row.kind = s.rerun != 0 ? ProbeRow::Kind::rerunOfBest : s.nextKind;
         ++s.rowCount;
         s.running.measurement = model (s.gainDb, s.offsetDb);
         const std::int32_t decision = s.afterPass (reporter);
@@ -171,7 +171,7 @@ TEST (GainSearchSelection, EveryProbeOverTheCeilingEndsOnTheLowestTruePeak)
     }
     // Without an output store the best is rendered once more in the last pass, and the re-run
     // that reproduces it becomes the best row.
-    EXPECT_EQ (s->rows[3].kind, ProbeRow::rerunOfBest);
+    EXPECT_EQ (s->rows[3].kind, ProbeRow::Kind::rerunOfBest);
     EXPECT_EQ (s->bestRow, 4);
     EXPECT_EQ (s->bestTruePeak(), lowest);
     EXPECT_EQ (s->rows[3].gainDb, s->rows[static_cast<std::size_t> (lowestRow - 1)].gainDb);

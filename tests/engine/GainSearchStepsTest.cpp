@@ -34,7 +34,7 @@ std::unique_ptr<GainSearch> searchAtRest()
 }
 
 /** Appends a row at key `key` (offset -1) with statistic excess `excess`. */
-void addRow (GainSearch& s, double key, double excess, std::uint8_t kind = ProbeRow::ordinaryStep)
+void addRow (GainSearch& s, double key, double excess, ProbeRow::Kind kind = ProbeRow::Kind::ordinaryStep)
 {
     ProbeRow& row = s.rows[static_cast<std::size_t> (s.rowCount)];
     row.offsetDb = -1.0;
@@ -72,7 +72,7 @@ TEST (GainSearchSteps, NextGainClampsTheKeyAndTheStep)
         s->nextGain (true);
         EXPECT_EQ (s->gainDb, c.expectedGain) << c.gain << " " << c.loudness;
         EXPECT_EQ (s->offsetDb, -1.0);
-        EXPECT_EQ (s->nextKind, ProbeRow::ordinaryStep);
+        EXPECT_EQ (s->nextKind, ProbeRow::Kind::ordinaryStep);
         EXPECT_EQ (s->previousProbe, 1);
         EXPECT_EQ (s->previousKey, c.gain + 1.0);
     }
@@ -133,7 +133,7 @@ TEST (GainSearchSteps, TheAimBracketHoldsTheNextKey)
     measured (*s, -20.0);                // asks for 6 dB more, the bracket allows up to 2 - 0.001
     s->nextGain (true);
     EXPECT_NEAR (s->gainDb, 1.999, 1e-12);
-    EXPECT_EQ (s->nextKind, ProbeRow::interpolationInBracket);
+    EXPECT_EQ (s->nextKind, ProbeRow::Kind::interpolationInBracket);
 }
 
 TEST (GainSearchSteps, NextCeilingFollowsTheTruePeak)
@@ -153,21 +153,22 @@ TEST (GainSearchSteps, NextCeilingFollowsTheTruePeak)
 TEST (GainSearchSteps, PlainLimitKeepsUnderTheFirstRowOverTheCap)
 {
     struct Row { double key, excess; };
-    struct Case { std::vector<Row> rows; double proposed, expected; std::uint8_t kind; };
+    struct Case { std::vector<Row> rows; double proposed, expected; ProbeRow::Kind kind; };
+    const auto untouched = static_cast<ProbeRow::Kind> (9);
     const std::vector<Case> cases {
-        { { { -8.0, -0.5 }, { -5.0, 0.5 } }, -6.0, -6.5, ProbeRow::interpolationInBracket },
-        { { { -8.0, -0.5 }, { -5.0, 0.5 } }, -7.0, -7.0, 9 },
-        { { { -3.0, 0.2 }, { -5.0, 0.5 } }, -4.0, -6.5, ProbeRow::extrapolationToCap },   // -5 - max(1, 1.5)
-        { { { -3.0, 0.2 }, { -5.0, 0.1 } }, -4.0, -6.0, ProbeRow::extrapolationToCap },   // -5 - max(1, 0.3)
-        { { { -8.0, -0.05 }, { -5.0, 0.95 } }, 0.0, -8.0 + 3.0 * 0.2, ProbeRow::interpolationInBracket }, // 0.05 raised to 0.2
-        { { { -8.0, -0.95 }, { -5.0, 0.05 } }, 0.0, -8.0 + 3.0 * 0.8, ProbeRow::interpolationInBracket }, // 0.95 lowered to 0.8
-        { { { -8.0, -0.5 }, { -6.0, unset } }, 3.0, 3.0, 9 },                                // nothing over the cap
-        { { { -9.0, -0.5 }, { -8.0, 0.0 }, { -5.0, 0.5 }, { -4.0, 0.1 } }, 0.0, -8.0 + 3.0 * 0.2, ProbeRow::interpolationInBracket },
+        { { { -8.0, -0.5 }, { -5.0, 0.5 } }, -6.0, -6.5, ProbeRow::Kind::interpolationInBracket },
+        { { { -8.0, -0.5 }, { -5.0, 0.5 } }, -7.0, -7.0, untouched },
+        { { { -3.0, 0.2 }, { -5.0, 0.5 } }, -4.0, -6.5, ProbeRow::Kind::extrapolationToCap },   // -5 - max(1, 1.5)
+        { { { -3.0, 0.2 }, { -5.0, 0.1 } }, -4.0, -6.0, ProbeRow::Kind::extrapolationToCap },   // -5 - max(1, 0.3)
+        { { { -8.0, -0.05 }, { -5.0, 0.95 } }, 0.0, -8.0 + 3.0 * 0.2, ProbeRow::Kind::interpolationInBracket }, // 0.05 raised to 0.2
+        { { { -8.0, -0.95 }, { -5.0, 0.05 } }, 0.0, -8.0 + 3.0 * 0.8, ProbeRow::Kind::interpolationInBracket }, // 0.95 lowered to 0.8
+        { { { -8.0, -0.5 }, { -6.0, unset } }, 3.0, 3.0, untouched },                                // nothing over the cap
+        { { { -9.0, -0.5 }, { -8.0, 0.0 }, { -5.0, 0.5 }, { -4.0, 0.1 } }, 0.0, -8.0 + 3.0 * 0.2, ProbeRow::Kind::interpolationInBracket },
     };
     for (const Case& c : cases)
     {
         auto s = searchAtRest();
-        s->nextKind = 9;
+        s->nextKind = untouched;
         for (const Row r : c.rows)
             addRow (*s, r.key, r.excess);
         EXPECT_NEAR (s->plainLimit (c.proposed), c.expected, 1e-12) << c.proposed;
@@ -194,7 +195,7 @@ TEST (GainSearchSteps, RegulaFalsiHalvesTheSameOverCapRowAtMostEightTimes)
     for (int call = 0; call < 11; ++call)
     {
         keys.push_back (s->capLimitedGain (100.0));
-        EXPECT_EQ (s->nextKind, ProbeRow::interpolationInBracket);
+        EXPECT_EQ (s->nextKind, ProbeRow::Kind::interpolationInBracket);
         const double halved = 10.0 / std::pow (2.0, std::min (call, 8));
         const double expected = std::clamp (-8.0 + 0.5 / (halved + 0.5) * 3.0, -8.0 + 0.15, -5.0 - 0.15);
         EXPECT_NEAR (keys.back(), expected, 1e-12) << call;
@@ -220,7 +221,7 @@ TEST (GainSearchSteps, ACrossingWithinAStepOfTheUnderCapRowStepsPastIt)
     addRow (*s, -8.0, -0.01);
     addRow (*s, -5.0, 50.0);
     EXPECT_NEAR (s->capLimitedGain (100.0), -8.0 + 0.5 - 0.01, 1e-12);
-    EXPECT_EQ (s->nextKind, ProbeRow::stepPastCap);
+    EXPECT_EQ (s->nextKind, ProbeRow::Kind::stepPastCap);
 }
 
 TEST (GainSearchSteps, ExtrapolationTowardsTheCapFromAbove)
@@ -238,7 +239,7 @@ TEST (GainSearchSteps, ExtrapolationTowardsTheCapFromAbove)
         if (! std::isnan (c.secondKey))
             addRow (*s, c.secondKey, c.secondExcess);
         EXPECT_NEAR (s->capLimitedGain (100.0), c.expected, 1e-12) << c.secondExcess;
-        EXPECT_EQ (s->nextKind, ProbeRow::extrapolationToCap);
+        EXPECT_EQ (s->nextKind, ProbeRow::Kind::extrapolationToCap);
     }
     auto s = searchAtRest();
     s->settings.capExtrapolation = 1;
@@ -281,7 +282,7 @@ TEST (GainSearchSteps, BestAtTheCapAndTheStatisticExcess)
     auto s = searchAtRest();
     s->settings.step = 0.5;
     s->settings.statisticCap = 3.0;
-    s->settings.cappedStatistic = 1;
+    s->settings.cappedStatistic = CappedStatistic::p95;
     addRow (*s, -5.0, 0.5);
     s->accepted = 1;
     s->bestLoudness = -14.5;
@@ -297,7 +298,7 @@ TEST (GainSearchSteps, BestAtTheCapAndTheStatisticExcess)
     s->above.present = 1;
     EXPECT_FALSE (s->bestAtCap());
     s->above.present = 0;
-    s->rows[0].kind = ProbeRow::cutCalibration;
+    s->rows[0].kind = ProbeRow::Kind::cutCalibration;
     EXPECT_FALSE (s->bestAtCap());
 
     // The excess of the running totals' capped statistic over the cap.
@@ -326,15 +327,17 @@ TEST (GainSearchSteps, TheCappedStatisticBySelector)
     totals.limiterSummary.quantileAtLevel = 3.0;
     EXPECT_TRUE (std::isnan (s->statistic (totals)));
     totals.statisticsPresent = 1;
-    struct Case { std::int32_t selector; double expected; };
-    for (const Case c : { Case { 0, 1.0 }, Case { 1, 2.0 }, Case { 2, 4.0 }, Case { 3, 3.0 }, Case { 7, 4.0 }, Case { -1, 4.0 } })
+    struct Case { CappedStatistic selector; double expected; };
+    using C = CappedStatistic;
+    for (const Case c : { Case { C::mean, 1.0 }, Case { C::p95, 2.0 }, Case { C::maximum, 4.0 }, Case { C::quantileAtLevel, 3.0 },
+                          Case { static_cast<C> (7), 4.0 }, Case { static_cast<C> (-1), 4.0 } })
     {
         s->settings.cappedStatistic = c.selector;
-        EXPECT_EQ (s->statistic (totals), c.expected) << c.selector;
+        EXPECT_EQ (s->statistic (totals), c.expected) << static_cast<int> (c.selector);
     }
 
     // The settled statistic: only after a landing through the alternative acceptance.
-    s->settings.cappedStatistic = 1;
+    s->settings.cappedStatistic = CappedStatistic::p95;
     s->last = totals;
     EXPECT_TRUE (std::isnan (s->settledStatistic()));
     s->state = GainSearchState::landed;
@@ -417,9 +420,11 @@ TEST (LandingFigures, EachCodeReadsItsFigure)
     summary.finalDistanceAbs = 0.04;
     summary.gainDb = 7.25;
     summary.measurement.truePeak = -1.2;
-    struct Case { std::uint8_t code; double value; std::uint8_t percent; };
-    for (const Case c : { Case { 1, 25.0, 1 }, Case { 2, 3.5, 0 }, Case { 3, 50.0, 1 }, Case { 4, 0.04, 0 }, Case { 5, 7.25, 0 },
-                          Case { 6, -1.2, 0 }, Case { 7, 0.0, 0 }, Case { 255, 0.0, 0 } })
+    struct Case { CauseKind code; double value; std::uint8_t percent; };
+    using K = CauseKind;
+    for (const Case c : { Case { K::lowEnd, 25.0, 1 }, Case { K::peaks, 3.5, 0 }, Case { K::dull, 50.0, 1 },
+                          Case { K::otherwise, 0.04, 0 }, Case { K::chosenGain, 7.25, 0 }, Case { K::keptTruePeak, -1.2, 0 },
+                          Case { static_cast<K> (7), 0.0, 0 }, Case { static_cast<K> (255), 0.0, 0 } })
     {
         const LandingFigure f = landingFigure (summary, c.code);
         EXPECT_EQ (f.valid, 1) << int (c.code);
@@ -427,14 +432,14 @@ TEST (LandingFigures, EachCodeReadsItsFigure)
         EXPECT_EQ (f.value, c.value) << int (c.code);
         EXPECT_EQ (f.percent, c.percent) << int (c.code);
     }
-    const LandingFigure none = landingFigure (summary, 0);
-    EXPECT_EQ (none.valid + none.code + none.percent, 0);
+    const LandingFigure none = landingFigure (summary, K::none);
+    EXPECT_EQ (none.valid + static_cast<int> (none.code) + none.percent, 0);
     summary.bandShares[0] = unset;
     summary.gainDb = infinite;
-    for (std::uint8_t code : { std::uint8_t (1), std::uint8_t (5) })
+    for (const K code : { K::lowEnd, K::chosenGain })
     {
         const LandingFigure f = landingFigure (summary, code);
-        EXPECT_EQ (f.valid + f.code + f.percent, 0);
+        EXPECT_EQ (f.valid + static_cast<int> (f.code) + f.percent, 0);
         EXPECT_EQ (f.value, 0.0);
     }
 }
@@ -450,7 +455,7 @@ TEST (LandingRecords, APassRecordOfEachProbeRow)
     row.readings[1] = 4.5;
     row.statistic = 2.25;
     row.flags = ProbeRow::overCap;
-    row.kind = ProbeRow::rerunOfBest;
+    row.kind = ProbeRow::Kind::rerunOfBest;
     PassRecord r = passRecordOf (row);
     EXPECT_EQ (r.gainDb, 3.0);
     EXPECT_EQ (r.ceilingDb, -1.1);
@@ -461,17 +466,17 @@ TEST (LandingRecords, APassRecordOfEachProbeRow)
     EXPECT_EQ (r.overLimiterBudget, 1);
     EXPECT_EQ (r.extraValid, 1);
     EXPECT_EQ (r.extra, 2.25);
-    EXPECT_EQ (r.kind, 5);
+    EXPECT_EQ (r.kind, ProbeRow::Kind::rerunOfBest);
     row.flags = ProbeRow::overCeiling;
     row.statistic = unset;
-    row.kind = ProbeRow::ordinaryStep;
+    row.kind = ProbeRow::Kind::ordinaryStep;
     r = passRecordOf (row);
     EXPECT_EQ (r.peaksWithinCeiling, 0);
     EXPECT_EQ (r.overLimiterBudget, 0);
     EXPECT_EQ (r.extraValid, 0);
-    EXPECT_EQ (r.kind, 0);
-    row.kind = 6;
-    EXPECT_EQ (passRecordOf (row).kind, 0);
+    EXPECT_EQ (r.kind, ProbeRow::Kind::ordinaryStep);
+    row.kind = static_cast<ProbeRow::Kind> (6);
+    EXPECT_EQ (passRecordOf (row).kind, ProbeRow::Kind::ordinaryStep);
 }
 
 TEST (LandingRecords, SharesAndTheAlignedLatency)
@@ -501,22 +506,23 @@ TEST (LandingRecords, SharesAndTheAlignedLatency)
 TEST (LandingRecords, TheCausesOfALanding)
 {
     // A source of 1000 frames in 2 channels whose squares sum to 2000 x 0.01: an RMS of 0.1.
-    struct Case { double low, band, mean, largest, peak; std::uint8_t cause, second; };
-    for (const Case c : { Case { 0.35, 0.1, 0.5, 0.0, 0.2, 1, 0 },      // exactly at the low-end bounds
-                          Case { 0.349, 0.1, 0.5, 0.0, 0.2, 4, 0 },
-                          Case { 0.35, 0.1, 0.49, 0.0, 0.2, 4, 0 },
-                          Case { 0.5, 0.1, 1.0, 1.5, 0.4, 1, 2 },
-                          Case { 0.5, 0.01, 1.0, 1.5, 0.3, 1, 3 },
-                          Case { 0.1, 0.01, 1.0, 1.5, 0.4, 2, 3 },
-                          Case { 0.1, 0.1, 1.0, 1.49, 0.4, 4, 0 },
-                          Case { 0.1, 0.029, 0.0, 0.0, 0.4, 3, 0 } })
+    struct Case { double low, band, mean, largest, peak; CauseKind cause, second; };
+    using K = CauseKind;
+    for (const Case c : { Case { 0.35, 0.1, 0.5, 0.0, 0.2, K::lowEnd, K::none },      // exactly at the low-end bounds
+                          Case { 0.349, 0.1, 0.5, 0.0, 0.2, K::otherwise, K::none },
+                          Case { 0.35, 0.1, 0.49, 0.0, 0.2, K::otherwise, K::none },
+                          Case { 0.5, 0.1, 1.0, 1.5, 0.4, K::lowEnd, K::peaks },
+                          Case { 0.5, 0.01, 1.0, 1.5, 0.3, K::lowEnd, K::dull },
+                          Case { 0.1, 0.01, 1.0, 1.5, 0.4, K::peaks, K::dull },
+                          Case { 0.1, 0.1, 1.0, 1.49, 0.4, K::otherwise, K::none },
+                          Case { 0.1, 0.029, 0.0, 0.0, 0.4, K::dull, K::none } })
     {
         const LandingCauses r = landingCauses (c.low, c.band, c.mean, c.largest, 20.0, c.peak, 1000, 2);
         EXPECT_EQ (r.cause, c.cause) << c.low << " " << c.mean << " " << c.peak;
         EXPECT_EQ (r.second, c.second) << c.low << " " << c.mean << " " << c.peak;
     }
-    EXPECT_EQ (landingCauses (0.1, 0.1, 1.0, 9.0, 0.0, 1.0, 1000, 2).cause, 4);   // silence has no crest
-    EXPECT_EQ (landingCauses (0.1, 0.1, 1.0, 9.0, 20.0, 1.0, 0, 2).cause, 4);
+    EXPECT_EQ (landingCauses (0.1, 0.1, 1.0, 9.0, 0.0, 1.0, 1000, 2).cause, K::otherwise);   // silence has no crest
+    EXPECT_EQ (landingCauses (0.1, 0.1, 1.0, 9.0, 20.0, 1.0, 0, 2).cause, K::otherwise);
 }
 
 TEST (GainSearchSteps, ARebalanceNeedsFourProbesLeft)

@@ -43,7 +43,7 @@ std::unique_ptr<GainSearch> landedSearch (std::int32_t rows, std::int32_t status
         r.readings[1] = 0.3 * i;
         r.flags = i % 2 == 0 ? ProbeRow::overCeiling : ProbeRow::overCap;
         r.statistic = i == 1 ? unset : 0.1 * i;
-        r.kind = static_cast<std::uint8_t> (i % 7);
+        r.kind = static_cast<ProbeRow::Kind> (i % 7);
     }
     return s;
 }
@@ -82,9 +82,10 @@ void fillTrace (GainSearch& s, std::size_t t, std::size_t points, std::uint64_t 
 
 TEST (LandingOutcome, TheKindFollowsTheSearchEndCode)
 {
-    const struct { std::int32_t code; std::uint8_t kind; } cases[] {
-        { 0, 0 }, { 1, 1 }, { 2, 6 }, { 3, 3 }, { 4, 2 }, { 5, 4 }, { 6, 6 }, { 7, 6 },
-        { 8, 6 }, { 9, 5 }, { 10, 4 }, { 11, 4 }, { 250, 4 }, { -1, 4 },
+    using K = LandingOutcome::Kind;
+    const struct { std::int32_t code; K kind; } cases[] {
+        { 0, K::solved }, { 1, K::unreachable }, { 2, K::failed }, { 3, K::between }, { 4, K::passLimit }, { 5, K::otherEnd }, { 6, K::failed }, { 7, K::failed },
+        { 8, K::failed }, { 9, K::cancelled }, { 10, K::otherEnd }, { 11, K::otherEnd }, { 250, K::otherEnd }, { -1, K::otherEnd },
     };
     for (const auto& c : cases)
     {
@@ -101,8 +102,8 @@ TEST (LandingOutcome, CopiesTheSearchAndAppendsItsPassRecords)
 {
     auto s = landedSearch (3, 1);
     s->last.subCodes[0] = 2;
-    s->last.classification[0] = 2;
-    s->last.classification[1] = 7;
+    s->last.classification[0] = CauseKind::peaks;
+    s->last.classification[1] = static_cast<CauseKind> (7);
     s->last.efficiencyStop = 1;
     s->last.efficiencySlope = 0.4;
     s->last.bestStatistic = unset;
@@ -112,10 +113,10 @@ TEST (LandingOutcome, CopiesTheSearchAndAppendsItsPassRecords)
     LandingOutcome o;
     ASSERT_TRUE (landingOutcome (*s, 2, 1000, store.data(), 32, o));
 
-    EXPECT_EQ (o.kind, LandingOutcome::unreachable);
-    EXPECT_EQ (o.limitKind, 2);
-    EXPECT_EQ (o.firstStopKind, 2);
-    EXPECT_EQ (o.secondStopKind, 0);
+    EXPECT_EQ (o.kind, LandingOutcome::Kind::unreachable);
+    EXPECT_EQ (o.limitKind, LandingOutcome::LimitKind::limiter);
+    EXPECT_EQ (o.firstStopKind, CauseKind::peaks);
+    EXPECT_EQ (o.secondStopKind, CauseKind::none);
     EXPECT_FALSE (o.below.present);
     EXPECT_EQ (o.probes, 5u);
     EXPECT_EQ (o.work, 1700u);
@@ -141,12 +142,12 @@ TEST (LandingOutcome, CopiesTheSearchAndAppendsItsPassRecords)
     EXPECT_EQ (store[2].peaksWithinCeiling, 0);
     EXPECT_EQ (store[3].overLimiterBudget, 1);
     EXPECT_EQ (store[3].extraValid, 0);
-    EXPECT_EQ (store[2 + 2].kind, 2);
+    EXPECT_EQ (store[2 + 2].kind, ProbeRow::Kind::extrapolationToCap);
 
     // A sub-kind outside 1..5 names no limit.
     s->last.subCodes[0] = 6;
     ASSERT_TRUE (landingOutcome (*s, 0, 0, store.data(), 32, o));
-    EXPECT_EQ (o.limitKind, 0);
+    EXPECT_EQ (o.limitKind, LandingOutcome::LimitKind::none);
 }
 
 TEST (LandingOutcome, RefusesWhatWouldNotFitAndLandedFiguresThatAreNotNumbers)
@@ -154,10 +155,10 @@ TEST (LandingOutcome, RefusesWhatWouldNotFitAndLandedFiguresThatAreNotNumbers)
     std::array<PassRecord, 64> store {};
     const auto refuses = [&store] (const GainSearch& s, std::uint32_t stored, std::uint32_t capacity) {
         LandingOutcome o;
-        o.kind = 77;
+        o.kind = static_cast<LandingOutcome::Kind> (77);
         const bool made = landingOutcome (s, stored, 0, store.data(), capacity, o);
         if (! made)
-            EXPECT_EQ (o.kind, 77);   // a refusal leaves the outcome as it was
+            EXPECT_EQ (o.kind, static_cast<LandingOutcome::Kind> (77));   // a refusal leaves the outcome as it was
         return ! made;
     };
     auto three = landedSearch (3);
@@ -200,7 +201,7 @@ TEST (LandingOutcome, ABetweenOutcomeHasBothLevelsOrNeither)
         std::array<PassRecord, 32> store {};
         LandingOutcome o;
         ASSERT_TRUE (landingOutcome (*s, 0, 0, store.data(), 32, o));
-        EXPECT_EQ (o.kind, LandingOutcome::between);
+        EXPECT_EQ (o.kind, LandingOutcome::Kind::between);
         EXPECT_EQ (o.below.present, c.present) << c.first << " " << c.second;
         EXPECT_EQ (o.above.present, c.present);
         if (c.present)
@@ -426,7 +427,7 @@ TEST (TraceExport, ReductionTraceColumns)
 TEST (LandingOutcome, APassRecordReachesThePassLog)
 {
     auto s = landedSearch (1);
-    s->last.probeRows[0] = ProbeRow { 3.25, -1.0, -9.14, -0.83, { 0.0, 4.2, 0.0 }, 0, 0.5, 1 };
+    s->last.probeRows[0] = ProbeRow { 3.25, -1.0, -9.14, -0.83, { 0.0, 4.2, 0.0 }, 0, 0.5, ProbeRow::Kind::cutCalibration };
     std::array<PassRecord, 32> store {};
     LandingOutcome o;
     ASSERT_TRUE (landingOutcome (*s, 0, 0, store.data(), 32, o));

@@ -261,7 +261,7 @@ TEST (MasterPlan, DefaultsAreWrittenWhole)
     EXPECT_EQ (s.tolerance, 0.1);
     EXPECT_EQ (s.peakMargin, 0.05);
     EXPECT_EQ (s.statisticCap, std::numeric_limits<double>::infinity());
-    EXPECT_EQ (s.cappedStatistic, 2);
+    EXPECT_EQ (s.cappedStatistic, CappedStatistic::maximum);
     EXPECT_EQ (s.lowerBound, -std::numeric_limits<double>::infinity());
     EXPECT_EQ (s.totalsStep, 0.1);
     EXPECT_EQ (s.grTraceBuckets, 1000);

@@ -174,7 +174,7 @@ TEST (ProbePass, KnownSineReadsItsLoudnessInBudgetedStepsWithoutAllocating)
     EXPECT_EQ (stepped.longEnough, 1);
     EXPECT_EQ (stepped.latency, rig.engine->chain.latency);
     EXPECT_GT (stepped.blocks, 0);
-    EXPECT_EQ (rig.engine->search.probe.phase, ProbePass::done);
+    EXPECT_EQ (rig.engine->search.probe.phase, ProbePass::Phase::done);
 
     ASSERT_EQ (rig.probe (std::int64_t { 1 } << 40, {}, &steps), 1);
     EXPECT_EQ (steps, 1);
@@ -490,7 +490,7 @@ TEST (ProbePass, CacheOneFrameShortFailsBeforeTheFirstBlock)
         if (shortBy == 1)
         {
             EXPECT_EQ (answer, 2);
-            EXPECT_EQ (e.search.probe.phase, ProbePass::failed);
+            EXPECT_EQ (e.search.probe.phase, ProbePass::Phase::failed);
             EXPECT_EQ (e.feeder.readPosition, 0);
             EXPECT_EQ (e.feeder.written, 0u);
         }
@@ -630,7 +630,7 @@ TEST (ProbePass, StopByTheProgressCallbackFailsThePass)
     ASSERT_TRUE (reporter.beginPhase (2, 1, 12, std::int64_t { 1 } << 40, 4 * 48000));
     reporter.interval = 256;
     EXPECT_EQ (rig.probe (1 << 16, {}, nullptr, &reporter), 2);
-    EXPECT_EQ (rig.engine->search.probe.phase, ProbePass::failed);
+    EXPECT_EQ (rig.engine->search.probe.phase, ProbePass::Phase::failed);
     EXPECT_TRUE (reporter.cancelled);
     EXPECT_EQ (rig.engine->search.probe.step (100), 2);
 }
@@ -721,7 +721,7 @@ TEST (ProbePass, UnrenderableSetUpFailsAtOnce)
         p.begin (e, e.feeder, rig.stages, c.noSource ? nullptr : e.inputs.data(), c.missingOutputs ? missing.data() : e.outputs.data(),
                  c.channels, c.frames, e.search.settings, rig.result, e.search.running, nullptr, false, {});
         EXPECT_EQ (p.step (1 << 20), 2) << c.channels << " " << c.frames;
-        EXPECT_EQ (p.phase, ProbePass::failed);
+        EXPECT_EQ (p.phase, ProbePass::Phase::failed);
         EXPECT_EQ (e.feeder.readPosition, 0);
     }
 }

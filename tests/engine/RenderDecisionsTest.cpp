@@ -137,14 +137,14 @@ TEST (RenderSearch, AFirstRenderWithinToleranceEndsWithCodeZero)
     const RenderRow c[] { curveRow (0.0, 1.0, 1.5, 0.1) };
     const RenderStep s = bracketProbes (*curve, 1.5, 4.0, c, 1, 5.0);
     EXPECT_EQ (s.goOn, 0);
-    EXPECT_EQ (s.code, RenderStep::aimMet);
+    EXPECT_EQ (s.code, RenderEnd::aimMet);
     EXPECT_EQ (pickProbeWithin (curve->profile, 1.5, c, 1), 0);
 
     auto curve3 = searchOf (9);
     const RenderRow r[] { curve3Row (0.0, 1.0, 1.1, 0.1) };
     const RenderStep t = searchProbes (*curve3, r, 1, 5.0);
     EXPECT_EQ (t.goOn, 0);
-    EXPECT_EQ (t.code, RenderStep::aimMet);
+    EXPECT_EQ (t.code, RenderEnd::aimMet);
     EXPECT_EQ (pickProbe (curve3->profile, r, 1, 5.0), 0);
 }
 
@@ -156,7 +156,8 @@ TEST (RenderSearch, EndCodesOfTheLatestRender)
         const char* name;
         RenderRow row;
         double budget;
-        std::uint8_t goOn, code;
+        std::uint8_t goOn;
+        RenderEnd code;
     };
     RenderRow notLanded = curveRow (1.0, 1.0, 1.5, 1.0);
     notLanded.landed = 0;
@@ -165,13 +166,13 @@ TEST (RenderSearch, EndCodesOfTheLatestRender)
     RenderRow cutOff = curveRow (5.0, 3.0, 1.5, 0.1);
     cutOff.cutWithinTolerance = 0;
     const Case cases[] {
-        { "not landed", notLanded, 4.0, 0, RenderStep::notLanded },
-        { "no limiter work wanted", curveRow (1.0, 1.0, 1.5, 1.0), 0.0, 0, RenderStep::noLimiterWork },
-        { "not within tolerance renders again", loose, 4.0, 1, 0 },
-        { "under the aim at the maximum renders lower", curveRow (5.0, 3.0, 1.5, -1.0), 4.0, 1, 0 },
-        { "over the aim at the maximum", curveRow (5.0, 3.0, 1.5, 1.0), 4.0, 0, RenderStep::knobAtMaximum },
-        { "under the aim at 0", curveRow (0.0, 0.0, 1.5, -1.0), 4.0, 0, RenderStep::knobAtZero },
-        { "the cut off again at the same knob", cutOff, 4.0, 1, 0 },
+        { "not landed", notLanded, 4.0, 0, RenderEnd::notLanded },
+        { "no limiter work wanted", curveRow (1.0, 1.0, 1.5, 1.0), 0.0, 0, RenderEnd::noLimiterWork },
+        { "not within tolerance renders again", loose, 4.0, 1, RenderEnd::aimMet },
+        { "under the aim at the maximum renders lower", curveRow (5.0, 3.0, 1.5, -1.0), 4.0, 1, RenderEnd::aimMet },
+        { "over the aim at the maximum", curveRow (5.0, 3.0, 1.5, 1.0), 4.0, 0, RenderEnd::knobAtMaximum },
+        { "under the aim at 0", curveRow (0.0, 0.0, 1.5, -1.0), 4.0, 0, RenderEnd::knobAtZero },
+        { "the cut off again at the same knob", cutOff, 4.0, 1, RenderEnd::aimMet },
     };
     for (const auto& c : cases)
     {
@@ -188,13 +189,13 @@ TEST (RenderSearch, EndCodesOfTheLatestRender)
     const RenderRow top[] { curve3Row (5.0, 3.0, 2.0, 1.0) };
     const RenderStep t = searchProbes (*curve3, top, 1, 5.0);
     EXPECT_EQ (t.goOn, 0);
-    EXPECT_EQ (t.code, RenderStep::knobAtMaximum);
+    EXPECT_EQ (t.code, RenderEnd::knobAtMaximum);
     const RenderRow bottom[] { curve3Row (0.0, 0.0, 0.5, -0.5) };
-    EXPECT_EQ (searchProbes (*curve3, bottom, 1, 5.0).code, RenderStep::knobAtZero);
+    EXPECT_EQ (searchProbes (*curve3, bottom, 1, 5.0).code, RenderEnd::knobAtZero);
 
     // Renders used up.
     const RenderRow spent[] { curveRow (1.0, 1.0, 1.5, 1.0), curveRow (1.0, 1.0, 1.5, 1.0), curveRow (1.0, 1.0, 1.5, 1.0) };
-    EXPECT_EQ (bracketProbes (*curve, 1.5, 4.0, spent, 3, 5.0).code, RenderStep::rendersUsedUp);
+    EXPECT_EQ (bracketProbes (*curve, 1.5, 4.0, spent, 3, 5.0).code, RenderEnd::rendersUsedUp);
 }
 
 TEST (RenderSearch, DriveReadingsTooCloseGiveNoMeasuredSlope)
@@ -238,13 +239,13 @@ TEST (RenderSearch, ALeverThatMovesTooLittleEndsWithCodeFour)
     const RenderRow rows[] { curveRow (1.0, 1.0, 1.5, 0.51), curveRow (2.0, 2.0, 1.5, 0.50) };
     const RenderStep s = bracketProbes (*curve, 1.5, 4.0, rows, 2, 5.0);
     EXPECT_EQ (s.goOn, 0);
-    EXPECT_EQ (s.code, RenderStep::leverTooWeak);
+    EXPECT_EQ (s.code, RenderEnd::leverTooWeak);
 
     auto curve3 = searchOf (9);
     const RenderRow rows3[] { curve3Row (1.0, 1.0, 1.51, 0.51), curve3Row (2.0, 2.0, 1.50, 0.50) };
     const RenderStep t = searchProbes (*curve3, rows3, 2, 5.0);
     EXPECT_EQ (t.goOn, 0);
-    EXPECT_EQ (t.code, RenderStep::leverTooWeak);
+    EXPECT_EQ (t.code, RenderEnd::leverTooWeak);
 }
 
 TEST (RenderSearch, TheKnobComesFromTheWantedReading)
@@ -261,14 +262,14 @@ TEST (RenderSearch, TheKnobComesFromTheWantedReading)
     want.wanted = 3.0;
     const RenderStep same = settleKnob (want, latest, 5.0, twiceTheKnob, nullptr);
     EXPECT_EQ (same.goOn, 0) << "the knob would not change";
-    EXPECT_EQ (same.code, RenderStep::leverTooWeak);
+    EXPECT_EQ (same.code, RenderEnd::leverTooWeak);
     want.wanted = 4.0;
     const RenderStep moved = settleKnob (want, latest, 5.0, twiceTheKnob, nullptr);
     EXPECT_EQ (moved.goOn, 1);
     EXPECT_NEAR (moved.knob, 2.0, 1e-9);
-    EXPECT_EQ (settleKnob (want, latest, 5.0, noReading, nullptr).code, RenderStep::leverTooWeak);
+    EXPECT_EQ (settleKnob (want, latest, 5.0, noReading, nullptr).code, RenderEnd::leverTooWeak);
     const RenderStep atTop = settleKnob (want, landed (5.0, 10.0), 5.0, [] (void*, double) { return 1.0; }, nullptr);
-    EXPECT_EQ (atTop.code, RenderStep::knobAtMaximum);
+    EXPECT_EQ (atTop.code, RenderEnd::knobAtMaximum);
 }
 
 TEST (RenderSearch, TheBestRenders)
@@ -396,7 +397,7 @@ TEST (RenderSearch, AFirstRenderOnTheAimIsChosenAfterOneRender)
     engine->search.state = GainSearchState::landed;
     EXPECT_EQ (r.afterRender (*engine, twiceTheKnob, nullptr), 1);
     EXPECT_EQ (r.renderCount, 1);
-    EXPECT_EQ (r.endCode, RenderStep::aimMet);
+    EXPECT_EQ (r.endCode, RenderEnd::aimMet);
     EXPECT_EQ (r.chosenRender, 0);
     EXPECT_EQ (r.probeTotal, 4u);
     EXPECT_EQ (r.rows[0].cutWithinTolerance, 1);
@@ -422,7 +423,7 @@ TEST (RenderSearch, AMissedAimKeepsTheBestAndRendersAgain)
     g.keptSaturationOk = 1;
     g.last.status = 1;
     g.last.subCodes[0] = 2;
-    g.last.classification[0] = 3;
+    g.last.classification[0] = CauseKind::dull;
     g.last.bandShares[0] = 0.375;
     g.last.gainDb = 6.5;
     g.last.offsetDb = -1.25;
@@ -446,7 +447,7 @@ TEST (RenderSearch, AMissedAimKeepsTheBestAndRendersAgain)
     g.keptSaturationOk = 0;
     g.last.status = 0;
     g.last.subCodes[0] = 0;
-    g.last.classification[0] = 0;
+    g.last.classification[0] = CauseKind::none;
     g.last.bandShares[0] = 0.0;
     g.last.gainDb = 0.0;
     g.last.offsetDb = 0.0;
@@ -459,7 +460,7 @@ TEST (RenderSearch, AMissedAimKeepsTheBestAndRendersAgain)
     EXPECT_EQ (g.keptSaturationOk, 1);
     EXPECT_EQ (g.last.status, 1);
     EXPECT_EQ (g.last.subCodes[0], 2);
-    EXPECT_EQ (g.last.classification[0], 3);
+    EXPECT_EQ (g.last.classification[0], CauseKind::dull);
     EXPECT_EQ (g.last.bandShares[0], 0.375);
     ChainSettings landed;
     engine->finalSettings (landed);
@@ -487,13 +488,13 @@ TEST (RenderSearch, NoRenderThatLandedFallsBackToAPlainMaster)
     r.rows[0].probeCount = 3;
     engine->search.state = GainSearchState::ended;
     EXPECT_EQ (r.afterRender (*engine, twiceTheKnob, nullptr), 0);
-    EXPECT_EQ (r.endCode, RenderStep::notLanded);
+    EXPECT_EQ (r.endCode, RenderEnd::notLanded);
     EXPECT_EQ (r.fallback, 1);
     EXPECT_EQ (r.probeTotal, 0u);
     EXPECT_EQ (engine->search.state, GainSearchState::sourceScan);
     EXPECT_EQ (engine->search.acceptHook, nullptr);
     EXPECT_EQ (r.afterRender (*engine, twiceTheKnob, nullptr), 1);
-    EXPECT_EQ (r.endCode, RenderStep::fallbackRendered);
+    EXPECT_EQ (r.endCode, RenderEnd::fallbackRendered);
 
     // A cancelled gain search fails the run.
     auto other = curveEngine (source);

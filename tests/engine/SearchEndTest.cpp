@@ -80,11 +80,14 @@ TEST (SearchEnd, TheClipperReportsItsCutPercentileAndItsPeak)
 
 TEST (SearchEnd, AnUnlandedSearchFinishesWithoutATracePass)
 {
-    struct Case { std::int32_t outcome; GainSearchState searchState; std::int32_t answer; EngineState state; std::uint8_t status, reason; };
+    struct Case { std::int32_t outcome; GainSearchState searchState; std::int32_t answer; EngineState state; DeliveryStatus status; DeliveryReason reason; };
     constexpr GainSearchState landed = GainSearchState::landed;
     constexpr EngineState finished = EngineState::finished;
-    for (const Case c : { Case { 2, GainSearchState::ended, 2, finished, 2, 8 }, Case { 1, landed, 0, EngineState::tracePass, 0, 1 },
-                          Case { 2, landed, 2, finished, 2, 8 } })
+    constexpr DeliveryStatus failed = DeliveryStatus::failed;
+    constexpr DeliveryReason noTracePass = DeliveryReason::noTracePass;
+    for (const Case c : { Case { 2, GainSearchState::ended, 2, finished, failed, noTracePass },
+                          Case { 1, landed, 0, EngineState::tracePass, DeliveryStatus::notMade, DeliveryReason::noFloorKnown },
+                          Case { 2, landed, 2, finished, failed, noTracePass } })
     {
         auto e = std::make_unique<MasterEngine>();
         e->search.state = c.searchState;
@@ -103,7 +106,7 @@ TEST (SearchEnd, AnUnlandedSearchFinishesWithoutATracePass)
             EXPECT_EQ (e->results.delivery.setup, setup) << "the plan's statistics set-up, as the statistics keep it";
         }
         // The range change waits for the trace pass when one follows.
-        EXPECT_EQ (e->results.rangeChange.status, c.state == EngineState::finished ? 3 : 8);
+        EXPECT_EQ (e->results.rangeChange.status, c.state == EngineState::finished ? MeasureReason::unsupported : MeasureReason::notImplemented);
     }
 }
 
@@ -117,18 +120,19 @@ TEST (SearchEnd, TheHeadlineReadingsOfTheKeptRender)
     EXPECT_NEAR (out.headline[H::gainApplied].value, 5.95, 1e-12);
     EXPECT_NEAR (out.headline[H::deviation].value, -0.05, 1e-12);
     EXPECT_EQ (out.headline[H::loudnessRange].valid, 1);
-    EXPECT_EQ (out.rangeStatus, 0);
-    EXPECT_EQ (out.plrStatus, 0);
+    EXPECT_EQ (out.rangeStatus, MeasureReason::none);
+    EXPECT_EQ (out.plrStatus, MeasureReason::none);
     EXPECT_EQ (out.withinCeiling, 1);
     EXPECT_EQ (out.delivered, 1);
     EXPECT_EQ (out.noOutcome, 0);
 
-    struct Case { std::int64_t blocks, nonFinite; std::uint8_t valid; double range; std::uint8_t status, rangeStatus; };
-    for (const Case c : { Case { 100, 0, 0, 6.0, 4, 4 },    // measured blocks but no valid result
-                          Case { 100, 3, 0, 6.0, 5, 5 },
-                          Case { 0, 0, 0, 6.0, 7, 7 },      // no block at all
-                          Case { 100, 0, 1, unset, 0, 4 },
-                          Case { 100, 2, 1, unset, 0, 5 } })
+    struct Case { std::int64_t blocks, nonFinite; std::uint8_t valid; double range; MeasureReason status, rangeStatus; };
+    using R = MeasureReason;
+    for (const Case c : { Case { 100, 0, 0, 6.0, R::tooShort, R::tooShort },    // measured blocks but no valid result
+                          Case { 100, 3, 0, 6.0, R::nonFinite, R::nonFinite },
+                          Case { 0, 0, 0, 6.0, R::noSignal, R::noSignal },      // no block at all
+                          Case { 100, 0, 1, unset, R::none, R::tooShort },
+                          Case { 100, 2, 1, unset, R::none, R::nonFinite } })
     {
         ProbeResult k = keptAt (-14.0);
         k.blocks = c.blocks;
@@ -158,7 +162,7 @@ TEST (SearchEnd, TheCauseSlotsExplainAMissedTarget)
 
     // No cause named: the first slot carries the distance to the target.
     writeSearchEnd (landedOff (keptAt (-15.2)), out);
-    EXPECT_EQ (out.causes[0].kind, CauseSlot::otherwise);
+    EXPECT_EQ (out.causes[0].kind, CauseKind::otherwise);
     EXPECT_NEAR (out.causes[0].value, 1.2, 1e-12);
     EXPECT_EQ (out.causes[0].percent, 0);
     EXPECT_EQ (out.causes[0].valid, 1);
@@ -184,16 +188,16 @@ TEST (SearchEnd, TheCauseSlotsExplainAMissedTarget)
     f.figures.lowShare = 0.35;
     f.figures.largestReductionDb = 2.0;
     writeSearchEnd (f, out);
-    EXPECT_EQ (out.causes[0].kind, CauseSlot::lowEnd);
+    EXPECT_EQ (out.causes[0].kind, CauseKind::lowEnd);
     EXPECT_NEAR (out.causes[0].value, 35.0, 1e-12);
     EXPECT_EQ (out.causes[0].percent, 1);
-    EXPECT_EQ (out.causes[1].kind, CauseSlot::peaks);
+    EXPECT_EQ (out.causes[1].kind, CauseKind::peaks);
     EXPECT_EQ (out.causes[1].value, 2.0);
     EXPECT_EQ (out.causes[1].percent, 0);
 
     // A cause whose figure is missing leaves its slot empty.
-    EXPECT_EQ (causeSlot (CauseSlot::dull, CauseFigures {}).valid, 0);
-    EXPECT_EQ (causeSlot (7, CauseFigures { 0.5, 1, 1, 1, 1, 1 }).valid, 0);
+    EXPECT_EQ (causeSlot (CauseKind::dull, CauseFigures {}).valid, 0);
+    EXPECT_EQ (causeSlot (static_cast<CauseKind> (7), CauseFigures { 0.5, 1, 1, 1, 1, 1 }).valid, 0);
 }
 
 TEST (SearchEnd, TheMaxModesVerdict)
@@ -217,12 +221,12 @@ TEST (SearchEnd, TheMaxModesVerdict)
 
 TEST (SearchEnd, TheLoudnessRangeChange)
 {
-    struct Case { double master, source; std::uint8_t status; double lu, percent; std::uint8_t percentValid; };
-    for (const Case c : { Case { 6.0, 8.0, 0, -2.0, -25.0, 1 }, Case { 6.0, 0.0, 7, 6.0, unset, 0 } })
+    struct Case { double master, source; MeasureReason status; double lu, percent; std::uint8_t percentValid; };
+    for (const Case c : { Case { 6.0, 8.0, MeasureReason::none, -2.0, -25.0, 1 }, Case { 6.0, 0.0, MeasureReason::noSignal, 6.0, unset, 0 } })
     {
         const std::vector<Observation> readings { { "truePeakDb", -1.0, 1, MeasureReason::none, 0 }, { "lraLu", c.source, 1, MeasureReason::none, 0 } };
         LraChange change;
-        recordRangeChange ({ c.master, 1 }, 0, readings.data(), readings.size(), true, 3, change);
+        recordRangeChange ({ c.master, 1 }, MeasureReason::none, readings.data(), readings.size(), true, MeasureReason::unsupported, change);
         EXPECT_EQ (change.status, c.status);
         EXPECT_EQ (change.changeValid, 1);
         EXPECT_DOUBLE_EQ (change.changeLu, c.lu);
@@ -236,15 +240,15 @@ TEST (SearchEnd, TheLoudnessRangeChange)
     LraChange change;
     // The last reading of the name decides, and its own status counts.
     const std::vector<Observation> twice { { "lraLu", 8.0, 1, MeasureReason::none, 0 }, { "lraLu", 0.0, 0, MeasureReason::tooShort, 0 }, { "lraLuX", 8.0, 1, MeasureReason::none, 0 } };
-    recordRangeChange ({ 6.0, 1 }, 0, twice.data(), twice.size(), true, 3, change);
-    EXPECT_EQ (change.status, 4);
+    recordRangeChange ({ 6.0, 1 }, MeasureReason::none, twice.data(), twice.size(), true, MeasureReason::unsupported, change);
+    EXPECT_EQ (change.status, MeasureReason::tooShort);
     EXPECT_EQ (change.changeValid, 0);
-    recordRangeChange ({ 6.0, 1 }, 0, twice.data() + 2, 1, true, 3, change);
-    EXPECT_EQ (change.status, 3);
-    recordRangeChange ({ 6.0, 1 }, 0, nullptr, 0, false, 6, change);
-    EXPECT_EQ (change.status, 6);
-    recordRangeChange ({ unset, 0 }, 5, twice.data(), 1, true, 3, change);
-    EXPECT_EQ (change.status, 5);
+    recordRangeChange ({ 6.0, 1 }, MeasureReason::none, twice.data() + 2, 1, true, MeasureReason::unsupported, change);
+    EXPECT_EQ (change.status, MeasureReason::unsupported);
+    recordRangeChange ({ 6.0, 1 }, MeasureReason::none, nullptr, 0, false, MeasureReason::capacity, change);
+    EXPECT_EQ (change.status, MeasureReason::capacity);
+    recordRangeChange ({ unset, 0 }, MeasureReason::nonFinite, twice.data(), 1, true, MeasureReason::unsupported, change);
+    EXPECT_EQ (change.status, MeasureReason::nonFinite);
     EXPECT_EQ (change.sourceFound, 1);
 }
 

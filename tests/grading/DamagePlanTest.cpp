@@ -63,7 +63,7 @@ TEST (DamagePlan, ThreeMinutesStereoAtCdRate)
     const ChainLayout layout;
     const DamagePlan p = damagePlan (44100, threeMinutesAtCdRate, 2, layout);
     ASSERT_EQ (p.valid, 1);
-    EXPECT_EQ (p.reason, 0);
+    EXPECT_EQ (p.reason, MeasureReason::none);
     EXPECT_EQ (p.resample, 1);
     EXPECT_EQ (p.ratio.up, 160u);
     EXPECT_EQ (p.ratio.down, 147u);
@@ -167,7 +167,7 @@ TEST (DamagePlan, WindowOfAtMostFourHops)
     t.windowSeconds = 23.0;
     const DamagePlan five = damagePlan (t, 44100, threeMinutesAtCdRate, 2, ChainLayout {});
     EXPECT_EQ (five.valid, 0);
-    EXPECT_EQ (five.reason, DamagePlan::unsupported);
+    EXPECT_EQ (five.reason, MeasureReason::unsupported);
 }
 
 TEST (DamagePlan, RefusedSourcesAndTunings)
@@ -201,7 +201,7 @@ TEST (DamagePlan, RefusedSourcesAndTunings)
     {
         const DamagePlan p = damagePlan (c.tuning, c.rate, c.frames, c.channels, ChainLayout {});
         EXPECT_EQ (p.valid, 0) << c.name;
-        EXPECT_EQ (p.reason, DamagePlan::unsupported) << c.name;
+        EXPECT_EQ (p.reason, MeasureReason::unsupported) << c.name;
         EXPECT_EQ (p.workBytes, 0u) << c.name;
     }
 }

@@ -49,7 +49,7 @@ TEST (EarModelAllocation, AWindowIsFedClosedAndFinishedWithoutAllocating)
         model.close();
         model.finish();
         EXPECT_EQ (guard.count(), 0) << "window " << window;
-        EXPECT_EQ (model.result.status, std::uint32_t (WindowStatus::scored));
+        EXPECT_EQ (model.result.status, WindowStatus::scored);
         EXPECT_EQ (model.frames, earFrameCount (samples));
     }
 

@@ -26,10 +26,10 @@ TEST (EarModelBits, AFixedPairGradesToTheStoredBits)
     model.close();
     model.finish();
     const WindowGrade& g = model.result;
-    EXPECT_EQ (g.status, std::uint32_t (WindowStatus::scored));
+    EXPECT_EQ (g.status, WindowStatus::scored);
 
     Fnv1a hash;
-    hash.word (g.status);
+    hash.word (static_cast<std::uint32_t> (g.status));
     for (double m : g.movs)
         hash.number (m);
     hash.number (g.distortionIndex);

@@ -72,7 +72,7 @@ TEST (EarModelFinish, PlainFramesAverageToTheirOwnValues)
 {
     StoredWindow w (2);
     const WindowGrade g = w.finish();
-    EXPECT_EQ (g.status, std::uint32_t (WindowStatus::scored));
+    EXPECT_EQ (g.status, WindowStatus::scored);
     EXPECT_EQ (g.firstFrame, 0);
     EXPECT_EQ (g.lastFrame, 99);
     EXPECT_EQ (mov (g, Mov::bandwidthRef), 500.0);
@@ -136,7 +136,7 @@ TEST (EarModelFinish, TheVariablesFollowTheirOwnFramesAndStarts)
           },
           [] (const WindowGrade& g)
           {
-              EXPECT_EQ (g.status, std::uint32_t (WindowStatus::noData));
+              EXPECT_EQ (g.status, WindowStatus::noData);
               EXPECT_EQ (g.firstFrame, -1);
           } },
         { "steps that sum to 0 in a window with a distorted frame give ADB -0.5",
@@ -203,7 +203,7 @@ TEST (EarModelFinish, TheVariablesFollowTheirOwnFramesAndStarts)
           [] (const WindowGrade& g)
           {
               EXPECT_TRUE (std::isnan (mov (g, Mov::bandwidthRef)));
-              EXPECT_EQ (g.status, std::uint32_t (WindowStatus::notFinite));
+              EXPECT_EQ (g.status, WindowStatus::notFinite);
           } },
         { "a reference that reaches the top band in every narrow frame takes it for both bandwidths",
           [] (StoredWindow& w)
@@ -219,7 +219,7 @@ TEST (EarModelFinish, TheVariablesFollowTheirOwnFramesAndStarts)
           {
               EXPECT_EQ (mov (g, Mov::bandwidthRef), 921.0);
               EXPECT_EQ (mov (g, Mov::bandwidthTest), 921.0);
-              EXPECT_EQ (g.status, std::uint32_t (WindowStatus::scored));
+              EXPECT_EQ (g.status, WindowStatus::scored);
           } },
         { "one narrow frame short of the top band leaves its channel's bandwidths undefined",
           [] (StoredWindow& w)
@@ -231,7 +231,7 @@ TEST (EarModelFinish, TheVariablesFollowTheirOwnFramesAndStarts)
           [] (const WindowGrade& g)
           {
               EXPECT_TRUE (std::isnan (mov (g, Mov::bandwidthRef)));
-              EXPECT_EQ (g.status, std::uint32_t (WindowStatus::notFinite));
+              EXPECT_EQ (g.status, WindowStatus::notFinite);
           } },
         { "frames the average takes keep their bandwidths beside frames that reach the top band",
           [] (StoredWindow& w)
@@ -249,13 +249,13 @@ TEST (EarModelFinish, TheVariablesFollowTheirOwnFramesAndStarts)
           [] (const WindowGrade& g)
           {
               EXPECT_TRUE (std::isnan (mov (g, Mov::avgModDiff1)));
-              EXPECT_EQ (g.status, std::uint32_t (WindowStatus::notFinite));
+              EXPECT_EQ (g.status, WindowStatus::notFinite);
           } },
         { "a test practically equal to the reference is identical with ODG 0",
           [] (StoredWindow& w) { w.each ([] (std::int64_t, double* v) { v[EarModel::nmrMean] = 1e-10; }); },
           [] (const WindowGrade& g)
           {
-              EXPECT_EQ (g.status, std::uint32_t (WindowStatus::identical));
+              EXPECT_EQ (g.status, WindowStatus::identical);
               EXPECT_EQ (g.odg, 0.0);
               EXPECT_NE (g.odgRaw, 0.0);
               EXPECT_NEAR (g.nmrDb[0], -100.0, 1e-9);
@@ -273,7 +273,7 @@ TEST (EarModelFinish, TheVariablesFollowTheirOwnFramesAndStarts)
           {
               EXPECT_TRUE (std::isnan (mov (g, Mov::bandwidthRef)));
               EXPECT_TRUE (std::isnan (g.distortionIndex));
-              EXPECT_EQ (g.status, std::uint32_t (WindowStatus::identical));
+              EXPECT_EQ (g.status, WindowStatus::identical);
               EXPECT_EQ (g.odg, 0.0);
           } },
     };
@@ -294,7 +294,7 @@ TEST (EarModelFinish, TwentyFramesLeaveTheModulationVariablesUndefined)
     EXPECT_TRUE (std::isnan (mov (g, Mov::avgModDiff1)));
     EXPECT_TRUE (std::isnan (mov (g, Mov::avgModDiff2)));
     EXPECT_TRUE (std::isnan (mov (g, Mov::rmsNoiseLoud)));
-    EXPECT_EQ (g.status, std::uint32_t (WindowStatus::notFinite));
+    EXPECT_EQ (g.status, WindowStatus::notFinite);
     EXPECT_EQ (g.frames, 20);
 }
 

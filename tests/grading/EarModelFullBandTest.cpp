@@ -57,7 +57,7 @@ TEST (EarModelFullBand, NoiseUpToTheTopGradesWithTheTopBandForBothBandwidths)
                 EXPECT_EQ (wideFrames (model, ch), 0) << ch;
                 EXPECT_EQ (model.topBandFrames[ch], model.frames) << ch;
             }
-            EXPECT_EQ (g.status, std::uint32_t (c.status));
+            EXPECT_EQ (g.status, c.status);
             EXPECT_EQ (mov (g, Mov::bandwidthRef), 921.0);
             EXPECT_EQ (mov (g, Mov::bandwidthTest), 921.0);
             for (int m = 0; m < movCount; ++m)
@@ -79,7 +79,7 @@ TEST (EarModelFullBand, MoreNoiseOnAFullBandReferenceGradesWorse)
         SCOPED_TRACE (snr);
         EarModel model;
         const WindowGrade g = gradeOf (model, reference, withNoise (reference, snr));
-        EXPECT_EQ (g.status, std::uint32_t (WindowStatus::scored));
+        EXPECT_EQ (g.status, WindowStatus::scored);
         EXPECT_LT (g.odg, previous);
         previous = g.odg;
     }
@@ -93,7 +93,7 @@ TEST (EarModelFullBand, ABandLimitedTestOrANarrowReferenceKeepsTheStandardsBandw
         const Channels reference = fullBandNoise (threeSeconds, 2, true, 0.3);
         EarModel model;
         const WindowGrade g = gradeOf (model, reference, lowPassed (reference, 0.3));
-        EXPECT_EQ (g.status, std::uint32_t (WindowStatus::scored));
+        EXPECT_EQ (g.status, WindowStatus::scored);
         EXPECT_GT (wideFrames (model, 0), model.frames / 2);
         EXPECT_GT (mov (g, Mov::bandwidthRef), 900.0);
         EXPECT_LT (mov (g, Mov::bandwidthTest), mov (g, Mov::bandwidthRef) - 100.0);
@@ -110,7 +110,7 @@ TEST (EarModelFullBand, ABandLimitedTestOrANarrowReferenceKeepsTheStandardsBandw
         const WindowGrade g = gradeOf (model, reference, withNoise (reference, 30.0));
         EXPECT_EQ (model.topBandFrames[0], 0);
         EXPECT_TRUE (std::isnan (mov (g, Mov::bandwidthRef)));
-        EXPECT_EQ (g.status, std::uint32_t (WindowStatus::notFinite));
+        EXPECT_EQ (g.status, WindowStatus::notFinite);
     }
 }
 } // namespace

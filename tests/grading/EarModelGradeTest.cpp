@@ -16,7 +16,7 @@ TEST (EarModelGrade, AnIdenticalTestIsIdenticalWithNoDifferenceAtAll)
     const Channels x = musicLike (threeSeconds, 2);
     EarModel model;
     const WindowGrade g = gradeOf (model, x, x);
-    EXPECT_EQ (g.status, std::uint32_t (WindowStatus::identical));
+    EXPECT_EQ (g.status, WindowStatus::identical);
     EXPECT_EQ (g.odg, 0.0);
     EXPECT_EQ (g.frames, 140);
     EXPECT_EQ (g.firstFrame, 0);
@@ -72,7 +72,7 @@ TEST (EarModelGrade, MoreNoiseGradesWorse)
     {
         EarModel model;
         const WindowGrade g = gradeOf (model, x, withNoise (x, snr));
-        EXPECT_EQ (g.status, std::uint32_t (WindowStatus::scored)) << snr;
+        EXPECT_EQ (g.status, WindowStatus::scored) << snr;
         EXPECT_GE (g.odg, -4.0) << snr;
         EXPECT_LE (g.odg, 0.2) << snr;
         EXPECT_LT (g.odg, previous) << snr;
@@ -87,7 +87,7 @@ TEST (EarModelGrade, ACopyOneHopLateGradesWorseThanTheCopy)
     EarModel exact, late;
     const WindowGrade a = gradeOf (exact, x, x);
     const WindowGrade b = gradeOf (late, x, delayed (x, 1024));
-    EXPECT_EQ (b.status, std::uint32_t (WindowStatus::scored));
+    EXPECT_EQ (b.status, WindowStatus::scored);
     EXPECT_LT (b.odg, a.odg);
     EXPECT_LT (b.odg, -1.0);
 }
@@ -99,7 +99,7 @@ TEST (EarModelGrade, AMonoWindowOfTwentyFramesHasNoModulationVariables)
     EarModel model;
     const WindowGrade g = gradeOf (model, x, withNoise (x, 30.0));
     EXPECT_EQ (g.frames, 20);
-    EXPECT_EQ (g.status, std::uint32_t (WindowStatus::notFinite));
+    EXPECT_EQ (g.status, WindowStatus::notFinite);
     EXPECT_TRUE (std::isnan (mov (g, Mov::winModDiff1)));
     EXPECT_TRUE (std::isnan (mov (g, Mov::avgModDiff1)));
     EXPECT_TRUE (std::isnan (mov (g, Mov::avgModDiff2)));

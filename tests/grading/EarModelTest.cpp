@@ -25,7 +25,7 @@ bool feedBoth (EarModel& model, const Channels& x, std::int64_t offset, std::int
 
 WindowStatus statusOf (const EarModel& model)
 {
-    return static_cast<WindowStatus> (model.result.status);
+    return model.result.status;
 }
 
 TEST (EarModelBands, AreTheStandardsOneHundredAndNineFromEightyHertzToEighteenKilohertz)

@@ -23,11 +23,11 @@ std::int64_t windowsOneByOne (std::int64_t frames48, std::int64_t hopFrames, std
 TEST (GradeResult, UnchangedSourceIsGradeFiveWithOdgZero)
 {
     GradeResult r;
-    r.reason = 9;
+    r.reason = MeasureReason::needNotAbove3;
     unchangedSourceGrade (44100, 7938000, r);
 
-    EXPECT_EQ (r.status, 1);
-    EXPECT_EQ (r.reason, 0);
+    EXPECT_EQ (r.status, GradeStatus::graded);
+    EXPECT_EQ (r.reason, MeasureReason::none);
     EXPECT_EQ (r.windowStatus, 2);
     EXPECT_EQ (r.grade, 5u);
     ASSERT_TRUE (r.worstOdg.present);

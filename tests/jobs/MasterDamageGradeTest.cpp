@@ -85,7 +85,7 @@ GradedMaster masterAndGrade (Source& source, const char* key)
     for (int step = 0; step < 400000 && s->hasWork() && made.reference.empty(); ++step)
     {
         s->run (1);
-        if (s->gradingHolder == nullptr || s->gradingHolder->grader.state != DamageGrader::grading)
+        if (s->gradingHolder == nullptr || s->gradingHolder->grader.state != DamageGrader::State::grading)
             continue;
         const DamageGrader& grader = s->gradingHolder->grader;
         if (grader.keptReference == nullptr)
@@ -117,7 +117,7 @@ double integratedLufs (const Planar& signal)
     tamblet::PcmSource pcm (48000.0, pointers, static_cast<std::int64_t> (signal[0].size()));
     std::atomic<bool> never { false };
     const tamblet::MeterRun run = tamblet::measureSource (never, pcm, nullptr);
-    EXPECT_TRUE (run.kind == tamblet::MeterRun::done && run.report.integratedLufs.has_value());
+    EXPECT_TRUE (run.kind == tamblet::MeterRun::Kind::done && run.report.integratedLufs.has_value());
     return run.report.integratedLufs.value_or (std::nan (""));
 }
 
@@ -149,7 +149,7 @@ double worstWindowOdg (const Planar& reference, const Planar& test)
         model.close();
         model.finish();
         const WindowGrade& g = model.result;
-        EXPECT_TRUE (g.status == std::uint32_t (WindowStatus::scored) || g.status == std::uint32_t (WindowStatus::identical));
+        EXPECT_TRUE (g.status == WindowStatus::scored || g.status == WindowStatus::identical);
         worst = std::isnan (worst) ? g.odg : std::min (worst, g.odg);
     }
     return worst;
@@ -172,7 +172,7 @@ TEST (MasterDamageGrade, MoreLimitingGradesWorseAndAgreesWithTheEarModelOnTheDel
         const GradedMaster m = masterAndGrade (source, key);
         ASSERT_FALSE (m.delivered.empty());
         ASSERT_FALSE (m.reference.empty());
-        ASSERT_EQ (m.grade.status, GradeResult::graded);
+        ASSERT_EQ (m.grade.status, GradeStatus::graded);
         ASSERT_TRUE (m.grade.worstOdg.present && m.grade.loudnessDifferenceLu.present);
 
         const double delivered = integratedLufs (m.delivered);

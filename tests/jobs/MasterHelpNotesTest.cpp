@@ -100,7 +100,7 @@ MadeMaster makeMaster (Source& source, const char* targetKey, bool asTheJobAsks 
     EXPECT_EQ (s->masterCount, 1u);
     if (s->masterCount == 1)
     {
-        made.graded = s->masters[0].result.grade.status == GradeResult::graded;
+        made.graded = s->masters[0].result.grade.status == GradeStatus::graded;
         made.inputs.master.grade = masternotes::gradeFiguresOf (s->masters[0].result.grade);
     }
     return made;

@@ -207,7 +207,7 @@ double measuredLufs (const std::vector<std::vector<float>>& channels, double rat
     tamblet::PcmSource pcm (rate, pointers, channels.empty() ? 0 : static_cast<std::int64_t> (channels[0].size()));
     std::atomic<bool> never { false };
     const tamblet::MeterRun m = tamblet::measureSource (never, pcm, nullptr);
-    return m.kind == tamblet::MeterRun::done && m.report.integratedLufs ? *m.report.integratedLufs : nan;
+    return m.kind == tamblet::MeterRun::Kind::done && m.report.integratedLufs ? *m.report.integratedLufs : nan;
 }
 
 bool isPassLine (const vantrel::session::LogLine& line)
@@ -382,7 +382,7 @@ TEST (MasterJob, ACurve4MasterReachesItsLevelAtItsCeilingAndReportsItsPcm)
     tamblet::PcmSource pcm (r.master->sampleRate, pointers, static_cast<std::int64_t> (r.master->channels[0].size()));
     std::atomic<bool> never { false };
     const tamblet::MeterRun m = tamblet::measureSource (never, pcm, nullptr);
-    ASSERT_TRUE (m.kind == tamblet::MeterRun::done && m.report.integratedLufs && m.report.truePeakDbtp);
+    ASSERT_TRUE (m.kind == tamblet::MeterRun::Kind::done && m.report.integratedLufs && m.report.truePeakDbtp);
     // The true-peak ceiling holds this mix a little under the mode's level, and its notes say so.
     EXPECT_NEAR (*m.report.integratedLufs, -9.5, 0.3);
     const auto integrated = std::find_if (r.master->readings.begin(), r.master->readings.end(),

@@ -89,7 +89,7 @@ TEST (MasterPoolSearches, AServiceMasterDamagedPastItsLimitIsTakenAgainQuieter)
     tamblet::PcmSource pcm (kept.sampleRate, pointers, static_cast<std::int64_t> (kept.channels[0].size()));
     std::atomic<bool> never { false };
     const tamblet::MeterRun m = tamblet::measureSource (never, pcm, nullptr);
-    ASSERT_TRUE (m.kind == tamblet::MeterRun::done && m.report.integratedLufs.has_value());
+    ASSERT_TRUE (m.kind == tamblet::MeterRun::Kind::done && m.report.integratedLufs.has_value());
     EXPECT_NEAR (*m.report.integratedLufs, kept.integratedLufs, 0.1);
 }
 

@@ -60,27 +60,28 @@ TEST (MasterRecords, AbsentFiguresAreNaNAndNoResultHasAPointOrAMaster)
 TEST (MasterRecords, DamageIsMinusTheOdgWithinZeroToFour)
 {
     using vantrel::session::GradeResult;
+    using vantrel::session::GradeStatus;
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double inf = std::numeric_limits<double>::infinity();
     struct Case
     {
-        std::uint8_t status;
+        GradeStatus status;
         bool present;
         double odg;
         double damage; // NaN: not a damage
     };
     const Case cases[] = {
-        { GradeResult::graded, true, -5.0, 4.0 },
-        { GradeResult::graded, true, 0.2, 0.0 },
-        { GradeResult::graded, true, -1.5, 1.5 },
-        { GradeResult::graded, true, -4.0, 4.0 },
-        { GradeResult::graded, true, 0.0, 0.0 },
-        { GradeResult::graded, true, -inf, nan },
-        { GradeResult::graded, true, nan, nan },
-        { GradeResult::graded, false, -2.0, nan },
-        { GradeResult::notGraded, true, -2.0, nan },
-        { 0, true, -2.0, nan },
-        { 3, true, -2.0, nan },
+        { GradeStatus::graded, true, -5.0, 4.0 },
+        { GradeStatus::graded, true, 0.2, 0.0 },
+        { GradeStatus::graded, true, -1.5, 1.5 },
+        { GradeStatus::graded, true, -4.0, 4.0 },
+        { GradeStatus::graded, true, 0.0, 0.0 },
+        { GradeStatus::graded, true, -inf, nan },
+        { GradeStatus::graded, true, nan, nan },
+        { GradeStatus::graded, false, -2.0, nan },
+        { GradeStatus::notGraded, true, -2.0, nan },
+        { GradeStatus::pending, true, -2.0, nan },
+        { GradeStatus::stopped, true, -2.0, nan },
     };
     for (const Case& c : cases)
     {

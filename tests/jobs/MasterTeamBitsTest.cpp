@@ -166,7 +166,7 @@ TEST_P (MasterTeamBits, ATeamOfFourOrFifteenMastersAndGradesToTheBitsOfOneThread
         EXPECT_LT (peak.value, -0.5 + gain.value - 1.0);
         EXPECT_EQ (alone.headline[SearchEndResults::loudnessRange].valid, 1);
     }
-    ASSERT_EQ (alone.grade.status, GradeResult::graded);
+    ASSERT_EQ (alone.grade.status, GradeStatus::graded);
     ASSERT_TRUE (alone.grade.worstOdg.present);
     EXPECT_EQ (alone.grade.gradedWindows, 2u);
 

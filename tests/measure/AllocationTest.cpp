@@ -234,7 +234,7 @@ TEST (Allocation, TheSessionMeasurementAllocatesOnlyWhilePreparing)
     s.measurement = std::make_unique<vantrel::session::MeasureState>();
     for (int step = 0; step < 3; ++step)
         vantrel::session::measureSignal (s);
-    ASSERT_EQ (s.measurement->state, 3u);
+    ASSERT_EQ (s.measurement->state, vantrel::session::MeasureState::Step::feeding);
 
     CountAllocations during;
     for (int step = 0; step < 100000 && s.measurementPasses == 0; ++step)

@@ -97,7 +97,7 @@ TEST (ClipRunAnalyzer, ConfirmsAFullScaleClipOfTenSamplesAtEitherPolarity)
         const auto a = analyse ({ x });
         ASSERT_EQ (a->runs.size(), 1u) << level;
         const auto& run = a->runs[0];
-        EXPECT_EQ (run.kind, 1);
+        EXPECT_EQ (run.kind, StoredClipRun::Kind::confirmedByShape);
         EXPECT_EQ (run.polarity, polarity);
         EXPECT_EQ (run.length, 10u);
         EXPECT_EQ (run.start, 1009u);
@@ -123,8 +123,8 @@ TEST (ClipRunAnalyzer, AShortTopCountsOnlyAtALevelConfirmedBefore)
     addPlateau (after, top16, 2);
     const auto a = analyse ({ after });
     ASSERT_EQ (a->runs.size(), 2u);
-    EXPECT_EQ (a->runs[0].kind, 1);
-    EXPECT_EQ (a->runs[1].kind, 2);
+    EXPECT_EQ (a->runs[0].kind, StoredClipRun::Kind::confirmedByShape);
+    EXPECT_EQ (a->runs[1].kind, StoredClipRun::Kind::repeatedAtLevel);
     EXPECT_EQ (a->runs[1].length, 2u);
     EXPECT_EQ (a->analyzer.channelState (0)->clippedSamples, 12u);
 }
@@ -158,7 +158,7 @@ TEST (ClipRunAnalyzer, ANaNEndsARunAndIsCountedApart)
     EXPECT_EQ (a->runs[1].length, 5u);
     EXPECT_EQ (a->runs[2].start, flatStart + 6);
     EXPECT_EQ (a->runs[2].length, 4u);
-    EXPECT_EQ (a->runs[1].kind, 2);
+    EXPECT_EQ (a->runs[1].kind, StoredClipRun::Kind::repeatedAtLevel);
     const auto* ch = a->analyzer.channelState (0);
     EXPECT_EQ (ch->nonFiniteSamples, 1u);
     EXPECT_EQ (ch->finiteSamples, x.size() - 1);

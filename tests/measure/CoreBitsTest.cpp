@@ -51,7 +51,7 @@ struct Fnv1a
     void add (std::int64_t i) { bytes (&i, sizeof i); }
     void add (const OptionalReading& r)
     {
-        add (static_cast<std::int64_t> (r.valid * 256 + r.reason));
+        add (static_cast<std::int64_t> (r.valid * 256 + static_cast<std::uint8_t> (r.reason)));
         if (r.valid != 0)
             add (r.value);
     }

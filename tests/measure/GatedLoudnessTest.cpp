@@ -43,7 +43,7 @@ Channels noiseBursts (double sampleRate, int channels, int bursts, double amplit
     return out;
 }
 
-void expectReason (const OptionalReading& r, std::uint8_t reason, const char* name)
+void expectReason (const OptionalReading& r, TracesReason reason, const char* name)
 {
     EXPECT_EQ (r.valid, 0) << name;
     EXPECT_EQ (r.reason, reason) << name;
@@ -120,11 +120,11 @@ TEST (GatedLoudness, TooShortForAGatingBlock)
     const auto t = analyseTraces (sine (rate, 2, 0.3, 1000.0, -20.0), rate);
     ASSERT_NE (t, nullptr);
     const auto& s = t->summary;
-    expectReason (s.integratedLufs, 6, "integrated");
-    EXPECT_EQ (measureReasonOf (s.integratedLufs.reason), MeasureReason::tooShort);
+    expectReason (s.integratedLufs, TracesReason::noGatingBlock, "integrated");
+    EXPECT_EQ (measureReasonOf (static_cast<std::uint8_t> (s.integratedLufs.reason)), MeasureReason::tooShort);
     for (const auto* r : { &s.shortTermP10, &s.shortTermP50, &s.shortTermP95, &s.shortTermSpreadLu, &s.lraLu })
-        expectReason (*r, 6, "short-term");
-    expectReason (s.plrDb, 6, "plr");
+        expectReason (*r, TracesReason::noGatingBlock, "short-term");
+    expectReason (s.plrDb, TracesReason::noGatingBlock, "plr");
     EXPECT_EQ (s.truePeakDbtp.valid, 1);
     EXPECT_EQ (s.shortTermObservations, 0);
 }
@@ -134,13 +134,13 @@ TEST (GatedLoudness, BelowTheAbsoluteGateThroughout)
     const auto t = analyseTraces (sine (rate, 2, 5.0, 1000.0, -80.0), rate);
     ASSERT_NE (t, nullptr);
     const auto& s = t->summary;
-    expectReason (s.integratedLufs, 3, "integrated");
+    expectReason (s.integratedLufs, TracesReason::noSignal, "integrated");
     EXPECT_EQ (measureReasonOf (3), MeasureReason::noSignal);
     EXPECT_EQ (t->integrated, -120.0);
     EXPECT_EQ (s.shortTermGatedObservations, 0);
     EXPECT_EQ (s.shortTermObservations, 21);
-    expectReason (s.shortTermP50, 7, "p50");
-    expectReason (s.lraLu, 7, "lra");
+    expectReason (s.shortTermP50, TracesReason::tooFewGated, "p50");
+    expectReason (s.lraLu, TracesReason::tooFewGated, "lra");
 }
 
 TEST (GatedLoudness, HistogramQuantileTakesTheBinOfTheRank)
@@ -167,7 +167,7 @@ TEST (GatedLoudness, OneNaNSpoilsEveryLoudnessReading)
     const auto& s = t->summary;
     for (const auto* r : { &s.truePeakDbtp, &s.integratedLufs, &s.plrDb, &s.lraLu, &s.shortTermP10, &s.shortTermP50,
                            &s.shortTermP95, &s.shortTermSpreadLu, &s.infraLowFraction, &s.channel[0].infraLowFraction })
-        expectReason (*r, 9, "loudness");
+        expectReason (*r, TracesReason::nonFiniteInput, "loudness");
     EXPECT_EQ (measureReasonOf (9), MeasureReason::nonFinite);
     EXPECT_EQ (s.samplePeak.valid, 1);
     EXPECT_EQ (s.rms.valid, 1);
@@ -196,8 +196,8 @@ TEST (GatedLoudness, StereoReadings)
     std::fill (leftOnly[1].begin(), leftOnly[1].end(), 0.0f);
     const auto l = analyseTraces (leftOnly, rate);
     ASSERT_NE (l, nullptr);
-    expectReason (l->summary.stereoCorrelation, 3, "correlation");
-    expectReason (l->summary.stereoBalanceDb, 3, "balance");
+    expectReason (l->summary.stereoCorrelation, TracesReason::noSignal, "correlation");
+    expectReason (l->summary.stereoBalanceDb, TracesReason::noSignal, "balance");
     EXPECT_NEAR (l->summary.stereoSideToMidRatio.value, 1.0, 1e-12);
 }
 
@@ -208,8 +208,8 @@ TEST (GatedLoudness, MonoStereoReadingsAreUnsupported)
     ASSERT_NE (t, nullptr);
     for (const auto* r : { &t->summary.stereoCorrelation, &t->summary.stereoBalanceDb, &t->summary.stereoSideToMidRatio })
     {
-        expectReason (*r, 1, "stereo");
-        EXPECT_EQ (measureReasonOf (r->reason), MeasureReason::unsupported);
+        expectReason (*r, TracesReason::singleChannel, "stereo");
+        EXPECT_EQ (measureReasonOf (static_cast<std::uint8_t> (r->reason)), MeasureReason::unsupported);
     }
 
     RecordingSink list;
@@ -275,7 +275,7 @@ TEST (GatedLoudness, BudgetsCutTheWorkWithoutChangingIt)
     EXPECT_FALSE (gatedLoudness (*t, 0));
     EXPECT_FALSE (gatedLoudness (*t, -5));
     EXPECT_FALSE (gatedLoudness (*t, 1000000));
-    EXPECT_EQ (t->phase, 1);
+    EXPECT_EQ (t->phase, LoudnessTraces::Phase::tailWindow);
     EXPECT_TRUE (gatedLoudness (*t, 1000000));
     EXPECT_TRUE (gatedLoudness (*t, 0));
     EXPECT_EQ (t->finished, 1);

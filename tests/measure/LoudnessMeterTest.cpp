@@ -20,7 +20,7 @@ LoudnessReport measure (const Channels& channels, double rate)
     PcmSource source (rate, pointers, static_cast<std::int64_t> (channels[0].size()));
     std::atomic<bool> flag { false };
     auto run = measureSource (flag, source, nullptr);
-    EXPECT_EQ (run.kind, MeterRun::done) << run.message;
+    EXPECT_EQ (run.kind, MeterRun::Kind::done) << run.message;
     return run.report;
 }
 } // namespace

@@ -149,7 +149,7 @@ TEST (Measurer, ReadFailureCountsTheFramesBeforeTheFailingBlock)
         ScriptedSource source (signal, 44100.0, 44100, failOn);
         std::atomic<bool> flag { false };
         const auto run = measureSource (flag, source, nullptr);
-        EXPECT_EQ (run.kind, MeterRun::readFailure);
+        EXPECT_EQ (run.kind, MeterRun::Kind::readFailure);
         EXPECT_EQ (run.message, "the source failed to read after " + std::to_string (frames) + " frames");
         EXPECT_EQ (run.framesRead, frames);
     }
@@ -271,7 +271,7 @@ TEST (Measurer, SourceWithoutLengthIsNeverObserved)
         RecordingObserver observer;
         std::atomic<bool> flag { false };
         const auto run = measureSource (flag, source, &observer);
-        EXPECT_EQ (run.kind, MeterRun::done);
+        EXPECT_EQ (run.kind, MeterRun::Kind::done);
         EXPECT_TRUE (observer.fractions.empty());
         EXPECT_EQ (run.report.momentary.size(), 10u);
     }
@@ -287,7 +287,7 @@ TEST (Measurer, DeclaredLengthNeitherLosesBlocksNorReservesTheWorld)
         std::atomic<bool> flag { false };
         return measureSource (flag, source, nullptr);
     }();
-    ASSERT_EQ (honest.kind, MeterRun::done);
+    ASSERT_EQ (honest.kind, MeterRun::Kind::done);
 
     for (std::int64_t declared : { std::int64_t { 48000 }, std::int64_t { 2000000000 } * 4800 })
     {
@@ -295,7 +295,7 @@ TEST (Measurer, DeclaredLengthNeitherLosesBlocksNorReservesTheWorld)
         RecordingObserver observer;
         std::atomic<bool> flag { false };
         const auto run = measureSource (flag, source, &observer);
-        ASSERT_EQ (run.kind, MeterRun::done) << run.message;
+        ASSERT_EQ (run.kind, MeterRun::Kind::done) << run.message;
         EXPECT_EQ (*run.report.integratedLufs, *honest.report.integratedLufs);
         EXPECT_EQ (*run.report.lraLu, *honest.report.lraLu);
         EXPECT_LE (observer.fractions.back(), 1.0);

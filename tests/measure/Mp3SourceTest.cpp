@@ -333,7 +333,7 @@ TEST (Mpg123AudioFormat, RandomBytesAreNotAudio)
         writeBytes (path, bytes);
         const auto opened = f.factory.open (path);
         EXPECT_EQ (opened.source, nullptr) << size;
-        EXPECT_EQ (opened.kind, OpenedSource::notAudio) << size;
+        EXPECT_EQ (opened.kind, OpenedSource::Kind::notAudio) << size;
         EXPECT_EQ (opened.error, notAudioText) << size;
     }
     // A WAV file named .mp3 is not MPEG audio either.

@@ -39,7 +39,7 @@ TEST (SignalFacts, AllZeroInputIsSilenceEverywhere)
     EXPECT_EQ (s.leadingSilenceValid, 1);
     EXPECT_EQ (s.trailingSilenceValid, 1);
     EXPECT_EQ (s.tailWindowSamples, 4800);
-    EXPECT_EQ (s.rms.reason, 3);
+    EXPECT_EQ (s.rms.reason, TracesReason::noSignal);
 }
 
 TEST (SignalFacts, OneSampleInSilence)
@@ -60,7 +60,7 @@ TEST (SignalFacts, OneSampleInSilence)
     EXPECT_EQ (s.silenceEdges, 4);
     EXPECT_EQ (s.channel[0].lastSignalSample.value, 0.5);
     EXPECT_EQ (s.channel[0].lastSample.value, 0.0);
-    EXPECT_EQ (s.tailEnergyRatio.reason, 5); // a one-frame programme is shorter than the window
+    EXPECT_EQ (s.tailEnergyRatio.reason, TracesReason::shorterThanTail); // a one-frame programme is shorter than the window
 }
 
 TEST (SignalFacts, TheFloorItselfIsSilent)
@@ -108,7 +108,7 @@ TEST (SignalFacts, NonFiniteSilenceMakesTheEdgesInvalid)
     ASSERT_NE (t, nullptr);
     const auto& s = t->summary;
     EXPECT_EQ (s.leadingSilenceValid, 0);
-    EXPECT_EQ (s.leadingSilenceReason, 9);
+    EXPECT_EQ (s.leadingSilenceReason, TracesReason::nonFiniteInput);
     EXPECT_EQ (s.trailingSilenceValid, 1);
     EXPECT_EQ (s.nonFiniteInputSamples, 1);
     EXPECT_EQ (s.channel[0].nonFiniteSamples, 1);
@@ -122,7 +122,7 @@ TEST (SignalFacts, NonFiniteSilenceMakesTheEdgesInvalid)
     ASSERT_NE (u, nullptr);
     EXPECT_EQ (u->summary.leadingSilenceValid, 1);
     EXPECT_EQ (u->summary.trailingSilenceValid, 0);
-    EXPECT_EQ (u->summary.trailingSilenceReason, 9);
+    EXPECT_EQ (u->summary.trailingSilenceReason, TracesReason::nonFiniteInput);
 }
 
 TEST (SignalFacts, StereoIdentityCounts)
@@ -184,8 +184,8 @@ TEST (SignalFacts, ChannelsNotGivenCountAsAbsent)
     EXPECT_EQ (t->summary.channel[1].absentSamples, 4800);
     EXPECT_EQ (t->summary.channel[0].absentSamples, 0);
     EXPECT_EQ (t->summary.stereoFrames, 0);
-    EXPECT_EQ (t->summary.channel[1].samplePeak.reason, 3);
-    EXPECT_EQ (t->summary.channel[1].lastSample.reason, 4);
+    EXPECT_EQ (t->summary.channel[1].samplePeak.reason, TracesReason::noSignal);
+    EXPECT_EQ (t->summary.channel[1].lastSample.reason, TracesReason::noFiniteSample);
 }
 
 TEST (SignalFacts, ProcessRefusesWhatDoesNotFit)

@@ -58,7 +58,7 @@ TEST (FileSource, ReadsExactlyWhatRemains)
     JuceSourceFactory factory;
     auto opened = factory.open (path);
     ASSERT_NE (opened.source, nullptr) << opened.error;
-    EXPECT_EQ (opened.kind, 0);
+    EXPECT_EQ (opened.kind, OpenedSource::Kind::opened);
     EXPECT_EQ (opened.source->format().frames, 441);
     std::vector<float> l (1000), r (1000);
     float* out[] = { l.data(), r.data() };
@@ -170,7 +170,7 @@ double integratedOf (AudioSource& source)
 {
     std::atomic<bool> flag { false };
     const auto run = measureSource (flag, source, nullptr);
-    EXPECT_EQ (run.kind, MeterRun::done) << run.message;
+    EXPECT_EQ (run.kind, MeterRun::Kind::done) << run.message;
     return run.report.integratedLufs.value_or (-999.0);
 }
 } // namespace
@@ -204,7 +204,7 @@ TEST (OpusAudioFormat, RefusesWhatIsNotOpus)
     JuceSourceFactory factory;
     const auto opened = factory.open (path);
     EXPECT_EQ (opened.source, nullptr);
-    EXPECT_EQ (opened.kind, 2);
+    EXPECT_EQ (opened.kind, OpenedSource::Kind::notAudio);
     EXPECT_EQ (opened.error, "not audio this build can read (WAV, AIFF, FLAC, MP3, Ogg Vorbis, Opus (.opus))");
 }
 

@@ -88,7 +88,7 @@ TEST (Surround, WavChannelsAreWeightedByTheirRoles)
     {
         TempFolder folder;
         const auto run = measureFile (wavWith (folder, c.channels, c.toned, c.peakDbfs, c.mask));
-        ASSERT_EQ (run.kind, MeterRun::done) << c.name << ": " << run.message;
+        ASSERT_EQ (run.kind, MeterRun::Kind::done) << c.name << ": " << run.message;
         const auto& r = run.report;
         EXPECT_EQ (r.channels, c.channels) << c.name;
         // True peak is not weighted: every case shows its sine's peak.

@@ -59,7 +59,7 @@ std::unique_ptr<MasterRun> runFor (std::uint64_t buckets)
 TEST (LandingReport, ANewReportHasKindFourAndNothingElse)
 {
     const LandingReport report;
-    EXPECT_EQ (report.kind, 4);
+    EXPECT_EQ (report.kind, LandingOutcome::Kind::otherEnd);
     EXPECT_EQ (report.deliverPcm, 0);
     EXPECT_EQ (report.wall, 0);
     EXPECT_EQ (report.readingPasses, 0u);
@@ -71,10 +71,12 @@ TEST (LandingReport, BeginTakesTheOutcomeAndAsksForTheOutputUnlessTheSearchFaile
     struct Case
     {
         std::int32_t status;
-        std::uint8_t kind;
+        LandingOutcome::Kind kind;
         std::uint8_t deliver;
     };
-    const Case cases[] = { { 0, 0, 1 }, { 1, 1, 1 }, { 4, 2, 1 }, { 5, 4, 1 }, { 9, 5, 0 }, { 8, 6, 0 }, { 6, 6, 0 } };
+    using K = LandingOutcome::Kind;
+    const Case cases[] = { { 0, K::solved, 1 },    { 1, K::unreachable, 1 }, { 4, K::passLimit, 1 }, { 5, K::otherEnd, 1 },
+                           { 9, K::cancelled, 0 }, { 8, K::failed, 0 },      { 6, K::failed, 0 } };
     for (const Case& c : cases)
     {
         auto search = endedSearch (c.status);
@@ -105,14 +107,14 @@ TEST (LandingReport, BeginRefusesWithoutAPassRecordStoreOrForAnOutcomeThatCannot
     auto search = endedSearch (0);
     MasterRun bare;
     LandingReport report;
-    report.kind = 0;
+    report.kind = LandingOutcome::Kind::solved;
     EXPECT_FALSE (beginLandingReport (*search, 0, 0, bare, report));
-    EXPECT_EQ (report.kind, 4);
+    EXPECT_EQ (report.kind, LandingOutcome::Kind::otherEnd);
 
     auto run = runFor (4);
     search->last.gainDb = std::nan ("");
     EXPECT_FALSE (beginLandingReport (*search, 0, 0, *run, report));
-    EXPECT_EQ (report.kind, 4);
+    EXPECT_EQ (report.kind, LandingOutcome::Kind::otherEnd);
 }
 
 TEST (LandingReport, StepsCopyTheTracesAtMostABudgetAPass)

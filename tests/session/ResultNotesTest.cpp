@@ -34,7 +34,7 @@ SearchEndResults delivered (double lufs, double target, std::uint8_t mode = 0)
 TEST (ResultNotes, ASolvedLandingReadsWithTargetAndTolerance)
 {
     LandingOutcome outcome;
-    outcome.kind = LandingOutcome::solved;
+    outcome.kind = LandingOutcome::Kind::solved;
     const auto m = landingMessage (delivered (-14.04, -14.0), outcome, 0.5, LandingFigures {});
     ASSERT_TRUE (m.has_value());
     EXPECT_EQ (m->id, messageId::masterLandingSolved);
@@ -45,8 +45,8 @@ TEST (ResultNotes, TheLandingNoteFollowsTheOutcome)
 {
     struct Case
     {
-        std::uint8_t kind;
-        std::uint8_t limitKind;
+        LandingOutcome::Kind kind;
+        LandingOutcome::LimitKind limitKind;
         std::uint8_t wall;
         double budget;
         double take;
@@ -55,21 +55,21 @@ TEST (ResultNotes, TheLandingNoteFollowsTheOutcome)
         std::uint16_t term;
     };
     const Case cases[] = {
-        { LandingOutcome::unreachable, 2, 0, none, none, 0, messageId::masterLandingUnreachable, 129 },
-        { LandingOutcome::unreachable, 1, 0, 1.5, none, 0, messageId::masterLandingUnreachable, 128 },
-        { LandingOutcome::unreachable, 9, 0, 1.5, none, 0, messageId::masterLandingUnreachable, 127 },
-        { LandingOutcome::unreachable, 2, 0, 1.5, none, 0, messageId::masterLandingBudget, 0 },
-        { LandingOutcome::unreachable, 2, 0, 1.5, 1.52, 0, messageId::masterLandingOverBudget, 0 },
-        { LandingOutcome::unreachable, 2, 1, 1.5, 1.52, 0, messageId::masterLandingWall, 0 },
-        { LandingOutcome::passLimit, 0, 0, none, none, 0, messageId::masterLandingPassLimit, 0 },
-        { LandingOutcome::between, 0, 0, none, none, 0, 0, 0 },
-        { LandingOutcome::failed, 0, 0, none, none, 0, messageId::masterLandingFailed, 0 },
-        { LandingOutcome::otherEnd, 0, 0, none, none, 0, 0, 0 },
-        { LandingOutcome::cancelled, 0, 0, none, none, 0, 0, 0 },
+        { LandingOutcome::Kind::unreachable, LandingOutcome::LimitKind::limiter, 0, none, none, 0, messageId::masterLandingUnreachable, 129 },
+        { LandingOutcome::Kind::unreachable, LandingOutcome::LimitKind::truePeak, 0, 1.5, none, 0, messageId::masterLandingUnreachable, 128 },
+        { LandingOutcome::Kind::unreachable, static_cast<LandingOutcome::LimitKind> (9), 0, 1.5, none, 0, messageId::masterLandingUnreachable, 127 },
+        { LandingOutcome::Kind::unreachable, LandingOutcome::LimitKind::limiter, 0, 1.5, none, 0, messageId::masterLandingBudget, 0 },
+        { LandingOutcome::Kind::unreachable, LandingOutcome::LimitKind::limiter, 0, 1.5, 1.52, 0, messageId::masterLandingOverBudget, 0 },
+        { LandingOutcome::Kind::unreachable, LandingOutcome::LimitKind::limiter, 1, 1.5, 1.52, 0, messageId::masterLandingWall, 0 },
+        { LandingOutcome::Kind::passLimit, LandingOutcome::LimitKind::none, 0, none, none, 0, messageId::masterLandingPassLimit, 0 },
+        { LandingOutcome::Kind::between, LandingOutcome::LimitKind::none, 0, none, none, 0, 0, 0 },
+        { LandingOutcome::Kind::failed, LandingOutcome::LimitKind::none, 0, none, none, 0, messageId::masterLandingFailed, 0 },
+        { LandingOutcome::Kind::otherEnd, LandingOutcome::LimitKind::none, 0, none, none, 0, 0, 0 },
+        { LandingOutcome::Kind::cancelled, LandingOutcome::LimitKind::none, 0, none, none, 0, 0, 0 },
         // A curve-4 master reads "reached" or the wall, never the solved landing.
-        { LandingOutcome::solved, 0, 0, none, none, 13, messageId::masterLandingReached, 0 },
-        { LandingOutcome::unreachable, 2, 1, none, none, 16, messageId::masterLandingWall, 0 },
-        { LandingOutcome::failed, 0, 0, none, none, 14, messageId::masterLandingFailed, 0 },
+        { LandingOutcome::Kind::solved, LandingOutcome::LimitKind::none, 0, none, none, 13, messageId::masterLandingReached, 0 },
+        { LandingOutcome::Kind::unreachable, LandingOutcome::LimitKind::limiter, 1, none, none, 16, messageId::masterLandingWall, 0 },
+        { LandingOutcome::Kind::failed, LandingOutcome::LimitKind::none, 0, none, none, 14, messageId::masterLandingFailed, 0 },
     };
     for (const Case& c : cases)
     {
@@ -91,7 +91,7 @@ TEST (ResultNotes, TheLandingNoteFollowsTheOutcome)
         EXPECT_FALSE (english (*m).empty());
     }
     LandingOutcome between;
-    between.kind = LandingOutcome::between;
+    between.kind = LandingOutcome::Kind::between;
     between.below = { -14.6, true };
     between.above = { -13.3, true };
     const auto m = landingMessage (delivered (-15.0, -14.0), between, 0.5, LandingFigures {});
@@ -184,7 +184,7 @@ TEST (ResultNotes, TheWallDetailShowsTheSlopeWithThreeDecimalsAndTheP95WithTwo)
 TEST (ResultNotes, TheDamageNoteNamesTheGradeOrWhyThereIsNone)
 {
     GradeResult g;
-    g.status = GradeResult::graded;
+    g.status = GradeStatus::graded;
     g.worstStartSeconds = { 12.4, true };
     g.belowFloorShare = { 0.25, true };
     g.gradedWindows = 8;
@@ -202,8 +202,8 @@ TEST (ResultNotes, TheDamageNoteNamesTheGradeOrWhyThereIsNone)
     EXPECT_EQ (english (m), "Damage: annoying \u2014 the worst place starts at 12\u00a0s; heard in 25% of the windows graded (windows graded: 8 of 11).")
         << english (m);
     GradeResult none;
-    none.status = GradeResult::notGraded;
-    none.reason = 4;
+    none.status = GradeStatus::notGraded;
+    none.reason = MeasureReason::tooShort;
     m = damageMessage (none);
     EXPECT_EQ (m.id, messageId::masterDamageUnmeasured);
     EXPECT_EQ (m.arguments[0].termId, 85);
@@ -227,7 +227,7 @@ TEST (ResultNotes, TheRangeNoteComparesInputAndMasterOrSaysWhyNot)
     EXPECT_EQ (m.arguments[2].signStyle, SignStyle::explicitSign);
     EXPECT_FALSE (english (m).empty());
     c.percentValid = 0;
-    c.status = 7;
+    c.status = MeasureReason::noSignal;
     m = lraChangeMessage (c);
     EXPECT_EQ (m.id, messageId::masterLraUnmeasured);
     EXPECT_EQ (m.arguments[0].termId, 88);
@@ -278,19 +278,19 @@ TEST (ResultNotes, StopReasonsGiveTheirHintsAndPeaksOverTheCeilingAreTold)
 {
     struct Case
     {
-        std::uint8_t kind;
+        CauseKind kind;
         int id;
         MessageUnit unit;
     };
     const Case cases[] = {
-        { 0, 0, MessageUnit::none },
-        { 1, messageId::masterHintSubBass, MessageUnit::percent },
-        { 2, messageId::masterHintPeaks, MessageUnit::db },
-        { 3, messageId::masterHintDark, MessageUnit::percent },
-        { 4, messageId::masterHintDemand, MessageUnit::lu },
-        { 5, messageId::masterHintGainRange, MessageUnit::db },
-        { 6, messageId::masterHintTruePeak, MessageUnit::dbtp },
-        { 9, messageId::masterHintDemand, MessageUnit::db },
+        { CauseKind::none, 0, MessageUnit::none },
+        { CauseKind::lowEnd, messageId::masterHintSubBass, MessageUnit::percent },
+        { CauseKind::peaks, messageId::masterHintPeaks, MessageUnit::db },
+        { CauseKind::dull, messageId::masterHintDark, MessageUnit::percent },
+        { CauseKind::otherwise, messageId::masterHintDemand, MessageUnit::lu },
+        { CauseKind::chosenGain, messageId::masterHintGainRange, MessageUnit::db },
+        { CauseKind::keptTruePeak, messageId::masterHintTruePeak, MessageUnit::dbtp },
+        { static_cast<CauseKind> (9), messageId::masterHintDemand, MessageUnit::db },
     };
     for (const Case& c : cases)
     {
@@ -308,7 +308,7 @@ TEST (ResultNotes, StopReasonsGiveTheirHintsAndPeaksOverTheCeilingAreTold)
         EXPECT_FALSE (english (*m).empty());
     }
     CauseSlot unknownValue;
-    unknownValue.kind = 2;
+    unknownValue.kind = CauseKind::peaks;
     EXPECT_FALSE (stopReasonMessage (unknownValue).has_value());
 
     SearchEndResults r = delivered (-14.0, -14.0);
@@ -371,7 +371,7 @@ TEST (ResultNotes, TheCurveLimiterNoteTellsThePlanTheTakeAndWhyItMissed)
     {
         std::uint8_t mode;
         std::uint8_t missed;
-        std::uint8_t reason;
+        CurveResult::StopReason reason;
         double plan;
         double taken;
         std::uint8_t lowered;
@@ -380,18 +380,18 @@ TEST (ResultNotes, TheCurveLimiterNoteTellsThePlanTheTakeAndWhyItMissed)
         const char* english;
     };
     const Case cases[] = {
-        { 6, 0, 0, 1.5, 1.62, 0, none, messageId::masterCurveLimiter, "Limiter: planned 1.50\u00a0dB, took 1.62\u00a0dB." },
-        { 10, 1, 2, 1.0, 2.4, 0, none, messageId::masterCurveLimiterCeiling,
+        { 6, 0, CurveResult::StopReason::onPlan, 1.5, 1.62, 0, none, messageId::masterCurveLimiter, "Limiter: planned 1.50\u00a0dB, took 1.62\u00a0dB." },
+        { 10, 1, CurveResult::StopReason::saturationAtCeiling, 1.0, 2.4, 0, none, messageId::masterCurveLimiterCeiling,
           "Limiter: planned 1.00\u00a0dB, took 2.40\u00a0dB \u2014 the saturation at its ceiling." },
-        { 6, 1, 5, 1.5, 0.3, 0, none, messageId::masterCurveLimiterMissed,
+        { 6, 1, CurveResult::StopReason::rendersSpent, 1.5, 0.3, 0, none, messageId::masterCurveLimiterMissed,
           "Limiter: planned 1.50\u00a0dB, took 0.30\u00a0dB \u2014 the plan was missed." },
-        { 6, 0, 0, none, 1.2, 0, none, 0, "" },
-        { 6, 0, 0, 1.5, none, 0, none, 0, "" },
-        { 14, 0, 3, none, 0.8, 0, none, messageId::masterCurve4Limiter, "Limiter: took 0.80\u00a0dB." },
-        { 14, 0, 3, none, 0.8, 1, 1.5, messageId::masterCurve4LimiterCapped,
+        { 6, 0, CurveResult::StopReason::onPlan, none, 1.2, 0, none, 0, "" },
+        { 6, 0, CurveResult::StopReason::onPlan, 1.5, none, 0, none, 0, "" },
+        { 14, 0, CurveResult::StopReason::saturationOff, none, 0.8, 0, none, messageId::masterCurve4Limiter, "Limiter: took 0.80\u00a0dB." },
+        { 14, 0, CurveResult::StopReason::saturationOff, none, 0.8, 1, 1.5, messageId::masterCurve4LimiterCapped,
           "Limiter: took 0.80\u00a0dB; the mode gives 2.25\u00a0dB, lowered so the pumping stays under 1.5\u00a0dB." },
-        { 14, 0, 3, none, 0.8, 1, none, messageId::masterCurve4Limiter, "Limiter: took 0.80\u00a0dB." },
-        { 14, 0, 3, none, none, 0, none, 0, "" },
+        { 14, 0, CurveResult::StopReason::saturationOff, none, 0.8, 1, none, messageId::masterCurve4Limiter, "Limiter: took 0.80\u00a0dB." },
+        { 14, 0, CurveResult::StopReason::saturationOff, none, none, 0, none, 0, "" },
     };
     for (const Case& c : cases)
     {

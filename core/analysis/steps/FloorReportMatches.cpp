@@ -25,7 +25,7 @@ bool madeWith (const ProgrammeFloorReport& r, const CrestSettings& t) noexcept
 
 bool floorReportMatches (const DeliveryStats& s, const ProgrammeFloorReport& r, const CrestSettings& t) noexcept
 {
-    if (s.status == deliveryFailed || s.noFrameLeftOut == 0)
+    if (s.status == DeliveryStatus::failed || s.noFrameLeftOut == 0)
         return false;
     if (r.droppedHops != 0 || r.nonFiniteSamples != 0 || r.invalidReason != CrestInvalidReason::none)
         return false;

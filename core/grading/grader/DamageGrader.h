@@ -10,6 +10,7 @@
 #include "core/grading/WindowGrade.h"
 #include "core/measure/CoreLoudnessMeter.h"
 #include "core/measure/LimiterWaves.h"
+#include "core/messages/MeasureReason.h"
 
 #include <array>
 #include <cstdint>
@@ -38,7 +39,7 @@ class WorkerTeam;
 struct DamageGrader
 {
     /** The states of a grading. */
-    enum State : std::uint8_t
+    enum class State : std::uint8_t
     {
         off = 0,        ///< never prepared
         rendering = 1,  ///< both renders made and metered
@@ -265,8 +266,8 @@ struct DamageGrader
     double inputScale = 1.0;                      ///< the reference input's attenuation past the chain's -60 dB
     std::uint8_t inputScaled = 0;
     std::uint8_t which = 0;                       ///< the meter being integrated: 0 master, 1 reference
-    std::uint8_t state = off;
-    std::uint8_t reason = 0;                      ///< a `MeasureReason` code, 0 when none
+    State state = State::off;
+    MeasureReason reason = MeasureReason::none;   ///< why the grading gave up, none while it has not
     std::uint32_t graded = 0;
     std::uint32_t belowFloor = 0;
     std::uint32_t ungraded = 0;
@@ -277,6 +278,22 @@ struct DamageGrader
     std::uint8_t sawOverRange = 0;                ///< an ungraded window was fed samples beyond ±8
 
 private:
+    // The steps of `prepare`, in its order. Forgets what an earlier preparation set up and marks
+    // the grading done with `unsupported` until the last step.
+    void forgetPreparation() noexcept;
+    // Whether the plan can be graded on this source: its slots and length, and channels of it.
+    bool takesSource (const float* const* sourceChannels, std::int64_t frames, std::int32_t channelCount) const noexcept;
+    // Both chains prepared for 48 kHz with the master's and the reference's settings and levels,
+    // restarted; false when one cannot be prepared or their latencies differ.
+    bool prepareChains (const StageSettings& params) noexcept;
+    // The meters, the slots' models, the resampler and the block buffers.
+    bool prepareMeasuring (std::int64_t windowFrames) noexcept;
+    // The kept renders or the batches, and the models the lanes or the dealt windows need; each
+    // left out when it cannot be had, so the grading falls back to fewer.
+    void bookRenders (bool keepRenders, std::int64_t windowFrames) noexcept;
+    // The limiter's waves for kept renders on a team, and the source's segment resamplers.
+    void prepareWaves() noexcept;
+
     // The block buffer set (0 source, 1 master, 2 reference) as channel rows.
     std::array<float*, 2> rows (std::int32_t set) noexcept;
     // Both chains and the resampler from the start, for the second pass over the source.

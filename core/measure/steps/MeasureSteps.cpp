@@ -89,10 +89,12 @@ void note (StepEvents& out, std::uint32_t itemId, std::uint16_t message) noexcep
     SessionEvent::setMessage (e.note, makeMessage (message));
 }
 
-// States 0 to 2: one analyser, prepared only when the plan can run it and the budget takes it.
+// The first three steps: one analyser each, of the kinds 0 to 2 in that order, prepared only when
+// the plan can run it and the budget takes it.
 void prepareKind (Session& s, MeasureState& m, StepEvents& out) noexcept
 {
-    const std::uint8_t kind = static_cast<std::uint8_t> (m.state);
+    using Step = MeasureState::Step;
+    const std::uint8_t kind = m.state == Step::prepareLoudness ? 0 : m.state == Step::prepareClipRuns ? 1 : 2;
     const AnalysisFormat format = formatOf (s);
     const AnalysisSettings settings = analysisSettings (format);
     const AnalysisPlan plan = analysisPlan (format, settings);
@@ -180,7 +182,7 @@ void prepareKind (Session& s, MeasureState& m, StepEvents& out) noexcept
     }
     if (prepared)
         m.memoryCharged = saturatingAdd (m.memoryCharged, charge);
-    ++m.state;
+    m.state = kind == 0 ? Step::prepareClipRuns : kind == 1 ? Step::prepareTraces : Step::feeding;
 }
 
 void handOverClips (MeasureState& m, const ClipRunAnalyzer& clips, SessionEvent& e) noexcept
@@ -241,7 +243,7 @@ void feedBlock (Session& s, MeasureState& m, SessionEvent& e) noexcept
         }
         else if (LoudnessTraces* traces = s.analyzers->traces())
         {
-            if (traces->ready == 0 || traces->finished != 0 || traces->phase != 0 || traces->channels < channels)
+            if (traces->ready == 0 || traces->finished != 0 || traces->phase != LoudnessTraces::Phase::notBegun || traces->channels < channels)
                 tuningTrap();
             const auto slice = static_cast<std::uint64_t> (std::max (traces->blockLength, 1));
             for (std::uint64_t done = 0; done < n;)
@@ -311,16 +313,16 @@ void feedingStep (Session& s, MeasureState& m, StepEvents& out) noexcept
 
     if (clips != nullptr && m.clipsHandedOver < clips->storedCount)
         handOverClips (m, *clips, e);
-    else if (m.state == 3 && m.framesFed < s.frames)
+    else if (m.state == MeasureState::Step::feeding && m.framesFed < s.frames)
         feedBlock (s, m, e);
-    else if (m.state == 3)
+    else if (m.state == MeasureState::Step::feeding)
     {
         if (clips != nullptr && clips->ready != 0 && clips->finished == 0)
             clips->finish();
-        m.state = 4;
+        m.state = MeasureState::Step::handingOver;
     }
     else
-        m.state = 5;
+        m.state = MeasureState::Step::finishingTraces;
 
     refreshViews (s, m, clips);
     MeasurementBlock& b = e.measured;
@@ -331,7 +333,7 @@ void feedingStep (Session& s, MeasureState& m, StepEvents& out) noexcept
     b.runsFound = clips != nullptr ? clips->runsFound : 0;
     b.allRunsStored = clips == nullptr || clips->runsFound <= m.clipCapacity ? 1 : 0;
     b.tailFrames = m.framesFed % m.stepFrames;
-    b.feedingEnded = m.state == 5 ? 1 : 0;
+    b.feedingEnded = m.state == MeasureState::Step::finishingTraces ? 1 : 0;
 
     if (m.clipNotePosted == 0 && clips != nullptr && clips->runsFound != 0)
     {
@@ -399,7 +401,7 @@ void publishLoudness (Session& s, MeasureState& m, StepEvents& out) noexcept
 
     finishItem (s, 0, out);
     s.analyzers->drop (0);
-    m.state = 7;
+    m.state = MeasureState::Step::publishClipRuns;
 
     if (! done)
         note (out, s.analysisId, measureReasonMessageId (static_cast<std::uint8_t> (item.reason)));
@@ -465,7 +467,7 @@ void publishClipRuns (Session& s, MeasureState& m, StepEvents& out) noexcept
     }
     finishItem (s, 1, out);
     s.analyzers->drop (1);
-    m.state = 8;
+    m.state = MeasureState::Step::publishTraces;
     if (incomplete)
         note (out, s.analysisId, messageId::measurementCapacity);
 }
@@ -481,7 +483,7 @@ void publishTraces (Session& s, MeasureState& m, StepEvents& out) noexcept
     }
     finishItem (s, 2, out);
     s.analyzers->drop (2);
-    ++m.state;
+    m.state = MeasureState::Step::finished;
     s.measurementPasses = 1;
     placeStages (s);
 }
@@ -498,24 +500,25 @@ void finishMeasureItem (Session& s, std::uint32_t index) noexcept
 
 void measureSignal (Session& s) noexcept
 {
-    if (s.measurement == nullptr || s.analyzers == nullptr || s.measurement->state >= 9)
+    using Step = MeasureState::Step;
+    if (s.measurement == nullptr || s.analyzers == nullptr || s.measurement->state >= Step::finished)
         return;
     MeasureState& m = *s.measurement;
     StepEvents out;
 
-    if (m.state <= 2)
+    if (m.state <= Step::prepareTraces)
         prepareKind (s, m, out);
-    else if (m.state <= 4)
+    else if (m.state <= Step::handingOver)
         feedingStep (s, m, out);
-    else if (m.state == 5)
+    else if (m.state == Step::finishingTraces)
     {
         LoudnessTraces* traces = s.analyzers->traces();
         if (traces == nullptr || gatedLoudness (*traces, 1024))
-            m.state = 6;
+            m.state = Step::publishLoudness;
     }
-    else if (m.state == 6)
+    else if (m.state == Step::publishLoudness)
         publishLoudness (s, m, out);
-    else if (m.state == 7)
+    else if (m.state == Step::publishClipRuns)
         publishClipRuns (s, m, out);
     else
         publishTraces (s, m, out);
@@ -524,8 +527,8 @@ void measureSignal (Session& s) noexcept
     WorkStatus status;
     status.phase = measuringPhase;
     status.stamp = coreBuildIdentity().first;
-    status.fraction = m.state <= 4 ? (s.frames != 0 ? 0.1 * static_cast<double> (m.framesFed) / static_cast<double> (s.frames) : 0.0)
-                    : m.state <= 8 ? 0.15
+    status.fraction = m.state <= Step::handingOver ? (s.frames != 0 ? 0.1 * static_cast<double> (m.framesFed) / static_cast<double> (s.frames) : 0.0)
+                    : m.state <= Step::publishTraces ? 0.15
                                    : 0.2;
     status.unitsDone = capped (m.workSteps);
     status.unitsTotal = capped (saturatingAdd (saturatingAdd (m.clipCapacity, s.frames), 32));

@@ -179,7 +179,7 @@ bool fillSearch (const PlanInputs& in, MasterPlan& plan) noexcept
     q.grTraceBuckets = plan.grTraceBuckets;
     q.pumpingPoints = pumpingPoints;
     q.statisticCap = limiterBudgetDb (root, in.aim);
-    q.cappedStatistic = 1;
+    q.cappedStatistic = CappedStatistic::p95;
     q.limiterActiveInputDb = number (root, { "cost", "limiterActiveInputDb" });
     q.saturationLoudShare = number (root, { "saturation", "cut", "loudShare" });
     const NodeRef gate = at (root, { "landing", "onSourceGate" });
@@ -535,7 +535,7 @@ void planMemory (const PlanInputs& in, MasterPlan& plan) noexcept
         second = plan.search;
         second.aim = in.aim;
         second.statisticCap = inf;
-        second.cappedStatistic = 2;
+        second.cappedStatistic = CappedStatistic::maximum;
         second.cappedQuantile = 0.95;
         second.aimOverReferenceDb = in.aim - in.reference;
         second.capExtrapolation = 0;

@@ -137,7 +137,7 @@ void Session::stepDelivery() noexcept
     status.unitsDone = h.steps;
     status.unitsTotal = std::max (status.unitsTotal, h.steps == 0xFFFFFFFFu ? h.steps : h.steps + 1);
     status.fraction = std::min (static_cast<double> (h.steps) / static_cast<double> (status.unitsTotal), 0.99);
-    status.phase = h.grader.state == DamageGrader::rendering || h.grader.state == DamageGrader::measuring ? 8 : 9;
+    status.phase = h.grader.state == DamageGrader::State::rendering || h.grader.state == DamageGrader::State::measuring ? 8 : 9;
     const OptionalNumber detail = h.grader.progress();
     status.detail = detail.present ? detail.value : 0.0;
     status.hasDetail = detail.present ? 1 : 0;
@@ -190,7 +190,7 @@ void Session::finishDelivery (std::uint32_t index, std::uint8_t reason, bool pos
         else
         {
             record.result.grade = gradingHolder->grader.result();
-            record.result.grading = { record.result.grade.status, record.result.grade.reason };
+            record.result.grading = { static_cast<std::uint8_t> (record.result.grade.status), static_cast<std::uint8_t> (record.result.grade.reason) };
         }
         // The event tells what the record now holds.
         finished.deliveryState = record.result.grading.state;
@@ -199,12 +199,12 @@ void Session::finishDelivery (std::uint32_t index, std::uint8_t reason, bool pos
         {
             // A grading that did not complete is told by its state and reason alone.
             GradeResult told;
-            if (reason == reasonGraded && record.result.grading.state == GradeResult::graded)
+            if (reason == reasonGraded && static_cast<GradeStatus> (record.result.grading.state) == GradeStatus::graded)
                 told = record.result.grade;
             else
             {
-                told.status = record.result.grading.state;
-                told.reason = record.result.grading.reason;
+                told.status = static_cast<GradeStatus> (record.result.grading.state);
+                told.reason = static_cast<MeasureReason> (record.result.grading.reason);
             }
             SessionEvent note;
             note.itemId = row.id;

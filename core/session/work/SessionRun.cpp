@@ -28,7 +28,6 @@ namespace vantrel::session
 namespace
 {
 constexpr std::uint32_t stepsPerRun = 16;
-constexpr std::uint8_t measurementEnd = 9;
 
 /** The master's share of its whole run after an engine step that goes on, never below `previous`:
     a curve master's from its render search (`weight` the pre-render work against a pass), a
@@ -75,7 +74,7 @@ double runningFraction (MasterEngine& e, double previous, double weight, WorkSta
 
 bool measuring (const Session& s) noexcept
 {
-    return s.measurement != nullptr && s.measurement->state < measurementEnd && s.measurementPasses < 2;
+    return s.measurement != nullptr && s.measurement->state < MeasureState::Step::finished && s.measurementPasses < 2;
 }
 
 // One step of the measurement; the session counts as measured once the loudness item is settled.

@@ -25,7 +25,7 @@ struct Matching
 
     Matching()
     {
-        stats.mark (deliveryNotMade, deliveryNoFloorKnown);
+        stats.mark (DeliveryStatus::notMade, DeliveryReason::noFloorKnown);
         stats.sourceRate = 48000;
         stats.sectionCount = 13;
         stats.setup = deliverySetupOf (setup);
@@ -56,8 +56,8 @@ TEST (FloorReportMatches, EveryFieldMustAgree)
     };
     const Case cases[] {
         { "as made", [] (Matching&) {}, true },
-        { "statistics already made", [] (Matching& m) { m.stats.mark (deliveryMade, deliveryNoReason); }, true },
-        { "statistics failed", [] (Matching& m) { m.stats.mark (deliveryFailed, deliveryNotPrepared); }, false },
+        { "statistics already made", [] (Matching& m) { m.stats.mark (DeliveryStatus::made, DeliveryReason::none); }, true },
+        { "statistics failed", [] (Matching& m) { m.stats.mark (DeliveryStatus::failed, DeliveryReason::notPrepared); }, false },
         { "a frame left out", [] (Matching& m) { m.stats.noFrameLeftOut = 0; }, false },
         { "a dropped hop", [] (Matching& m) { m.report.droppedHops = 1; }, false },
         { "a non-finite sample", [] (Matching& m) { m.report.nonFiniteSamples = 1; }, false },

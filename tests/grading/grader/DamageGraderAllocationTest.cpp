@@ -52,7 +52,7 @@ TEST (DamageGraderAllocation, AWholeGradingStepsWithoutAllocating)
         EXPECT_EQ (allocations, 0);
         EXPECT_GT (calls, 3);
         const GradeResult r = g.grader->result();
-        EXPECT_EQ (r.status, GradeResult::graded);
+        EXPECT_EQ (r.status, GradeStatus::graded);
         EXPECT_EQ (r.gradedWindows + r.ungradedWindows, 2u);
     }
 }
@@ -115,7 +115,7 @@ TEST (DamageGraderAllocation, RendersInBatchesHoldTheBatchesInsteadOfTheWholeRen
         EXPECT_EQ (allocations, 0);
         EXPECT_GT (calls, 3);
         const GradeResult r = d.result();
-        EXPECT_EQ (r.status, GradeResult::graded);
+        EXPECT_EQ (r.status, GradeStatus::graded);
         EXPECT_EQ (r.gradedWindows + r.ungradedWindows, 7u);
     }
 }

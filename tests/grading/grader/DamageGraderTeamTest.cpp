@@ -109,7 +109,7 @@ void runInBatches (Grading& g)
     while (! finished && ++calls < 100000000)
     {
         finished = d.step (1024);
-        if (d.state != DamageGrader::grading)
+        if (d.state != DamageGrader::State::grading)
             continue;
         const OptionalNumber p = d.progress();
         ASSERT_TRUE (p.present);
@@ -133,7 +133,7 @@ std::unique_ptr<Grading> gradeOn (const Case& c, WorkerTeam* team)
     }
     if (c.nanAt != noFrame)
     {
-        while (g->grader->state != DamageGrader::grading && ! g->grader->step (1024))
+        while (g->grader->state != DamageGrader::State::grading && ! g->grader->step (1024))
         {
         }
         EXPECT_NE (g->grader->keptMaster, nullptr);
@@ -191,7 +191,7 @@ TEST_F (DamageGraderTeam, ManyOverlappingWindowsGradeToTheSameBits)
     Case kept { "four slots, kept", musicAt (96000, 2, -1.0), 48000, limiterLayout(), 12.0, true, windowsOf (1.0, 0.25) };
     const std::unique_ptr<Grading> alone = gradeOn (kept, nullptr);
     ASSERT_EQ (alone->plan.slots, 4);
-    ASSERT_EQ (alone->grader->result().status, GradeResult::graded);
+    ASSERT_EQ (alone->grader->result().status, GradeStatus::graded);
     EXPECT_EQ (alone->grader->graded + alone->grader->ungraded, 5u);
     EXPECT_EQ (expectTheSameOnEveryTeam (kept, teams), (std::array<std::int32_t, 3> { 1, 1, 1 })) << "four slots fill a team of four";
 
@@ -219,7 +219,7 @@ TEST_F (DamageGraderTeam, OneWindowAndATooShortOneGradeToTheSameBits)
     Case tooShort { "too short", musicAt (21600, 2, -1.0), 48000, limiterLayout(), 12.0, true, damageTuning() };
     const std::unique_ptr<Grading> shortAlone = gradeOn (tooShort, nullptr);
     EXPECT_EQ (shortAlone->grader->result().ungradedWindows, 1u);
-    EXPECT_EQ (shortAlone->grader->result().status, GradeResult::notGraded);
+    EXPECT_EQ (shortAlone->grader->result().status, GradeStatus::notGraded);
     EXPECT_EQ (expectTheSameOnEveryTeam (tooShort, teams), (std::array<std::int32_t, 3> { 1, 1, 1 })) << "no more lanes than windows";
 }
 
@@ -230,7 +230,7 @@ TEST_F (DamageGraderTeam, AnUngradedWindowAmongGradedOnesGradesToTheSameBits)
     Case c { "a NaN in two windows", musicAt (144000, 2, -1.0), 48000, limiterLayout(), 12.0, true, windowsOf (1.0, 0.5), 70000 };
     const std::unique_ptr<Grading> alone = gradeOn (c, nullptr);
     const GradeResult r = alone->grader->result();
-    EXPECT_EQ (r.status, GradeResult::graded);
+    EXPECT_EQ (r.status, GradeStatus::graded);
     EXPECT_EQ (r.ungradedWindows, 2u);
     EXPECT_EQ (r.gradedWindows, 3u);
     EXPECT_EQ (alone->grader->sawNonFinite, 1);
@@ -270,7 +270,7 @@ TEST_F (DamageGraderTeam, AnUngradedWindowAndALoneWindowInBatchesGradeToTheSameB
                  inBatches };
     const std::unique_ptr<Grading> alone = gradeOn (spike, nullptr);
     const GradeResult r = alone->grader->result();
-    EXPECT_EQ (r.status, GradeResult::graded);
+    EXPECT_EQ (r.status, GradeStatus::graded);
     EXPECT_EQ (r.gradedWindows, 3u);
     EXPECT_EQ (r.ungradedWindows, 2u);
     EXPECT_EQ (alone->grader->sawOverRange, 1);
@@ -333,18 +333,18 @@ TEST (DamageGraderCores, EveryWayOfGradingGradesToTheSameBitsOnTeamsOfOneFourAnd
         {
             finished = g->grader->step (1024);
             const OptionalNumber p = d.progress();
-            if (d.state != DamageGrader::grading)
+            if (d.state != DamageGrader::State::grading)
                 continue;
             ASSERT_TRUE (p.present);
             EXPECT_GE (p.value, last);
             EXPECT_LT (p.value, 1.0);
             last = p.value;
         }
-        ASSERT_EQ (d.state, DamageGrader::done);
+        ASSERT_EQ (d.state, DamageGrader::State::done);
         if (first == nullptr)
         {
             const GradeResult r = d.result();
-            ASSERT_EQ (r.status, GradeResult::graded);
+            ASSERT_EQ (r.status, GradeStatus::graded);
             ASSERT_EQ (r.gradedWindows + r.ungradedWindows, 5u);
             first = std::move (g);
             continue;
@@ -367,7 +367,7 @@ TEST (DamageGraderCores, KeptRendersLimitedInWavesHoldTheBitsOfTheRenderBlockByB
     EXPECT_EQ (alone.grader->waves, nullptr);
     alone.run();
     const DamageGrader& a = *alone.grader;
-    ASSERT_EQ (a.result().status, GradeResult::graded);
+    ASSERT_EQ (a.result().status, GradeStatus::graded);
     const auto floats = static_cast<std::size_t> (2 * a.plan.frames48);
     struct Row
     {
@@ -435,7 +435,7 @@ TEST_F (DamageGraderTeam, DISABLED_TimesThreeAndAHalfMinutesOnTeamsOfOneTwoAndFo
             const auto start = std::chrono::steady_clock::now();
             const auto since = [start] { return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(); };
             while (! d.step (1024))
-                if (firstPass[t] == 0.0 && d.state == DamageGrader::grading)
+                if (firstPass[t] == 0.0 && d.state == DamageGrader::State::grading)
                     firstPass[t] = since();
             seconds[t] = since();
         }

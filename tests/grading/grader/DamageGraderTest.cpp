@@ -17,10 +17,6 @@ using namespace graderruns;
 
 namespace
 {
-constexpr std::uint8_t unsupported = static_cast<std::uint8_t> (MeasureReason::unsupported);
-constexpr std::uint8_t tooShort = static_cast<std::uint8_t> (MeasureReason::tooShort);
-constexpr std::uint8_t nonFinite = static_cast<std::uint8_t> (MeasureReason::nonFinite);
-constexpr std::uint8_t noSignal = static_cast<std::uint8_t> (MeasureReason::noSignal);
 
 // Three seconds: one window, long enough for the gating and for every model value.
 constexpr std::int64_t threeSeconds = 144000;
@@ -51,8 +47,8 @@ double integratedLufs (const float* render, std::int64_t frames, int channels)
 TEST (DamageGrader, ANeutralChainGradesFiveWithAnOdgOfZero)
 {
     const GradeResult r = gradeOf (musicAt (threeSeconds, 2, -1.0), neutralLayout(), 0.0);
-    EXPECT_EQ (r.status, GradeResult::graded);
-    EXPECT_EQ (r.reason, 0);
+    EXPECT_EQ (r.status, GradeStatus::graded);
+    EXPECT_EQ (r.reason, MeasureReason::none);
     EXPECT_EQ (r.grade, 5u);
     ASSERT_TRUE (r.worstOdg.present);
     EXPECT_NEAR (r.worstOdg.value, 0.0, 0.1);
@@ -73,7 +69,7 @@ TEST (DamageGrader, MoreDriveIntoTheLimiterNeverGradesBetter)
     {
         SCOPED_TRACE (drive);
         const GradeResult r = gradeOf (source, limiterLayout(), drive);
-        ASSERT_EQ (r.status, GradeResult::graded);
+        ASSERT_EQ (r.status, GradeStatus::graded);
         ASSERT_TRUE (r.worstOdg.present);
         // The ODG itself flattens out near the bottom of its scale; the grade never rises.
         EXPECT_LE (r.grade, lastGrade);
@@ -105,7 +101,7 @@ TEST (DamageGrader, KeptAndUnkeptRendersGiveTheSameResultAndTheReferenceIsAligne
 
         const GradeResult a = kept.grader->result();
         const GradeResult b = unkept.grader->result();
-        ASSERT_EQ (a.status, GradeResult::graded);
+        ASSERT_EQ (a.status, GradeStatus::graded);
         EXPECT_EQ (b.status, a.status);
         EXPECT_EQ (b.grade, a.grade);
         EXPECT_EQ (b.worstOdg.value, a.worstOdg.value);
@@ -130,7 +126,7 @@ TEST (DamageGrader, SevenSecondsOpenOnlyWindowZeroOfAllTheirFrames)
     EXPECT_EQ (g.plan.slots, 2);
     g.run();
     const GradeResult r = g.grader->result();
-    ASSERT_EQ (r.status, GradeResult::graded);
+    ASSERT_EQ (r.status, GradeStatus::graded);
     EXPECT_EQ (r.gradedWindows + r.ungradedWindows, 1u);
     EXPECT_EQ (g.grader->worstWindow, 0);
     ASSERT_TRUE (r.worstStartSeconds.present);
@@ -196,7 +192,7 @@ TEST (DamageGrader, AWorstWindowTieKeepsTheEarlierWindow)
         EarModel& m = d.models[0];
         m.finished = 1;
         m.result = WindowGrade {};
-        m.result.status = std::uint32_t (WindowStatus::scored);
+        m.result.status = WindowStatus::scored;
         m.result.odg = odg;
         m.result.distortionIndex = odg;
         d.windowOf[0] = window;
@@ -206,7 +202,7 @@ TEST (DamageGrader, AWorstWindowTieKeepsTheEarlierWindow)
     fold (7, -0.2);
     fold (1, -1.0);
     fold (5, -1.0);
-    d.state = DamageGrader::done;
+    d.state = DamageGrader::State::done;
     const GradeResult r = d.result();
     EXPECT_EQ (d.worstWindow, 1);
     ASSERT_TRUE (r.worstStartSeconds.present);
@@ -234,7 +230,7 @@ TEST (DamageGrader, TheGradeFollowsTheFloors)
         d.graded = 1;
         d.worstWindow = 0;
         d.worst = WindowGrade {};
-        d.worst.status = std::uint32_t (WindowStatus::scored);
+        d.worst.status = WindowStatus::scored;
         d.worst.odg = c.odg;
         EXPECT_EQ (d.result().grade, c.grade) << c.odg;
     }
@@ -283,8 +279,8 @@ TEST (DamageGrader, AQuietOrSilentRenderHasNoSignal)
             for (auto& ch : x)
                 std::fill (ch.begin(), ch.end(), 0.0f);
         const GradeResult r = gradeOf (x, neutralLayout(), 0.0);
-        EXPECT_EQ (r.status, GradeResult::notGraded);
-        EXPECT_EQ (r.reason, noSignal);
+        EXPECT_EQ (r.status, GradeStatus::notGraded);
+        EXPECT_EQ (r.reason, MeasureReason::noSignal);
         EXPECT_EQ (r.grade, 0u);
         EXPECT_FALSE (r.worstOdg.present);
         EXPECT_EQ (r.gradedWindows, 0u);
@@ -298,8 +294,8 @@ TEST (DamageGrader, AnUnservedRateIsRefusedByPrepare)
     EXPECT_EQ (g.plan.valid, 0);
     EXPECT_TRUE (g.grader->step (1024));
     const GradeResult r = g.grader->result();
-    EXPECT_EQ (r.status, GradeResult::notGraded);
-    EXPECT_EQ (r.reason, unsupported);
+    EXPECT_EQ (r.status, GradeStatus::notGraded);
+    EXPECT_EQ (r.reason, MeasureReason::unsupported);
     EXPECT_EQ (r.windowStatus, 0);
 }
 
@@ -315,7 +311,7 @@ TEST (DamageGrader, ASourceOfAnotherLengthThanThePlanIsRefused)
         const DamagePlan plan = damagePlan (48000, planned, 2, neutralLayout());
         ASSERT_EQ (plan.valid, 1);
         EXPECT_FALSE (d.prepare (plan, *chain, paramsWithGain (0.0), p.data(), 48000, 2, false));
-        EXPECT_EQ (d.result().reason, unsupported);
+        EXPECT_EQ (d.result().reason, MeasureReason::unsupported);
     }
     DamageGrader d;
     const std::vector<const float*> missing { x[0].data(), nullptr };
@@ -328,13 +324,13 @@ TEST (DamageGrader, AShortSourceWhoseWindowGivesNoFiniteValuesIsTooShort)
     // neutral one is still its reference, and identical needs none of those variables.
     const Channels source = musicAt (21600, 2, -1.0);
     const GradeResult limited = gradeOf (source, limiterLayout(), 12.0);
-    EXPECT_EQ (limited.status, GradeResult::notGraded);
-    EXPECT_EQ (limited.reason, tooShort);
+    EXPECT_EQ (limited.status, GradeStatus::notGraded);
+    EXPECT_EQ (limited.reason, MeasureReason::tooShort);
     EXPECT_EQ (limited.windowStatus, std::uint8_t (WindowStatus::notFinite));
     EXPECT_EQ (limited.ungradedWindows, 1u);
 
     const GradeResult neutral = gradeOf (source, neutralLayout(), 0.0);
-    EXPECT_EQ (neutral.status, GradeResult::graded);
+    EXPECT_EQ (neutral.status, GradeStatus::graded);
     EXPECT_EQ (neutral.windowStatus, std::uint8_t (WindowStatus::identical));
     EXPECT_EQ (neutral.grade, 5u);
     EXPECT_EQ (neutral.worstOdg.value, 0.0);
@@ -354,7 +350,7 @@ TEST (DamageGrader, AFullBandNoiseMasterIsGraded)
     source = gradingsignals::scaled (source, std::pow (10.0, -1.0 / 20.0) / peak);
 
     const GradeResult gained = gradeOf (source, neutralLayout(), 3.65);
-    EXPECT_EQ (gained.status, GradeResult::graded);
+    EXPECT_EQ (gained.status, GradeStatus::graded);
     EXPECT_EQ (gained.windowStatus, std::uint8_t (WindowStatus::identical));
     EXPECT_EQ (gained.grade, 5u);
     EXPECT_EQ (gained.gradedWindows, 1u);
@@ -367,7 +363,7 @@ TEST (DamageGrader, AFullBandNoiseMasterIsGraded)
     ASSERT_TRUE (g.prepared);
     g.run();
     const GradeResult r = g.grader->result();
-    EXPECT_EQ (r.status, GradeResult::graded);
+    EXPECT_EQ (r.status, GradeStatus::graded);
     EXPECT_EQ (r.windowStatus, std::uint8_t (WindowStatus::scored));
     ASSERT_TRUE (r.worstOdg.present);
     EXPECT_TRUE (std::isfinite (r.worstOdg.value));
@@ -381,23 +377,23 @@ TEST (DamageGrader, ANaNInTheMasterIsNonFiniteAndASampleBeyondEightUnsupported)
     struct Case
     {
         float sample;
-        std::uint8_t reason;
+        MeasureReason reason;
         WindowStatus status;
     };
-    const Case cases[] = { { std::numeric_limits<float>::quiet_NaN(), nonFinite, WindowStatus::nonFiniteInput },
-                           { std::numeric_limits<float>::infinity(), nonFinite, WindowStatus::nonFiniteInput },
-                           { 10.0f, unsupported, WindowStatus::overRange } };
+    const Case cases[] = { { std::numeric_limits<float>::quiet_NaN(), MeasureReason::nonFinite, WindowStatus::nonFiniteInput },
+                           { std::numeric_limits<float>::infinity(), MeasureReason::nonFinite, WindowStatus::nonFiniteInput },
+                           { 10.0f, MeasureReason::unsupported, WindowStatus::overRange } };
     for (const Case& c : cases)
     {
         SCOPED_TRACE (c.sample);
         Grading g (musicAt (threeSeconds, 2, -1.0), 48000, neutralLayout(), paramsWithGain (0.0), true);
         ASSERT_TRUE (g.prepared);
-        while (g.grader->state != DamageGrader::grading)
+        while (g.grader->state != DamageGrader::State::grading)
             ASSERT_FALSE (g.grader->step (1024));
         g.grader->keptMaster[70000] = c.sample;
         g.run();
         const GradeResult r = g.grader->result();
-        EXPECT_EQ (r.status, GradeResult::notGraded);
+        EXPECT_EQ (r.status, GradeStatus::notGraded);
         EXPECT_EQ (r.reason, c.reason);
         EXPECT_EQ (r.windowStatus, std::uint8_t (c.status));
         EXPECT_EQ (r.ungradedWindows, 1u);
@@ -410,7 +406,7 @@ TEST (DamageGrader, ANaNInTheSourceIsCleanedByTheChainsAndGraded)
     Channels x = musicAt (threeSeconds, 2, -1.0);
     x[1][5000] = std::numeric_limits<float>::quiet_NaN();
     const GradeResult r = gradeOf (x, neutralLayout(), 0.0, false);
-    EXPECT_EQ (r.status, GradeResult::graded);
+    EXPECT_EQ (r.status, GradeStatus::graded);
     EXPECT_EQ (r.grade, 5u);
 }
 
@@ -422,10 +418,10 @@ TEST (DamageGrader, AChainThatRefusesABlockEndsTheGradingAsNonFinite)
     // The lent chain, prepared again behind the grader's back for one channel, refuses two.
     ASSERT_TRUE (prepareChain (*g.chain, 48000.0, 1, neutralLayout()));
     EXPECT_TRUE (g.grader->step (1024));
-    EXPECT_EQ (g.grader->state, DamageGrader::done);
+    EXPECT_EQ (g.grader->state, DamageGrader::State::done);
     const GradeResult r = g.grader->result();
-    EXPECT_EQ (r.status, GradeResult::notGraded);
-    EXPECT_EQ (r.reason, nonFinite);
+    EXPECT_EQ (r.status, GradeStatus::notGraded);
+    EXPECT_EQ (r.reason, MeasureReason::nonFinite);
     EXPECT_EQ (r.windowStatus, 0);
     EXPECT_TRUE (g.grader->step (1024));
 }
@@ -436,12 +432,12 @@ TEST (DamageGrader, ABudgetOfZeroChangesNothingAndProgressRunsTwice)
     ASSERT_TRUE (g.prepared);
     DamageGrader& d = *g.grader;
     const auto snapshot = [&d] {
-        return std::vector<std::int64_t> { d.state, d.sourceUsed, d.rendered, d.framesDone, d.which, d.graded, d.resampler.inputCount,
+        return std::vector<std::int64_t> { static_cast<std::int64_t> (d.state), d.sourceUsed, d.rendered, d.framesDone, d.which, d.graded, d.resampler.inputCount,
                                            d.masterMeter.momentaryCount, d.masterMeter.readPosition, d.worstWindow };
     };
 
     std::vector<double> progress;
-    std::vector<std::uint8_t> states;
+    std::vector<DamageGrader::State> states;
     const auto note = [&] {
         const OptionalNumber p = d.progress();
         if (p.present)
@@ -461,7 +457,7 @@ TEST (DamageGrader, ABudgetOfZeroChangesNothingAndProgressRunsTwice)
         note();
     }
     ASSERT_TRUE (finished);
-    EXPECT_EQ (d.result().status, GradeResult::graded);
+    EXPECT_EQ (d.result().status, GradeStatus::graded);
     EXPECT_EQ (d.framesDone, g.plan.frames48);
 
     // 0 up to 1 while rendering, nothing while measuring, 0 up to 1 again while grading. The
@@ -483,8 +479,8 @@ TEST (DamageGrader, ABudgetOfZeroChangesNothingAndProgressRunsTwice)
         EXPECT_GE (run.back(), 1.0 - lastBlock);
         EXPECT_GT (run.size(), 100u);
     }
-    EXPECT_NE (std::find (states.begin(), states.end(), DamageGrader::measuring), states.end());
-    EXPECT_EQ (states.back(), DamageGrader::done);
+    EXPECT_NE (std::find (states.begin(), states.end(), DamageGrader::State::measuring), states.end());
+    EXPECT_EQ (states.back(), DamageGrader::State::done);
     EXPECT_TRUE (d.step (1024));
     EXPECT_TRUE (d.step (0));
 }

@@ -35,7 +35,7 @@ std::optional<double> finite (double v)
 
 std::uint8_t onPlan (std::uint8_t withinTolerance)
 {
-    return withinTolerance != 0 ? RenderStep::aimMet : RenderStep::notLanded;
+    return static_cast<std::uint8_t> (withinTolerance != 0 ? RenderEnd::aimMet : RenderEnd::notLanded);
 }
 } // namespace
 
@@ -58,7 +58,7 @@ CurvePlan curvePlanOf (const MasterEngine& engine)
     // plan when its render was within tolerance.
     const std::int32_t kept = rs->chosenRender >= 0 && rs->chosenRender < rs->renderCount ? rs->chosenRender : -1;
     const RenderRow* row = kept >= 0 ? &rs->rows[static_cast<std::size_t> (kept)] : nullptr;
-    const std::uint8_t end = rs->endCode;
+    const auto end = static_cast<std::uint8_t> (rs->endCode);
     c.peakCut = { finite (rs->plannedCut), finite (engine.cutP95Db), std::nullopt,
                   row != nullptr ? onPlan (row->cutWithinTolerance) : end };
     c.glue = { finite (rs->glueBudgetDb), row != nullptr ? finite (row->mixedGlueReduction) : std::nullopt,

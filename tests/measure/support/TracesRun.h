@@ -70,7 +70,7 @@ struct RecordingSink final : vantrel::session::ReadingSink
     }
     void addOptional (std::string_view name, int index, vantrel::session::OptionalReading v) override
     {
-        readings.push_back ({ nameOf (name, index), v.valid != 0, v.value, v.reason });
+        readings.push_back ({ nameOf (name, index), v.valid != 0, v.value, static_cast<std::uint8_t> (v.reason) });
     }
     const PublishedReading* find (const std::string& name) const
     {

@@ -22,16 +22,16 @@ TEST (CrestNote, AFinishedMasterTellsASettledCrestBeforeItsDamage)
     struct Case
     {
         const char* name;
-        std::uint8_t status;
-        std::uint8_t reason;
+        DeliveryStatus status;
+        DeliveryReason reason;
         std::uint8_t rateDiffers;
         std::uint16_t note;      // 0: no crest note
     };
     const Case cases[] = {
-        { "pending", deliveryNotMade, deliveryNoFloorKnown, 0, 0 },
-        { "no trace pass", deliveryFailed, deliveryNoTracePass, 0, messageId::masterCrestUnavailable },
-        { "measured at the delivered rate", deliveryMade, deliveryNoReason, 0, messageId::masterCrestDelivered },
-        { "measured at the source's rate", deliveryMade, deliveryNoReason, 1, messageId::masterCrestSourceRate },
+        { "pending", DeliveryStatus::notMade, DeliveryReason::noFloorKnown, 0, 0 },
+        { "no trace pass", DeliveryStatus::failed, DeliveryReason::noTracePass, 0, messageId::masterCrestUnavailable },
+        { "measured at the delivered rate", DeliveryStatus::made, DeliveryReason::none, 0, messageId::masterCrestDelivered },
+        { "measured at the source's rate", DeliveryStatus::made, DeliveryReason::none, 1, messageId::masterCrestSourceRate },
     };
     for (const Case& c : cases)
     {

@@ -135,7 +135,7 @@ double integratedLufs (const std::vector<const float*>& channels, std::int64_t f
     tamblet::PcmSource pcm (rate, channels, frames);
     std::atomic<bool> never { false };
     const tamblet::MeterRun run = tamblet::measureSource (never, pcm, nullptr);
-    EXPECT_TRUE (run.kind == tamblet::MeterRun::done && run.report.integratedLufs.has_value());
+    EXPECT_TRUE (run.kind == tamblet::MeterRun::Kind::done && run.report.integratedLufs.has_value());
     return run.report.integratedLufs.value_or (std::nan (""));
 }
 } // namespace
@@ -159,7 +159,7 @@ TEST (MasterRenderSearch, ACurveMasterRendersAgainUntilItsLimiterMeetsThePlan)
         const CurveResult& curve = result.block.curve;
         ASSERT_EQ (curve.present, 1);
         EXPECT_EQ (curve.missedPlan, 0);
-        EXPECT_EQ (curve.stopReason, CurveResult::onPlan);
+        EXPECT_EQ (curve.stopReason, CurveResult::StopReason::onPlan);
         ASSERT_TRUE (curve.limiterTakenDb.valid && curve.limiterPlanDb.valid);
         EXPECT_NEAR (curve.limiterTakenDb.value, curve.limiterPlanDb.value, 0.2);
     }

@@ -76,7 +76,7 @@ double deliveredLufs (Session& s)
     tamblet::PcmSource delivered (rate, { pcm.get(), pcm.get() + frames }, frames);
     std::atomic<bool> never { false };
     const tamblet::MeterRun run = tamblet::measureSource (never, delivered, nullptr);
-    return run.kind == tamblet::MeterRun::done && run.report.integratedLufs ? *run.report.integratedLufs : std::nan ("");
+    return run.kind == tamblet::MeterRun::Kind::done && run.report.integratedLufs ? *run.report.integratedLufs : std::nan ("");
 }
 } // namespace
 

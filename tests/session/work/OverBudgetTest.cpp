@@ -155,8 +155,8 @@ TEST (OverBudget, TheGentlestRenderOverTheBudgetIsDeliveredAndItsTakeTold)
             EXPECT_EQ (run.master->result.block.modeVerdict, 8);
         else
         {
-            EXPECT_EQ (landing.kind, LandingOutcome::unreachable);
-            EXPECT_EQ (landing.limitKind, 2);
+            EXPECT_EQ (landing.kind, LandingOutcome::Kind::unreachable);
+            EXPECT_EQ (landing.limitKind, LandingOutcome::LimitKind::limiter);
         }
     };
     for (const Case& c : cases)

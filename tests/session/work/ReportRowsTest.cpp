@@ -113,8 +113,8 @@ struct ReportFixture
             c.state = 0;
             c.rowCount = rows;
             c.rate = rate;
-            c.delivered.status = deliveryNotMade;
-            c.delivered.reason = deliveryNoFloorKnown;
+            c.delivered.status = DeliveryStatus::notMade;
+            c.delivered.reason = DeliveryReason::noFloorKnown;
             c.delivered.sourceRate = rate;
             c.delivered.sectionCount = static_cast<std::uint32_t> (sections);
             c.delivered.setup = deliverySetupOf (crest);
@@ -305,6 +305,6 @@ TEST (ReportRows, SettingsMatchNeedsTheReportOfTheDeliveredRows)
     other.floorDb = -60.0;
     EXPECT_FALSE (settingsMatch (crest, report, other));
     MasterCrestResult failed = crest;
-    failed.delivered.status = deliveryFailed;
+    failed.delivered.status = DeliveryStatus::failed;
     EXPECT_FALSE (settingsMatch (failed, report, f.crest));
 }

@@ -134,7 +134,7 @@ TEST (SessionDelivery, ADeliveryGradesAGentleMasterWithAGoodGrade)
     EXPECT_EQ (ends[0].deliveryMasterId, master);
     EXPECT_EQ (ends[0].deliveryState, record.result.grading.state);
     EXPECT_EQ (ends[0].deliveryReason, record.result.grading.reason);
-    EXPECT_EQ (record.result.grading.state, GradeResult::graded);
+    EXPECT_EQ (static_cast<GradeStatus> (record.result.grading.state), GradeStatus::graded);
     ASSERT_TRUE (record.result.grade.worstOdg.present);
     EXPECT_GE (record.result.grade.grade, 4u);
     EXPECT_LE (record.result.grade.grade, 5u);
@@ -186,7 +186,7 @@ TEST (SessionDelivery, TwoDeliveriesGradeInRequestOrder)
         }
     }
     for (std::uint64_t m = 0; m < 2; ++m)
-        EXPECT_EQ (s->masters[m].result.grading.state, GradeResult::graded) << m;
+        EXPECT_EQ (static_cast<GradeStatus> (s->masters[m].result.grading.state), GradeStatus::graded) << m;
 }
 
 TEST (SessionDelivery, BeginningAMasterSuspendsTheGradingWhichLaterStartsAgain)
@@ -224,7 +224,7 @@ TEST (SessionDelivery, BeginningAMasterSuspendsTheGradingWhichLaterStartsAgain)
     const auto ends = runDeliveries (*s);
     ASSERT_EQ (ends.size(), 1u);
     EXPECT_EQ (ends[0].itemId, d);
-    EXPECT_EQ (ends[0].deliveryState, GradeResult::graded);
+    EXPECT_EQ (static_cast<GradeStatus> (ends[0].deliveryState), GradeStatus::graded);
 }
 
 TEST (SessionDelivery, DeliveriesEndedBeforeTheirGradingCompletes)
@@ -343,7 +343,7 @@ TEST (SessionDelivery, AHarderMasterOfTheSameMaterialGradesWorse)
         ASSERT_EQ (s->apply (idRequest (RequestKind::deliver, master)).code, notRejected);
         const auto ends = runDeliveries (*s);
         ASSERT_EQ (ends.size(), 1u);
-        ASSERT_EQ (s->masters[0].result.grading.state, GradeResult::graded);
+        ASSERT_EQ (static_cast<GradeStatus> (s->masters[0].result.grading.state), GradeStatus::graded);
         ASSERT_TRUE (s->masters[0].result.grade.worstOdg.present);
         odg[i] = s->masters[0].result.grade.worstOdg.value;
     }
@@ -710,7 +710,7 @@ TEST (SessionDelivery, ALentSourceMastersAndGradesAsACopyDoesWithoutHoldingOne)
     ASSERT_FALSE (copied.pcm.empty());
     ASSERT_EQ (copied.pcm.size(), lent.pcm.size());
     EXPECT_EQ (std::memcmp (copied.pcm.data(), lent.pcm.data(), copied.pcm.size() * sizeof (float)), 0);
-    ASSERT_EQ (copied.grade.status, GradeResult::graded);
+    ASSERT_EQ (copied.grade.status, GradeStatus::graded);
     EXPECT_EQ (lent.grade.status, copied.grade.status);
     EXPECT_EQ (lent.grade.grade, copied.grade.grade);
     EXPECT_EQ (lent.grade.gradedWindows, copied.grade.gradedWindows);
@@ -772,7 +772,7 @@ TEST (SessionDelivery, AGradingPastItsAllowanceHoldsBatchesOfItsRendersAndGrades
 
     const GradeResult& a = s->masters[0].result.grade;
     const GradeResult& b = s->masters[1].result.grade;
-    ASSERT_EQ (a.status, GradeResult::graded);
+    ASSERT_EQ (a.status, GradeStatus::graded);
     EXPECT_EQ (b.status, a.status);
     EXPECT_EQ (b.grade, a.grade);
     EXPECT_EQ (b.gradedWindows, a.gradedWindows);

@@ -344,7 +344,7 @@ TEST (SessionMaster, AnAsIsMasterPostsExactlyOneDeliveryNoteThenReadyAndFinished
     const MasterRecord& record = s->masters[0];
     EXPECT_EQ (record.hasResult, 1);
     EXPECT_EQ (record.hasLanding, 0);
-    EXPECT_EQ (record.landing.kind, 4);
+    EXPECT_EQ (record.landing.kind, LandingOutcome::Kind::otherEnd);
     const MasterReadings& readings = record.result.readings;
     ASSERT_GE (readings.count, 2);
     // An as-is master ran no landing pass.
@@ -413,11 +413,11 @@ TEST (SessionMaster, ALandingThatFailedOrWasCancelledFinishesWithItsNotesButDeli
     struct Case
     {
         std::int32_t code;
-        std::uint8_t kind;
+        LandingOutcome::Kind kind;
         int failedNotes;
     };
     Source source = musicLike (8.0);
-    for (const Case c : { Case { 8, LandingOutcome::failed, 1 }, Case { 9, LandingOutcome::cancelled, 0 } })
+    for (const Case c : { Case { 8, LandingOutcome::Kind::failed, 1 }, Case { 9, LandingOutcome::Kind::cancelled, 0 } })
     {
         SCOPED_TRACE (c.code);
         auto s = sessionFor (source, "spotify");

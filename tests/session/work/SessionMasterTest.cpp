@@ -117,7 +117,7 @@ TEST (SessionMaster, CancellingTheRunningMasterLeavesItsRunRecordAtItsDefaultAnd
     ASSERT_EQ (s->apply (idRequest (RequestKind::cancel, first)).code, notRejected);
     EXPECT_EQ (s->excursionSourceKey, s->sourceKey); // started again for it
     EXPECT_EQ (s->landingInProgress, 0);
-    EXPECT_EQ (s->landingReport.kind, 4);
+    EXPECT_EQ (s->landingReport.kind, LandingOutcome::Kind::otherEnd);
     EXPECT_EQ (s->masterActive, 0);
     EXPECT_EQ (s->activeMasterId, 0u);
     EXPECT_EQ (s->engineHolder, nullptr);
@@ -276,7 +276,7 @@ TEST (SessionMaster, AMasterRunsFromItsRequestToMasterFinished)
     const MasterRecord& record = s->masters[0];
     const MasterRun& runRecord = *s->masterRun (0);
     ASSERT_EQ (record.hasLanding, 1);
-    EXPECT_EQ (record.landing.kind, LandingOutcome::solved);
+    EXPECT_EQ (record.landing.kind, LandingOutcome::Kind::solved);
     EXPECT_EQ (record.landing.deliverPcm, 1);
     EXPECT_EQ (record.landing.readingPasses, static_cast<std::uint32_t> (passes));
     EXPECT_EQ (record.landing.outcome.passRecords, runRecord.buffers.passRecords.data());
@@ -284,7 +284,7 @@ TEST (SessionMaster, AMasterRunsFromItsRequestToMasterFinished)
     ASSERT_TRUE (record.landing.outcome.summaries[1].present);
     EXPECT_EQ (record.landing.outcome.summaries[0].rows, runRecord.buffers.gainReduction.data());
     EXPECT_GT (record.landing.outcome.summaries[1].rowsCopied, 0u);
-    EXPECT_EQ (s->landingReport.kind, 4); // the session's own is back at its default
+    EXPECT_EQ (s->landingReport.kind, LandingOutcome::Kind::otherEnd); // the session's own is back at its default
     EXPECT_EQ (s->landingInProgress, 0);
     ASSERT_EQ (record.hasResult, 1);
     EXPECT_EQ (record.result.block.readingsValid, 1);
@@ -320,7 +320,7 @@ TEST (SessionMaster, AMasterRunsFromItsRequestToMasterFinished)
     tamblet::PcmSource delivered (rate, { pcm.get(), pcm.get() + frames }, frames);
     std::atomic<bool> flag { false };
     const tamblet::MeterRun run = tamblet::measureSource (flag, delivered, nullptr);
-    ASSERT_EQ (run.kind, tamblet::MeterRun::done);
+    ASSERT_EQ (run.kind, tamblet::MeterRun::Kind::done);
     ASSERT_TRUE (run.report.integratedLufs.has_value());
     EXPECT_NEAR (*run.report.integratedLufs, -14.0, 0.1);
     ASSERT_TRUE (run.report.truePeakDbtp.has_value());
