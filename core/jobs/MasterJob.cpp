@@ -94,7 +94,7 @@ vs::SessionRequest loadSourceRequest (const SourceAudio& source, const std::vect
                                         : 0u;
     vs::SessionRequest request;
     request.tag = requestId;
-    request.kind = static_cast<std::uint8_t> (vs::RequestKind::loadSource);
+    request.kind = vs::RequestKind::loadSource;
     vs::LoadSourcePayload& payload = request.load;
     payload.channelData = pointers.data();
     payload.channels = static_cast<std::uint32_t> (pointers.size());
@@ -289,7 +289,7 @@ std::string failureText (const std::exception& error)
     vs::SessionResult answer;
     answer.code = vs::rejectedMemory;
     vs::SessionRequest request;
-    request.kind = static_cast<std::uint8_t> (vs::RequestKind::master);
+    request.kind = vs::RequestKind::master;
     return describeRefusal (answer, request, false);
 }
 

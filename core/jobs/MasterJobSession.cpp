@@ -64,7 +64,7 @@ vs::SessionRequest idRequest (vs::RequestKind kind, std::uint64_t tag, std::uint
 {
     vs::SessionRequest r;
     r.tag = tag;
-    r.kind = static_cast<std::uint8_t> (kind);
+    r.kind = kind;
     r.jobId = id;
     r.masterId = id;
     return r;
@@ -144,7 +144,7 @@ bool MasterJob::queueMaster()
 
     masterRequest = {};
     masterRequest.tag = nextRequestId++;
-    masterRequest.kind = static_cast<std::uint8_t> (vs::RequestKind::master);
+    masterRequest.kind = vs::RequestKind::master;
     masterRequest.master.tag = masterRequest.tag;
     masterRequest.master.clippedConsent = order.clippedConsent ? 1 : 0;
     const vs::SessionResult answer = session->apply (masterRequest);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/chain/StageRequests.h"
+#include "core/messages/RequestKind.h"
 #include "core/session/MasterPayload.h"
 #include "core/tuning/RefusalCode.h"
 
@@ -9,27 +10,6 @@
 
 namespace vantrel::session
 {
-/** What a session request asks for. */
-enum class RequestKind : std::uint8_t
-{
-    loadSource = 0,
-    setTarget = 1,
-    setLevels = 2,
-    setStage = 3,
-    clearStage = 4,
-    setHold = 5,
-    master = 6,
-    cancel = 7,
-    dropMaster = 8,
-    settingsDocument = 9,
-    restartAnalysis = 10,
-    dropSettingsDocument = 11,
-    deliver = 12
-};
-
-/** The highest request kind there is. */
-inline constexpr std::uint8_t lastRequestKind = 12;
-
 /** A source to load: the caller's planar samples, which the session copies. */
 struct LoadSourcePayload
 {
@@ -74,9 +54,7 @@ struct SessionRequest
     std::uint32_t jobId = 0;            ///< cancel
     std::uint32_t masterId = 0;         ///< dropMaster, deliver
     std::string_view settingsText;      ///< settingsDocument
-    std::uint8_t kind = 0;              ///< a RequestKind; anything above 12 is refused
-
-    RequestKind requestKind() const noexcept { return static_cast<RequestKind> (kind); }
+    RequestKind kind = RequestKind::loadSource; ///< anything above `lastRequestKind` is refused
 };
 
 /** The answer of `Session::apply`. */

@@ -188,18 +188,18 @@ bool Session::mustQueueMaster (const SessionRequest& request) const noexcept
 
 RequestVerdict Session::validate (const SessionRequest& request) const noexcept
 {
-    if (request.kind > lastRequestKind)
+    if (! knownRequestKind (request.kind))
         return refusedVerdict (rejectedContract);
     if (checkFloatEnvironment())
         return refusedVerdict (rejectedFloatingPointEnvironment);
 
-    const auto kind = request.requestKind();
+    const auto kind = request.kind;
     if (kind == RequestKind::master && mustQueueMaster (request))
         return validateQueuedMaster (*this, request.master);
     if (kind == RequestKind::dropMaster && isQueuedMaster (request.masterId))
         return RequestVerdict {};
 
-    if (const RefusalCode code = refusalCode (request.kind, phase()); code != notRejected)
+    if (const RefusalCode code = refusalCode (static_cast<std::uint8_t> (request.kind), phase()); code != notRejected)
         return refusedVerdict (code);
 
     const EngineTuning& tuning = *engineTuning();

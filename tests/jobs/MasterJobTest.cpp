@@ -538,7 +538,7 @@ TEST (MasterJob, ALoadRequestCountsTheFramesOfItsShortestChannel)
     SourceView view (ragged);
     const vantrel::session::SessionRequest r = view.loadRequest (7);
     EXPECT_EQ (r.tag, 7u);
-    EXPECT_EQ (r.kind, static_cast<std::uint8_t> (vantrel::session::RequestKind::loadSource));
+    EXPECT_EQ (r.kind, vantrel::session::RequestKind::loadSource);
     EXPECT_EQ (r.load.channels, 2u);
     EXPECT_EQ (r.load.frames, 300u);
     EXPECT_EQ (r.load.sampleRate, 44100u);

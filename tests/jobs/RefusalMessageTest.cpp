@@ -25,7 +25,7 @@ std::string english (const std::optional<EngineMessage>& m)
 SessionRequest ofKind (RequestKind kind)
 {
     SessionRequest r;
-    r.kind = static_cast<std::uint8_t> (kind);
+    r.kind = kind;
     return r;
 }
 
@@ -100,7 +100,7 @@ TEST (RefusalMessage, ASessionsRefusalsInWords)
     EXPECT_EQ (english (rejectionMessage (refused, unknown)), "There is no such target.");
 
     SessionRequest beyond;
-    beyond.kind = 13;
+    beyond.kind = static_cast<RequestKind> (13); // one past the last kind
     refused = s.apply (beyond);
     ASSERT_EQ (refused.code, rejectedContract);
     EXPECT_EQ (rejectionMessage (refused, beyond)->id, 131);

@@ -22,7 +22,7 @@ namespace
 
 bool isKind (const SessionRequest& r, RequestKind kind) noexcept
 {
-    return r.requestKind() == kind;
+    return r.kind == kind;
 }
 
 // The value and domain of a refused level or knob, for `rejectedNotOneOf` and
@@ -71,7 +71,7 @@ void fillDeliveryFormat (const Session& s, SessionResult& result) noexcept
 // Requests that answer accepted without changing anything.
 bool changesNothing (const Session& s, const SessionRequest& r) noexcept
 {
-    switch (r.requestKind())
+    switch (r.kind)
     {
         case RequestKind::setLevels:
         {
@@ -255,7 +255,7 @@ SessionResult Session::apply (const SessionRequest& request) noexcept
     result.tag = request.tag;
 
     // A kind past the last one names no table row: it is refused before anything is looked up.
-    if (request.kind > lastRequestKind)
+    if (! knownRequestKind (request.kind))
     {
         result.code = rejectedContract;
         return reject (result);
@@ -305,7 +305,7 @@ SessionResult Session::apply (const SessionRequest& request) noexcept
     }
 
     std::uint32_t id = 0;
-    switch (request.requestKind())
+    switch (request.kind)
     {
         case RequestKind::loadSource:
         {

@@ -406,7 +406,7 @@ TEST (MasterTables, AReportOfTwoMastersOutlivesItsSession)
 
     // Dropping the first master frees its lists; the second's still read as they were.
     SessionRequest drop;
-    drop.kind = static_cast<std::uint8_t> (RequestKind::dropMaster);
+    drop.kind = RequestKind::dropMaster;
     drop.masterId = kept[0].id;
     ASSERT_EQ (s.apply (drop).code, notRejected);
     ASSERT_EQ (s.masterCount, 1u);
@@ -505,7 +505,7 @@ TEST (MasterTables, AnAsIsMasterHasItsRecordButNoTraces)
     Source hot = sine (2, 3.0, 1000.0, -1.2);
     ASSERT_EQ (s.apply (loadRequest (hot)).code, notRejected);
     SessionRequest target;
-    target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
+    target.kind = RequestKind::setTarget;
     target.targetKey = "spotify";
     ASSERT_EQ (s.apply (target).code, notRejected);
     runToEnd (s);

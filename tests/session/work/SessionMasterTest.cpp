@@ -218,7 +218,7 @@ TEST (SessionMaster, AMasterRunsFromItsRequestToMasterFinished)
     Source source = musicLike();
     ASSERT_EQ (s->apply (loadRequest (source)).code, notRejected);
     SessionRequest target;
-    target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
+    target.kind = RequestKind::setTarget;
     target.targetKey = "spotify";
     ASSERT_EQ (s->apply (target).code, notRejected);
     runToEnd (*s);
@@ -341,7 +341,7 @@ TEST (SessionMaster, RaisingAnAlreadyMasteredSourceNeedsTheClippedConsent)
         ASSERT_EQ (s->apply (loadRequest (hot)).code, notRejected);
         runToEnd (*s);
         SessionRequest levels;
-        levels.kind = static_cast<std::uint8_t> (RequestKind::setLevels);
+        levels.kind = RequestKind::setLevels;
         levels.levels.lufs = -2.0;
         levels.levels.setLufs = 1;
         levels.levels.loudnessMode = 0; // aimed at the level set, not at a max mode's ceiling
@@ -503,7 +503,7 @@ TEST (SessionMaster, ACurve3MasterLandsByTheSessionsMasterOptions)
         auto s = analysedSession();
         s->masterOptions = c.options;
         SessionRequest levels;
-        levels.kind = static_cast<std::uint8_t> (RequestKind::setLevels);
+        levels.kind = RequestKind::setLevels;
         levels.levels.loudnessMode = static_cast<std::uint8_t> (config::LoudnessMode::curve3Clean);
         levels.levels.setMode = 1;
         ASSERT_EQ (s->apply (levels).code, notRejected) << c.name;

@@ -58,7 +58,7 @@ Shown shownBy (const SessionReport& r)
 SessionRequest targetRequest (std::string_view key)
 {
     SessionRequest r;
-    r.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
+    r.kind = RequestKind::setTarget;
     r.targetKey = key;
     return r;
 }

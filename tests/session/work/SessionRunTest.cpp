@@ -186,7 +186,7 @@ TEST (SessionRun, ExcursionsAskedForByATargetAreSteppedToTheirEnd)
     ASSERT_EQ (s->state, SessionState::analysed);
 
     SessionRequest target;
-    target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
+    target.kind = RequestKind::setTarget;
     target.targetKey = "allStreaming";
     ASSERT_EQ (s->apply (target).code, notRejected);
     const std::uint32_t id = s->excursionId;
@@ -228,7 +228,7 @@ TEST (SessionRun, TheFirstMeasurementPlacesTheStagesAndTheEndResolvesTheChain)
     // A hand tilt through a request: the curves follow it.
     const auto before = s.eqCurveB;
     SessionRequest tilt;
-    tilt.kind = static_cast<std::uint8_t> (RequestKind::setStage);
+    tilt.kind = RequestKind::setStage;
     tilt.stage.stage = StageKind::tilt;
     tilt.stage.withNumber (1, 3.0);
     ASSERT_EQ (s.apply (tilt).code, notRejected);

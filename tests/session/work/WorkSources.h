@@ -85,7 +85,7 @@ inline SessionRequest loadRequest (Source& source, std::uint64_t tag = 0)
 {
     SessionRequest r;
     r.tag = tag;
-    r.kind = static_cast<std::uint8_t> (RequestKind::loadSource);
+    r.kind = RequestKind::loadSource;
     r.load = source.payload();
     return r;
 }
@@ -96,7 +96,7 @@ inline SessionRequest masterRequest (std::uint64_t tag = 0, std::uint32_t origin
 {
     SessionRequest r;
     r.tag = tag;
-    r.kind = static_cast<std::uint8_t> (RequestKind::master);
+    r.kind = RequestKind::master;
     r.master.tag = tag;
     r.master.chain.settingsOrigin = origin;
     return r;
@@ -106,7 +106,7 @@ inline SessionRequest masterRequest (std::uint64_t tag = 0, std::uint32_t origin
 inline SessionRequest idRequest (RequestKind kind, std::uint32_t id = 0)
 {
     SessionRequest r;
-    r.kind = static_cast<std::uint8_t> (kind);
+    r.kind = kind;
     r.jobId = id;
     r.masterId = id;
     return r;
@@ -130,7 +130,7 @@ inline std::unique_ptr<Session> sessionFor (Source& source, const char* targetKe
     auto s = std::make_unique<Session>();
     EXPECT_EQ (s->apply (loadRequest (source)).code, notRejected);
     SessionRequest target;
-    target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
+    target.kind = RequestKind::setTarget;
     target.targetKey = targetKey;
     EXPECT_EQ (s->apply (target).code, notRejected);
     runToEnd (*s);
