@@ -78,9 +78,9 @@ bool MasterJob::open()
         return fail (vs::coreText (failKeys::noTarget, { std::string_view (order.targetKey) }), FailReason::other);
 
     vs::CreateSessionResult made = vs::createSession();
-    if (made.status == 1)
+    if (made.status == vs::CreateStatus::floatEnvironment)
         return fail (vs::coreText (failKeys::sessionFlushes), FailReason::other);
-    if (made.status != 0 || made.session == nullptr)
+    if (made.status != vs::CreateStatus::made || made.session == nullptr)
         return fail (vs::coreText (failKeys::sessionNotCreated), FailReason::other);
     session = std::move (made.session);
     if (team.prepare (teamMembers) > 1)

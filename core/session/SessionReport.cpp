@@ -262,7 +262,7 @@ SessionReport sessionReport (const Session& s) noexcept
     master.kind = RequestKind::master;
     r.canMaster = (s.validate (master).status & 0xFF) == 0 ? 1 : 0;
     r.analysisStopped = s.state == SessionState::analysisStopped ? 1 : 0;
-    r.stopReason = s.state == SessionState::analysisStopped ? s.sourceAnalysisReason : 0;
+    r.stopReason = s.state == SessionState::analysisStopped ? s.sourceAnalysisReason : MeasureReason::none;
     r.tempo = compressorTempo (*tuning, s.item (AnalysisKind::tempo));
 
     if (s.eqCurvesReady)

@@ -331,7 +331,7 @@ RequestVerdict Session::validate (const SessionRequest& request) const noexcept
                 ++m;
             const MasterRun* run = masterRun (m);
             const MasterGrading grading = masters[m].result.grading;
-            const bool unsettled = grading.state == 0 || grading.state == 3 || (grading.state == 2 && grading.reason == 10);
+            const bool unsettled = grading.state == 0 || grading.state == 3 || (grading.state == 2 && grading.reason == MeasureReason::memory);
             if (run == nullptr || run->grading.present == 0 || ! unsettled)
                 return refusedVerdict (rejectedDamageSettled);
             if (idCounter == exhaustedIds)

@@ -18,8 +18,6 @@ namespace vantrel::session
 namespace
 {
 constexpr std::uint8_t excursionKind = static_cast<std::uint8_t> (AnalysisKind::excursions);
-constexpr std::uint8_t phaseRunning = 12;
-constexpr std::uint8_t phaseDone = 7;
 
 std::uint64_t continueFnv (std::uint64_t hash, double value) noexcept
 {
@@ -151,7 +149,7 @@ void excursionsFor (Session& s)
     }
     if (! delta.present)
     {
-        item.reason = s.sourceAnalysisDone ? 7 : s.sourceAnalysisReason;
+        item.reason = s.sourceAnalysisDone ? 7 : static_cast<std::uint8_t> (s.sourceAnalysisReason);
         return;
     }
     if (! std::isfinite (delta.value) || ! std::isfinite (threshold))
@@ -198,7 +196,7 @@ void excursionsFor (Session& s)
     s.excursionStepsDone = 0;
     s.excursionStepsExpected = static_cast<std::uint32_t> (blocks + 2);
     WorkStatus status;
-    status.phase = phaseRunning;
+    status.phase = WorkPhase::excursions;
     status.stamp = coreBuildIdentity().first;
     status.unitsTotal = s.excursionStepsExpected;
     s.excursionStatus = status;
@@ -272,7 +270,7 @@ void runExcursions (Session& s)
     s.excursionStatus.unitsDone = s.excursionStepsDone;
     s.excursionStatus.fraction = static_cast<double> (s.excursionStepsDone) / s.excursionStepsExpected;
     if (last)
-        s.excursionStatus.phase = phaseDone;
+        s.excursionStatus.phase = WorkPhase::done;
     SessionEvent progress;
     progress.itemId = s.excursionId;
     progress.kind = EventKind::progress;

@@ -280,7 +280,7 @@ TEST (SessionApply, ANewDeclaredBitDepthRekeysTheForensicsItemOnly)
     for (const SessionEvent& e : events)
         if (e.kind == EventKind::analysisFinished)
         {
-            EXPECT_EQ (e.analysisKind, 5);
+            EXPECT_EQ (e.analysisKind, AnalysisKind::forensics);
             EXPECT_EQ (e.itemKey, itemFingerprint (analysisKey, 16));
             EXPECT_EQ (e.itemSourceKey, s.sourceKey);
             EXPECT_EQ (e.generation, r.generation);

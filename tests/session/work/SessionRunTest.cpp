@@ -70,10 +70,10 @@ TEST (SessionRun, Tech3341FirstCaseReadsMinus23LufsWithRisingProgress)
         EXPECT_LE (r.steps, 16u);
         for (const SessionEvent& e : eventsOf (*s))
         {
-            if (e.kind == EventKind::progress && e.status.phase == 1)
+            if (e.kind == EventKind::progress && e.status.phase == WorkPhase::measuring)
                 fractions.push_back (e.status.fraction);
             measured += e.kind == EventKind::measured ? 1 : 0;
-            if (e.kind == EventKind::analysisFinished && e.analysisKind == 0)
+            if (e.kind == EventKind::analysisFinished && e.analysisKind == AnalysisKind::loudness)
             {
                 lufs = readingOf (e.item, "integratedLufs");
                 ++finished;
@@ -198,7 +198,7 @@ TEST (SessionRun, ExcursionsAskedForByATargetAreSteppedToTheirEnd)
     {
         s->run (16);
         for (const SessionEvent& e : eventsOf (*s))
-            finished += e.kind == EventKind::analysisFinished && e.analysisKind == 12 && e.itemId == id ? 1 : 0;
+            finished += e.kind == EventKind::analysisFinished && e.analysisKind == AnalysisKind::excursions && e.itemId == id ? 1 : 0;
     }
     EXPECT_EQ (finished, 1);
     EXPECT_EQ (s->excursionId, 0u);

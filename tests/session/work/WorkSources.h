@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace worksources
@@ -172,13 +173,13 @@ inline int countKind (const std::vector<SessionEvent>& events, EventKind kind)
     return n;
 }
 
-/** The status of the status slot that holds `id`, 0xFF when none does. */
-inline std::uint8_t slotStatus (const Session& s, std::uint32_t id)
+/** The status of the status slot that holds `id`, none when no slot does. */
+inline std::optional<MasterSlotStatus> slotStatus (const Session& s, std::uint32_t id)
 {
     for (std::uint32_t i = 0; i < s.statusSlotCount; ++i)
         if (s.statusSlots[i].id == id)
             return s.statusSlots[i].status;
-    return 0xFF;
+    return std::nullopt;
 }
 
 /** How many notes with message `id` the events hold. */
