@@ -177,7 +177,7 @@ bool MasterJob::runAlone()
     }
     reportSettled();
     if (order.gradeDamage)
-        tracker.setStage (static_cast<std::uint8_t> (MasterStage::gradingDamage));
+        tracker.setStage (MasterStage::gradingDamage);
     else
     {
         // Nothing follows a master that is not graded: it has ended.
@@ -235,7 +235,7 @@ void MasterJob::finish()
     vs::resetFloatEnvironment();
     reportMastered();
     reportSettled();
-    tracker.setStage (static_cast<std::uint8_t> (MasterStage::gradingDamage));
+    tracker.setStage (MasterStage::gradingDamage);
 }
 
 void MasterJob::announce()

@@ -233,7 +233,7 @@ bool MasterJob::deliver (bool checkCancel)
         delivered = true;
     }
 
-    tracker.setStage (static_cast<std::uint8_t> (MasterStage::gradingDamage));
+    tracker.setStage (MasterStage::gradingDamage);
     while (! delivered)
     {
         if (checkCancel)

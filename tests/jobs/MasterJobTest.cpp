@@ -265,7 +265,7 @@ TEST (MasterJob, ProgressNeverGoesBackAndReachesOneExactlyWhenMastered)
         }
     }
     // Grading follows the making.
-    EXPECT_EQ (r.progresses.back().progress.stage, static_cast<std::uint8_t> (MasterStage::gradingDamage));
+    EXPECT_EQ (r.progresses.back().progress.stage, MasterStage::gradingDamage);
 }
 
 TEST (MasterJob, TheLogIsInTimeOrderAndEachPassLineCarriesTheStartOfTheNextPass)
@@ -491,7 +491,7 @@ TEST (MasterJob, ACancelWhileMeasuringReportsCancelledOnceAndStops)
 {
     JobRun run;
     run.recorder->onProgress = [&run] (const MasterProgress& p) {
-        if (p.stage == static_cast<std::uint8_t> (MasterStage::measuringSource))
+        if (p.stage == MasterStage::measuringSource)
             run.cancel->store (true);
     };
     runJob (run, music(), orderFor ("maxClean", true));
@@ -576,7 +576,7 @@ TEST (MasterJob, ACancelWhileWaitingForTheSharedMeasurementReportsCancelledOnce)
     auto measured = std::make_shared<MeasuredSource> (music());
     JobRun run;
     run.recorder->onProgress = [&run] (const MasterProgress& p) {
-        if (p.stage == static_cast<std::uint8_t> (MasterStage::measuringSource))
+        if (p.stage == MasterStage::measuringSource)
             run.cancel->store (true);
     };
     runJob (run, music(), orderFor ("maxClean", true), {}, 0, measured);
