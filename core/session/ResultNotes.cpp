@@ -58,11 +58,11 @@ std::uint16_t reasonTerm (std::uint8_t reason) noexcept
 
 std::uint16_t maxModeTerm (std::uint8_t mode) noexcept
 {
-    switch (mode)
+    switch (static_cast<config::LoudnessMode> (mode))
     {
-        case 1: return termMaxClean;
-        case 2: return termMaxDense;
-        case 3: return termMaxExtreme;
+        case config::LoudnessMode::maxClean: return termMaxClean;
+        case config::LoudnessMode::maxDense: return termMaxDense;
+        case config::LoudnessMode::maxExtreme: return termMaxExtreme;
         default: return termMaxNuke;
     }
 }
@@ -287,16 +287,16 @@ std::optional<EngineMessage> curve4CeilingMessage (const SearchEndResults& resul
 
 std::optional<EngineMessage> stopReasonMessage (const CauseSlot& reason) noexcept
 {
-    if (reason.kind == 0 || ! std::isfinite (reason.value))
+    if (reason.kind == CauseSlot::empty || ! std::isfinite (reason.value))
         return std::nullopt;
     switch (reason.kind)
     {
-        case 1: return makeMessage1 (messageId::masterHintSubBass, numberArg (reason.value, MessageUnit::percent, 1));
-        case 2: return makeMessage1 (messageId::masterHintPeaks, db1 (reason.value));
-        case 3: return makeMessage1 (messageId::masterHintDark, numberArg (reason.value, MessageUnit::percent, 1));
-        case 4: return makeMessage1 (messageId::masterHintDemand, lu1 (reason.value));
-        case 5: return makeMessage1 (messageId::masterHintGainRange, db1 (reason.value));
-        case 6: return makeMessage1 (messageId::masterHintTruePeak, numberArg (reason.value, MessageUnit::dbtp, 1));
+        case CauseSlot::lowEnd: return makeMessage1 (messageId::masterHintSubBass, numberArg (reason.value, MessageUnit::percent, 1));
+        case CauseSlot::peaks: return makeMessage1 (messageId::masterHintPeaks, db1 (reason.value));
+        case CauseSlot::dull: return makeMessage1 (messageId::masterHintDark, numberArg (reason.value, MessageUnit::percent, 1));
+        case CauseSlot::otherwise: return makeMessage1 (messageId::masterHintDemand, lu1 (reason.value));
+        case CauseSlot::chosenGain: return makeMessage1 (messageId::masterHintGainRange, db1 (reason.value));
+        case CauseSlot::keptTruePeak: return makeMessage1 (messageId::masterHintTruePeak, numberArg (reason.value, MessageUnit::dbtp, 1));
         default: return makeMessage1 (messageId::masterHintDemand, db1 (reason.value));
     }
 }
