@@ -102,8 +102,6 @@ vs::SessionRequest loadSourceRequest (const SourceAudio& source, const std::vect
     payload.sampleRate = wholeRate;
     payload.name = reinterpret_cast<const std::uint8_t*> (source.name.data());
     payload.nameLength = source.name.size();
-    payload.reservedRate = wholeRate;
-    payload.reservedFlag = 1;
     payload.bitDepth = source.bits;
     return request;
 }

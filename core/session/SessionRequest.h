@@ -19,8 +19,6 @@ struct LoadSourcePayload
     std::uint32_t sampleRate = 0;               ///< Hz
     const std::uint8_t* name = nullptr;         ///< the source's name as UTF-8 bytes
     std::uint64_t nameLength = 0;
-    std::uint32_t reservedRate = 0;             ///< stored, never interpreted (callers pass the rate again)
-    std::uint8_t reservedFlag = 0;              ///< stored, never interpreted (callers pass 1)
     std::uint8_t bitDepth = 0;                  ///< the source file's bit depth as the caller declares it
 };
 

@@ -542,8 +542,6 @@ TEST (MasterJob, ALoadRequestCountsTheFramesOfItsShortestChannel)
     EXPECT_EQ (r.load.channels, 2u);
     EXPECT_EQ (r.load.frames, 300u);
     EXPECT_EQ (r.load.sampleRate, 44100u);
-    EXPECT_EQ (r.load.reservedRate, 44100u);
-    EXPECT_EQ (r.load.reservedFlag, 1);
     EXPECT_EQ (r.load.bitDepth, 16);
     EXPECT_EQ (r.load.nameLength, 10u);
     EXPECT_EQ (r.load.channelData[1], ragged.channels[1].data());

@@ -45,8 +45,6 @@ struct MeasuredSession
         load.load.channels = 2;
         load.load.frames = samples.size();
         load.load.sampleRate = 48000;
-        load.load.reservedRate = 48000;
-        load.load.reservedFlag = 1;
         load.load.bitDepth = 24;
         EXPECT_EQ (session.apply (load).code, notRejected);
         for (int calls = 0; session.hasWork() && calls < 100000; ++calls)

@@ -34,8 +34,6 @@ struct Source
         p.channels = static_cast<std::uint32_t> (channels.size());
         p.frames = channels.empty() ? 0 : channels[0].size();
         p.sampleRate = rate;
-        p.reservedRate = rate;
-        p.reservedFlag = 1;
         p.bitDepth = bitDepth;
         return p;
     }
