@@ -66,7 +66,7 @@ CheckedFinding makeCheckedFinding (FindingKind kind, const Finding& finding)
     CheckedFinding checked;
     checked.kind = std::string (vantrel::session::findingKindNames[static_cast<std::size_t> (kind)]);
     checked.name = findingTitle (kind);
-    checked.state = finding.state == FindingState::found ? 0 : finding.state == FindingState::absent ? 1 : 2;
+    checked.state = finding.state;
     checked.style = styleWord (finding.findingClass);
     const auto message = vantrel::session::findingMessage (kind, finding);
     if (message.present)
@@ -75,9 +75,9 @@ CheckedFinding makeCheckedFinding (FindingKind kind, const Finding& finding)
     checked.severity = finding.severity;
     checked.handledBy = handledByWord (finding.handledBy);
     checked.handled = finding.handled;
-    if (checked.state == 2)
+    if (checked.state == FindingState::notGraded)
         checked.reason = vantrel::session::reasonText (static_cast<std::uint8_t> (finding.reason));
-    if (checked.state == 0)
+    if (checked.state == FindingState::found)
     {
         checked.numbers = findingNumbers (kind, finding);
         if (hasPlaces (kind))
@@ -144,11 +144,11 @@ FindingLists splitFindings (const std::vector<CheckedFinding>& findings)
     FindingLists lists;
     for (const auto& finding : findings)
     {
-        if (finding.state == 0)
+        if (finding.state == FindingState::found)
             lists.found.push_back (std::cref (finding));
-        else if (finding.state == 2)
+        else if (finding.state == FindingState::notGraded)
             lists.notMeasured.push_back (std::cref (finding));
-        else if (finding.state == 1)
+        else if (finding.state == FindingState::absent)
             lists.notFound.push_back (std::cref (finding));
     }
     std::stable_sort (lists.found.begin(), lists.found.end(), [] (const CheckedFinding& a, const CheckedFinding& b) {

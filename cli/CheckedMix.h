@@ -24,7 +24,7 @@ struct CheckedFinding
 {
     std::string kind;          ///< the kind's key word, such as "dcOffset"
     std::string name;          ///< the kind's English title (`findingTitle`)
-    std::uint8_t state = 2;    ///< 0 found, 1 checked and not found, 2 not measured
+    vantrel::session::FindingState state = vantrel::session::FindingState::notGraded; ///< not graded: not measured
     std::string style;         ///< "error", "warning", "note" or "reading"
     std::string words;         ///< the finding's English message; empty when it has none
     std::string reason;        ///< not measured: why; empty otherwise

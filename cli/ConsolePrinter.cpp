@@ -30,7 +30,7 @@ double shownPercent (double fraction)
 std::string progressText (const brimvale::MasterProgress& progress)
 {
     using namespace vantrel::session;
-    const bool known = progress.stage >= progressStage::measuringSource && progress.stage <= progressStage::writingFile;
+    const bool known = progress.stage >= MasterStage::measuringSource && progress.stage <= MasterStage::writingFile;
     const std::string stage = known ? stageText (progress.stage, progress.pass) : std::string();
     if (progress.take <= 0)
         return stage;
@@ -48,8 +48,8 @@ std::string passField (const brimvale::MasterProgress& progress)
     // Once the render has ended its passes are all counted: the count the mode expected was only
     // what it allows, so the field shows the passes taken. A render without passes (a master made
     // as it is) has none to show.
-    const bool rendered = progress.stage == progressStage::measuringImpact || progress.stage == progressStage::gradingDamage
-                          || progress.stage == progressStage::writingFile || (progress.take <= 0 && progress.fraction >= 1.0);
+    const bool rendered = progress.stage == MasterStage::measuringImpact || progress.stage == MasterStage::gradingDamage
+                          || progress.stage == MasterStage::writingFile || (progress.take <= 0 && progress.fraction >= 1.0);
     if (rendered && progress.pass <= 0)
         return {};
     const int of = rendered ? progress.pass : std::max (progress.pass, progress.expectedPasses);

@@ -63,7 +63,7 @@ MixCheckResult runMixCheck (const brimvale::SourceAudio& audio, const std::atomi
     std::fesetenv (FE_DFL_ENV);
 
     CreateSessionResult created = createSession();
-    if (created.status != 0 || created.session == nullptr)
+    if (created.status != CreateStatus::made || created.session == nullptr)
     {
         result.failure = "the mastering session could not be made";
         return result;

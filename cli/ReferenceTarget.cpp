@@ -45,7 +45,7 @@ std::string notFiniteText()
 {
     vantrel::session::RefusedRequest refusal;
     refusal.code = 12;
-    refusal.requestKind = 0;
+    refusal.requestKind = vantrel::session::RequestKind::loadSource;
     const auto message = vantrel::session::rejectionMessage (refusal);
     return message ? vantrel::session::translateEnglish (*message) : std::string ("a sample is not a number");
 }

@@ -41,7 +41,7 @@ void FitBar::progress (std::size_t take, const MasterProgress& p)
     const std::lock_guard<std::mutex> lock (mutex);
     Entry& e = entry (take);
 
-    const double bar = p.stage == static_cast<std::uint8_t> (MasterStage::gradingDamage)
+    const double bar = p.stage == MasterStage::gradingDamage
                            ? 0.5 + 0.5 * clampedFraction (p.gradeFraction)
                            : 0.5 * clampedFraction (p.fraction);
     e.bar = std::max (e.bar, bar);

@@ -94,7 +94,7 @@ vs::SessionRequest loadSourceRequest (const SourceAudio& source, const std::vect
                                         : 0u;
     vs::SessionRequest request;
     request.tag = requestId;
-    request.kind = static_cast<std::uint8_t> (vs::RequestKind::loadSource);
+    request.kind = vs::RequestKind::loadSource;
     vs::LoadSourcePayload& payload = request.load;
     payload.channelData = pointers.data();
     payload.channels = static_cast<std::uint32_t> (pointers.size());
@@ -102,8 +102,6 @@ vs::SessionRequest loadSourceRequest (const SourceAudio& source, const std::vect
     payload.sampleRate = wholeRate;
     payload.name = reinterpret_cast<const std::uint8_t*> (source.name.data());
     payload.nameLength = source.name.size();
-    payload.reservedRate = wholeRate;
-    payload.reservedFlag = 1;
     payload.bitDepth = source.bits;
     return request;
 }
@@ -177,7 +175,7 @@ bool MasterJob::runAlone()
     }
     reportSettled();
     if (order.gradeDamage)
-        tracker.setStage (static_cast<std::uint8_t> (MasterStage::gradingDamage));
+        tracker.setStage (MasterStage::gradingDamage);
     else
     {
         // Nothing follows a master that is not graded: it has ended.
@@ -235,7 +233,7 @@ void MasterJob::finish()
     vs::resetFloatEnvironment();
     reportMastered();
     reportSettled();
-    tracker.setStage (static_cast<std::uint8_t> (MasterStage::gradingDamage));
+    tracker.setStage (MasterStage::gradingDamage);
 }
 
 void MasterJob::announce()
@@ -289,7 +287,7 @@ std::string failureText (const std::exception& error)
     vs::SessionResult answer;
     answer.code = vs::rejectedMemory;
     vs::SessionRequest request;
-    request.kind = static_cast<std::uint8_t> (vs::RequestKind::master);
+    request.kind = vs::RequestKind::master;
     return describeRefusal (answer, request, false);
 }
 

@@ -72,7 +72,7 @@ void MasterJob::takeProgress (const vs::SessionEvent& e)
     const bool ownMaster = masterId != 0 && e.itemId == static_cast<std::uint32_t> (masterId);
     const bool ownDelivery = deliveryId != 0 && e.itemId == static_cast<std::uint32_t> (deliveryId);
     vs::SessionProgress progress;
-    progress.kind = e.status.phase;
+    progress.kind = static_cast<std::uint8_t> (e.status.phase);
     progress.fraction = e.status.fraction;
     progress.pass = 0;
     progress.value = e.status.detail;

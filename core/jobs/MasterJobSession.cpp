@@ -64,7 +64,7 @@ vs::SessionRequest idRequest (vs::RequestKind kind, std::uint64_t tag, std::uint
 {
     vs::SessionRequest r;
     r.tag = tag;
-    r.kind = static_cast<std::uint8_t> (kind);
+    r.kind = kind;
     r.jobId = id;
     r.masterId = id;
     return r;
@@ -78,9 +78,9 @@ bool MasterJob::open()
         return fail (vs::coreText (failKeys::noTarget, { std::string_view (order.targetKey) }), FailReason::other);
 
     vs::CreateSessionResult made = vs::createSession();
-    if (made.status == 1)
+    if (made.status == vs::CreateStatus::floatEnvironment)
         return fail (vs::coreText (failKeys::sessionFlushes), FailReason::other);
-    if (made.status != 0 || made.session == nullptr)
+    if (made.status != vs::CreateStatus::made || made.session == nullptr)
         return fail (vs::coreText (failKeys::sessionNotCreated), FailReason::other);
     session = std::move (made.session);
     if (team.prepare (teamMembers) > 1)
@@ -144,7 +144,7 @@ bool MasterJob::queueMaster()
 
     masterRequest = {};
     masterRequest.tag = nextRequestId++;
-    masterRequest.kind = static_cast<std::uint8_t> (vs::RequestKind::master);
+    masterRequest.kind = vs::RequestKind::master;
     masterRequest.master.tag = masterRequest.tag;
     masterRequest.master.clippedConsent = order.clippedConsent ? 1 : 0;
     const vs::SessionResult answer = session->apply (masterRequest);
@@ -233,7 +233,7 @@ bool MasterJob::deliver (bool checkCancel)
         delivered = true;
     }
 
-    tracker.setStage (static_cast<std::uint8_t> (MasterStage::gradingDamage));
+    tracker.setStage (MasterStage::gradingDamage);
     while (! delivered)
     {
         if (checkCancel)

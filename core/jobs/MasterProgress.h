@@ -1,22 +1,12 @@
 #pragma once
 
+#include "core/messages/MasterStage.h"
+
 #include <cstdint>
 
 namespace tamblet::brimvale
 {
-/** The stages a master's progress names (`MasterProgress::stage`). */
-enum class MasterStage : std::uint8_t
-{
-    none = 0,
-    measuringSource = 1,
-    settingLoudness = 2,
-    rendering = 3,
-    laterPass = 4,      ///< its number in `MasterProgress::pass`
-    delivering = 5,
-    measuringImpact = 6,
-    gradingDamage = 7,
-    writingFile = 8,    ///< set by the desktop program while it writes a master file, never by a job
-};
+using vantrel::session::MasterStage;
 
 /** How far one master (or one fit's takes together) has got. */
 struct MasterProgress
@@ -33,8 +23,7 @@ struct MasterProgress
     int pass = 0;
     /** Passes the key's mode expects; 0 for the curve-4 mode keys. */
     int expectedPasses = 0;
-    /** A `MasterStage` value. */
-    std::uint8_t stage = 0;
+    MasterStage stage = MasterStage::none;
     /** The take's index within a Damage-stop search; 0 everywhere else. */
     int take = 0;
     /** True once the master is made (and for every later take of a Damage-stop search). */

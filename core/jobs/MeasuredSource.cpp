@@ -18,15 +18,6 @@ namespace tamblet::brimvale
 {
 using namespace vantrel::session;
 
-namespace
-{
-// The work phases of a source's progress events: measuring it, analysing it, and done. Others
-// (the waveform index between them) are too short to tell.
-constexpr std::uint8_t measuringPhase = 1;
-constexpr std::uint8_t analysingPhase = 2;
-constexpr std::uint8_t donePhase = 7;
-} // namespace
-
 MeasuredSource::MeasuredSource (std::weak_ptr<const SourceAudio> s)
     : source (std::move (s))
 {
@@ -38,7 +29,7 @@ void MeasuredSource::measure (const std::atomic<bool>& cancel, const Progress& p
     // Made before the session, which borrows it, so that it outlives the session.
     WorkerTeam team;
     auto made = createSession();
-    if (made.status != 0 || made.session == nullptr)
+    if (made.status != CreateStatus::made || made.session == nullptr)
     {
         publish (nullptr);
         return;
@@ -91,11 +82,11 @@ void MeasuredSource::measure (const std::atomic<bool>& cancel, const Progress& p
             // analysis, lifting the share by the measurement's fraction and stalling it there.
             const double fraction = std::isnan (event.status.fraction) ? 0.0 : std::clamp (event.status.fraction, 0.0, 1.0);
             double share = 0.0;
-            if (event.status.phase == measuringPhase)
+            if (event.status.phase == WorkPhase::measuring)
                 share = 0.5 * fraction;
-            else if (event.status.phase == analysingPhase)
+            else if (event.status.phase == WorkPhase::analysing)
                 share = 0.5 + 0.5 * fraction;
-            else if (event.status.phase == donePhase)
+            else if (event.status.phase == WorkPhase::done)
                 share = 1.0;
             else
                 continue;

@@ -16,9 +16,9 @@ RefusedRequest refusedRequest (const SessionResult& result, const SessionRequest
     r.low = optional (result.hasLow, result.low);
     r.high = optional (result.hasHigh, result.high);
     r.requestKind = request.kind;
-    if (request.requestKind() == RequestKind::setStage)
+    if (request.kind == RequestKind::setStage)
         r.requestStage = static_cast<std::uint8_t> (request.stage.stage);
-    else if (request.requestKind() == RequestKind::clearStage)
+    else if (request.kind == RequestKind::clearStage)
         r.requestStage = static_cast<std::uint8_t> (request.clear.stage);
     return r;
 }

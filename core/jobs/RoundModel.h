@@ -39,16 +39,16 @@ public:
     /** At most three drives planned before any result is known. */
     static constexpr int maxPlan = 3;
 
-    /** No source master: no point and no plan. */
-    static constexpr std::uint8_t empty = 0;
-    /** A drive is asked in `result`. */
-    static constexpr std::uint8_t probing = 1;
-    /** The knee is the top point: nothing to step back to. */
-    static constexpr std::uint8_t kept = 2;
-    /** The knee lies below the top point. */
-    static constexpr std::uint8_t steppedBack = 3;
-    /** A result came without loudness or damage. */
-    static constexpr std::uint8_t ungraded = 4;
+    /** Where the fit stands. */
+    enum class Status : std::uint8_t
+    {
+        empty = 0,       ///< no source master: no point and no plan
+        probing = 1,     ///< a drive is asked in `result`
+        kept = 2,        ///< the knee is the top point: nothing to step back to
+        steppedBack = 3, ///< the knee lies below the top point
+        ungraded = 4     ///< a result came without loudness or damage
+    };
+    using enum Status;
 
     RoundModel() noexcept { reset(); }
 
@@ -71,7 +71,7 @@ public:
     /** The drive asked for next, NaN when none. */
     double result() const noexcept { return next; }
     /** `empty`, `probing`, `kept`, `steppedBack` or `ungraded`. */
-    std::uint8_t status() const noexcept { return state; }
+    Status status() const noexcept { return state; }
     /** The point at `index` clamped to the points held (a reset point when none is held). */
     const FitPoint& clampedRound (int index) const noexcept;
     /** The index of the knee point. */
@@ -99,7 +99,7 @@ private:
     bool steppedDown = false;
     double refLufs = 0.0;
     double next = 0.0;
-    std::uint8_t state = empty;
+    Status state = empty;
 };
 
 /** The points `fit` holds, the source master's included: 0..`RoundModel::maxPoints`. Once it

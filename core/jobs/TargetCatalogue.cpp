@@ -52,7 +52,7 @@ std::optional<double> ruleLoudness (const TargetCatalogue& catalogue, std::strin
 SessionRequest numbered (RequestKind kind, std::uint64_t& counter) noexcept
 {
     SessionRequest r;
-    r.kind = static_cast<std::uint8_t> (kind);
+    r.kind = kind;
     r.tag = counter++;
     return r;
 }

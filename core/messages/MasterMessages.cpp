@@ -87,9 +87,9 @@ void appendEnglishTexts (std::vector<std::string>& texts, std::span<const Stored
 
 EngineMessage crestMessage (const CrestResult& crest) noexcept
 {
-    if (crest.state == 0)
+    if (crest.state == CrestState::pending)
         return makeMessage (messageId::masterCrestPending);
-    if (crest.state != 1)
+    if (crest.state != CrestState::known)
         return makeMessage (messageId::masterCrestUnavailable);
     return makeMessage1 (crest.sourceRate ? messageId::masterCrestSourceRate : messageId::masterCrestDelivered,
                          numberArg (static_cast<double> (crest.rate), MessageUnit::hz, 0));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/messages/CrestState.h"
 #include "core/messages/EngineMessage.h"
 #include "core/messages/EventMessage.h"
 
@@ -40,21 +41,20 @@ std::vector<std::string> messageTextsWithId (std::span<const StoredMessage> mess
 /** Appends each message rendered in English. */
 void appendEnglishTexts (std::vector<std::string>& texts, std::span<const StoredMessage> messages);
 
-/** A master's crest record: state 0 waiting for the source measurement, 1 measured, any other
-    value unavailable; the rate it was measured at and whether that was an extra check pass at
-    the source's rate. */
+/** A master's crest record: its state (any state past `known` words as unavailable), the rate
+    it was measured at and whether that was an extra check pass at the source's rate. */
 struct CrestResult
 {
-    std::uint8_t state = 0;
+    CrestState state = CrestState::pending;
     std::uint32_t rate = 0;          ///< Hz
     bool sourceRate = false;
 
-    /** The crest is settled one way or the other: its state is not 0. */
-    bool known() const noexcept { return state != 0; }
+    /** The crest is settled one way or the other: it is no longer pending. */
+    bool known() const noexcept { return state != CrestState::pending; }
 };
 
-/** Message 19 (pending) for state 0; 22 (or 18 at the source's rate) with the rate in Hz for
-    state 1; 20 (unavailable) for any other state. */
+/** Message 19 while pending; 22 (or 18 at the source's rate) with the rate in Hz when known; 20
+    (unavailable) for any other state. */
 EngineMessage crestMessage (const CrestResult& crest) noexcept;
 
 /** The English lines of the master's log: groups 0, 1 and 2, group 3 without message 27, groups

@@ -8,23 +8,23 @@ namespace
 {
 struct StageRow
 {
-    std::uint8_t stage;
+    MasterStage stage;
     std::string_view wordsKey;
     std::string_view text;
 };
 
 // A later pass has no row of its own: both programs show it with its number.
 constexpr std::array<StageRow, 7> stageRows { {
-    { progressStage::measuringSource, "stageMeasuringSource", "Measuring the source" },
-    { progressStage::settingLoudness, "stageSettingLoudness", "Setting the loudness" },
-    { progressStage::rendering, "stageRendering", "Rendering" },
-    { progressStage::delivering, "stageDelivering", "Delivering" },
-    { progressStage::measuringImpact, "stageMeasuringImpact", "Measuring impact" },
-    { progressStage::gradingDamage, "stageGradingDamage", "Grading damage" },
-    { progressStage::writingFile, "writingFile", "Writing the file" },
+    { MasterStage::measuringSource, "stageMeasuringSource", "Measuring the source" },
+    { MasterStage::settingLoudness, "stageSettingLoudness", "Setting the loudness" },
+    { MasterStage::rendering, "stageRendering", "Rendering" },
+    { MasterStage::delivering, "stageDelivering", "Delivering" },
+    { MasterStage::measuringImpact, "stageMeasuringImpact", "Measuring impact" },
+    { MasterStage::gradingDamage, "stageGradingDamage", "Grading damage" },
+    { MasterStage::writingFile, "writingFile", "Writing the file" },
 } };
 
-const StageRow* rowOf (std::uint8_t stage) noexcept
+const StageRow* rowOf (MasterStage stage) noexcept
 {
     for (const StageRow& row : stageRows)
         if (row.stage == stage)
@@ -33,15 +33,15 @@ const StageRow* rowOf (std::uint8_t stage) noexcept
 }
 } // namespace
 
-std::string_view stageWordsKey (std::uint8_t stage) noexcept
+std::string_view stageWordsKey (MasterStage stage) noexcept
 {
     const StageRow* row = rowOf (stage);
     return row != nullptr ? row->wordsKey : std::string_view {};
 }
 
-std::string stageText (std::uint8_t stage, std::int32_t pass)
+std::string stageText (MasterStage stage, std::int32_t pass)
 {
-    if (stage == progressStage::laterPass)
+    if (stage == MasterStage::laterPass)
         return "Pass " + std::to_string (pass);
     const StageRow* row = rowOf (stage);
     return std::string (row != nullptr ? row->text : stageRows.front().text);

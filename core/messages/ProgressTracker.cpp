@@ -21,23 +21,23 @@ double clampUnit (double x) noexcept
     return std::clamp (x, 0.0, 1.0);
 }
 
-std::uint8_t renderStage (std::uint8_t kind, std::int32_t passNumber, bool modeTarget) noexcept
+MasterStage renderStage (std::uint8_t kind, std::int32_t passNumber, bool modeTarget) noexcept
 {
     switch (kind)
     {
         case 3:
             if (modeTarget)
-                return passNumber == 0 ? progressStage::settingLoudness : progressStage::rendering;
-            return passNumber == 0 ? progressStage::rendering : progressStage::laterPass;
+                return passNumber == 0 ? MasterStage::settingLoudness : MasterStage::rendering;
+            return passNumber == 0 ? MasterStage::rendering : MasterStage::laterPass;
         case 5:
         case 6:
         case 7:
-            return progressStage::delivering;
+            return MasterStage::delivering;
         case 8:
         case 9:
-            return progressStage::gradingDamage;
+            return MasterStage::gradingDamage;
         default:
-            return progressStage::measuringSource;
+            return MasterStage::measuringSource;
     }
 }
 } // namespace
@@ -79,8 +79,8 @@ void ProgressTracker::publish (bool force)
 void ProgressTracker::measured (double fraction)
 {
     measureSeen = true;
-    const bool sameStage = record.stage == progressStage::measuringSource;
-    record.stage = progressStage::measuringSource;
+    const bool sameStage = record.stage == MasterStage::measuringSource;
+    record.stage = MasterStage::measuringSource;
     record.stageFraction = sameStage ? std::max (record.stageFraction, clampUnit (fraction)) : clampUnit (fraction);
     advance (record.stageFraction * measureWeight);
     publish (false);
@@ -88,7 +88,7 @@ void ProgressTracker::measured (double fraction)
 
 void ProgressTracker::pass (std::int32_t phase, const SessionProgress& progress)
 {
-    const std::uint8_t stageBefore = record.stage;
+    const MasterStage stageBefore = record.stage;
     const std::int32_t passBefore = record.pass;
     const std::int32_t stepBefore = record.step;
 
@@ -100,7 +100,7 @@ void ProgressTracker::pass (std::int32_t phase, const SessionProgress& progress)
     if (phase == grading)
     {
         record.steps = 2;
-        record.stage = progressStage::gradingDamage;
+        record.stage = MasterStage::gradingDamage;
         record.step = progress.kind == 8 ? 1 : 2;
         record.gradeFraction = std::max (record.gradeFraction, clampUnit (progress.fraction));
         // The grader walks the source twice, rendering then grading, each from 0 to 1: as one
@@ -115,7 +115,7 @@ void ProgressTracker::pass (std::int32_t phase, const SessionProgress& progress)
         if (phase == sourceWork)
         {
             measureSeen = true;
-            record.stage = progressStage::measuringSource;
+            record.stage = MasterStage::measuringSource;
             advance (clampUnit (progress.fraction) * measureWeight);
         }
         else if (phase == render)
@@ -135,7 +135,7 @@ void ProgressTracker::pass (std::int32_t phase, const SessionProgress& progress)
         }
         else if (phase == afterRender)
         {
-            record.stage = progressStage::measuringImpact;
+            record.stage = MasterStage::measuringImpact;
             double done = 0.0;
             if (progress.kind == 4)
                 done = clampUnit (progress.fraction);
@@ -158,9 +158,9 @@ void ProgressTracker::pass (std::int32_t phase, const SessionProgress& progress)
 void ProgressTracker::finish()
 {
     advance (passWeight + measureWeight);
-    if (modeTarget && record.stage != progressStage::measuringImpact)
+    if (modeTarget && record.stage != MasterStage::measuringImpact)
     {
-        record.stage = progressStage::measuringImpact;
+        record.stage = MasterStage::measuringImpact;
         record.stageFraction = 0.0;
     }
     publish (true);
@@ -178,9 +178,9 @@ void ProgressTracker::markComplete()
 
 void ProgressTracker::graded()
 {
-    const bool changed = record.stage != progressStage::gradingDamage || record.step != 2 || record.stageFraction < 1.0
+    const bool changed = record.stage != MasterStage::gradingDamage || record.step != 2 || record.stageFraction < 1.0
                          || record.gradeFraction < 1.0;
-    record.stage = progressStage::gradingDamage;
+    record.stage = MasterStage::gradingDamage;
     record.step = 2;
     record.steps = 2;
     record.stageFraction = 1.0;
@@ -189,7 +189,7 @@ void ProgressTracker::graded()
         publish (true);
 }
 
-void ProgressTracker::setStage (std::uint8_t stage)
+void ProgressTracker::setStage (MasterStage stage)
 {
     if (stage == record.stage)
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/messages/MasterStage.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -17,7 +19,7 @@ struct TrackedProgress
     std::int32_t steps = 0;          ///< grading: 2; 0 in every other phase
     std::int32_t pass = 0;           ///< the largest render pass seen
     std::int32_t expectedPasses = 0; ///< the passes a fixed target runs; 0 on a loudness-mode take
-    std::uint8_t stage = 1;          ///< a `progressStage` byte
+    MasterStage stage = MasterStage::measuringSource;
     std::int32_t take = 0;           ///< 0 here; a search's relay sets the take's index
     bool complete = false;           ///< the master is made
     double gradeFraction = 0.0;      ///< grading: the largest fraction seen, 0 to 1
@@ -80,7 +82,7 @@ public:
     void graded();
 
     /** Moves to a stage of the job's own; the same stage again reports nothing. */
-    void setStage (std::uint8_t stage);
+    void setStage (MasterStage stage);
 
     /** The record as last written. */
     const TrackedProgress& progress() const noexcept { return record; }

@@ -24,9 +24,6 @@ constexpr std::uint16_t targetLufs = 3, targetTp = 4, hpfFq = 5, hpfSlope = 6, m
 
 constexpr std::uint8_t notFinite = 12, notOneOf = 13, outOfDomain = 14, deliveryFormat = 34;
 
-// Request kinds that name the refused field in their own way.
-constexpr std::uint8_t loadSource = 0, setLevels = 2, setStage = 3, clearStage = 4, settingsDocument = 9;
-
 std::optional<std::uint16_t> present (std::uint16_t term) noexcept
 {
     return term != 0 ? std::optional<std::uint16_t> (term) : std::nullopt;
@@ -36,14 +33,14 @@ std::optional<std::uint16_t> fieldOf (const RefusedRequest& r) noexcept
 {
     switch (r.requestKind)
     {
-        case setLevels:
+        case RequestKind::setLevels:
             return overrideFieldId (r.knob);
-        case setStage:
-        case clearStage:
+        case RequestKind::setStage:
+        case RequestKind::clearStage:
             return rejectionDetailId (r.requestStage, r.knob);
-        case loadSource:
+        case RequestKind::loadSource:
             return field::audio;
-        case settingsDocument:
+        case RequestKind::settingsDocument:
             return r.stage.has_value() ? rejectionDetailId (*r.stage, r.knob) : overrideFieldId (r.knob);
         default:
             return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/messages/EngineMessage.h"
+#include "core/messages/RequestKind.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,8 +26,8 @@ struct RefusedRequest
     std::optional<double> value;
     std::optional<double> low;
     std::optional<double> high;
-    /** The refused request's kind (a `RequestKind` code). */
-    std::uint8_t requestKind = 0;
+    /** The refused request's kind. */
+    RequestKind requestKind = RequestKind::loadSource;
     /** Request kinds 3 and 4: the stage (a `StageKind` code) the request edits. */
     std::uint8_t requestStage = 0;
 };

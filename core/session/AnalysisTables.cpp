@@ -21,10 +21,10 @@ namespace vantrel::session
 namespace
 {
 constexpr std::uint64_t fnvPrime = 0x100000001b3ull;
-constexpr std::uint8_t reasonUnsupported = 3;
-constexpr double reasonUnsupportedRow = 3.0;
-constexpr double reasonNotFinite = 5.0;
-constexpr double reasonNoSignal = 7.0;
+// A row's third value is its point's reason, a number among the row's numbers.
+constexpr double reasonUnsupportedRow = static_cast<double> (MeasureReason::unsupported);
+constexpr double reasonNotFinite = static_cast<double> (MeasureReason::nonFinite);
+constexpr double reasonNoSignal = static_cast<double> (MeasureReason::noSignal);
 // Loudness at or below this is no signal (the gate's absolute floor lies above it).
 constexpr double loudnessFloor = -120.0;
 
@@ -50,9 +50,9 @@ std::uint64_t itemHash (const AnalysisItem& item) noexcept
     return (h ^ item.complete) * fnvPrime;
 }
 
-std::uint8_t statusOfItem (std::uint8_t state) noexcept
+std::uint8_t statusOfItem (ItemState state) noexcept
 {
-    switch (static_cast<ItemState> (state))
+    switch (state)
     {
         case ItemState::done: return tableStatus::ready;
         case ItemState::pending: return tableStatus::notYet;
@@ -69,7 +69,7 @@ void loudnessRows (AnalysisTable& t, const AnalysisItem& item, bool momentary) n
     if (values == nullptr || reasons == nullptr || values->axis[0] == 0 || values->values == nullptr || reasons->values == nullptr)
     {
         t.status = tableStatus::notAvailable;
-        t.reason = reasonUnsupported;
+        t.reason = MeasureReason::unsupported;
         return;
     }
     const std::uint64_t hop = values->axis[0];
@@ -104,7 +104,7 @@ void clipRows (AnalysisTable& t, const AnalysisItem& item) noexcept
     if (clips == nullptr || clips->columns != 6 || (clips->rows != 0 && clips->values == nullptr))
     {
         t.status = tableStatus::notAvailable;
-        t.reason = reasonUnsupported;
+        t.reason = MeasureReason::unsupported;
         return;
     }
     const std::uint64_t held = std::min (clips->rows, clips->count / 6);
@@ -132,7 +132,7 @@ void stereoRows (AnalysisTable& t, const AnalysisItem& item, std::uint64_t frame
     if (columns == nullptr || columns->columns != 3 || (columns->rows != 0 && columns->values == nullptr))
     {
         t.status = tableStatus::notAvailable;
-        t.reason = reasonUnsupported;
+        t.reason = MeasureReason::unsupported;
         return;
     }
     using Wide = unsigned __int128;
@@ -181,7 +181,7 @@ void lowEndRows (AnalysisTable& t, const AnalysisItem& item, bool sideShare, boo
     if (bands == nullptr || bands->columns != bandColumns || (bands->rows != 0 && bands->values == nullptr))
     {
         t.status = tableStatus::notAvailable;
-        t.reason = reasonUnsupported;
+        t.reason = MeasureReason::unsupported;
         return;
     }
     const std::uint64_t held = std::min (bands->rows, bands->count / bandColumns);
@@ -310,13 +310,13 @@ std::uint8_t ditherStatus (const Session& s) noexcept
     return s.channels == 0 ? tableStatus::notAvailable : tableStatus::notYet;
 }
 
-std::uint8_t reasonOfPlan (std::uint8_t status) noexcept
+MeasureReason reasonOfPlan (std::uint8_t status) noexcept
 {
     switch (status)
     {
-        case tableStatus::notYet: return 1;
-        case tableStatus::analysisStopped: return 2;
-        default: return reasonUnsupported;
+        case tableStatus::notYet: return MeasureReason::pending;
+        case tableStatus::analysisStopped: return MeasureReason::cancelled;
+        default: return MeasureReason::unsupported;
     }
 }
 } // namespace
@@ -430,13 +430,13 @@ AnalysisTable sourceAnalysisTables (Session& s, const AnalysisTableRequest& requ
     if (checkFloatEnvironment())
     {
         t.status = tableStatus::floatEnvironment;
-        t.reason = reasonUnsupported;
+        t.reason = MeasureReason::unsupported;
         return t;
     }
     if (static_cast<std::uint8_t> (request.kind) > 14)
     {
         t.status = tableStatus::badRequest;
-        t.reason = reasonUnsupported;
+        t.reason = MeasureReason::unsupported;
         return t;
     }
     t.columns = tableColumns (request.kind);
@@ -451,7 +451,7 @@ AnalysisTable sourceAnalysisTables (Session& s, const AnalysisTableRequest& requ
     t.id = s.analysisKey;
     if (t.status == tableStatus::emptySpan)
     {
-        t.reason = 0;
+        t.reason = MeasureReason::none;
         t.complete = 1;
         return t;
     }
@@ -464,17 +464,17 @@ AnalysisTable sourceAnalysisTables (Session& s, const AnalysisTableRequest& requ
     const bool dither = request.kind == AnalysisTableKind::ditherFloor;
     const AnalysisItem* item = nullptr;
     if (dither)
-        t.reason = 0;
+        t.reason = MeasureReason::none;
     else
     {
         item = &s.item (itemOfRequest (request));
-        t.status = statusOfItem (static_cast<std::uint8_t> (item->state));
-        t.reason = static_cast<std::uint8_t> (item->reason);
+        t.status = statusOfItem (item->state);
+        t.reason = item->reason;
         if (t.status == tableStatus::ready && request.kind == AnalysisTableKind::sourceLevels && usableTrace (s, request) == nullptr)
         {
             // A finished waveform item whose trace is gone (or never had storage) has no spans to give.
             t.status = tableStatus::notAvailable;
-            t.reason = reasonUnsupported;
+            t.reason = MeasureReason::unsupported;
         }
     }
     if (t.status != tableStatus::ready)
@@ -494,7 +494,7 @@ AnalysisTable sourceAnalysisTables (Session& s, const AnalysisTableRequest& requ
     if ((s.checkMemoryBudget (budget).status & 0xFF) != 0)
     {
         t.status = tableStatus::overBudget;
-        t.reason = 10;
+        t.reason = MeasureReason::memory;
         return t;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/AnalysisTable.h"
+#include "core/messages/MeasureReason.h"
 #include "core/session/MasterRecord.h"
 #include "core/session/SessionReport.h"
 
@@ -22,7 +23,7 @@ struct AnalysisTable
     std::uint64_t generation = 0;  ///< the session's generation when the table was made
     std::uint64_t id = 0;          ///< the master id of a master table, the analysis key of a source table
     std::uint8_t status = tableStatus::notYet;
-    std::uint8_t reason = 1;       ///< the `MeasureReason` why the table is empty or partial
+    MeasureReason reason = MeasureReason::pending; ///< why the table is empty or partial
     std::int32_t rate = 0;
     std::uint32_t channels = 0;
     std::uint32_t columns = 0;

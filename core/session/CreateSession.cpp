@@ -27,17 +27,17 @@ CreateSessionResult createSession (BuildIdentity callerIdentity) noexcept
     CreateSessionResult result;
     if (checkFloatEnvironment())
     {
-        result.status = 1;
+        result.status = CreateStatus::floatEnvironment;
         return result;
     }
     if (callerIdentity.first != coreBuildIdentity().first)
     {
-        result.status = 2;
+        result.status = CreateStatus::otherBuild;
         return result;
     }
     if (! exactUint64RoundTrip (largestExactInteger))
     {
-        result.status = 3;
+        result.status = CreateStatus::roundTrip;
         return result;
     }
 

@@ -8,13 +8,20 @@
 
 namespace vantrel::session
 {
+/** Whether `createSession` made a session, or which of its checks refused. */
+enum class CreateStatus : std::uint8_t
+{
+    made = 0,
+    floatEnvironment = 1, ///< the floating-point environment is unusable
+    otherBuild = 2,       ///< the caller was built against another core
+    roundTrip = 3         ///< the exact double-to-integer round trip failed
+};
+
 /** The outcome of `createSession`. */
 struct CreateSessionResult
 {
-    /** 0 made; 1 the floating-point environment is unusable; 2 the caller was built against
-        another core; 3 the exact double-to-integer round trip failed. */
-    std::uint8_t status = 0;
-    std::unique_ptr<Session> session;  ///< the new session when `status` is 0, else null
+    CreateStatus status = CreateStatus::made;
+    std::unique_ptr<Session> session;  ///< the new session when `status` is `made`, else null
 };
 
 /** Makes a session on the calling thread after three checks that allocate nothing: a usable

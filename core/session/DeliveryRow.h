@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/chain/OptionalNumber.h"
+#include "core/messages/MeasureReason.h"
 #include "core/session/SessionEvent.h"
 
 #include <cstdint>
@@ -26,9 +27,10 @@ inline constexpr std::uint32_t deliveryRowCapacity = 32;
 /** The grading state a master record keeps beside the grader's own result. */
 struct MasterGrading
 {
-    /** 0 queued, 2 not graded (reason 10 memory, 3 grader not prepared), 3 stopped (reason 2
-        cancelled, 13 dropped); a completed grading takes the grader's result status. */
+    /** 0 queued, 2 not graded (reason `memory`, or `unsupported` when the grader was not
+        prepared), 3 stopped (reason `cancelled`, or `masterForgotten` when dropped); a completed
+        grading takes the grader's result status and reason. */
     std::uint8_t state = 0;
-    std::uint8_t reason = 0;
+    MeasureReason reason = MeasureReason::none;
 };
 } // namespace vantrel::session

@@ -3,6 +3,7 @@
 #include "core/engine/DeliveryStats.h"
 #include "core/messages/EngineMessage.h"
 #include "core/messages/MasterMessages.h"
+#include "core/messages/MeasureReason.h"
 
 #include <cstdint>
 
@@ -12,9 +13,8 @@ namespace vantrel::session
     master and, once the report rows are copied, the source's floor rows beside it. */
 struct MasterCrestResult
 {
-    /** 0 pending (the rows still to copy), 1 known, 2 unavailable, 3 stopped. */
-    std::uint8_t state = 0;
-    std::uint8_t reason = 0;
+    CrestState state = CrestState::pending;       ///< pending while the rows are still to copy
+    MeasureReason reason = MeasureReason::none;
     /** The delivered crest figures as the delivery render left them; its row pointers point
         into the master's run record, which owns the rows. */
     DeliveryStats delivered;
@@ -41,8 +41,10 @@ inline EngineMessage crestMessageOf (const MasterCrestResult& crest) noexcept
 inline MasterCrestResult crestResultOf (const DeliveryStats& stats) noexcept
 {
     MasterCrestResult crest;
-    crest.state = stats.status == DeliveryStatus::notMade ? 0 : stats.status == DeliveryStatus::made ? 1 : 2;
-    crest.reason = static_cast<std::uint8_t> (stats.reason);
+    crest.state = stats.status == DeliveryStatus::notMade ? CrestState::pending
+                  : stats.status == DeliveryStatus::made  ? CrestState::known
+                                                          : CrestState::unavailable;
+    crest.reason = static_cast<MeasureReason> (stats.reason);
     crest.delivered = stats;
     crest.rate = stats.sourceRate;
     crest.rowCount = stats.statisticsDoubles / 10;

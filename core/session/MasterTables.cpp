@@ -12,12 +12,10 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t reasonUnsupported = 3;
-constexpr std::uint8_t reasonNoTrace = 7;
-constexpr std::uint8_t reasonMemory = 10;
-constexpr double rowEarly = 4.0;
-constexpr double rowNotFinite = 5.0;
-constexpr double rowNoSignal = 7.0;
+// A row's reason is one of the row's numbers.
+constexpr double rowEarly = static_cast<double> (MeasureReason::tooShort);
+constexpr double rowNotFinite = static_cast<double> (MeasureReason::nonFinite);
+constexpr double rowNoSignal = static_cast<double> (MeasureReason::noSignal);
 // Loudness at or below this is no signal (the gate's absolute floor lies above it).
 constexpr double loudnessFloor = -120.0;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -388,8 +386,8 @@ void fillMasterTable (const Session& s, const TablePlan& plan, AnalysisTable& t)
         // A glue or saturation trace is absent because the run did not trace that stage.
         const bool stageTrace = r.kind == AnalysisTableKind::glue || r.kind == AnalysisTableKind::saturation;
         t.reason = stageTrace && t.status == tableStatus::notAvailable && m != nullptr && m->request.sourceKey == r.key
-                       ? reasonNoTrace
-                       : reasonUnsupported;
+                       ? MeasureReason::noSignal
+                       : MeasureReason::unsupported;
         return;
     }
     RequestVerdict budget;
@@ -398,11 +396,11 @@ void fillMasterTable (const Session& s, const TablePlan& plan, AnalysisTable& t)
     if ((s.checkMemoryBudget (budget).status & 0xFF) != 0)
     {
         t.status = tableStatus::overBudget;
-        t.reason = reasonMemory;
+        t.reason = MeasureReason::memory;
         return;
     }
     const MasterRun* run = s.masterRun (index);
-    t.reason = 0;
+    t.reason = MeasureReason::none;
     t.rate = rateOf (r.kind, m->traces);
     switch (r.kind)
     {

@@ -59,11 +59,11 @@ std::uint16_t reasonTerm (MeasureReason why) noexcept
 
 std::uint16_t maxModeTerm (std::uint8_t mode) noexcept
 {
-    switch (mode)
+    switch (static_cast<config::LoudnessMode> (mode))
     {
-        case 1: return termMaxClean;
-        case 2: return termMaxDense;
-        case 3: return termMaxExtreme;
+        case config::LoudnessMode::maxClean: return termMaxClean;
+        case config::LoudnessMode::maxDense: return termMaxDense;
+        case config::LoudnessMode::maxExtreme: return termMaxExtreme;
         default: return termMaxNuke;
     }
 }

@@ -46,9 +46,9 @@ SessionEvent Session::publishResult (std::uint32_t itemId, const AnalysisItem& i
     SessionEvent e;
     e.itemId = itemId;
     e.kind = EventKind::analysisFinished;
-    e.analysisKind = static_cast<std::uint8_t> (item.kind);
-    e.itemState = static_cast<std::uint8_t> (item.state);
-    e.itemReason = static_cast<std::uint8_t> (item.reason);
+    e.analysisKind = item.kind;
+    e.itemState = item.state;
+    e.itemReason = item.reason;
     e.itemKey = item.key;
     e.itemSourceKey = sourceKey;
     e.item = item;
@@ -65,8 +65,8 @@ void Session::clearEvents() noexcept
 void Session::postEvent (SessionEvent event) noexcept
 {
     // A table made from an item that has just changed must not be served again from the cache.
-    if (event.kind == EventKind::analysisFinished && event.analysisKind < analysisKindCount)
-        forgetCachedTables (*this, static_cast<AnalysisKind> (event.analysisKind));
+    if (event.kind == EventKind::analysisFinished && static_cast<std::size_t> (event.analysisKind) < analysisKindCount)
+        forgetCachedTables (*this, event.analysisKind);
     else if (event.kind == EventKind::measured)
     {
         forgetCachedTables (*this, AnalysisKind::loudness);
@@ -87,21 +87,21 @@ void Session::postEvent (SessionEvent event) noexcept
 void Session::appendEvent (SessionEvent event, const WorkStatus& status) noexcept
 {
     // The crest analysis settling lets the masters' report rows go on, or fails them.
-    if (event.kind == EventKind::analysisFinished && event.analysisKind == static_cast<std::uint8_t> (AnalysisKind::crest))
+    if (event.kind == EventKind::analysisFinished && event.analysisKind == AnalysisKind::crest)
     {
-        if (event.itemState == static_cast<std::uint8_t> (ItemState::notRun))
+        if (event.itemState == ItemState::notRun)
             requestReportRows (event.itemReason);
-        else if (event.itemState == static_cast<std::uint8_t> (ItemState::done))
+        else if (event.itemState == ItemState::done)
             resumeReportRows();
     }
     SessionEvent* list = eventList.get();
     if (event.kind == EventKind::progress)
     {
-        const bool final = event.status.phase == 7;
+        const bool final = event.status.phase == WorkPhase::done;
         for (std::uint32_t i = 0; i < eventsPosted; ++i)
         {
             const SessionEvent& e = list[i];
-            if (e.kind != EventKind::progress || e.itemId != event.itemId || (e.status.phase == 7 && ! final))
+            if (e.kind != EventKind::progress || e.itemId != event.itemId || (e.status.phase == WorkPhase::done && ! final))
                 continue;
             for (std::uint32_t j = i + 1; j < eventsPosted; ++j)
             {

@@ -10,6 +10,7 @@
 #include "core/chain/SettingsDocumentResult.h"
 #include "core/session/DeliveryRow.h"
 #include "core/session/LoadCost.h"
+#include "core/session/MasterSlotStatus.h"
 #include "core/session/MasterRecord.h"
 #include "core/session/QueuedMaster.h"
 #include "core/session/SessionEvent.h"
@@ -53,7 +54,7 @@ struct RunResult
 struct MasterStatusSlot
 {
     std::uint32_t id = 0;
-    std::uint8_t status = 0;        ///< 0 queued, 1 begun, 2 finished, 3 stopped, 4 cancelled while waiting
+    MasterSlotStatus status = MasterSlotStatus::queued;
 };
 
 /** Status slots a session keeps for its masters. */
@@ -211,7 +212,7 @@ struct Session
     std::uint32_t measurementPasses = 0;  ///< 1 once the whole-signal measurement has finished
     std::unique_ptr<EnvelopeIndex> envelope;
     bool sourceAnalysisDone = false;
-    std::uint8_t sourceAnalysisReason = 1;
+    MeasureReason sourceAnalysisReason = MeasureReason::pending;
 
     /** True when the loudness item is done with a valid, finite "integratedLufs" and "truePeakDb". */
     bool hasLoudnessReadings() const noexcept;
@@ -341,9 +342,10 @@ struct Session
     void dropQueuedMaster (std::uint32_t id) noexcept;
 
     /** Sets the status of the master's slot, appending one when it has none. With all slots in
-        use the first slot whose status is above 1 (the first slot when none is) makes room.
+        use the first slot of a finished, stopped or cancelled master (the first slot when none
+        is) makes room.
         Nothing happens for id 0. */
-    void setMasterStatus (std::uint32_t id, std::uint8_t status) noexcept;
+    void setMasterStatus (std::uint32_t id, MasterSlotStatus status) noexcept;
 
     /** Removes the master's status slot, moving later slots down. */
     void dropMasterStatus (std::uint32_t id) noexcept;
@@ -389,7 +391,7 @@ struct Session
     void startMasterRun (const MasterPlan& plan) noexcept;
 
     /** Stops the active master: its gain search ended as cancelled, its engine destroyed, its
-        run record back at its defaults and its status slot stopped (3). Posts nothing. */
+        run record back at its defaults and its status slot stopped. Posts nothing. */
     void cancelMaster() noexcept;
 
     /** Turns the active master `id` into a master record (status 2) holding its request copy;
@@ -500,22 +502,23 @@ struct Session
     std::uint32_t queueDelivery (std::uint32_t masterId) noexcept;
 
     /** Starts the grading of the first row: its memory granted through the budget (else the row
-        ends as not graded, reason 10) and its grading holder made. False when it did not start. */
+        ends as not graded, reason `memory`) and its grading holder made. False when it did not start. */
     bool startDelivery() noexcept;
 
     /** One step of the active delivery: prepares the grader first, then grades 1024 frames. */
     void stepDelivery() noexcept;
 
-    /** Ends delivery row `index` with `reason` (0 graded, 2 cancelled, 10 memory, 13 dropped):
+    /** Ends delivery row `index` with `reason` (`none` graded, `cancelled`, `memory`, or
+        `masterForgotten` dropped):
         writes the master's grading result, posts `deliveryFinished` with that state and reason,
         frees the grading when the row was active and removes the row. */
-    void finishDelivery (std::uint32_t index, std::uint8_t reason, bool postNote) noexcept;
+    void finishDelivery (std::uint32_t index, MeasureReason reason, bool postNote) noexcept;
 
     /** Puts the active delivery back to not started, its grading to begin again from the start
         (what beginning a master does). */
     void suspendDelivery() noexcept;
 
-    /** Finishes every delivery row with reason 13 and no note. */
+    /** Finishes every delivery row with reason `masterForgotten` and no note. */
     void dropDeliveries() noexcept;
 
     // The delivery render: the engine of a finished master, handed over to measure the delivered
@@ -533,19 +536,19 @@ struct Session
         takes what it measured, and the report rows are asked for or the crest note posted. */
     void renderDelivery() noexcept;
 
-    /** Abandons the delivery render: its master's crest becomes stopped (reason 2) or unavailable
+    /** Abandons the delivery render: its master's crest becomes stopped (reason cancelled) or unavailable
         (any other reason), with the crest note when `postNote`. Nothing without a render. */
-    void stopDeliveryRender (std::uint8_t reason, bool postNote) noexcept;
+    void stopDeliveryRender (MeasureReason reason, bool postNote) noexcept;
 
     // The report rows: the next master to work on, whether any is pending and the reason a
     // failed crest analysis left.
     std::uint64_t reportRowCursor = 0;
     std::uint8_t reportRowsPending = 0;
-    std::uint8_t reportRowFailure = 0;
+    MeasureReason reportRowFailure = MeasureReason::none;
 
     /** Asks for the report rows of every master from the first, remembering `reason` for
         masters whose crest analysis did not run. */
-    void requestReportRows (std::uint8_t reason) noexcept;
+    void requestReportRows (MeasureReason reason) noexcept;
 
     /** Asks for the report rows again from the first master, keeping the stored reason. */
     void resumeReportRows() noexcept;
@@ -560,7 +563,7 @@ struct Session
 
     /** Ends master `index`'s report rows as failed: its crest unavailable with `reason` and its
         quantile blocks with it, then the crest note. The cursor moves on. */
-    void failReportRows (std::uint64_t index, std::uint8_t reason) noexcept;
+    void failReportRows (std::uint64_t index, MeasureReason reason) noexcept;
 
 private:
     std::unique_ptr<SessionEvent[]> eventList;

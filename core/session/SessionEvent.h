@@ -2,7 +2,9 @@
 
 #include "core/analysis/AnalysisItem.h"
 #include "core/messages/EventMessage.h"
+#include "core/messages/MeasureReason.h"
 #include "core/session/SessionState.h"
+#include "core/session/WorkPhase.h"
 
 #include <array>
 #include <cstdint>
@@ -25,7 +27,7 @@ enum class EventKind : std::uint8_t
 /** The nested progress of the work a master waits for. */
 struct WaitedOnStatus
 {
-    std::uint8_t phase = 0;
+    WorkPhase phase = WorkPhase::none;
     double fraction = 0.0;
     std::uint32_t unitsDone = 0;
     std::uint32_t unitsTotal = 0;
@@ -34,7 +36,7 @@ struct WaitedOnStatus
 /** How far one analysis item of a work item has come. */
 struct ItemProgress
 {
-    std::uint8_t kind = 0;             ///< an `AnalysisKind`
+    AnalysisKind kind = AnalysisKind::loudness;
     double fraction = 0.0;             ///< 0..1
     std::uint8_t present = 0;          ///< 1 for an entry in use
 };
@@ -42,7 +44,7 @@ struct ItemProgress
 /** The progress record of one work item. */
 struct WorkStatus
 {
-    std::uint8_t phase = 0;            ///< a work phase; 7 done
+    WorkPhase phase = WorkPhase::none;
     double fraction = 0.0;             ///< share done, 0..1
     std::uint64_t stamp = 0;           ///< first word of the core's build identity
     std::uint32_t passesDone = 0;
@@ -53,7 +55,7 @@ struct WorkStatus
     std::uint8_t hasDetail = 0;
     WaitedOnStatus waitedOn;
     std::uint8_t phaseMark = 0;
-    ItemProgress items[3] {};          ///< the analysis items being worked on, in use from the first
+    std::array<ItemProgress, 3> items {}; ///< the analysis items being worked on, in use from the first
     std::uint8_t itemCount = 0;
 };
 
@@ -63,8 +65,8 @@ struct MeasuredMark
     std::uint64_t index = 0;             ///< the mark's place in the series
     double momentaryLufs = 0.0;
     double shortTermLufs = 0.0;
-    std::uint8_t momentaryReason = 0;    ///< a `MeasureReason`
-    std::uint8_t shortTermReason = 0;
+    MeasureReason momentaryReason = MeasureReason::none;
+    MeasureReason shortTermReason = MeasureReason::none;
 };
 
 /** What a partial measurement event (`measured`) reports of the measured signal. */
@@ -107,9 +109,9 @@ struct SessionEvent
     std::uint8_t failureScope = 0;
     double bytesNeeded = 0.0;             ///< memory refusals: the total that did not fit
 
-    std::uint8_t analysisKind = 0;
-    std::uint8_t itemState = 0;
-    std::uint8_t itemReason = 1;
+    AnalysisKind analysisKind = AnalysisKind::loudness;
+    ItemState itemState = ItemState::pending;
+    MeasureReason itemReason = MeasureReason::pending;
     std::uint64_t itemKey = 0;
     std::uint64_t itemSourceKey = 0;
     std::uint64_t itemGeneration = 0;
@@ -118,13 +120,13 @@ struct SessionEvent
 
     std::uint32_t deliveryMasterId = 0;
     std::uint8_t deliveryState = 0;
-    std::uint8_t deliveryReason = 1;
+    MeasureReason deliveryReason = MeasureReason::pending;
 
     std::uint64_t sourceKey = 0;
     std::uint64_t generation = 0;
     std::uint64_t unitsDone = 0;
     std::uint64_t unitsTotal = 0;
-    std::uint8_t phase = 0;
+    WorkPhase phase = WorkPhase::none;   ///< the item's status phase when the event was posted
     SessionState sessionState = SessionState::noSource; ///< the session's state when the event was posted
 
     /** Gives the event its defaults, as a value-initialised event has them: for a poster that

@@ -64,7 +64,7 @@ void Session::clearMasters() noexcept
     deliveryEngineBytes = 0;
     reportRowCursor = 0;
     reportRowsPending = 0;
-    reportRowFailure = 0;
+    reportRowFailure = MeasureReason::none;
     activeDeliveryId = 0;
     activeDeliveryBytes = 0;
     deliveryStatus = {};
@@ -99,7 +99,7 @@ void Session::dropQueuedMaster (std::uint32_t id) noexcept
     }
 }
 
-void Session::setMasterStatus (std::uint32_t id, std::uint8_t status) noexcept
+void Session::setMasterStatus (std::uint32_t id, MasterSlotStatus status) noexcept
 {
     if (id == 0)
         return;
@@ -118,7 +118,7 @@ void Session::setMasterStatus (std::uint32_t id, std::uint8_t status) noexcept
         std::uint32_t victim = 0;
         for (std::uint32_t i = 0; i < masterStatusSlotCount; ++i)
         {
-            if (statusSlots[i].status > 1)
+            if (statusSlots[i].status > MasterSlotStatus::begun)
             {
                 victim = i;
                 break;
@@ -166,7 +166,7 @@ std::uint64_t Session::masterIndex (std::uint32_t id) const noexcept
     return masterCount;
 }
 
-void Session::requestReportRows (std::uint8_t reason) noexcept
+void Session::requestReportRows (MeasureReason reason) noexcept
 {
     reportRowCursor = 0;
     reportRowFailure = reason;
@@ -209,7 +209,7 @@ std::unique_ptr<float[]> Session::takeDeliveredPcm() noexcept
 WorkStatus deliveryStatusStart (const Session& session) noexcept
 {
     WorkStatus status;
-    status.phase = 8;
+    status.phase = WorkPhase::grading;
     status.stamp = coreBuildIdentity().first;
     const std::uint64_t blocks = session.frames / 1024 + (session.frames % 1024 != 0 ? 1 : 0);
     const std::uint64_t units = blocks > (0xFFFFFFFFull - 20) / 2 ? 0xFFFFFFFFull : blocks * 2 + 20;

@@ -259,10 +259,10 @@ SessionReport sessionReport (const Session& s) noexcept
     r.resolvedReady = s.reportReady() ? 1 : 0;
     r.samplesReleased = s.channels != 0 && ! heldSamples (s) ? 1 : 0;
     SessionRequest master;
-    master.kind = static_cast<std::uint8_t> (RequestKind::master);
+    master.kind = RequestKind::master;
     r.canMaster = (s.validate (master).status & 0xFF) == 0 ? 1 : 0;
     r.analysisStopped = s.state == SessionState::analysisStopped ? 1 : 0;
-    r.stopReason = s.state == SessionState::analysisStopped ? s.sourceAnalysisReason : 0;
+    r.stopReason = s.state == SessionState::analysisStopped ? s.sourceAnalysisReason : MeasureReason::none;
     r.tempo = compressorTempo (*tuning, s.item (AnalysisKind::tempo));
 
     if (s.eqCurvesReady)

@@ -10,9 +10,11 @@
 #include "core/chain/MasteredVerdict.h"
 #include "core/chain/SessionSettings.h"
 #include "core/chain/SettingsDocumentResult.h"
+#include "core/messages/MeasureReason.h"
 #include "core/messages/MessageSlot.h"
 #include "core/session/DeliveryRow.h"
 #include "core/session/MasterRecord.h"
+#include "core/session/MasterSlotStatus.h"
 #include "core/session/QueuedMaster.h"
 #include "core/session/SessionState.h"
 #include "core/tuning/sections/EngineTuning.h"
@@ -29,13 +31,13 @@ namespace vantrel::session
 {
 struct Session;
 
-/** A master in the session's status slots as the report lists it: its id, its status (0 queued,
-    1 begun, 2 finished, 3 stopped, 4 cancelled while waiting) and its place in line, 1 for the
-    next to begin (the active master counting as ahead of it), 0 when it does not wait. */
+/** A master in the session's status slots as the report lists it: its id, its status and its
+    place in line, 1 for the next to begin (the active master counting as ahead of it), 0 when it
+    does not wait. */
 struct QueueEntry
 {
     std::int32_t masterId = 0;
-    std::int32_t status = 0;
+    MasterSlotStatus status = MasterSlotStatus::queued;
     std::int32_t position = 0;
 };
 
@@ -98,7 +100,7 @@ struct SessionReport
     double integratedLufs = std::numeric_limits<double>::quiet_NaN(); ///< item 0's valid "integratedLufs"
 
     std::uint8_t analysisStopped = 0;  ///< the state is `analysisStopped`
-    std::uint8_t stopReason = 0;       ///< the reason of a stopped analysis, else 0
+    MeasureReason stopReason = MeasureReason::none; ///< the reason of a stopped analysis
     std::uint8_t loudnessReady = 0;    ///< `Session::hasLoudnessReadings`
     std::uint8_t resolvedReady = 0;    ///< `Session::reportReady`
     std::uint8_t samplesReleased = 0;  ///< the source has channels but its samples are no longer held

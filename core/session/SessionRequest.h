@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/chain/StageRequests.h"
+#include "core/messages/RequestKind.h"
 #include "core/session/MasterPayload.h"
 #include "core/tuning/RefusalCode.h"
 
@@ -9,27 +10,6 @@
 
 namespace vantrel::session
 {
-/** What a session request asks for. */
-enum class RequestKind : std::uint8_t
-{
-    loadSource = 0,
-    setTarget = 1,
-    setLevels = 2,
-    setStage = 3,
-    clearStage = 4,
-    setHold = 5,
-    master = 6,
-    cancel = 7,
-    dropMaster = 8,
-    settingsDocument = 9,
-    restartAnalysis = 10,
-    dropSettingsDocument = 11,
-    deliver = 12
-};
-
-/** The highest request kind there is. */
-inline constexpr std::uint8_t lastRequestKind = 12;
-
 /** A source to load: the caller's planar samples, which the session copies. */
 struct LoadSourcePayload
 {
@@ -39,8 +19,6 @@ struct LoadSourcePayload
     std::uint32_t sampleRate = 0;               ///< Hz
     const std::uint8_t* name = nullptr;         ///< the source's name as UTF-8 bytes
     std::uint64_t nameLength = 0;
-    std::uint32_t reservedRate = 0;             ///< stored, never interpreted (callers pass the rate again)
-    std::uint8_t reservedFlag = 0;              ///< stored, never interpreted (callers pass 1)
     std::uint8_t bitDepth = 0;                  ///< the source file's bit depth as the caller declares it
 };
 
@@ -74,9 +52,7 @@ struct SessionRequest
     std::uint32_t jobId = 0;            ///< cancel
     std::uint32_t masterId = 0;         ///< dropMaster, deliver
     std::string_view settingsText;      ///< settingsDocument
-    std::uint8_t kind = 0;              ///< a RequestKind; anything above 12 is refused
-
-    RequestKind requestKind() const noexcept { return static_cast<RequestKind> (kind); }
+    RequestKind kind = RequestKind::loadSource; ///< anything above `lastRequestKind` is refused
 };
 
 /** The answer of `Session::apply`. */

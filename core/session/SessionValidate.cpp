@@ -188,18 +188,18 @@ bool Session::mustQueueMaster (const SessionRequest& request) const noexcept
 
 RequestVerdict Session::validate (const SessionRequest& request) const noexcept
 {
-    if (request.kind > lastRequestKind)
+    if (! knownRequestKind (request.kind))
         return refusedVerdict (rejectedContract);
     if (checkFloatEnvironment())
         return refusedVerdict (rejectedFloatingPointEnvironment);
 
-    const auto kind = request.requestKind();
+    const auto kind = request.kind;
     if (kind == RequestKind::master && mustQueueMaster (request))
         return validateQueuedMaster (*this, request.master);
     if (kind == RequestKind::dropMaster && isQueuedMaster (request.masterId))
         return RequestVerdict {};
 
-    if (const RefusalCode code = refusalCode (request.kind, phase()); code != notRejected)
+    if (const RefusalCode code = refusalCode (static_cast<std::uint8_t> (request.kind), phase()); code != notRejected)
         return refusedVerdict (code);
 
     const EngineTuning& tuning = *engineTuning();
@@ -331,7 +331,7 @@ RequestVerdict Session::validate (const SessionRequest& request) const noexcept
                 ++m;
             const MasterRun* run = masterRun (m);
             const MasterGrading grading = masters[m].result.grading;
-            const bool unsettled = grading.state == 0 || grading.state == 3 || (grading.state == 2 && grading.reason == 10);
+            const bool unsettled = grading.state == 0 || grading.state == 3 || (grading.state == 2 && grading.reason == MeasureReason::memory);
             if (run == nullptr || run->grading.present == 0 || ! unsettled)
                 return refusedVerdict (rejectedDamageSettled);
             if (idCounter == exhaustedIds)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/messages/MeasureReason.h"
+
 #include <array>
 #include <cstdint>
 
@@ -9,7 +11,8 @@ namespace vantrel::session
     high-mid, high, whole signal). */
 struct TraceQuantileBlock
 {
-    std::uint8_t state = 8;             ///< 0 measured, 8 not yet, else why not
+    /** `none` once measured, else why not: `notImplemented` until the report rows reach it. */
+    MeasureReason state = MeasureReason::notImplemented;
     double value = 0.0;                 ///< dB, counts with `valid`
     std::uint8_t valid = 0;
     std::uint64_t count = 0;            ///< windows the quantile was taken over
@@ -22,7 +25,7 @@ struct TraceQuantileBlocks
     std::uint8_t present = 0;
 
     /** Every block gets `state` with its other fields cleared. */
-    void fail (std::uint8_t state) noexcept
+    void fail (MeasureReason state) noexcept
     {
         for (TraceQuantileBlock& b : blocks)
             b = { state, 0.0, 0, 0 };

@@ -64,7 +64,7 @@ LoudnessPicture::LoudnessPicture (const Measured& m, const StreamingService* s, 
     : measured (&m),
       service (s),
       productName (juce::String::fromUTF8 (product.data(), static_cast<int> (product.size()))),
-      plot (true, 0)
+      plot (true, PlotKind::picture)
 {
     if (service != nullptr)
     {

@@ -22,14 +22,14 @@ std::array<juce::Rectangle<float>, 2> splitChannelRows (juce::Rectangle<float> a
              juce::Rectangle<float> (x, m + 0.5f, w, std::max (y + h - (m + 0.5f), 0.0f)) };
 }
 
-LoudnessPlot::LoudnessPlot (bool noCursor, std::int32_t plotKind) : kind (plotKind), job (FileTraceJob::create())
+LoudnessPlot::LoudnessPlot (bool noCursor, PlotKind plotKind) : kind (plotKind), job (FileTraceJob::create())
 {
     layers.push_back (std::make_unique<GridLayer> (0));
     layers.push_back (std::make_unique<GridLayer> (1));
     layers.push_back (std::make_unique<WaveLayer>());
     layers.push_back (std::make_unique<PeakLayer>());
     layers.push_back (std::make_unique<CurveLayer>());
-    if (kind == 0)
+    if (kind == PlotKind::picture)
         layers.push_back (std::make_unique<RulerLayer>());
     if (! noCursor)
         layers.push_back (std::make_unique<CursorLayer>());
@@ -37,10 +37,10 @@ LoudnessPlot::LoudnessPlot (bool noCursor, std::int32_t plotKind) : kind (plotKi
 
 LoudnessPlot::~LoudnessPlot() { FileTraceJob::stop (job); }
 
-PlotAreas LoudnessPlot::layout (std::int32_t plotKind, juce::Rectangle<float> area)
+PlotAreas LoudnessPlot::layout (PlotKind plotKind, juce::Rectangle<float> area)
 {
     PlotAreas areas;
-    if (plotKind == 1)
+    if (plotKind == PlotKind::block)
     {
         areas.plot = area;
         return areas;
@@ -70,7 +70,7 @@ void LoudnessPlot::paint (juce::Graphics& g, juce::Rectangle<float> area, const 
     frame.plotArea = areas.plot;
     frame.rulerArea = areas.ruler;
     frame.legendArea = areas.legend;
-    if (kind != 1)
+    if (kind != PlotKind::block)
     {
         const auto& panel = areas.panel;
         g.setColour (surfaceColour);
@@ -96,7 +96,7 @@ void LoudnessPlot::paint (juce::Graphics& g, juce::Rectangle<float> area, const 
     frame.showWave = look.showWave;
     frame.showShortTerm = look.showShortTerm;
     frame.showMomentary = look.showMomentary;
-    frame.showLabels = kind == 1 ? false : look.showLabels;
+    frame.showLabels = kind == PlotKind::block ? false : look.showLabels;
     frame.viewStart = look.viewStart;
     frame.viewEnd = look.viewEnd;
     frame.keptClear = look.keptClear;

@@ -2,6 +2,7 @@
 
 #include "dorvel/view/ColumnCache.h"
 #include "dorvel/view/FileTraceJob.h"
+#include "dorvel/view/PlotKind.h"
 #include "dorvel/view/PlotLayer.h"
 
 #include <array>
@@ -45,9 +46,9 @@ std::array<juce::Rectangle<float>, 2> splitChannelRows (juce::Rectangle<float> a
 class LoudnessPlot
 {
 public:
-    /** Builds the stack: both grids, wave, peaks, curves, a ruler for kind 0 (the picture look;
-        kind 1 is a desk block) and a cursor unless `noCursor`. */
-    LoudnessPlot (bool noCursor, std::int32_t kind);
+    /** Builds the stack: both grids, wave, peaks, curves, a ruler for the picture look (not for
+        a desk block) and a cursor unless `noCursor`. */
+    LoudnessPlot (bool noCursor, PlotKind kind);
 
     /** Halts the file trace, waiting for its thread. */
     ~LoudnessPlot();
@@ -56,7 +57,7 @@ public:
     LoudnessPlot& operator= (const LoudnessPlot&) = delete;
 
     /** The panel, plot, ruler and legend strips of a plot of `kind` in `area`. */
-    static PlotAreas layout (std::int32_t kind, juce::Rectangle<float> area);
+    static PlotAreas layout (PlotKind kind, juce::Rectangle<float> area);
 
     /** Paints the plot into `area`; report, service and source may be null. */
     void paint (juce::Graphics& g, juce::Rectangle<float> area, const LoudnessReport* report,
@@ -65,7 +66,7 @@ public:
     /** Marks every column cache invalid, for a new report or trace length. */
     void forgetColumns();
 
-    std::int32_t kind = 0;
+    PlotKind kind = PlotKind::picture;
     std::string shortTermWord = "short-term";
     std::string momentaryWord = "momentary";
     std::string maxWord = "max {0}";

@@ -23,7 +23,7 @@ CheckedFinding found (std::string kind, std::string style, double severity, std:
     CheckedFinding f;
     f.kind = kind;
     f.name = kind + " title";
-    f.state = 0;
+    f.state = FindingState::found;
     f.style = std::move (style);
     f.severity = severity;
     f.confidence = 0.9;
@@ -33,14 +33,14 @@ CheckedFinding found (std::string kind, std::string style, double severity, std:
     return f;
 }
 
-CheckedFinding other (std::string kind, std::uint8_t state)
+CheckedFinding other (std::string kind, FindingState state)
 {
     CheckedFinding f;
     f.kind = kind;
     f.name = kind + " title";
     f.state = state;
     f.style = "note";
-    f.words = state == 2 ? kind + ": not measured" : "";
+    f.words = state == FindingState::notGraded ? kind + ": not measured" : "";
     return f;
 }
 
@@ -73,10 +73,10 @@ TEST (CheckReport, FoundFindingsGoByClassThenFallingSeverityTiesInKindOrder)
     CheckedMix mix;
     mix.file = "mix.wav";
     mix.findings = {
-        found ("clipping", "reading", 0.9), found ("dcOffset", "warning", 0.2), other ("bitsUnused", 1),
+        found ("clipping", "reading", 0.9), found ("dcOffset", "warning", 0.2), other ("bitsUnused", FindingState::absent),
         found ("dualMono", "note", 0.5), found ("edgeSilence", "warning", 0.7), found ("tooQuiet", "error", 0.1),
-        other ("tooShort", 2), found ("alreadyLimited", "warning", 0.7), other ("spectralWall", 1),
-        found ("hum", "odd", 1.0), other ("humWandered", 2),
+        other ("tooShort", FindingState::notGraded), found ("alreadyLimited", "warning", 0.7), other ("spectralWall", FindingState::absent),
+        found ("hum", "odd", 1.0), other ("humWandered", FindingState::notGraded),
     };
     const FindingLists lists = splitFindings (mix.findings);
     std::vector<std::string> order;
@@ -117,7 +117,7 @@ TEST (CheckReport, ACleanMixAndAFailedOne)
     CheckedMix clean;
     clean.file = "clean.wav";
     clean.loudness = loudness;
-    clean.findings = { other ("clipping", 1), other ("hum", 1) };
+    clean.findings = { other ("clipping", FindingState::absent), other ("hum", FindingState::absent) };
     EXPECT_EQ (printed (clean), "clean.wav\n"
                                 "  Loudness        -23.0 LUFS, true peak \xE2\x80\x94, LRA \xE2\x80\x94, PLR 5.0 dB\n"
                                 "  Hint            Looks like an unmastered mix: it is at -23.0 LUFS.\n"
@@ -194,7 +194,7 @@ TEST (CheckReport, DetailLinesOfFoundFindings)
     for (const auto& c : cases)
     {
         const CheckedFinding checked = makeCheckedFinding (c.kind, c.finding);
-        EXPECT_EQ (checked.state, 0);
+        EXPECT_EQ (checked.state, FindingState::found);
         EXPECT_EQ (checked.style, "warning");
         EXPECT_FALSE (checked.words.empty());
         CheckedMix mix;
@@ -217,7 +217,7 @@ TEST (CheckedFinding, StatesStylesTitlesAndStages)
         absent.reason = vantrel::session::MeasureReason::none;
         const CheckedFinding a = makeCheckedFinding (kind, absent);
         EXPECT_EQ (a.kind, key);
-        EXPECT_EQ (a.state, 1);
+        EXPECT_EQ (a.state, FindingState::absent);
         EXPECT_EQ (a.words, "");
         EXPECT_TRUE (a.numbers.empty());
         // The title is the kind's English name: the not-measured message up to its ": ".
@@ -226,7 +226,7 @@ TEST (CheckedFinding, StatesStylesTitlesAndStages)
 
         Finding pending;   // not graded, reason 1
         const CheckedFinding p = makeCheckedFinding (kind, pending);
-        EXPECT_EQ (p.state, 2);
+        EXPECT_EQ (p.state, FindingState::notGraded);
         EXPECT_TRUE (p.words.starts_with (a.name + ": not measured")) << p.words;
         EXPECT_EQ (p.reason, vantrel::session::reasonText (1));
         EXPECT_TRUE (p.places.empty());

@@ -290,7 +290,7 @@ TEST (ConsolePrinter, ProgressWordsNameTheStageAndALaterTry)
     for (const auto& c : cases)
     {
         brimvale::MasterProgress progress;
-        progress.stage = c.stage;
+        progress.stage = static_cast<brimvale::MasterStage> (c.stage);
         progress.pass = c.pass;
         progress.take = c.take;
         EXPECT_EQ (cli::progressText (progress), c.expected) << int (c.stage);
@@ -305,7 +305,7 @@ TEST (ConsolePrinter, PrintsAtAChangeOfWordsOrEveryThreeSeconds)
     cli::ConsolePrinter printer ({ "Dense", "song.wav Dense" }, captured.stream, [&now] { return now; });
 
     brimvale::MasterProgress rendering;
-    rendering.stage = 3;
+    rendering.stage = brimvale::MasterStage::rendering;
     rendering.fraction = 0.4;
     rendering.stageFraction = 0.125;
     rendering.pass = 2;
@@ -317,7 +317,7 @@ TEST (ConsolePrinter, PrintsAtAChangeOfWordsOrEveryThreeSeconds)
         printer.progress (0, rendering);
     }
     brimvale::MasterProgress grading = rendering;
-    grading.stage = 7;
+    grading.stage = brimvale::MasterStage::gradingDamage;
     printer.progress (0, grading);
     printer.message (1, "failed: cannot read mix.wav");
 
@@ -353,7 +353,7 @@ TEST (ConsolePrinter, ThePassFieldCountsToThePassesTaken)
     for (const auto& c : cases)
     {
         brimvale::MasterProgress progress;
-        progress.stage = c.stage;
+        progress.stage = static_cast<brimvale::MasterStage> (c.stage);
         progress.pass = c.pass;
         progress.expectedPasses = c.expected;
         progress.take = c.take;
@@ -385,7 +385,7 @@ TEST (ConsolePrinter, AStagesEndAndTheMastersAreAlwaysPrinted)
     {
         now = steady_clock::time_point (milliseconds (100 * tenth++));
         brimvale::MasterProgress progress;
-        progress.stage = r.stage;
+        progress.stage = static_cast<brimvale::MasterStage> (r.stage);
         progress.fraction = r.fraction;
         progress.stageFraction = r.walk;
         printer.progress (0, progress);

@@ -143,10 +143,10 @@ TEST (MixCheck, ASourceTooShortForTheLoudnessGetsItsFindings)
         EXPECT_EQ (result.failure, "") << seconds;
         ASSERT_EQ (result.findings.size(), vantrel::session::findingKindCount);
         const CheckedFinding& tooShort = result.findings[static_cast<std::size_t> (vantrel::session::FindingKind::tooShort)];
-        EXPECT_EQ (tooShort.state, 0) << seconds;
+        EXPECT_EQ (tooShort.state, vantrel::session::FindingState::found) << seconds;
         EXPECT_NE (tooShort.words.find ("The recording is short"), std::string::npos) << tooShort.words;
         const CheckedFinding& tooQuiet = result.findings[static_cast<std::size_t> (vantrel::session::FindingKind::tooQuiet)];
-        EXPECT_EQ (tooQuiet.state, 2);
+        EXPECT_EQ (tooQuiet.state, vantrel::session::FindingState::notGraded);
         EXPECT_EQ (tooQuiet.words, "Too quiet: not measured — the recording is too short.");
     }
 }

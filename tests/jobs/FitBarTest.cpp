@@ -26,7 +26,7 @@ struct Recorder : MasterObserver
 MasterProgress at (MasterStage stage, double fraction, double stageFraction = 0.0, double gradeFraction = 0.0)
 {
     MasterProgress p;
-    p.stage = static_cast<std::uint8_t> (stage);
+    p.stage = stage;
     p.fraction = fraction;
     p.stageFraction = stageFraction;
     p.gradeFraction = gradeFraction;
@@ -90,7 +90,7 @@ TEST (FitBar, ADoneTakeNeverLeadsAgain)
     bar.progress (0, at (MasterStage::settingLoudness, 0.2));
     bar.done (1);
     bar.progress (0, at (MasterStage::measuringSource, 0.2));
-    const std::uint8_t stages[] = { 3, 5, 5, 5 };
+    const MasterStage stages[] = { MasterStage::rendering, MasterStage::delivering, MasterStage::delivering, MasterStage::delivering };
     ASSERT_EQ (recorder->reports.size(), std::size (stages));
     for (std::size_t i = 0; i < std::size (stages); ++i)
         EXPECT_EQ (recorder->reports[i].stage, stages[i]) << i;

@@ -37,7 +37,7 @@ TEST (FitBarThreads, TakesOnFourWorkersGiveOneRisingFraction)
             for (int i = 1; i <= reportsPerTake; ++i)
             {
                 MasterProgress p;
-                p.stage = static_cast<std::uint8_t> (MasterStage::rendering);
+                p.stage = MasterStage::rendering;
                 p.fraction = double (i) / reportsPerTake;
                 bar.progress (take, p);
             }

@@ -40,7 +40,7 @@ MadeMaster makeMaster (Source& source, const char* targetKey, bool asTheJobAsks 
     auto s = std::make_unique<Session>();
     EXPECT_EQ (s->apply (loadRequest (source)).code, notRejected);
     SessionRequest target;
-    target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
+    target.kind = RequestKind::setTarget;
     target.targetKey = targetKey;
     std::vector<SessionRequest> selection { target };
     std::uint64_t counter = 1;
@@ -52,7 +52,7 @@ MadeMaster makeMaster (Source& source, const char* targetKey, bool asTheJobAsks 
     EXPECT_EQ (s->state, SessionState::analysed);
 
     SessionRequest request;
-    request.kind = static_cast<std::uint8_t> (RequestKind::master);
+    request.kind = RequestKind::master;
     const std::int64_t start = steadyNanoseconds();
     const SessionResult r = s->apply (request);
     EXPECT_EQ (r.code, notRejected);
@@ -86,7 +86,7 @@ MadeMaster makeMaster (Source& source, const char* targetKey, bool asTheJobAsks 
     made.inputs.groups = groupMessages (made.messages);
 
     SessionRequest deliver;
-    deliver.kind = static_cast<std::uint8_t> (RequestKind::deliver);
+    deliver.kind = RequestKind::deliver;
     deliver.masterId = r.id;
     const SessionResult d = s->apply (deliver);
     EXPECT_EQ (d.code, notRejected);

@@ -265,7 +265,7 @@ TEST (MasterJob, ProgressNeverGoesBackAndReachesOneExactlyWhenMastered)
         }
     }
     // Grading follows the making.
-    EXPECT_EQ (r.progresses.back().progress.stage, static_cast<std::uint8_t> (MasterStage::gradingDamage));
+    EXPECT_EQ (r.progresses.back().progress.stage, MasterStage::gradingDamage);
 }
 
 TEST (MasterJob, TheLogIsInTimeOrderAndEachPassLineCarriesTheStartOfTheNextPass)
@@ -491,7 +491,7 @@ TEST (MasterJob, ACancelWhileMeasuringReportsCancelledOnceAndStops)
 {
     JobRun run;
     run.recorder->onProgress = [&run] (const MasterProgress& p) {
-        if (p.stage == static_cast<std::uint8_t> (MasterStage::measuringSource))
+        if (p.stage == MasterStage::measuringSource)
             run.cancel->store (true);
     };
     runJob (run, music(), orderFor ("maxClean", true));
@@ -538,12 +538,10 @@ TEST (MasterJob, ALoadRequestCountsTheFramesOfItsShortestChannel)
     SourceView view (ragged);
     const vantrel::session::SessionRequest r = view.loadRequest (7);
     EXPECT_EQ (r.tag, 7u);
-    EXPECT_EQ (r.kind, static_cast<std::uint8_t> (vantrel::session::RequestKind::loadSource));
+    EXPECT_EQ (r.kind, vantrel::session::RequestKind::loadSource);
     EXPECT_EQ (r.load.channels, 2u);
     EXPECT_EQ (r.load.frames, 300u);
     EXPECT_EQ (r.load.sampleRate, 44100u);
-    EXPECT_EQ (r.load.reservedRate, 44100u);
-    EXPECT_EQ (r.load.reservedFlag, 1);
     EXPECT_EQ (r.load.bitDepth, 16);
     EXPECT_EQ (r.load.nameLength, 10u);
     EXPECT_EQ (r.load.channelData[1], ragged.channels[1].data());
@@ -576,7 +574,7 @@ TEST (MasterJob, ACancelWhileWaitingForTheSharedMeasurementReportsCancelledOnce)
     auto measured = std::make_shared<MeasuredSource> (music());
     JobRun run;
     run.recorder->onProgress = [&run] (const MasterProgress& p) {
-        if (p.stage == static_cast<std::uint8_t> (MasterStage::measuringSource))
+        if (p.stage == MasterStage::measuringSource)
             run.cancel->store (true);
     };
     runJob (run, music(), orderFor ("maxClean", true), {}, 0, measured);

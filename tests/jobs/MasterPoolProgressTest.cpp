@@ -13,7 +13,7 @@
 #include <vector>
 
 using namespace pooltests;
-namespace stage = vantrel::session::progressStage;
+using vantrel::session::MasterStage;
 
 namespace
 {
@@ -173,7 +173,7 @@ TEST (MasterPoolProgress, QueuedMastersReportFromTheFirstShareToTheirEnd)
         EXPECT_EQ (logs[j]->failure, "");
         ASSERT_GE (reports.size(), 3u);
         const MasterProgress& first = reports.front().progress;
-        EXPECT_EQ (first.stage, stage::measuringSource);
+        EXPECT_EQ (first.stage, MasterStage::measuringSource);
         EXPECT_EQ (first.stageFraction, 0.0) << "told at the measurement's start";
         EXPECT_EQ (first.fraction, 0.0);
         EXPECT_LT (reports.front().order, logs[0]->masteredAt) << "told while the one worker measured";
@@ -183,7 +183,7 @@ TEST (MasterPoolProgress, QueuedMastersReportFromTheFirstShareToTheirEnd)
         EXPECT_EQ (last.fraction, 1.0) << "the master is made";
         if (cases[j].order.gradeDamage)
         {
-            EXPECT_EQ (last.stage, stage::gradingDamage);
+            EXPECT_EQ (last.stage, MasterStage::gradingDamage);
             EXPECT_EQ (last.stageFraction, 1.0);
             EXPECT_EQ (last.gradeFraction, 1.0);
         }
@@ -192,7 +192,7 @@ TEST (MasterPoolProgress, QueuedMastersReportFromTheFirstShareToTheirEnd)
     const auto second = logs[1]->reports();
     bool heardTheEnd = false;
     for (const auto& r : second)
-        heardTheEnd = heardTheEnd || (r.progress.stage == stage::measuringSource && r.progress.stageFraction == 1.0
+        heardTheEnd = heardTheEnd || (r.progress.stage == MasterStage::measuringSource && r.progress.stageFraction == 1.0
                                       && r.order < logs[0]->masteredAt);
     EXPECT_TRUE (heardTheEnd);
 }
@@ -220,7 +220,7 @@ TEST (MasterPoolProgress, AQueuedMasterShowsItsOwnTakesMeasuringShare)
         MasterOrder order;
         order.targetKey = c.key;
         const MasterProgress p = waitingProgress (order, c.share);
-        EXPECT_EQ (p.stage, stage::measuringSource);
+        EXPECT_EQ (p.stage, MasterStage::measuringSource);
         EXPECT_DOUBLE_EQ (p.fraction, c.bar);
         EXPECT_DOUBLE_EQ (p.stageFraction, std::min (c.share, 1.0));
         EXPECT_EQ (p.expectedPasses, c.expectedPasses);

@@ -25,7 +25,7 @@ std::string english (const std::optional<EngineMessage>& m)
 SessionRequest ofKind (RequestKind kind)
 {
     SessionRequest r;
-    r.kind = static_cast<std::uint8_t> (kind);
+    r.kind = kind;
     return r;
 }
 
@@ -45,8 +45,6 @@ struct MeasuredSession
         load.load.channels = 2;
         load.load.frames = samples.size();
         load.load.sampleRate = 48000;
-        load.load.reservedRate = 48000;
-        load.load.reservedFlag = 1;
         load.load.bitDepth = 24;
         EXPECT_EQ (session.apply (load).code, notRejected);
         for (int calls = 0; session.hasWork() && calls < 100000; ++calls)
@@ -100,7 +98,7 @@ TEST (RefusalMessage, ASessionsRefusalsInWords)
     EXPECT_EQ (english (rejectionMessage (refused, unknown)), "There is no such target.");
 
     SessionRequest beyond;
-    beyond.kind = 13;
+    beyond.kind = static_cast<RequestKind> (13); // one past the last kind
     refused = s.apply (beyond);
     ASSERT_EQ (refused.code, rejectedContract);
     EXPECT_EQ (rejectionMessage (refused, beyond)->id, 131);

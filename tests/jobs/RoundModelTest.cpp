@@ -138,7 +138,7 @@ TEST (RoundModel, ScenariosAskDistinctDrivesAndEnd)
         double drive, lufs, damage;
         std::map<double, Result> results;
         std::vector<double> asked;
-        std::uint8_t status;
+        RoundModel::Status status;
         int knee;
         int count;
     };

@@ -225,13 +225,13 @@ TEST (TargetCatalogue, TheRequestsThatSelectATarget)
         const auto requests = catalogue().jobRecords (c.key, c.overrides, counter);
         ASSERT_EQ (static_cast<int> (requests.size()), c.requests) << c.key;
         EXPECT_EQ (counter, 7u + requests.size());
-        EXPECT_EQ (requests[0].requestKind(), RequestKind::setTarget);
+        EXPECT_EQ (requests[0].kind, RequestKind::setTarget);
         EXPECT_EQ (requests[0].tag, 7u);
         EXPECT_EQ (requests[0].targetKey, c.target) << c.key;
         if (requests.size() < 2)
             continue;
         const SetLevelsPayload& l = requests[1].levels;
-        EXPECT_EQ (requests[1].requestKind(), RequestKind::setLevels);
+        EXPECT_EQ (requests[1].kind, RequestKind::setLevels);
         EXPECT_EQ (requests[1].tag, 8u);
         EXPECT_EQ (l.setMode != 0 ? int (l.loudnessMode) : -1, c.mode) << c.key;
         EXPECT_EQ (l.setLufs != 0 ? shown (l.lufs) : "none", shown (c.lufs)) << c.key;
@@ -285,7 +285,7 @@ TEST (TargetCatalogue, PlanAndShapeRequests)
     const auto plan = planJobRecords ({ 0.05, 0.0, 0.04 }, counter);
     ASSERT_EQ (plan.size(), 2u);
     EXPECT_EQ (counter, 3u);
-    EXPECT_EQ (plan[0].requestKind(), RequestKind::setStage);
+    EXPECT_EQ (plan[0].kind, RequestKind::setStage);
     EXPECT_EQ (plan[0].stage.stage, StageKind::glue);
     EXPECT_EQ (plan[0].tag, 1u);
     for (int i = 0; i < stageKnobCapacity; ++i)

@@ -16,6 +16,7 @@ using namespace tamblet;
 using namespace tamblet::mcp;
 using cli::check::CheckedFinding;
 using cli::check::CheckedMix;
+using vantrel::session::FindingState;
 
 namespace
 {
@@ -25,7 +26,7 @@ CheckedFinding found (const char* kind, const char* style, double severity, std:
     CheckedFinding f;
     f.kind = kind;
     f.name = std::string ("the ") + kind;
-    f.state = 0;
+    f.state = FindingState::found;
     f.style = style;
     f.words = std::string (kind) + " was found.";
     f.severity = severity;
@@ -36,14 +37,14 @@ CheckedFinding found (const char* kind, const char* style, double severity, std:
     return f;
 }
 
-CheckedFinding notThere (const char* kind, std::uint8_t state)
+CheckedFinding notThere (const char* kind, FindingState state)
 {
     CheckedFinding f;
     f.kind = kind;
     f.name = std::string ("the ") + kind;
     f.state = state;
     f.style = "note";
-    if (state == 2)
+    if (state == FindingState::notGraded)
     {
         f.reason = "too short";
         f.words = std::string (kind) + ": not measured.";
@@ -63,14 +64,14 @@ CheckedMix checkedMix (const std::string& path)
     mix.loudness = loudness;
     mix.findings = {
         found ("clipping", "warning", 0.4, { { "clipped runs", "", 3.0 } }, { 75.4, 0.4 }),
-        notThere ("dualMono", 1),
+        notThere ("dualMono", FindingState::absent),
         found ("tooQuiet", "note", 0.5),
         found ("dcOffset", "error", 0.6, { { "largest offset", "of full scale", 0.15 }, { "left", "of full scale", 0.02 }, { "right", "of full scale", -0.15 } }),
-        notThere ("hum", 2),
+        notThere ("hum", FindingState::notGraded),
         found ("loudestLowNote", "reading", 0.9),
         found ("sibilance", "warning", 0.9),
         found ("bitsUnused", "error", 0.8),
-        notThere ("polarity", 1),
+        notThere ("polarity", FindingState::absent),
     };
     return mix;
 }

@@ -75,7 +75,7 @@ HelpNotes measuredMaster()
     m.costs.worstNamed = true;
     m.costs.outputRate = 44100;
     m.costs.sections = { { 0, 441000, 0.2, 1 }, { 441000, 5512500, 1.26, 1 }, { 5512500, 6000000, 0.1, 0 } };
-    m.crest = { 1, 44100, false };
+    m.crest = { CrestState::known, 44100, false };
     n.groups = groupMessages (storedAll ({ messageId::masterLandingSolved, messageId::masterHintPeaks,
                                            messageId::masterCostShape, messageId::masterCostCrest,
                                            messageId::masterCostPumping, messageId::masterCostK2Deferred,
@@ -233,7 +233,7 @@ TEST_F (HelpNotesTest, LimiterAndImpactNotes)
     EXPECT_EQ (impact[3], messageText (messageId::masterCostK2Deferred));
     EXPECT_EQ (n.bandImpactNote().value, "0.3" + nb + "dB");
 
-    n.master.crest.state = 0;
+    n.master.crest.state = CrestState::pending;
     EXPECT_EQ (linesOf (n.bandImpactNote())[0], "Impact: waiting for the source measurement.");
 }
 

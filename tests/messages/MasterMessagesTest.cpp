@@ -124,15 +124,15 @@ TEST_F (MasterMessagesTest, SummaryLinesAreEnglishAndTextsFollowTheLanguage)
 
 TEST_F (MasterMessagesTest, CrestMessageByState)
 {
-    EXPECT_EQ (crestMessage ({ 0, 44100, true }).id, 19);
-    EXPECT_EQ (crestMessage ({ 2, 44100, false }).id, 20);
-    EXPECT_EQ (crestMessage ({ 255, 0, false }).id, 20);
-    EXPECT_EQ (crestMessage ({ 1, 44100, true }).id, 18);
-    const EngineMessage delivered = crestMessage ({ 1, 44100, false });
+    EXPECT_EQ (crestMessage ({ CrestState::pending, 44100, true }).id, 19);
+    EXPECT_EQ (crestMessage ({ CrestState::unavailable, 44100, false }).id, 20);
+    EXPECT_EQ (crestMessage ({ static_cast<CrestState> (255), 0, false }).id, 20);
+    EXPECT_EQ (crestMessage ({ CrestState::known, 44100, true }).id, 18);
+    const EngineMessage delivered = crestMessage ({ CrestState::known, 44100, false });
     EXPECT_EQ (delivered.id, 22);
     EXPECT_EQ (translateEnglish (delivered), "Impact measured on the delivered master at 44,100\xC2\xA0Hz.");
     EXPECT_FALSE (CrestResult {}.known());
-    EXPECT_TRUE ((CrestResult { 3, 0, false }).known());
+    EXPECT_TRUE ((CrestResult { CrestState::stopped, 0, false }).known());
 }
 
 TEST_F (MasterMessagesTest, TextArgumentsSurviveTheStoredForm)

@@ -8,24 +8,24 @@ TEST (ProgressStages, EachStageHasItsWordsKeyAndText)
 {
     struct Case
     {
-        std::uint8_t stage;
+        MasterStage stage;
         std::int32_t pass;
         std::string_view key;
         std::string text;
     };
     const Case cases[] = {
-        { 1, 0, "stageMeasuringSource", "Measuring the source" },
-        { 2, 0, "stageSettingLoudness", "Setting the loudness" },
-        { 3, 1, "stageRendering", "Rendering" },
-        { 4, 2, "", "Pass 2" },
-        { 4, 11, "", "Pass 11" },
-        { 5, 0, "stageDelivering", "Delivering" },
-        { 6, 0, "stageMeasuringImpact", "Measuring impact" },
-        { 7, 0, "stageGradingDamage", "Grading damage" },
-        { 8, 0, "writingFile", "Writing the file" },
-        { 0, 0, "", "Measuring the source" },
-        { 9, 0, "", "Measuring the source" },
-        { 255, 3, "", "Measuring the source" },
+        { MasterStage::measuringSource, 0, "stageMeasuringSource", "Measuring the source" },
+        { MasterStage::settingLoudness, 0, "stageSettingLoudness", "Setting the loudness" },
+        { MasterStage::rendering, 1, "stageRendering", "Rendering" },
+        { MasterStage::laterPass, 2, "", "Pass 2" },
+        { MasterStage::laterPass, 11, "", "Pass 11" },
+        { MasterStage::delivering, 0, "stageDelivering", "Delivering" },
+        { MasterStage::measuringImpact, 0, "stageMeasuringImpact", "Measuring impact" },
+        { MasterStage::gradingDamage, 0, "stageGradingDamage", "Grading damage" },
+        { MasterStage::writingFile, 0, "writingFile", "Writing the file" },
+        { MasterStage::none, 0, "", "Measuring the source" },
+        { static_cast<MasterStage> (9), 0, "", "Measuring the source" },
+        { static_cast<MasterStage> (255), 3, "", "Measuring the source" },
     };
     for (const Case& c : cases)
     {
@@ -37,7 +37,7 @@ TEST (ProgressStages, EachStageHasItsWordsKeyAndText)
 
 TEST (ProgressStages, NamedStagesAreTheBytesTheRecordCarries)
 {
-    EXPECT_EQ (progressStage::measuringSource, 1);
-    EXPECT_EQ (progressStage::laterPass, 4);
-    EXPECT_EQ (progressStage::writingFile, 8);
+    EXPECT_EQ (static_cast<std::uint8_t> (MasterStage::measuringSource), 1);
+    EXPECT_EQ (static_cast<std::uint8_t> (MasterStage::laterPass), 4);
+    EXPECT_EQ (static_cast<std::uint8_t> (MasterStage::writingFile), 8);
 }

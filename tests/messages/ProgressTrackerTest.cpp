@@ -98,7 +98,7 @@ TEST (ProgressTracker, ALoudnessModeTakeRunsItsBarThroughThePhases)
         { [&] { t.pass (ProgressTracker::afterRender, progress (4, 0.5)); }, 17.0 / 21.0 + 0.5 * 4.0 / 21.0, 6, 0.0, 1, 0 },
         { [&] { t.pass (ProgressTracker::afterRender, valued (2, 0.1, 0.75)); }, 17.0 / 21.0 + 0.75 * 4.0 / 21.0, 6, 0.75, 1, 0 },
         { [&] { t.markComplete(); }, 1.0, 6, 0.75, 1, 0 },
-        { [&] { t.setStage (7); }, 1.0, 7, 0.0, 1, 0 },
+        { [&] { t.setStage (MasterStage::gradingDamage); }, 1.0, 7, 0.0, 1, 0 },
         { [&] { t.pass (ProgressTracker::grading, progress (8, 0.4)); }, 1.0, 7, 0.0, 1, 1 },
         { [&] { t.pass (ProgressTracker::grading, progress (9, 0.2)); }, 1.0, 7, 0.0, 1, 2 },
         { [&] { t.graded(); }, 1.0, 7, 1.0, 1, 2 },
@@ -110,7 +110,7 @@ TEST (ProgressTracker, ALoudnessModeTakeRunsItsBarThroughThePhases)
         row.call();
         const TrackedProgress& p = t.progress();
         EXPECT_NEAR (p.fraction, row.fraction, 1e-12);
-        EXPECT_EQ (p.stage, row.stage);
+        EXPECT_EQ (p.stage, static_cast<MasterStage> (row.stage));
         EXPECT_DOUBLE_EQ (p.stageFraction, row.stageFraction);
         EXPECT_EQ (p.pass, row.passNumber);
         EXPECT_EQ (p.step, row.step);
@@ -148,7 +148,7 @@ TEST (ProgressTracker, RenderStageFollowsTheProgressKind)
         Rig rig (c.modeTarget, 4);
         rig.tracker.measured (0.0);
         rig.tracker.pass (ProgressTracker::render, progress (c.kind, 0.5, c.passNumber));
-        EXPECT_EQ (rig.tracker.progress().stage, c.stage);
+        EXPECT_EQ (rig.tracker.progress().stage, static_cast<MasterStage> (c.stage));
         EXPECT_EQ (rig.tracker.progress().pass, c.passNumber);
     }
 }
@@ -198,10 +198,10 @@ TEST (ProgressTracker, ReportsAreRateLimitedUnlessForced)
         { 90, [&] { t.pass (ProgressTracker::render, progress (3, 0.6, 1)); }, true },
         { 91, [&] { t.finish(); }, true },
         { 92, [&] { t.pass (ProgressTracker::afterRender, progress (4, 0.5)); }, false },
-        { 93, [&] { t.setStage (6); }, false },                                        // the same stage
+        { 93, [&] { t.setStage (MasterStage::measuringImpact); }, false },                                        // the same stage
         { 94, [&] { t.markComplete(); }, true },
         { 95, [&] { t.markComplete(); }, false },
-        { 96, [&] { t.setStage (7); }, true },
+        { 96, [&] { t.setStage (MasterStage::gradingDamage); }, true },
         { 97, [&] { t.pass (ProgressTracker::grading, progress (8, 0.1)); }, true },   // step 0 to 1
         { 98, [&] { t.pass (ProgressTracker::grading, progress (8, 0.2)); }, false },
         { 99, [&] { t.pass (ProgressTracker::grading, progress (9, 0.3)); }, true },   // step 1 to 2
@@ -238,10 +238,10 @@ TEST (ProgressTracker, AFixedTargetGivesTheWholeBarToTheRender)
     Rig rig (false, 3);
     rig.tracker.pass (ProgressTracker::render, progress (3, 0.5, 2));
     EXPECT_DOUBLE_EQ (rig.tracker.progress().fraction, 0.5);
-    EXPECT_EQ (rig.tracker.progress().stage, 4);
+    EXPECT_EQ (rig.tracker.progress().stage, MasterStage::laterPass);
     rig.tracker.finish();
     EXPECT_EQ (rig.tracker.progress().fraction, belowOne);
-    EXPECT_EQ (rig.tracker.progress().stage, 4) << "only a loudness-mode take moves on to measuring impact";
+    EXPECT_EQ (rig.tracker.progress().stage, MasterStage::laterPass) << "only a loudness-mode take moves on to measuring impact";
     EXPECT_EQ (rig.reports.size(), 2u);
 }
 
@@ -310,14 +310,14 @@ TEST (ProgressTracker, TheGradingsEndIsToldOnceAndAtOnce)
 {
     Rig rig (true);
     rig.tracker.markComplete();
-    rig.tracker.setStage (7);
+    rig.tracker.setStage (MasterStage::gradingDamage);
     rig.tracker.pass (ProgressTracker::grading, valued (9, 0.95, 0.9));
     const std::size_t before = rig.reports.size();
     rig.tracker.graded();
     ASSERT_EQ (rig.reports.size(), before + 1) << "told although the last report was just now";
     const TrackedProgress& last = rig.reports.back();
     EXPECT_EQ (last.fraction, 1.0);
-    EXPECT_EQ (last.stage, 7);
+    EXPECT_EQ (last.stage, MasterStage::gradingDamage);
     EXPECT_EQ (last.step, 2);
     EXPECT_EQ (last.steps, 2);
     EXPECT_EQ (last.stageFraction, 1.0);

@@ -1,6 +1,7 @@
 #include "core/messages/MessageRow.h"
 #include "core/messages/MessageWriter.h"
 #include "core/messages/RejectionMessages.h"
+#include "core/messages/RequestKind.h"
 #include "core/messages/TermRow.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@ namespace
 const std::string nbsp = "\xC2\xA0";
 const std::string minus = "\xE2\x88\x92";
 
-constexpr std::uint8_t loadSource = 0, setLevels = 2, setStage = 3, clearStage = 4, master = 6, settingsDocument = 9;
 constexpr std::uint8_t glue = 2, saturation = 3, dither = 6;
 
 std::string termKey (std::uint16_t id)
@@ -30,7 +30,7 @@ std::string english (const std::optional<EngineMessage>& m)
     return m.has_value() ? renderMessage (*m, 0) : "none";
 }
 
-RefusedRequest refusal (std::uint8_t code, std::uint8_t requestKind, std::uint8_t knob, std::uint8_t requestStage = 0)
+RefusedRequest refusal (std::uint8_t code, RequestKind requestKind, std::uint8_t knob, std::uint8_t requestStage = 0)
 {
     RefusedRequest r;
     r.code = code;
@@ -55,9 +55,9 @@ TEST (RejectionMessages, EveryCodeButTwentySevenHasAMessage)
             EXPECT_NE (findMessageRow (*id), nullptr) << code;
         }
     }
-    EXPECT_FALSE (rejectionMessage (refusal (27, master, 255)).has_value());
-    EXPECT_FALSE (rejectionMessage (refusal (40, master, 255)).has_value());
-    EXPECT_FALSE (rejectionMessage (refusal (0, master, 255)).has_value());
+    EXPECT_FALSE (rejectionMessage (refusal (27, RequestKind::master, 255)).has_value());
+    EXPECT_FALSE (rejectionMessage (refusal (40, RequestKind::master, 255)).has_value());
+    EXPECT_FALSE (rejectionMessage (refusal (0, RequestKind::master, 255)).has_value());
 }
 
 TEST (RejectionMessages, TheFieldOfEachStageKnob)
@@ -117,7 +117,7 @@ TEST (RejectionMessages, EachFieldShowsItsUnit)
 
 TEST (RejectionMessages, AGlueThresholdOutsideItsRangeShowsValueAndRange)
 {
-    RefusedRequest r = refusal (14, setStage, 3, glue);
+    RefusedRequest r = refusal (14, RequestKind::setStage, 3, glue);
     r.value = -70.25;
     r.low = -60.0;
     r.high = 0.0;
@@ -137,7 +137,7 @@ TEST (RejectionMessages, AGlueThresholdOutsideItsRangeShowsValueAndRange)
 
 TEST (RejectionMessages, ALoudnessModeThatIsNoneOfTheModesShowsItsWholePart)
 {
-    RefusedRequest r = refusal (13, setLevels, 2);
+    RefusedRequest r = refusal (13, RequestKind::setLevels, 2);
     r.value = 17.9;
     auto m = rejectionMessage (r);
     ASSERT_TRUE (m.has_value());
@@ -169,18 +169,18 @@ TEST (RejectionMessages, TheRefusedFieldByRequestKind)
         const char* field;
     };
     const Case cases[] = {
-        { "overrides loudness", refusal (12, setLevels, 0), {}, 112, "field.targetLufs" },
-        { "overrides ceiling", refusal (14, setLevels, 1), {}, 114, "field.targetTp" },
-        { "overrides knob 3", refusal (12, setLevels, 3), {}, 131, "none" },
-        { "stage setting", refusal (12, setStage, 1, saturation), {}, 112, "field.saturationDrive" },
-        { "clear stage", refusal (13, clearStage, 4, saturation), {}, 113, "field.saturationType" },
-        { "dither names no field", refusal (12, setStage, 1, dither), {}, 131, "none" },
-        { "load source", refusal (12, loadSource, 255), {}, 112, "field.audio" },
-        { "document with a stage", refusal (14, settingsDocument, 1), 2, 114, "field.glueUpToDb" },
-        { "document without a stage", refusal (14, settingsDocument, 1), {}, 114, "field.targetTp" },
-        { "document, no knob", refusal (14, settingsDocument, 255), {}, 131, "none" },
-        { "another kind", refusal (12, master, 0), {}, 131, "none" },
-        { "a kind past the last", refusal (12, 200, 0), {}, 131, "none" },
+        { "overrides loudness", refusal (12, RequestKind::setLevels, 0), {}, 112, "field.targetLufs" },
+        { "overrides ceiling", refusal (14, RequestKind::setLevels, 1), {}, 114, "field.targetTp" },
+        { "overrides knob 3", refusal (12, RequestKind::setLevels, 3), {}, 131, "none" },
+        { "stage setting", refusal (12, RequestKind::setStage, 1, saturation), {}, 112, "field.saturationDrive" },
+        { "clear stage", refusal (13, RequestKind::clearStage, 4, saturation), {}, 113, "field.saturationType" },
+        { "dither names no field", refusal (12, RequestKind::setStage, 1, dither), {}, 131, "none" },
+        { "load source", refusal (12, RequestKind::loadSource, 255), {}, 112, "field.audio" },
+        { "document with a stage", refusal (14, RequestKind::settingsDocument, 1), 2, 114, "field.glueUpToDb" },
+        { "document without a stage", refusal (14, RequestKind::settingsDocument, 1), {}, 114, "field.targetTp" },
+        { "document, no knob", refusal (14, RequestKind::settingsDocument, 255), {}, 131, "none" },
+        { "another kind", refusal (12, RequestKind::master, 0), {}, 131, "none" },
+        { "a kind past the last", refusal (12, static_cast<RequestKind> (200), 0), {}, 131, "none" },
     };
     for (Case c : cases)
     {
@@ -195,12 +195,12 @@ TEST (RejectionMessages, TheRefusedFieldByRequestKind)
 
 TEST (RejectionMessages, PlainCodesAndTheDeliveryFormat)
 {
-    const auto channels = rejectionMessage (refusal (15, loadSource, 255));
+    const auto channels = rejectionMessage (refusal (15, RequestKind::loadSource, 255));
     ASSERT_TRUE (channels.has_value());
     EXPECT_EQ (channels->id, 115);
     EXPECT_EQ (channels->count, 0);
 
-    RefusedRequest format = refusal (34, master, 255);
+    RefusedRequest format = refusal (34, RequestKind::master, 255);
     format.deliveryBits = 16;
     format.deliveryRate = 44100;
     EXPECT_EQ (english (rejectionMessage (format)),
@@ -209,7 +209,7 @@ TEST (RejectionMessages, PlainCodesAndTheDeliveryFormat)
     // Every code renders in every language without falling back to its key.
     for (int code = 1; code < 40; ++code)
     {
-        RefusedRequest r = refusal (static_cast<std::uint8_t> (code), setStage, 1, glue);
+        RefusedRequest r = refusal (static_cast<std::uint8_t> (code), RequestKind::setStage, 1, glue);
         r.value = 1.5;
         r.low = 0.0;
         r.high = 1.0;

@@ -23,7 +23,7 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 TEST (CreateSession, DefaultEnvironmentMakesAFreshSession)
 {
     CreateSessionResult made = createSession();
-    ASSERT_EQ (made.status, 0);
+    ASSERT_EQ (made.status, CreateStatus::made);
     ASSERT_NE (made.session, nullptr);
     const Session& s = *made.session;
     EXPECT_EQ (s.state, SessionState::noSource);
@@ -75,12 +75,12 @@ TEST (CreateSession, AnotherBuildIdentityIsRefused)
     BuildIdentity other = coreBuildIdentity();
     other.first ^= 1;
     const CreateSessionResult made = createSession (other);
-    EXPECT_EQ (made.status, 2);
+    EXPECT_EQ (made.status, CreateStatus::otherBuild);
     EXPECT_EQ (made.session, nullptr);
 
     other = coreBuildIdentity();
     other.second ^= 1; // only the first word is compared
-    EXPECT_EQ (createSession (other).status, 0);
+    EXPECT_EQ (createSession (other).status, CreateStatus::made);
 }
 
 TEST (CreateSession, RoundingOtherThanToNearestIsRefused)
@@ -91,10 +91,10 @@ TEST (CreateSession, RoundingOtherThanToNearestIsRefused)
         ASSERT_EQ (std::fesetround (mode), 0);
         const CreateSessionResult made = createSession();
         std::fesetround (saved);
-        EXPECT_EQ (made.status, 1) << mode;
+        EXPECT_EQ (made.status, CreateStatus::floatEnvironment) << mode;
         EXPECT_EQ (made.session, nullptr);
     }
-    EXPECT_EQ (createSession().status, 0);
+    EXPECT_EQ (createSession().status, CreateStatus::made);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -106,10 +106,10 @@ TEST (CreateSession, FlushToZeroAndDenormalsAreZeroAreRefused)
         _mm_setcsr (saved | bits);
         const CreateSessionResult made = createSession();
         _mm_setcsr (saved);
-        EXPECT_EQ (made.status, 1) << bits;
+        EXPECT_EQ (made.status, CreateStatus::floatEnvironment) << bits;
         EXPECT_EQ (made.session, nullptr);
     }
-    EXPECT_EQ (createSession().status, 0);
+    EXPECT_EQ (createSession().status, CreateStatus::made);
 }
 #endif
 

@@ -8,7 +8,7 @@ using namespace vantrel::session;
 
 namespace
 {
-SessionEvent progressOf (std::uint32_t item, std::uint8_t phase)
+SessionEvent progressOf (std::uint32_t item, WorkPhase phase)
 {
     SessionEvent e;
     e.itemId = item;
@@ -24,8 +24,8 @@ TEST (SessionEvent, DefaultsMarkTheEmptyMessagesAndReasons)
     EXPECT_EQ (e.note.message.id, 1);
     EXPECT_EQ (e.failure.message.id, 1);
     EXPECT_EQ (e.failureClass, 1);
-    EXPECT_EQ (e.itemReason, 1);
-    EXPECT_EQ (e.deliveryReason, 1);
+    EXPECT_EQ (e.itemReason, MeasureReason::pending);
+    EXPECT_EQ (e.deliveryReason, MeasureReason::pending);
 }
 
 TEST (SessionEvent, SetMessagePacksTextsAndRefusesWhatDoesNotFit)
@@ -59,9 +59,9 @@ TEST (Session, KeepsOneUnfinishedProgressEventPerItem)
     SessionEvent other;
     other.itemId = 9;
     other.kind = EventKind::note;
-    s.postEvent (progressOf (5, 3));
+    s.postEvent (progressOf (5, WorkPhase::rendering));
     s.postEvent (other);
-    s.postEvent (progressOf (5, 3));
+    s.postEvent (progressOf (5, WorkPhase::rendering));
     ASSERT_EQ (s.eventCount(), 2u);
     EXPECT_EQ (s.events()[0].kind, EventKind::note);
     EXPECT_EQ (s.events()[1].itemId, 5u);
@@ -71,13 +71,13 @@ TEST (Session, KeepsOneUnfinishedProgressEventPerItem)
 TEST (Session, AFinishedProgressEventIsReplacedOnlyByAnotherFinishedOne)
 {
     Session s;
-    s.postEvent (progressOf (5, 7));
-    s.postEvent (progressOf (5, 3));
+    s.postEvent (progressOf (5, WorkPhase::done));
+    s.postEvent (progressOf (5, WorkPhase::rendering));
     EXPECT_EQ (s.eventCount(), 2u);
-    s.postEvent (progressOf (5, 7));
+    s.postEvent (progressOf (5, WorkPhase::done));
     ASSERT_EQ (s.eventCount(), 2u);
-    EXPECT_EQ (s.events()[0].status.phase, 3);
-    EXPECT_EQ (s.events()[1].status.phase, 7);
+    EXPECT_EQ (s.events()[0].status.phase, WorkPhase::rendering);
+    EXPECT_EQ (s.events()[1].status.phase, WorkPhase::done);
 }
 
 TEST (Session, APostBeyondTheListIsDroppedNotStored)

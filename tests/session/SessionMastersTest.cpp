@@ -21,13 +21,13 @@ std::vector<std::uint32_t> slotIds (const Session& s)
 TEST (MasterStatusSlots, SetUpdatesOrAppendsAndDropMovesLaterSlotsDown)
 {
     Session s;
-    s.setMasterStatus (0, 1); // id 0 names no master
+    s.setMasterStatus (0, MasterSlotStatus::begun); // id 0 names no master
     EXPECT_EQ (s.statusSlotCount, 0u);
-    s.setMasterStatus (5, 0);
-    s.setMasterStatus (6, 1);
-    s.setMasterStatus (5, 4);
+    s.setMasterStatus (5, MasterSlotStatus::queued);
+    s.setMasterStatus (6, MasterSlotStatus::begun);
+    s.setMasterStatus (5, MasterSlotStatus::cancelledWaiting);
     ASSERT_EQ (slotIds (s), (std::vector<std::uint32_t> { 5, 6 }));
-    EXPECT_EQ (s.statusSlots[0].status, 4);
+    EXPECT_EQ (s.statusSlots[0].status, MasterSlotStatus::cancelledWaiting);
 
     s.dropMasterStatus (5);
     EXPECT_EQ (slotIds (s), (std::vector<std::uint32_t> { 6 }));
@@ -47,32 +47,32 @@ TEST (MasterStatusSlots, SeventeenthSlotEvictsTheFirstFinishedElseTheFirst)
     {
         Session s;
         for (std::uint32_t id = 1; id <= 16; ++id)
-            s.setMasterStatus (id, id == c.finishedId ? 2 : static_cast<std::uint8_t> (id % 2));
-        s.setMasterStatus (17, 0);
+            s.setMasterStatus (id, id == c.finishedId ? MasterSlotStatus::finished : id % 2 == 0 ? MasterSlotStatus::queued : MasterSlotStatus::begun);
+        s.setMasterStatus (17, MasterSlotStatus::queued);
         ASSERT_EQ (s.statusSlotCount, 16u);
         std::vector<std::uint32_t> expected;
         for (std::uint32_t id = 1; id <= 17; ++id)
             if (id != c.evicted)
                 expected.push_back (id);
         EXPECT_EQ (slotIds (s), expected) << c.finishedId;
-        EXPECT_EQ (s.statusSlots[15].status, 0);
+        EXPECT_EQ (s.statusSlots[15].status, MasterSlotStatus::queued);
     }
 }
 
 TEST (MasterStatusSlots, ClearMastersForgetsEveryMasterAndDelivery)
 {
     Session s;
-    s.setMasterStatus (3, 1);
+    s.setMasterStatus (3, MasterSlotStatus::begun);
     s.masterActive = 1;
     s.activeMasterId = 3;
-    s.masterStatus.phase = 3;
+    s.masterStatus.phase = WorkPhase::rendering;
     s.queuedMasterCount = 2;
     s.masterCount = 4;
     s.deliveryCount = 1;
     s.clearMasters();
     EXPECT_EQ (s.masterActive, 0);
     EXPECT_EQ (s.activeMasterId, 0u);
-    EXPECT_EQ (s.masterStatus.phase, 0);
+    EXPECT_EQ (s.masterStatus.phase, WorkPhase::none);
     EXPECT_EQ (s.queuedMasterCount, 0u);
     EXPECT_EQ (s.statusSlotCount, 0u);
     EXPECT_EQ (s.statusSlots[0].id, 0u);
@@ -84,7 +84,7 @@ TEST (MasterStatusSlots, ClearMastersForgetsEveryMasterAndDelivery)
 TEST (MasterStatusSlots, NothingIsQueuedWithoutAQueue)
 {
     Session s;
-    s.setMasterStatus (8, 0);
+    s.setMasterStatus (8, MasterSlotStatus::queued);
     EXPECT_FALSE (s.isQueuedMaster (8));
     EXPECT_FALSE (s.isQueuedMaster (0));
     s.dropQueuedMaster (8);
@@ -107,7 +107,7 @@ TEST (DeliveryStatus, StartsGradingWithTheIdentityAndTwoUnitsPerBlock)
     {
         s.frames = c.frames;
         const WorkStatus status = deliveryStatusStart (s);
-        EXPECT_EQ (status.phase, 8);
+        EXPECT_EQ (status.phase, WorkPhase::grading);
         EXPECT_EQ (status.stamp, coreBuildIdentity().first);
         EXPECT_EQ (status.unitsDone, 0u);
         EXPECT_EQ (status.unitsTotal, c.units) << c.frames;
@@ -119,7 +119,7 @@ TEST (SessionEvent, NonProgressEventsOfTheActiveMasterCarryItsStatus)
 {
     Session s;
     s.activeMasterId = 4;
-    s.masterStatus.phase = 3;
+    s.masterStatus.phase = WorkPhase::rendering;
     s.masterStatus.unitsDone = 12;
     s.masterStatus.unitsTotal = 40;
     SessionEvent note;
@@ -129,10 +129,10 @@ TEST (SessionEvent, NonProgressEventsOfTheActiveMasterCarryItsStatus)
     note.itemId = 5;
     s.postEvent (note);
     ASSERT_EQ (s.eventCount(), 2u);
-    EXPECT_EQ (s.events()[0].phase, 3);
+    EXPECT_EQ (s.events()[0].phase, WorkPhase::rendering);
     EXPECT_EQ (s.events()[0].unitsDone, 12u);
     EXPECT_EQ (s.events()[0].unitsTotal, 40u);
-    EXPECT_EQ (s.events()[1].phase, 0);
+    EXPECT_EQ (s.events()[1].phase, WorkPhase::none);
     EXPECT_EQ (s.events()[1].unitsTotal, 0u);
 
     SessionEvent reused = s.events()[0];

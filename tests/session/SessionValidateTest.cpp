@@ -21,7 +21,7 @@ SessionRequest loadRequest (std::uint32_t channels = 2, std::uint32_t rate = 480
                             const std::string* name = nullptr)
 {
     SessionRequest r;
-    r.kind = static_cast<std::uint8_t> (RequestKind::loadSource);
+    r.kind = RequestKind::loadSource;
     r.load.channels = channels;
     r.load.sampleRate = rate;
     r.load.frames = frames;
@@ -36,7 +36,7 @@ SessionRequest loadRequest (std::uint32_t channels = 2, std::uint32_t rate = 480
 SessionRequest levelsRequest (const SetLevelsPayload& levels)
 {
     SessionRequest r;
-    r.kind = static_cast<std::uint8_t> (RequestKind::setLevels);
+    r.kind = RequestKind::setLevels;
     r.levels = levels;
     return r;
 }
@@ -44,7 +44,7 @@ SessionRequest levelsRequest (const SetLevelsPayload& levels)
 SessionRequest kindRequest (RequestKind kind)
 {
     SessionRequest r;
-    r.kind = static_cast<std::uint8_t> (kind);
+    r.kind = kind;
     return r;
 }
 
@@ -230,7 +230,7 @@ TEST (SessionValidate, KindsAboveTwelveAreContractRefusals)
     for (std::uint8_t kind : { 13, 14, 200, 255 })
     {
         SessionRequest r;
-        r.kind = kind;
+        r.kind = static_cast<RequestKind> (kind);
         EXPECT_EQ (s.validate (r).status, refusedStatus (rejectedContract)) << int (kind);
         EXPECT_EQ (refusalCode (kind, 0), rejectedContract);
     }

@@ -35,15 +35,15 @@ void expectRect (juce::Rectangle<float> r, float x, float y, float w, float h)
 
 TEST (LoudnessPlot, PictureLayoutOfAnEightHundredByFourHundredArea)
 {
-    const auto areas = LoudnessPlot::layout (0, { 0.0f, 0.0f, 800.0f, 400.0f });
+    const auto areas = LoudnessPlot::layout (PlotKind::picture, { 0.0f, 0.0f, 800.0f, 400.0f });
     expectRect (areas.panel, 0, 0, 800, 380);
     expectRect (areas.plot, 1, 28, 798, 346);
     expectRect (areas.ruler, 1, 380, 798, 20);
     expectRect (areas.legend, 12, 4, 776, 18);
 
-    const auto tiny = LoudnessPlot::layout (0, { 0.0f, 0.0f, 1.0f, 10.0f });
+    const auto tiny = LoudnessPlot::layout (PlotKind::picture, { 0.0f, 0.0f, 1.0f, 10.0f });
     expectRect (tiny.plot, 1, 28, 0, 0);
-    expectRect (LoudnessPlot::layout (1, { 5.0f, 6.0f, 70.0f, 80.0f }).plot, 5, 6, 70, 80);
+    expectRect (LoudnessPlot::layout (PlotKind::block, { 5.0f, 6.0f, 70.0f, 80.0f }).plot, 5, 6, 70, 80);
 }
 
 TEST (LoudnessPlot, SplitsRowsWithAOnePixelGap)
@@ -59,15 +59,15 @@ TEST (LoudnessPlot, SplitsRowsWithAOnePixelGap)
 
 TEST (LoudnessPlot, StackDependsOnKindAndCursor)
 {
-    EXPECT_EQ (LoudnessPlot (true, 1).layers.size(), 5u);
-    EXPECT_EQ (LoudnessPlot (true, 0).layers.size(), 6u);
-    EXPECT_EQ (LoudnessPlot (false, 0).layers.size(), 7u);
+    EXPECT_EQ (LoudnessPlot (true, PlotKind::block).layers.size(), 5u);
+    EXPECT_EQ (LoudnessPlot (true, PlotKind::picture).layers.size(), 6u);
+    EXPECT_EQ (LoudnessPlot (false, PlotKind::picture).layers.size(), 7u);
 }
 
 TEST (LoudnessPlot, OneColumnPerDevicePixel)
 {
     const auto report = reportOf (30.0, 0.01);
-    LoudnessPlot plot (true, 1);
+    LoudnessPlot plot (true, PlotKind::block);
     juce::Image image (juce::Image::ARGB, 600, 200, true);
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (2.0f));
@@ -87,12 +87,12 @@ TEST (LoudnessPlot, ChannelRowsNeedATwoChannelSource)
     juce::Image image (juce::Image::ARGB, 200, 101, true);
     juce::Graphics g (image);
 
-    LoudnessPlot mono (true, 1);
+    LoudnessPlot mono (true, PlotKind::block);
     MemorySource monoSource (48000.0, samples, samples, 1);
     mono.paint (g, { 0.0f, 0.0f, 200.0f, 101.0f }, &report, nullptr, 0.0, look, &monoSource);
     EXPECT_FALSE (mono.drewRows);
 
-    LoudnessPlot stereo (true, 1);
+    LoudnessPlot stereo (true, PlotKind::block);
     MemorySource stereoSource (48000.0, samples, samples, 2);
     stereo.paint (g, { 0.0f, 0.0f, 200.0f, 101.0f }, &report, nullptr, 0.0, look, &stereoSource);
     EXPECT_TRUE (stereo.drewRows);
@@ -138,7 +138,7 @@ TEST (ColumnCache, EmptyWithoutReportOrColumns)
 
 TEST (LoudnessPlot, PictureWithoutReportStillDrawsItsPanel)
 {
-    LoudnessPlot plot (true, 0);
+    LoudnessPlot plot (true, PlotKind::picture);
     juce::Image image (juce::Image::ARGB, 200, 100, true);
     {
         juce::Graphics g (image);

@@ -120,7 +120,7 @@ void MasterRunner::mastered (std::int32_t number, MasterResult result)
     master->result = std::move (result);
     master->state = MasterState::finishing;
     master->progress.fraction = 1.0;
-    master->progress.stage = static_cast<std::uint8_t> (MasterStage::writingFile);
+    master->progress.stage = MasterStage::writingFile;
     juce::String name = juce::String::fromUTF8 (master->targetName.c_str());
     if (master->fitOf != 0)
         name << " (precise)";
@@ -176,7 +176,7 @@ void MasterRunner::stopped (std::int32_t number, StopResult result)
     {
         MasterProgress writing;
         writing.fraction = 1.0;
-        writing.stage = static_cast<std::uint8_t> (MasterStage::writingFile);
+        writing.stage = MasterStage::writingFile;
         writing.take = result.choice;
         writing.complete = true;
         master->grading = writing;
@@ -371,7 +371,7 @@ void MasterRunner::clearWriting (std::int32_t number)
     Desk::Master* master = desk.find (number);
     if (master == nullptr)
         return;
-    if (master->grading.has_value() && master->grading->stage == static_cast<std::uint8_t> (MasterStage::writingFile))
+    if (master->grading.has_value() && master->grading->stage == MasterStage::writingFile)
         master->grading.reset();
     desk.notifyMaster (number);
 }

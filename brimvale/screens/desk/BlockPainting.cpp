@@ -470,8 +470,8 @@ void BlockView::paintGrading (juce::Graphics& g, juce::Rectangle<float> area, co
     strip.text = text;
     strip.bar = { area.getX() + 3.0f, area.getBottom() - 2.0f - th, std::max (area.getWidth() - 6.0f, 0.0f), th };
     const auto& bar = strip.bar;
-    if (p.stage == static_cast<std::uint8_t> (MasterStage::measuringImpact)
-        || p.stage == static_cast<std::uint8_t> (MasterStage::gradingDamage))
+    if (p.stage == MasterStage::measuringImpact
+        || p.stage == MasterStage::gradingDamage)
     {
         const double length = track.report().has_value() ? track.report()->report.seconds : 0.0;
         const float x0 = std::clamp (xOfTime (0.0, area, desk, length), bar.getX(), bar.getRight());

@@ -41,7 +41,7 @@ bool measurableProgress (const MasterProgress& progress) noexcept
 
 bool passesRunning (const MasterProgress& progress) noexcept
 {
-    switch (static_cast<MasterStage> (progress.stage))
+    switch (progress.stage)
     {
         case MasterStage::delivering:
         case MasterStage::measuringImpact:
@@ -55,7 +55,7 @@ bool passesRunning (const MasterProgress& progress) noexcept
 
 double renderPosition (const MasterProgress& progress) noexcept
 {
-    switch (static_cast<MasterStage> (progress.stage))
+    switch (progress.stage)
     {
         case MasterStage::rendering:
         case MasterStage::laterPass:
@@ -77,17 +77,17 @@ double progressOf (const Desk::Master& master) noexcept
     return (std::isfinite (f) ? std::clamp (f, 0.0, 1.0) : 0.0) * 0.96;
 }
 
-juce::String stageWords (int stage)
+juce::String stageWords (MasterStage stage)
 {
     switch (stage)
     {
-        case 1: return words ("stageMeasuringSource");
-        case 2: return words ("stageSettingLoudness");
-        case 3: return words ("stageRendering");
-        case 5: return words ("stageDelivering");
-        case 6: return words ("stageMeasuringImpact");
-        case 7: return words ("stageGradingDamage");
-        case 8: return words ("writingFile");
+        case MasterStage::measuringSource: return words ("stageMeasuringSource");
+        case MasterStage::settingLoudness: return words ("stageSettingLoudness");
+        case MasterStage::rendering: return words ("stageRendering");
+        case MasterStage::delivering: return words ("stageDelivering");
+        case MasterStage::measuringImpact: return words ("stageMeasuringImpact");
+        case MasterStage::gradingDamage: return words ("stageGradingDamage");
+        case MasterStage::writingFile: return words ("writingFile");
         default: return {};
     }
 }
@@ -95,7 +95,7 @@ juce::String stageWords (int stage)
 BlockView::BlockView (int blockNumber, Desk& theDesk, dorvel::TrackModel& trackModel, MasterRunner& masterRunner,
                       Downloads& theDownloads, juce::LookAndFeel* look)
     : number (blockNumber), desk (theDesk), track (trackModel), runner (masterRunner), downloads (theDownloads),
-      menuLook (look), layers (true, 1)
+      menuLook (look), layers (true, dorvel::PlotKind::block)
 {
     updateTimer();
 }

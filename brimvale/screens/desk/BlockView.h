@@ -198,8 +198,8 @@ bool passesRunning (const MasterProgress& progress) noexcept;
     passes, measures impact or grades damage; 0 in the other stages. */
 double renderPosition (const MasterProgress& progress) noexcept;
 
-/** The words of a progress stage kind 1..8; empty for 4 and any other kind. */
-juce::String stageWords (int stage);
+/** The words of a progress stage; empty for a later pass (shown by its number) and for none. */
+juce::String stageWords (MasterStage stage);
 
 /** The progress head at x: a 140 px glow fading in towards a 2 px line, with the bar's strip
     along the bottom when `withBar`. */

@@ -35,9 +35,6 @@ namespace
 using Phase = AnalysisPassState::Phase;
 using EarlyFeed = AnalysisPassState::EarlyFeed;
 
-// The pass's own progress phase, beside the measurement's (1) and the waveform index's (6).
-constexpr std::uint8_t analysisPhase = 2;
-constexpr std::uint8_t donePhase = 7;
 constexpr std::uint64_t blockFrames = 1024;
 constexpr std::uint64_t blocksPerTeamCall = 32;
 constexpr std::uint32_t tempoPosition = 8;
@@ -184,14 +181,14 @@ void updateProgress (Session& s, const AnalysisPassState& pass, std::uint8_t kin
     }
 
     WorkStatus status;
-    status.phase = analysisPhase;
+    status.phase = WorkPhase::analysing;
     status.fraction = total > 0.0 ? done / total : 0.0;
     status.stamp = coreBuildIdentity().first;
     status.unitsDone = capped (saturatingAdd (saturatingMul (pass.orderIndex, blocksPerKind), pass.framesDone / blockFrames));
     status.unitsTotal = capped (saturatingMul (9, blocksPerKind));
 
     const double own = together ? 1.0 : s.frames != 0 ? static_cast<double> (pass.framesDone) / static_cast<double> (s.frames) : 0.0;
-    const auto entry = [&status, own] (std::uint8_t k) { status.items[status.itemCount++] = { k, own, 1 }; };
+    const auto entry = [&status, own] (std::uint8_t k) { status.items[status.itemCount++] = { static_cast<AnalysisKind> (k), own, 1 }; };
     entry (kind);
     if (kind == lowEnd && pass.lowEndTogether == 0)
     {
@@ -854,7 +851,7 @@ void endStep (Session& s, AnalysisPassState& pass) noexcept
 {
     pass.finished = 1;
     WorkStatus status;
-    status.phase = donePhase;
+    status.phase = WorkPhase::done;
     status.fraction = 1.0;
     status.stamp = coreBuildIdentity().first;
     status.unitsDone = 1;
@@ -882,7 +879,7 @@ void endStep (Session& s, AnalysisPassState& pass) noexcept
     const MeasureReason reason = loudness.state == ItemState::notRun && loudness.reason > MeasureReason::pending
                                      ? loudness.reason
                                      : MeasureReason::unsupported;
-    s.sourceAnalysisReason = static_cast<std::uint8_t> (reason);
+    s.sourceAnalysisReason = reason;
     AnalysisItem& excursions = s.item (AnalysisKind::excursions);
     if (s.excursionId == 0 && excursions.state == ItemState::notRun && excursions.reason == MeasureReason::pending)
         excursions.reason = reason;

@@ -14,7 +14,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t waveformPhase = 6;
 constexpr std::uint16_t readyTerm = 26;
 constexpr std::uint16_t unsupportedTerm = 27;
 constexpr std::uint16_t memoryTerm = 32;
@@ -88,7 +87,7 @@ void buildEnvelopeIndex (Session& s) noexcept
     SessionEvent progress;
     progress.kind = EventKind::progress;
     progress.itemId = s.analysisId;
-    progress.status.phase = waveformPhase;
+    progress.status.phase = WorkPhase::waveform;
     progress.status.fraction = at.progress;
     progress.status.stamp = coreBuildIdentity().first;
     progress.status.unitsDone = at.step;

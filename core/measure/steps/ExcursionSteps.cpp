@@ -17,8 +17,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t phaseRunning = 12;
-constexpr std::uint8_t phaseDone = 7;
 
 std::uint64_t continueFnv (std::uint64_t hash, double value) noexcept
 {
@@ -150,7 +148,7 @@ void excursionsFor (Session& s)
     }
     if (! delta.present)
     {
-        item.reason = s.sourceAnalysisDone ? MeasureReason::noSignal : static_cast<MeasureReason> (s.sourceAnalysisReason);
+        item.reason = s.sourceAnalysisDone ? MeasureReason::noSignal : s.sourceAnalysisReason;
         return;
     }
     if (! std::isfinite (delta.value) || ! std::isfinite (threshold))
@@ -197,7 +195,7 @@ void excursionsFor (Session& s)
     s.excursionStepsDone = 0;
     s.excursionStepsExpected = static_cast<std::uint32_t> (blocks + 2);
     WorkStatus status;
-    status.phase = phaseRunning;
+    status.phase = WorkPhase::excursions;
     status.stamp = coreBuildIdentity().first;
     status.unitsTotal = s.excursionStepsExpected;
     s.excursionStatus = status;
@@ -271,7 +269,7 @@ void runExcursions (Session& s)
     s.excursionStatus.unitsDone = s.excursionStepsDone;
     s.excursionStatus.fraction = static_cast<double> (s.excursionStepsDone) / s.excursionStepsExpected;
     if (last)
-        s.excursionStatus.phase = phaseDone;
+        s.excursionStatus.phase = WorkPhase::done;
     SessionEvent progress;
     progress.itemId = s.excursionId;
     progress.kind = EventKind::progress;

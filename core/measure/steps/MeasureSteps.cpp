@@ -23,8 +23,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t measuringPhase = 1;
-
 constexpr std::string_view seriesNames[4] { "momentary", "shortTerm", "momentaryReasons", "shortTermReasons" };
 
 // The events of one step, posted together at its end so that they all carry the step's progress.
@@ -278,8 +276,7 @@ void feedBlock (Session& s, MeasureState& m, SessionEvent& e) noexcept
         series[3 * m.seriesCapacity + i] = static_cast<double> (mark.shortTermReason);
     }
     e.measured.hasMark = 1;
-    e.measured.mark = { i, mark.momentaryLufs, mark.shortTermLufs, static_cast<std::uint8_t> (mark.momentaryReason),
-                        static_cast<std::uint8_t> (mark.shortTermReason) };
+    e.measured.mark = { i, mark.momentaryLufs, mark.shortTermLufs, mark.momentaryReason, mark.shortTermReason };
     ++m.valuesWritten;
 }
 
@@ -525,7 +522,7 @@ void measureSignal (Session& s) noexcept
 
     ++m.workSteps;
     WorkStatus status;
-    status.phase = measuringPhase;
+    status.phase = WorkPhase::measuring;
     status.stamp = coreBuildIdentity().first;
     status.fraction = m.state <= Step::handingOver ? (s.frames != 0 ? 0.1 * static_cast<double> (m.framesFed) / static_cast<double> (s.frames) : 0.0)
                     : m.state <= Step::publishTraces ? 0.15

@@ -57,7 +57,7 @@ void cancelWork (Session& s, std::uint32_t id) noexcept
         return;
     if (s.deliveryRender != nullptr && id == s.deliveryRenderMasterId)
     {
-        s.stopDeliveryRender (2, false);
+        s.stopDeliveryRender (MeasureReason::cancelled, false);
         return;
     }
     if (s.masterActive != 0 && id == s.activeMasterId)
@@ -88,7 +88,7 @@ void cancelWork (Session& s, std::uint32_t id) noexcept
         if (s.item (AnalysisKind::crest).state == ItemState::done)
             s.resumeReportRows();
         else
-            s.requestReportRows (static_cast<std::uint8_t> (MeasureReason::cancelled));
+            s.requestReportRows (MeasureReason::cancelled);
         // A master still waiting for more than the excursions cannot begin without the analysis.
         if (s.masterActive != 0 && s.masterWaiting != 0 && (s.chainStageBits & ~std::uint32_t { 0x1000 }) != 0)
         {
@@ -99,7 +99,7 @@ void cancelWork (Session& s, std::uint32_t id) noexcept
             SessionEvent::setMessage (note.note, makeMessage (messageId::cancelled));
             s.appendEvent (note, s.masterStatus);
             s.cancelMaster();
-            s.setMasterStatus (master, 4);
+            s.setMasterStatus (master, MasterSlotStatus::cancelledWaiting);
         }
     }
 }

@@ -11,12 +11,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t crestKnown = 1;
-constexpr std::uint8_t crestUnavailable = 2;
-constexpr std::uint8_t crestStopped = 3;
-constexpr std::uint8_t reasonCancelled = 2;
-constexpr std::uint8_t reasonRenderFailed = 5;
-constexpr std::uint8_t reasonNoMemory = 10;
 constexpr std::int64_t framesPerStep = 1024;
 constexpr std::uint64_t statisticsColumns = 10;
 constexpr std::uint64_t reportColumns = 5;
@@ -30,7 +24,7 @@ void postCrestNote (Session& s, std::uint32_t id, const MasterCrestResult& crest
     s.postEvent (note);
 }
 
-void settleCrest (MasterRecord& record, std::uint8_t state, std::uint8_t reason) noexcept
+void settleCrest (MasterRecord& record, CrestState state, MeasureReason reason) noexcept
 {
     record.crest.state = state;
     record.crest.reason = reason;
@@ -57,7 +51,7 @@ void abandonRender (Session& s, std::uint64_t m) noexcept
     if (holdsResult (s, m))
     {
         MasterRecord& record = s.masters[m];
-        settleCrest (record, crestUnavailable, reasonRenderFailed);
+        settleCrest (record, CrestState::unavailable, MeasureReason::nonFinite);
         postCrestNote (s, record.id, record.crest);
     }
     freeRender (s);
@@ -71,7 +65,7 @@ bool keepDeliveredRows (MasterRecord& record, MasterRun& run, const DeliveryStat
     MasterCrestResult& crest = record.crest;
     crest.delivered.statisticsRows = nullptr;
     crest.delivered.floorRows = nullptr;
-    if (crest.state > crestKnown)
+    if (crest.state > CrestState::known)
         return true;
     const std::uint64_t values = crest.rowCount * statisticsColumns;
     if (stats.statisticsDoubles != values || (values != 0 && stats.statisticsRows == nullptr))
@@ -86,7 +80,7 @@ bool keepDeliveredRows (MasterRecord& record, MasterRun& run, const DeliveryStat
     }
     std::copy (stats.statisticsRows, stats.statisticsRows + values, run.buffers.deliveredRows.data());
     crest.delivered.statisticsRows = run.buffers.deliveredRows.data();
-    if (crest.state != crestKnown)
+    if (crest.state != CrestState::known)
         return true;
 
     const ReportRowArea area = reportRowArea (run);
@@ -123,7 +117,7 @@ bool crestFloorMatches (const AnalysisItem& crest, const DeliveryStats& stats, c
 
 Reading impactReading (const TraceQuantileBlock& block) noexcept
 {
-    return block.valid != 0 ? Reading::of (block.value, block.count) : Reading::missing (block.state);
+    return block.valid != 0 ? Reading::of (block.value, block.count) : Reading::missing (static_cast<std::uint8_t> (block.state));
 }
 
 void keepImpactReadings (MasterRecord& record) noexcept
@@ -153,7 +147,7 @@ void keepFinishedCrest (Session& s, const MasterCrestResult& crest, bool searche
     record.crest.delivered.floorRows = nullptr;
     record.quantiles = TraceQuantileBlocks {};
     record.quantiles.present = searched ? 1 : 0;
-    if (record.crest.state == crestKnown && s.runs != nullptr)
+    if (record.crest.state == CrestState::known && s.runs != nullptr)
     {
         s.runs[m].progress.nextReportRow = record.crest.rowCount;
         s.runs[m].progress.quantilesDone = 5;
@@ -169,7 +163,7 @@ void Session::handOverEngine (std::uint32_t masterId, std::int32_t stepResult, b
         return;
 
     // Only one render runs: an older one's master keeps its crest as stopped.
-    stopDeliveryRender (reasonCancelled, false);
+    stopDeliveryRender (MeasureReason::cancelled, false);
     deliveryRender = std::move (holder);
     deliveryRenderMasterId = masterId;
     const std::uint64_t pcmBytes = deliveredPcm != nullptr && deliveredFrames > 0
@@ -198,7 +192,7 @@ void Session::renderDelivery() noexcept
         SessionEvent progress;
         progress.itemId = id;
         progress.kind = EventKind::progress;
-        progress.status.phase = 4;
+        progress.status.phase = WorkPhase::deliveryRender;
         progress.status.fraction = r != 0 ? 1.0 : std::min (engine.deliveryProgress(), 0.999999);
         const std::optional<double> value = r != 0 ? std::nullopt : engine.resultValue();
         progress.status.detail = value.value_or (0.0);
@@ -218,15 +212,15 @@ void Session::renderDelivery() noexcept
     record.crest = crestResultOf (engine.results.delivery);
     if (! keepDeliveredRows (record, runs[m], engine.results.delivery))
     {
-        record.crest.state = crestUnavailable;
-        record.crest.reason = reasonNoMemory;
+        record.crest.state = CrestState::unavailable;
+        record.crest.reason = MeasureReason::memory;
         record.crest.rows = nullptr;
         record.crest.rowValues = 0;
     }
     record.result.readings = masterReadings (record.result.block, record.hasLanding != 0 ? record.landing.readingPasses : 0,
                                              record.result.checkPasses);
     freeRender (*this);
-    if (record.crest.state <= crestKnown)
+    if (record.crest.state <= CrestState::known)
     {
         // The report rows finish the crest; a master before this one may still wait for them.
         reportRowCursor = reportRowsPending != 0 ? std::min (reportRowCursor, m) : m;
@@ -240,7 +234,7 @@ void Session::renderDelivery() noexcept
     postCrestNote (*this, record.id, record.crest);
 }
 
-void Session::stopDeliveryRender (std::uint8_t reason, bool postNote) noexcept
+void Session::stopDeliveryRender (MeasureReason reason, bool postNote) noexcept
 {
     if (deliveryRender == nullptr)
         return;
@@ -248,7 +242,7 @@ void Session::stopDeliveryRender (std::uint8_t reason, bool postNote) noexcept
     if (holdsResult (*this, m))
     {
         MasterRecord& record = masters[m];
-        settleCrest (record, reason == reasonCancelled ? crestStopped : crestUnavailable, reason);
+        settleCrest (record, reason == MeasureReason::cancelled ? CrestState::stopped : CrestState::unavailable, reason);
         if (postNote)
             postCrestNote (*this, record.id, record.crest);
     }

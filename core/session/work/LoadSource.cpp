@@ -180,7 +180,7 @@ RefusalCode loadSource (Session& s, const LoadSourcePayload& p, std::uint64_t so
         s.analyzers = std::move (analyzers);
         s.measurement = std::move (measurement);
         s.sourceAnalysisDone = false;
-        s.sourceAnalysisReason = 1;
+        s.sourceAnalysisReason = MeasureReason::pending;
         s.stagesPlaced = false;
         s.eqCurvesReady = false;
         resetItems (s, plan, key, p.bitDepth);

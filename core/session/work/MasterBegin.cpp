@@ -195,7 +195,7 @@ void Session::beginMaster (const MasterPayload& request, const SessionSettings& 
                            std::uint8_t settingsDocumentFlag, std::uint32_t id) noexcept
 {
     suspendDelivery();
-    stopDeliveryRender (2, true);
+    stopDeliveryRender (MeasureReason::cancelled, true);
     const MasterPlan plan = planForMaster (*this, request, masterSettings);
     const std::uint32_t masterId = id != 0 ? id : ++idCounter;
     activeMasterId = masterId;
@@ -227,7 +227,7 @@ void Session::beginMaster (const MasterPayload& request, const SessionSettings& 
         return;
     }
     masterStatus = WorkStatus {};
-    masterStatus.phase = 2;
+    masterStatus.phase = WorkPhase::analysing;
     masterStatus.stamp = coreBuildIdentity().first;
     masterStatus.passesExpected = expectedPasses (engineTuning()->tuning, plan.mode);
     masterStatus.unitsTotal = clampedUnits (blocksOf (frames) * 3 + 64);
@@ -318,7 +318,7 @@ void Session::startMasterRun (const MasterPlan& plan) noexcept
     resetLandingReport();
 
     masterStatus = WorkStatus {};
-    masterStatus.phase = 3;
+    masterStatus.phase = WorkPhase::rendering;
     masterStatus.stamp = coreBuildIdentity().first;
     masterStatus.passesExpected = plan.profile.valid != 0 ? expectedPasses (engineTuning()->tuning, plan.mode) : 12;
     masterStatus.unitsTotal = 12;
@@ -336,7 +336,7 @@ void Session::cancelMaster() noexcept
     resetLandingReport();
     if (runs != nullptr && masterCount < masterCapacity)
         runs[masterCount] = MasterRun {};
-    setMasterStatus (id, 3);
+    setMasterStatus (id, MasterSlotStatus::stopped);
     clearActiveMaster (*this);
     refreshExcursions();
 }
@@ -363,7 +363,7 @@ bool Session::completeMaster (std::uint32_t id) noexcept
     record.id = id;
     record.request = activeRequest;
     ++masterCount;
-    setMasterStatus (id, 2);
+    setMasterStatus (id, MasterSlotStatus::finished);
     // The finish still reads an engine whose landing report is being built.
     if (landingInProgress == 0)
     {
@@ -399,7 +399,7 @@ void Session::startNextMaster() noexcept
         beginMaster (entry.request, entry.settings, entry.settingsDocumentFlag, entry.id);
         if (masterActive == 0)
             return; // failed for its memory, already told
-        setMasterStatus (entry.id, 1);
+        setMasterStatus (entry.id, MasterSlotStatus::begun);
         resolveChain (*this);
         ++generation;
         SessionEvent progress;
@@ -410,7 +410,7 @@ void Session::startNextMaster() noexcept
         return;
     }
 
-    setMasterStatus (entry.id, 3);
+    setMasterStatus (entry.id, MasterSlotStatus::stopped);
     ++generation;
     SessionEvent answer;
     answer.itemId = entry.id;

@@ -187,7 +187,7 @@ MasterResultNotes masterResultNotes (const MasterEngine& engine, const LandingRe
             post (notes, stopReasonMessage (reason));
 
     // A crest already settled at the finish is told here; a pending one by its report rows.
-    if (const MasterCrestResult crest = crestResultOf (engine.results.delivery); crest.state != 0)
+    if (const MasterCrestResult crest = crestResultOf (engine.results.delivery); crest.state != CrestState::pending)
         post (notes, crestMessageOf (crest));
 
     const CostReadings& costs = master.costs;

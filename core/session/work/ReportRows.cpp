@@ -14,11 +14,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t crestPending = 0;
-constexpr std::uint8_t crestKnown = 1;
-constexpr std::uint8_t crestUnavailable = 2;
-constexpr std::uint8_t reasonMismatch = 3;
-constexpr std::uint8_t reasonNoRoom = 10;
 constexpr std::uint64_t rowsPerStep = 16;
 constexpr std::uint64_t reportColumns = 5;
 constexpr std::int32_t quantileCount = 5;
@@ -48,8 +43,8 @@ bool wantsRows (const MasterRecord& m, const MasterRun& run) noexcept
 {
     if (m.hasResult == 0)
         return false;
-    return m.crest.state == crestPending
-           || (m.crest.state == crestKnown && m.quantiles.present != 0 && run.progress.quantilesDone < quantileCount);
+    return m.crest.state == CrestState::pending
+           || (m.crest.state == CrestState::known && m.quantiles.present != 0 && run.progress.quantilesDone < quantileCount);
 }
 
 // One step of the quantile pass of the next column; its block is filled once the pass ends.
@@ -76,7 +71,7 @@ void stepQuantiles (MasterRecord& m, MasterRun& run, const ProgrammeFloorReport&
     if (! p.quantiles.step (source, master, heap, quantileQuantum))
         return;
     const TraceQuantiles& q = p.quantiles;
-    m.quantiles.blocks[static_cast<std::size_t> (p.quantilesDone)] = { static_cast<std::uint8_t> (q.reason), q.valid != 0 ? q.value : 0.0, q.valid, q.heapCount };
+    m.quantiles.blocks[static_cast<std::size_t> (p.quantilesDone)] = { q.reason, q.valid != 0 ? q.value : 0.0, q.valid, q.heapCount };
     ++p.quantilesDone;
     p.begun = 0;
 }
@@ -100,7 +95,7 @@ void Session::refreshReportRows() noexcept
     }
     if (! runBelongs (*this, m, run))
     {
-        failReportRows (i, reasonMismatch);
+        failReportRows (i, MeasureReason::unsupported);
         return;
     }
     const AnalysisItem& crestItem = item (AnalysisKind::crest);
@@ -119,14 +114,14 @@ void Session::refreshReportRows() noexcept
     const ProgrammeFloorReport report = programmeFloorReport (crestItem);
     if (! settingsMatch (m.crest, report, run.identity.crest))
     {
-        failReportRows (i, reasonMismatch);
+        failReportRows (i, MeasureReason::unsupported);
         return;
     }
     const std::uint64_t rows = report.active.count / reportColumns;
     const ReportRowArea area = reportRowArea (run);
     if (area.rows < rows || (rows != 0 && report.active.values == nullptr))
     {
-        failReportRows (i, reasonNoRoom);
+        failReportRows (i, MeasureReason::memory);
         return;
     }
 
@@ -138,16 +133,16 @@ void Session::refreshReportRows() noexcept
                    area.values + p.nextReportRow * reportColumns);
         p.nextReportRow = end;
     }
-    if (m.crest.state == crestPending && p.nextReportRow >= rows)
+    if (m.crest.state == CrestState::pending && p.nextReportRow >= rows)
     {
         m.crest.rows = area.values;
         m.crest.rowValues = rows * reportColumns;
         m.crest.delivered.floorRows = area.values;
         m.crest.delivered.floorDoubles = rows * reportColumns;
-        m.crest.state = crestKnown;
-        m.crest.reason = 0;
+        m.crest.state = CrestState::known;
+        m.crest.reason = MeasureReason::none;
     }
-    if (m.crest.state != crestKnown)
+    if (m.crest.state != CrestState::known)
         return;
     if (m.quantiles.present != 0 && p.quantilesDone < quantileCount)
         stepQuantiles (m, run, report);
@@ -163,7 +158,7 @@ void Session::postReportRows (std::uint64_t index) noexcept
     keepImpactReadings (m);
     ++generation;
     postNote (*this, m.id, crestMessageOf (m.crest));
-    if (m.crest.state == crestKnown && m.quantiles.present != 0)
+    if (m.crest.state == CrestState::known && m.quantiles.present != 0)
     {
         // The five blocks are the crest losses of the four bands and of the whole signal.
         CostReadings costs;
@@ -176,12 +171,12 @@ void Session::postReportRows (std::uint64_t index) noexcept
     ++reportRowCursor;
 }
 
-void Session::failReportRows (std::uint64_t index, std::uint8_t reason) noexcept
+void Session::failReportRows (std::uint64_t index, MeasureReason reason) noexcept
 {
     if (index >= masterCount || masters == nullptr)
         return;
     MasterRecord& m = masters[index];
-    m.crest.state = crestUnavailable;
+    m.crest.state = CrestState::unavailable;
     m.crest.reason = reason;
     if (m.quantiles.present != 0)
         m.quantiles.fail (reason);

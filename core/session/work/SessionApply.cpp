@@ -22,7 +22,7 @@ namespace
 
 bool isKind (const SessionRequest& r, RequestKind kind) noexcept
 {
-    return r.requestKind() == kind;
+    return r.kind == kind;
 }
 
 // The value and domain of a refused level or knob, for `rejectedNotOneOf` and
@@ -71,7 +71,7 @@ void fillDeliveryFormat (const Session& s, SessionResult& result) noexcept
 // Requests that answer accepted without changing anything.
 bool changesNothing (const Session& s, const SessionRequest& r) noexcept
 {
-    switch (r.requestKind())
+    switch (r.kind)
     {
         case RequestKind::setLevels:
         {
@@ -144,12 +144,12 @@ void cancel (Session& s, std::uint32_t id) noexcept
     if (s.isQueuedMaster (id))
     {
         s.dropQueuedMaster (id);
-        s.setMasterStatus (id, 4);
+        s.setMasterStatus (id, MasterSlotStatus::cancelledWaiting);
     }
     else if (! delivery)
         cancelWork (s, id);
     if (activeMaster)
-        s.setMasterStatus (id, 4);
+        s.setMasterStatus (id, MasterSlotStatus::cancelledWaiting);
     SessionEvent note;
     note.itemId = id;
     note.kind = EventKind::note;
@@ -157,7 +157,7 @@ void cancel (Session& s, std::uint32_t id) noexcept
                                                                : messageId::cancelled));
     s.appendEvent (note, status);
     if (delivery)
-        s.finishDelivery (row, 2, true);
+        s.finishDelivery (row, MeasureReason::cancelled, true);
 }
 
 // Queues a master that must wait, else begins it; the id it answers with either way.
@@ -173,13 +173,13 @@ std::uint32_t master (Session& s, const SessionRequest& r) noexcept
         entry.request.expectedGeneration = 0;
         entry.settings = s.settings;
         entry.settingsDocumentFlag = s.settingsDocumentLoaded;
-        s.setMasterStatus (id, 0);
+        s.setMasterStatus (id, MasterSlotStatus::queued);
         return id;
     }
     const std::uint32_t id = s.idCounter + 1;
     s.beginMaster (r.master, s.settings, s.settingsDocumentLoaded, 0);
     if (s.masterActive != 0)
-        s.setMasterStatus (s.activeMasterId, 1);
+        s.setMasterStatus (s.activeMasterId, MasterSlotStatus::begun);
     return id;
 }
 
@@ -199,12 +199,12 @@ void dropMaster (Session& s, std::uint32_t id) noexcept
     if (index == s.masterCount)
         return;
     if (s.deliveryRender != nullptr && s.deliveryRenderMasterId == id)
-        s.stopDeliveryRender (13, false);
+        s.stopDeliveryRender (MeasureReason::masterForgotten, false);
     // Its delivery goes with it.
     for (std::uint32_t row = 0; row < s.deliveryCount; ++row)
         if (s.deliveries[row].masterId == id)
         {
-            s.finishDelivery (row, 13, false);
+            s.finishDelivery (row, MeasureReason::masterForgotten, false);
             break;
         }
     for (std::uint64_t i = index + 1; i < s.masterCount; ++i)
@@ -255,7 +255,7 @@ SessionResult Session::apply (const SessionRequest& request) noexcept
     result.tag = request.tag;
 
     // A kind past the last one names no table row: it is refused before anything is looked up.
-    if (request.kind > lastRequestKind)
+    if (! knownRequestKind (request.kind))
     {
         result.code = rejectedContract;
         return reject (result);
@@ -305,7 +305,7 @@ SessionResult Session::apply (const SessionRequest& request) noexcept
     }
 
     std::uint32_t id = 0;
-    switch (request.requestKind())
+    switch (request.kind)
     {
         case RequestKind::loadSource:
         {

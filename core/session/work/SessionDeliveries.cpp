@@ -11,10 +11,6 @@ namespace vantrel::session
 {
 namespace
 {
-constexpr std::uint8_t reasonGraded = 0;
-constexpr std::uint8_t reasonNotPrepared = 3;
-constexpr std::uint8_t reasonNoMemory = 10;
-constexpr std::uint8_t reasonDropped = 13;
 constexpr std::int64_t framesPerStep = 1024;
 
 void postProgress (Session& s, std::uint32_t id, const WorkStatus& status) noexcept
@@ -37,14 +33,14 @@ std::uint32_t Session::queueDelivery (std::uint32_t masterId) noexcept
     row.status = deliveryStatusStart (*this);
     const std::uint64_t m = masterIndex (masterId);
     if (m < masterCount)
-        masters[m].result.grading = { 0, 1 };
+        masters[m].result.grading = { 0, MeasureReason::pending };
 
     SessionEvent queued;
     queued.itemId = id;
     queued.kind = EventKind::deliveryFinished;
     queued.deliveryMasterId = masterId;
     queued.deliveryState = 0;
-    queued.deliveryReason = 1;
+    queued.deliveryReason = MeasureReason::pending;
     appendEvent (queued, row.status);
     return id;
 }
@@ -59,7 +55,7 @@ bool Session::startDelivery() noexcept
     if (m >= masterCount || run == nullptr || run->grading.present == 0)
     {
         // A row whose master or grading set-up went cannot be graded.
-        finishDelivery (0, reasonNotPrepared, false);
+        finishDelivery (0, MeasureReason::unsupported, false);
         return false;
     }
 
@@ -85,7 +81,7 @@ bool Session::startDelivery() noexcept
     }
     if (! fits (granted))
     {
-        finishDelivery (0, reasonNoMemory, true);
+        finishDelivery (0, MeasureReason::memory, true);
         return false;
     }
 
@@ -93,7 +89,7 @@ bool Session::startDelivery() noexcept
     gradingHolder.reset (new (std::nothrow) GradingHolder());
     if (gradingHolder == nullptr)
     {
-        finishDelivery (0, reasonNoMemory, true);
+        finishDelivery (0, MeasureReason::memory, true);
         return false;
     }
     gradingHolder->masterId = row.masterId;
@@ -137,7 +133,8 @@ void Session::stepDelivery() noexcept
     status.unitsDone = h.steps;
     status.unitsTotal = std::max (status.unitsTotal, h.steps == 0xFFFFFFFFu ? h.steps : h.steps + 1);
     status.fraction = std::min (static_cast<double> (h.steps) / static_cast<double> (status.unitsTotal), 0.99);
-    status.phase = h.grader.state == DamageGrader::State::rendering || h.grader.state == DamageGrader::State::measuring ? 8 : 9;
+    status.phase = h.grader.state == DamageGrader::State::rendering || h.grader.state == DamageGrader::State::measuring ? WorkPhase::grading
+                                                                                                             : WorkPhase::gradingWindows;
     const OptionalNumber detail = h.grader.progress();
     status.detail = detail.present ? detail.value : 0.0;
     status.hasDetail = detail.present ? 1 : 0;
@@ -149,7 +146,7 @@ void Session::stepDelivery() noexcept
         postProgress (*this, id, status);
         return;
     }
-    status.phase = 7;
+    status.phase = WorkPhase::done;
     status.fraction = 1.0;
     status.stamp = deliveryStatusStart (*this).stamp;
     status.unitsDone = h.steps;
@@ -159,10 +156,10 @@ void Session::stepDelivery() noexcept
     deliveries[0].status = status;
     ++generation;
     postProgress (*this, id, status);
-    finishDelivery (0, reasonGraded, true);
+    finishDelivery (0, MeasureReason::none, true);
 }
 
-void Session::finishDelivery (std::uint32_t index, std::uint8_t reason, bool postNote) noexcept
+void Session::finishDelivery (std::uint32_t index, MeasureReason reason, bool postNote) noexcept
 {
     if (index >= deliveryCount)
         return;
@@ -181,16 +178,16 @@ void Session::finishDelivery (std::uint32_t index, std::uint8_t reason, bool pos
     if (m < masterCount)
     {
         MasterRecord& record = masters[m];
-        if (reason == reasonNoMemory)
-            record.result.grading = { 2, reasonNoMemory };
-        else if (reason != reasonGraded)
+        if (reason == MeasureReason::memory)
+            record.result.grading = { 2, MeasureReason::memory };
+        else if (reason != MeasureReason::none)
             record.result.grading = { 3, reason };
         else if (! active || gradingHolder == nullptr || gradingHolder->prepareFailed != 0)
-            record.result.grading = { 2, reasonNotPrepared };
+            record.result.grading = { 2, MeasureReason::unsupported };
         else
         {
             record.result.grade = gradingHolder->grader.result();
-            record.result.grading = { static_cast<std::uint8_t> (record.result.grade.status), static_cast<std::uint8_t> (record.result.grade.reason) };
+            record.result.grading = { static_cast<std::uint8_t> (record.result.grade.status), record.result.grade.reason };
         }
         // The event tells what the record now holds.
         finished.deliveryState = record.result.grading.state;
@@ -199,12 +196,12 @@ void Session::finishDelivery (std::uint32_t index, std::uint8_t reason, bool pos
         {
             // A grading that did not complete is told by its state and reason alone.
             GradeResult told;
-            if (reason == reasonGraded && static_cast<GradeStatus> (record.result.grading.state) == GradeStatus::graded)
+            if (reason == MeasureReason::none && static_cast<GradeStatus> (record.result.grading.state) == GradeStatus::graded)
                 told = record.result.grade;
             else
             {
                 told.status = static_cast<GradeStatus> (record.result.grading.state);
-                told.reason = static_cast<MeasureReason> (record.result.grading.reason);
+                told.reason = record.result.grading.reason;
             }
             SessionEvent note;
             note.itemId = row.id;
@@ -248,7 +245,7 @@ void Session::suspendDelivery() noexcept
 void Session::dropDeliveries() noexcept
 {
     while (deliveryCount != 0)
-        finishDelivery (0, reasonDropped, false);
+        finishDelivery (0, MeasureReason::masterForgotten, false);
     restampFrom = eventCount();
 }
 } // namespace vantrel::session

@@ -153,7 +153,7 @@ void masterStep (Session& s) noexcept
     {
         const auto& master = config::builtInLoaded().tuning.progress.master;
         const double weight = master.passWeight > 0.0 ? master.measureWeight / master.passWeight : 0.0;
-        s.masterStatus.phase = 3;
+        s.masterStatus.phase = WorkPhase::rendering;
         s.masterStatus.fraction = std::min (runningFraction (engine, s.masterStatus.fraction, weight, s.masterStatus), 0.999999);
         const std::optional<double> value = engine.resultValue();
         s.masterStatus.detail = value.value_or (0.0);
@@ -161,7 +161,7 @@ void masterStep (Session& s) noexcept
     }
     else
     {
-        s.masterStatus.phase = 7;
+        s.masterStatus.phase = WorkPhase::done;
         s.masterStatus.fraction = 1.0;
         s.masterStatus.detail = 0.0;
         s.masterStatus.hasDetail = 0;

@@ -122,7 +122,7 @@ SessionResult applyWithSharedAnalysis (Session& s, std::uint64_t tag, const Load
     SessionRequest request;
     request.tag = tag;
     request.load = load;
-    request.kind = static_cast<std::uint8_t> (RequestKind::loadSource);
+    request.kind = RequestKind::loadSource;
     const SessionResult result = s.apply (request);
     s.attachedAnalysis = nullptr;
     return result;

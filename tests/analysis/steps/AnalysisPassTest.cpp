@@ -73,7 +73,7 @@ std::vector<double> passFractions (const RunLog& log, std::uint32_t id)
 {
     std::vector<double> out;
     for (const SessionEvent& e : log.events)
-        if (e.kind == EventKind::progress && e.itemId == id && (e.status.phase == 2 || e.status.phase == 7))
+        if (e.kind == EventKind::progress && e.itemId == id && (e.status.phase == WorkPhase::analysing || e.status.phase == WorkPhase::done))
             out.push_back (e.status.fraction);
     return out;
 }
@@ -105,18 +105,18 @@ TEST (AnalysisPass, ATwentySecondSourceIsAnalysedInThePassOrder)
     bool crestSeen = false;
     for (const SessionEvent& e : log.events)
     {
-        if (e.kind != EventKind::progress || e.status.phase != 2)
+        if (e.kind != EventKind::progress || e.status.phase != WorkPhase::analysing)
             continue;
         const WorkStatus& st = e.status;
         ASSERT_GE (st.itemCount, 1u);
-        if (st.items[0].kind == 3 && st.itemCount == 3 && st.items[0].fraction > 0.0 && st.items[0].fraction < 1.0)
+        if (st.items[0].kind == AnalysisKind::lowEnd120 && st.itemCount == 3 && st.items[0].fraction > 0.0 && st.items[0].fraction < 1.0)
         {
             lowEndSeen = true;
-            EXPECT_EQ (st.items[1].kind, 13);
-            EXPECT_EQ (st.items[2].kind, 4);
+            EXPECT_EQ (st.items[1].kind, AnalysisKind::lowEnd150);
+            EXPECT_EQ (st.items[2].kind, AnalysisKind::lowEnd120Second);
             EXPECT_EQ (st.items[2].fraction, st.items[0].fraction);
         }
-        if (st.items[0].kind == 9)
+        if (st.items[0].kind == AnalysisKind::crest)
         {
             crestSeen = true;
             EXPECT_EQ (st.itemCount, 1u);
@@ -151,8 +151,10 @@ TEST (AnalysisPass, ATwentySecondSourceIsAnalysedInThePassOrder)
         {
             EXPECT_GT (e.resultNumber, lastResult);
             lastResult = e.resultNumber;
-            if (e.analysisKind != 0 && e.analysisKind != 1 && e.analysisKind != 2 && e.analysisKind != 7 && e.analysisKind != 12)
-                published.push_back (e.analysisKind);
+            if (e.analysisKind != AnalysisKind::loudness && e.analysisKind != AnalysisKind::clipRuns
+                && e.analysisKind != AnalysisKind::traces && e.analysisKind != AnalysisKind::waveform
+                && e.analysisKind != AnalysisKind::excursions)
+                published.push_back (static_cast<std::uint8_t> (e.analysisKind));
         }
     EXPECT_EQ (published, std::vector<std::uint8_t> (std::begin (analysisOrder), std::end (analysisOrder)));
 
@@ -235,7 +237,7 @@ TEST (AnalysisPass, AThousandFrameSourceCountsFortyFiveBlocks)
     const RunLog log = runLogged (s, source);
     int counted = 0;
     for (const SessionEvent& e : log.events)
-        if (e.kind == EventKind::progress && e.status.phase == 2)
+        if (e.kind == EventKind::progress && e.status.phase == WorkPhase::analysing)
         {
             EXPECT_EQ (e.status.unitsTotal, 45u);
             EXPECT_LE (e.status.unitsDone, 45u);

@@ -538,7 +538,7 @@ TEST_F (MasterResultsTest, TheFirstTakesGradingOfAMadeMasterIsItsGradingProgress
         fromWorker ([observer, c] {
             MasterProgress progress;
             progress.fraction = 1.0;
-            progress.stage = static_cast<std::uint8_t> (MasterStage::gradingDamage);
+            progress.stage = MasterStage::gradingDamage;
             progress.gradeFraction = 0.4;
             progress.take = c.take;
             progress.complete = c.complete;
@@ -551,7 +551,7 @@ TEST_F (MasterResultsTest, TheFirstTakesGradingOfAMadeMasterIsItsGradingProgress
         {
             EXPECT_EQ (m->grading->gradeFraction, 0.4);
         }
-        EXPECT_EQ (m->progress.stage, static_cast<std::uint8_t> (MasterStage::writingFile))
+        EXPECT_EQ (m->progress.stage, MasterStage::writingFile)
             << "a made master's own progress stays";
     }
 }

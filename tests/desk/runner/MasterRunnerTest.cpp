@@ -131,7 +131,7 @@ TEST_F (MasterRunnerTest, ABurstOfProgressReachesTheDeskOnceWithTheLast)
         {
             MasterProgress progress;
             progress.fraction = i / 100.0;
-            progress.stage = static_cast<std::uint8_t> (MasterStage::rendering);
+            progress.stage = MasterStage::rendering;
             observer->progress (progress);
         }
     });

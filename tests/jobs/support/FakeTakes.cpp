@@ -208,7 +208,7 @@ int Recorder::terminals()
 MasterProgress progressAt (MasterStage stage, double fraction, double gradeFraction)
 {
     MasterProgress p;
-    p.stage = static_cast<std::uint8_t> (stage);
+    p.stage = stage;
     p.fraction = fraction;
     p.gradeFraction = gradeFraction;
     return p;

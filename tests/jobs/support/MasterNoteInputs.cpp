@@ -22,10 +22,10 @@ CrestResult crestOf (const CostReadings& costs, bool measured)
 {
     const Reading& impact = costs[impactLossWhole];
     if (measured && impact.present())
-        return { 1, costs.run.outputRate, false };
+        return { CrestState::known, costs.run.outputRate, false };
     if (! measured || impact.status == readingPending)
-        return { 0, 0, false };
-    return { 2, 0, false };
+        return { CrestState::pending, 0, false };
+    return { CrestState::unavailable, 0, false };
 }
 
 std::optional<double> finite (double v)

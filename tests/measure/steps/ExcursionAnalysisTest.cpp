@@ -261,7 +261,7 @@ TEST (ExcursionSession, UnknownNeedOrNoSamplesGiveTheirReasons)
     loadSource (notDone, 48000.0, std::vector<float> (100, 0.0f), -1.0, -20.0);
     notDone.sourceAnalysisDone = false;
     notDone.item (AnalysisKind::loudness).state = ItemState::pending;
-    notDone.sourceAnalysisReason = 2;
+    notDone.sourceAnalysisReason = MeasureReason::cancelled;
     excursionsFor (notDone);
     EXPECT_EQ (notDone.item (AnalysisKind::excursions).reason, MeasureReason::cancelled);
     EXPECT_EQ (notDone.item (AnalysisKind::excursions).key, notDone.analysisBaseHash);
@@ -304,8 +304,8 @@ TEST (ExcursionSession, StepsASourceThroughToADoneItem)
     const SessionEvent* result = findEvent (s, EventKind::analysisFinished);
     ASSERT_NE (result, nullptr);
     EXPECT_EQ (result->itemId, id);
-    EXPECT_EQ (result->analysisKind, 12);
-    EXPECT_EQ (result->itemState, 1);
+    EXPECT_EQ (result->analysisKind, AnalysisKind::excursions);
+    EXPECT_EQ (result->itemState, ItemState::done);
     EXPECT_EQ (s.resultCounter, 1u);
     EXPECT_EQ (findEvent (s, EventKind::note), nullptr);
 

@@ -123,7 +123,7 @@ TEST (MeasureSession, AStereoToneAtMinus23ReadsMinus23Lufs)
     EXPECT_NE (reading (s->item (AnalysisKind::traces), "sampleRate"), nullptr);
 
     // The three items are published in order, each raising the result count; the analysers are freed.
-    std::vector<std::uint8_t> published;
+    std::vector<AnalysisKind> published;
     for (const auto& e : events)
         if (e.kind == EventKind::analysisFinished)
         {
@@ -131,7 +131,7 @@ TEST (MeasureSession, AStereoToneAtMinus23ReadsMinus23Lufs)
             EXPECT_EQ (e.resultNumber, published.size());
             EXPECT_EQ (e.itemKey, 0xabcu);
         }
-    EXPECT_EQ (published, (std::vector<std::uint8_t> { 0, 1, 2 }));
+    EXPECT_EQ (published, (std::vector<AnalysisKind> { AnalysisKind::loudness, AnalysisKind::clipRuns, AnalysisKind::traces }));
     EXPECT_EQ (s->analyzers->footprint(), sizeof (AnalyzerSet));
     EXPECT_TRUE (notesOf (events).empty());
 
@@ -328,7 +328,7 @@ TEST (MeasureSession, TheEnvelopeIndexIsBuiltInStepsAndPublished)
         EXPECT_EQ (note.note.message.arguments[1].termId, c.statusTerm);
         EXPECT_TRUE (note.note.message.matchesRow (*findMessageRow (413))); // the analyzer, then its status
         EXPECT_EQ (events[events.size() - 2].kind, EventKind::analysisFinished);
-        EXPECT_EQ (events[events.size() - 2].analysisKind, 7);
+        EXPECT_EQ (events[events.size() - 2].analysisKind, AnalysisKind::waveform);
         EXPECT_EQ (s->levelTrace() != nullptr, c.state == ItemState::done);
         if (c.state == ItemState::done)
         {

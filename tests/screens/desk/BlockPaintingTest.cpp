@@ -231,7 +231,7 @@ TEST_F (BlockPaintingTest, AQueuedMasterHasNoBar)
     at (queued).progress.fraction = 0.8;
     const int making = put ("spotify", "Spotify", MasterState::making);
     at (making).progress.fraction = 0.8;
-    at (making).progress.stage = 3;
+    at (making).progress.stage = MasterStage::rendering;
     const auto colour = traceColour ("spotify");
     const auto isBar = [colour] (juce::Colour c) { return near (c, juce::Colour (0xff090613u).overlaidWith (colour.withAlpha (0.85f)), 40); };
 
@@ -253,16 +253,16 @@ TEST_F (BlockPaintingTest, BlocksInEveryState)
     desk.notes().add (Notes::Track (0), "intro", 1000);
     const int queued = put ("spotify", "Spotify", MasterState::queued);
     const int starting = put ("appleMusic", "Apple Music", MasterState::making);
-    at (starting).progress.stage = 1;
+    at (starting).progress.stage = MasterStage::measuringSource;
     const int passing = put ("cd", "CD Warm", MasterState::making);
-    at (passing).progress = { 0.37, 0.5, 0, 0, 5, 4, 3, 0, false, 0.0 };
+    at (passing).progress = { 0.37, 0.5, 0, 0, 5, 4, MasterStage::rendering, 0, false, 0.0 };
     const int writing = put ("youtube", "YouTube", MasterState::finishing);
     at (writing).result = resultFor ("youtube", -14.0, -1.0);
     const int made = put ("curve4Dense", "Dense", MasterState::queued);
     make (at (made), -10.0, -0.5);
     at (made).gentlerKept = Desk::GentlerKept { -0.8, 3, DamageScore { -1.2, {} } };
     at (made).damage = DamageScore { -0.6, {} };
-    at (made).grading = MasterProgress { 0.5, 0.4, 1, 2, 0, 0, 7, 2, true, 0.4 };
+    at (made).grading = MasterProgress { 0.5, 0.4, 1, 2, 0, 0, MasterStage::gradingDamage, 2, true, 0.4 };
     const int precise = put ("spotify", "Spotify", MasterState::queued);
     make (at (precise), -14.0, -1.0);
     at (precise).fitOf = made;

@@ -153,35 +153,36 @@ TEST_F (BlockViewTest, StageTexts)
     EXPECT_EQ (BlockView::stageText (at (m), 0.0), "Waiting for a free core");
 
     at (m).state = MasterState::making;
-    at (m).progress.stage = 1;
+    at (m).progress.stage = MasterStage::measuringSource;
     EXPECT_EQ (BlockView::stageText (at (m), 0.0), "Measuring the source");
-    at (m).progress.stage = 4;
+    at (m).progress.stage = MasterStage::laterPass;
     EXPECT_EQ (BlockView::stageText (at (m), 0.0), "Starting");
 
-    at (m).progress.stage = 3;
+    at (m).progress.stage = MasterStage::rendering;
     at (m).progress.expectedPasses = 4;
     at (m).progress.pass = 5;
     at (m).progress.fraction = 0.4;
     EXPECT_EQ (BlockView::stageText (at (m), 0.37), "Rendering" + dot + "Pass 5 of ~5" + dot + "37 %");
-    at (m).progress.stage = 4;
+    at (m).progress.stage = MasterStage::laterPass;
     EXPECT_EQ (BlockView::stageText (at (m), 0.37), "Pass 5 of ~5" + dot + "37 %");
 
     // A job that ends at pass 3 of ~12 shows no count once what follows the passes began.
     at (m).progress.pass = 3;
     at (m).progress.expectedPasses = 12;
-    at (m).progress.stage = 4;
+    at (m).progress.stage = MasterStage::laterPass;
     EXPECT_EQ (BlockView::stageText (at (m), 0.3), "Pass 3 of ~12" + dot + "30 %");
-    for (const auto& [stage, named] : { std::pair { 5, "Delivering" }, std::pair { 6, "Measuring impact" },
-                                        std::pair { 7, "Grading damage" } })
+    for (const auto& [stage, named] : { std::pair { MasterStage::delivering, "Delivering" },
+                                        std::pair { MasterStage::measuringImpact, "Measuring impact" },
+                                        std::pair { MasterStage::gradingDamage, "Grading damage" } })
     {
-        at (m).progress.stage = static_cast<std::uint8_t> (stage);
+        at (m).progress.stage = stage;
         EXPECT_EQ (BlockView::stageText (at (m), 0.9), named + dot + "90 %");
     }
 
     at (m).progress.expectedPasses = 0;
-    at (m).progress.stage = 6;
+    at (m).progress.stage = MasterStage::measuringImpact;
     EXPECT_EQ (BlockView::stageText (at (m), 0.5), "Measuring impact" + dot + "50 %");
-    at (m).progress.stage = 4;
+    at (m).progress.stage = MasterStage::laterPass;
     EXPECT_EQ (BlockView::stageText (at (m), 0.5), "Rendering" + dot + "50 %");
 
     at (m).state = MasterState::finishing;

@@ -77,10 +77,10 @@ TEST (AnalysisTables, MomentaryTableOfAMeasuredToneIsTheItemsSeries)
     // An event about another item keeps the table; one about the loudness item drops it.
     SessionEvent event;
     event.kind = EventKind::analysisFinished;
-    event.analysisKind = static_cast<std::uint8_t> (AnalysisKind::tempo);
+    event.analysisKind = AnalysisKind::tempo;
     s.postEvent (event);
     EXPECT_EQ (sourceAnalysisTables (s, wholeSource (s, AnalysisTableKind::momentaryLoudness)).cached, 1);
-    event.analysisKind = static_cast<std::uint8_t> (AnalysisKind::loudness);
+    event.analysisKind = AnalysisKind::loudness;
     s.postEvent (event);
     EXPECT_EQ (sourceAnalysisTables (s, wholeSource (s, AnalysisTableKind::momentaryLoudness)).cached, 0);
 }
@@ -96,16 +96,17 @@ TEST (AnalysisTables, RefusedRequests)
         const char* what;
         void (*change) (AnalysisTableRequest&);
         std::uint8_t status;
-        std::uint8_t reason;
+        MeasureReason reason;
         std::uint8_t complete;
     };
+    constexpr MeasureReason unsupported = MeasureReason::unsupported;
     const Case cases[] = {
-        { "crossover 100", [] (AnalysisTableRequest& r) { r.crossover = 100.0; }, 8, 3, 0 },
-        { "points 0", [] (AnalysisTableRequest& r) { r.points = 0; }, 5, 3, 0 },
-        { "points 2049", [] (AnalysisTableRequest& r) { r.points = 2049; }, 5, 3, 0 },
-        { "start equals end", [] (AnalysisTableRequest& r) { r.start = r.end = 100; }, 3, 0, 1 },
-        { "another source", [] (AnalysisTableRequest& r) { r.key += 1; }, 6, 3, 0 },
-        { "a master's trace", [] (AnalysisTableRequest& r) { r.kind = AnalysisTableKind::limiter; r.master = 9; }, 2, 3, 0 },
+        { "crossover 100", [] (AnalysisTableRequest& r) { r.crossover = 100.0; }, 8, unsupported, 0 },
+        { "points 0", [] (AnalysisTableRequest& r) { r.points = 0; }, 5, unsupported, 0 },
+        { "points 2049", [] (AnalysisTableRequest& r) { r.points = 2049; }, 5, unsupported, 0 },
+        { "start equals end", [] (AnalysisTableRequest& r) { r.start = r.end = 100; }, 3, MeasureReason::none, 1 },
+        { "another source", [] (AnalysisTableRequest& r) { r.key += 1; }, 6, unsupported, 0 },
+        { "a master's trace", [] (AnalysisTableRequest& r) { r.kind = AnalysisTableKind::limiter; r.master = 9; }, 2, unsupported, 0 },
     };
     for (const Case& c : cases)
     {
@@ -525,7 +526,7 @@ TEST (AnalysisTables, LevelSpansWaitForTheLevelTrace)
     EXPECT_EQ (plan.peakBytes, 0u);
     const AnalysisTable t = sourceAnalysisTables (s, r);
     EXPECT_EQ (t.status, tableStatus::notYet);
-    EXPECT_EQ (t.reason, 1);
+    EXPECT_EQ (t.reason, MeasureReason::pending);
     EXPECT_TRUE (t.values.empty());
 }
 
@@ -591,12 +592,12 @@ TEST (AnalysisTables, PlansEstimateTheMemoryOfEachTable)
     glue.crossover = 100.0;
     EXPECT_EQ (planAnalysisTable (s, glue).status, tableStatus::badRequest);
 
-    // A table over the budget is refused with reason 10 and nothing kept.
+    // A table over the budget is refused with reason `memory` and nothing kept.
     s.limits.memoryLimitBytes = static_cast<std::uint64_t> (s.memoryInUse()) + 1000;
     AnalysisTableRequest big = wholeSource (s, AnalysisTableKind::sourceLevels);
     const AnalysisTable refused = sourceAnalysisTables (s, big);
     EXPECT_EQ (refused.status, tableStatus::overBudget);
-    EXPECT_EQ (refused.reason, 10);
+    EXPECT_EQ (refused.reason, MeasureReason::memory);
     EXPECT_TRUE (refused.values.empty());
 }
 

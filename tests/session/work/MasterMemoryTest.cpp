@@ -49,7 +49,7 @@ TEST (MasterMemory, AnEngineThatCannotBeSetUpFailsItsMasterAndTheNextQueuedOneRu
     ASSERT_EQ (r.code, notRejected);
     ASSERT_TRUE (s->isQueuedMaster (r.id));
     SessionRequest cancel;
-    cancel.kind = static_cast<std::uint8_t> (RequestKind::cancel);
+    cancel.kind = RequestKind::cancel;
     cancel.jobId = first;
     ASSERT_EQ (s->apply (cancel).code, notRejected);
 

@@ -33,13 +33,13 @@ std::unique_ptr<Session> measuredSession (const MasterCase& c)
     EXPECT_EQ (s->apply (loadRequest (source)).code, notRejected);
     runToEnd (*s);
     SessionRequest target;
-    target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
+    target.kind = RequestKind::setTarget;
     target.targetKey = c.target;
     EXPECT_EQ (s->apply (target).code, notRejected);
     if (c.mode != config::LoudnessMode::manual)
     {
         SessionRequest levels;
-        levels.kind = static_cast<std::uint8_t> (RequestKind::setLevels);
+        levels.kind = RequestKind::setLevels;
         levels.levels.loudnessMode = static_cast<std::uint8_t> (c.mode);
         levels.levels.setMode = 1;
         EXPECT_EQ (s->apply (levels).code, notRejected);

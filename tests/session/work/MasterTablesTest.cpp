@@ -153,7 +153,7 @@ TEST (MasterTables, EveryMasterKindOfAFinishedMasterReturnsRows)
         AnalysisTable t = sourceAnalysisTables (*m.session, masterTable (s, c.kind, m.first, c.end));
         const int kind = static_cast<int> (c.kind);
         ASSERT_EQ (t.status, tableStatus::ready) << kind << " reason " << int (t.reason);
-        EXPECT_EQ (t.reason, 0) << kind;
+        EXPECT_EQ (t.reason, MeasureReason::none) << kind;
         EXPECT_EQ (t.id, m.first) << kind;
         EXPECT_EQ (t.columns, c.columns) << kind;
         EXPECT_EQ (t.rows, c.rows) << kind;
@@ -272,7 +272,7 @@ TEST (MasterTables, RefusedRequestsSayWhy)
             c.change (r);
             const AnalysisTable t = sourceAnalysisTables (*m.session, r);
             EXPECT_EQ (t.status, c.status) << c.what << " " << int (kind);
-            EXPECT_EQ (t.reason, 3) << c.what << " " << int (kind);
+            EXPECT_EQ (t.reason, MeasureReason::unsupported) << c.what << " " << int (kind);
             EXPECT_TRUE (t.values.empty()) << c.what << " " << int (kind);
             EXPECT_EQ (t.hasMaster, 0) << c.what << " " << int (kind);
         }
@@ -296,7 +296,7 @@ TEST (MasterTables, RefusedRequestsSayWhy)
     // The second master did not trace its saturation: absent, and said so.
     const AnalysisTable saturation = sourceAnalysisTables (*m.session, masterTable (s, AnalysisTableKind::saturation, m.second, run));
     EXPECT_EQ (saturation.status, tableStatus::notAvailable);
-    EXPECT_EQ (saturation.reason, 7);
+    EXPECT_EQ (saturation.reason, MeasureReason::noSignal);
 
     // Over the memory limit.
     Session& session = *m.session;
@@ -305,7 +305,7 @@ TEST (MasterTables, RefusedRequestsSayWhy)
     const AnalysisTable over = sourceAnalysisTables (session, masterTable (s, AnalysisTableKind::limiter, m.first, run));
     session.limits.memoryLimitBytes = limit;
     EXPECT_EQ (over.status, tableStatus::overBudget);
-    EXPECT_EQ (over.reason, 10);
+    EXPECT_EQ (over.reason, MeasureReason::memory);
 }
 
 TEST (MasterTables, TheRecordTableCarriesAOneMasterReportThatCopiesWithIt)
@@ -380,7 +380,7 @@ TEST (MasterTables, AReportOfTwoMastersOutlivesItsSession)
         ASSERT_EQ (o.summaries[0].rows, t.limiter.rows);
         if (i == 1)
         {
-            ASSERT_EQ (c.state, 1);
+            ASSERT_EQ (c.state, CrestState::known);
             ASSERT_NE (c.rows, nullptr);
             ASSERT_GT (c.rowValues, 0u);
             ASSERT_NE (c.delivered.statisticsRows, nullptr);
@@ -406,7 +406,7 @@ TEST (MasterTables, AReportOfTwoMastersOutlivesItsSession)
 
     // Dropping the first master frees its lists; the second's still read as they were.
     SessionRequest drop;
-    drop.kind = static_cast<std::uint8_t> (RequestKind::dropMaster);
+    drop.kind = RequestKind::dropMaster;
     drop.masterId = kept[0].id;
     ASSERT_EQ (s.apply (drop).code, notRejected);
     ASSERT_EQ (s.masterCount, 1u);
@@ -422,10 +422,10 @@ TEST (MasterTables, AReportOfTwoMastersOutlivesItsSession)
     EXPECT_EQ (report.activeMaster, running);
     ASSERT_EQ (report.queueCount, 4u);
     EXPECT_EQ (report.queue[2].masterId, static_cast<std::int32_t> (running));
-    EXPECT_EQ (report.queue[2].status, 1);
+    EXPECT_EQ (report.queue[2].status, MasterSlotStatus::begun);
     EXPECT_EQ (report.queue[2].position, 0);
     EXPECT_EQ (report.queue[3].masterId, static_cast<std::int32_t> (waiting));
-    EXPECT_EQ (report.queue[3].status, 0);
+    EXPECT_EQ (report.queue[3].status, MasterSlotStatus::queued);
     EXPECT_EQ (report.queue[3].position, 2);   // behind the running master
     EXPECT_EQ (report.pendingMaster.id, waiting);
     EXPECT_EQ (report.pendingMaster.request.tag, 4u);
@@ -437,7 +437,7 @@ TEST (MasterTables, AReportOfTwoMastersOutlivesItsSession)
         EXPECT_EQ (r.request.sourceKey, k.key);
         EXPECT_EQ (r.result.grading.state, k.gradingState);
         EXPECT_EQ (report.queue[i].masterId, static_cast<std::int32_t> (k.id));
-        EXPECT_EQ (report.queue[i].status, 2);
+        EXPECT_EQ (report.queue[i].status, MasterSlotStatus::finished);
         EXPECT_EQ (report.queue[i].position, 0);
         const MasterTraces& t = r.traces;
         ASSERT_EQ (t.eqPointCount, 128u);
@@ -505,7 +505,7 @@ TEST (MasterTables, AnAsIsMasterHasItsRecordButNoTraces)
     Source hot = sine (2, 3.0, 1000.0, -1.2);
     ASSERT_EQ (s.apply (loadRequest (hot)).code, notRejected);
     SessionRequest target;
-    target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
+    target.kind = RequestKind::setTarget;
     target.targetKey = "spotify";
     ASSERT_EQ (s.apply (target).code, notRejected);
     runToEnd (s);
@@ -520,9 +520,9 @@ TEST (MasterTables, AnAsIsMasterHasItsRecordButNoTraces)
     {
         const AnalysisTable t = sourceAnalysisTables (s, masterTable (s, kind, id, s.frames));
         EXPECT_EQ (t.status, tableStatus::notAvailable) << int (kind);
-        EXPECT_EQ (t.reason, 3) << int (kind);
+        EXPECT_EQ (t.reason, MeasureReason::unsupported) << int (kind);
     }
-    EXPECT_EQ (sourceAnalysisTables (s, masterTable (s, AnalysisTableKind::glue, id, s.frames)).reason, 7);
+    EXPECT_EQ (sourceAnalysisTables (s, masterTable (s, AnalysisTableKind::glue, id, s.frames)).reason, MeasureReason::noSignal);
     const AnalysisTable record = sourceAnalysisTables (s, masterTable (s, AnalysisTableKind::masterRecord, id, 0));
     ASSERT_EQ (record.status, tableStatus::ready);
     EXPECT_EQ (record.masterRecord.traces.sourceFrames, s.frames);

@@ -53,7 +53,7 @@ Mastered master (Session& s, Source& source, const char* targetKey, std::int32_t
     Mastered run;
     EXPECT_EQ (s.apply (loadRequest (source)).code, notRejected);
     SessionRequest target;
-    target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
+    target.kind = RequestKind::setTarget;
     target.targetKey = targetKey;
     EXPECT_EQ (s.apply (target).code, notRejected);
     runToEnd (s);

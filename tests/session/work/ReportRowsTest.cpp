@@ -110,7 +110,7 @@ struct ReportFixture
                 }
 
             MasterCrestResult& c = record.crest;
-            c.state = 0;
+            c.state = CrestState::pending;
             c.rowCount = rows;
             c.rate = rate;
             c.delivered.status = DeliveryStatus::notMade;
@@ -158,7 +158,7 @@ TEST (ReportRows, FortyRowsCopyAsSixteenSixteenAndEightWithTheQuantilesBegunInTh
 {
     ReportFixture f (40);
     Session& s = f.s;
-    s.requestReportRows (0);
+    s.requestReportRows (MeasureReason::none);
     ASSERT_EQ (s.reportRowsPending, 1);
     const MasterRun& run = s.runs[0];
     const std::uint64_t expected[] = { 16, 32, 40 };
@@ -168,7 +168,7 @@ TEST (ReportRows, FortyRowsCopyAsSixteenSixteenAndEightWithTheQuantilesBegunInTh
         s.refreshReportRows();
         EXPECT_EQ (run.progress.nextReportRow, expected[step]);
         EXPECT_EQ (run.progress.begun, step == 2 ? 1 : 0);
-        EXPECT_EQ (s.masters[0].crest.state, step == 2 ? 1 : 0);
+        EXPECT_EQ (s.masters[0].crest.state, step == 2 ? CrestState::known : CrestState::pending);
         EXPECT_EQ (s.reportRowCursor, 0u);
     }
     // The copied rows are the report's floor rows, in the second half of the band-energy buffer.
@@ -187,7 +187,7 @@ TEST (ReportRows, FortyRowsCopyAsSixteenSixteenAndEightWithTheQuantilesBegunInTh
     EXPECT_EQ (run.progress.quantilesDone, 5);
     for (const TraceQuantileBlock& b : s.masters[0].quantiles.blocks)
     {
-        EXPECT_EQ (b.state, 0);
+        EXPECT_EQ (b.state, MeasureReason::none);
         EXPECT_EQ (b.valid, 1);
         // The worst 5% of the windows lost the 1 dB the master took off them.
         EXPECT_NEAR (b.value, 1.0, 1e-6);
@@ -214,7 +214,7 @@ TEST (ReportRows, WithTheCrestAnalysisPendingTheCursorPassesEveryMasterUnchanged
     ReportFixture f (40, 3);
     Session& s = f.s;
     s.item (AnalysisKind::crest).state = ItemState::pending;
-    s.requestReportRows (0);
+    s.requestReportRows (MeasureReason::none);
     const std::uint64_t generation = s.generation;
     for (std::uint64_t m = 0; m < 3; ++m)
     {
@@ -228,7 +228,7 @@ TEST (ReportRows, WithTheCrestAnalysisPendingTheCursorPassesEveryMasterUnchanged
     EXPECT_EQ (s.eventCount(), 0u);
     for (std::uint64_t m = 0; m < 3; ++m)
     {
-        EXPECT_EQ (s.masters[m].crest.state, 0);
+        EXPECT_EQ (s.masters[m].crest.state, CrestState::pending);
         EXPECT_EQ (s.runs[m].progress.nextReportRow, 0u);
         EXPECT_EQ (s.runs[m].progress.quantilesDone, 0);
     }
@@ -246,15 +246,15 @@ TEST (ReportRows, RowsThatCannotBeBuiltMakeTheCrestUnavailableWithTheReason)
     {
         const char* name;
         int how;
-        std::uint8_t reason;
+        MeasureReason reason;
     };
     const Case cases[] = {
-        { "run of another master", 0, 3 },
-        { "another analysis", 1, 3 },
-        { "another plan", 2, 3 },
-        { "settings differ", 3, 3 },
-        { "no room for the rows", 4, 10 },
-        { "crest analysis not run", 5, 4 },
+        { "run of another master", 0, MeasureReason::unsupported },
+        { "another analysis", 1, MeasureReason::unsupported },
+        { "another plan", 2, MeasureReason::unsupported },
+        { "settings differ", 3, MeasureReason::unsupported },
+        { "no room for the rows", 4, MeasureReason::memory },
+        { "crest analysis not run", 5, MeasureReason::tooShort },
     };
     for (const Case& c : cases)
     {
@@ -271,10 +271,10 @@ TEST (ReportRows, RowsThatCannotBeBuiltMakeTheCrestUnavailableWithTheReason)
             case 4: run.buffers.bandEnergy.assign (2 * 5 * 39, 0.0); break;
             case 5: s.item (AnalysisKind::crest).state = ItemState::notRun; break;
         }
-        s.requestReportRows (4);
+        s.requestReportRows (MeasureReason::tooShort);
         s.refreshReportRows();
         const MasterRecord& m = s.masters[0];
-        EXPECT_EQ (m.crest.state, 2);
+        EXPECT_EQ (m.crest.state, CrestState::unavailable);
         EXPECT_EQ (m.crest.reason, c.reason);
         for (const TraceQuantileBlock& b : m.quantiles.blocks)
         {
@@ -284,7 +284,7 @@ TEST (ReportRows, RowsThatCannotBeBuiltMakeTheCrestUnavailableWithTheReason)
         // The impact readings no longer wait: they hold the reason there is none.
         for (std::size_t k = 0; k < 5; ++k)
         {
-            EXPECT_EQ (m.result.costs[static_cast<CostSlot> (k)].status, c.reason) << k;
+            EXPECT_EQ (m.result.costs[static_cast<CostSlot> (k)].status, static_cast<std::uint8_t> (c.reason)) << k;
             EXPECT_FALSE (m.result.costs[static_cast<CostSlot> (k)].present()) << k;
         }
         EXPECT_EQ (notesFor (s, m.id), std::vector<std::uint16_t> { messageId::masterCrestUnavailable });

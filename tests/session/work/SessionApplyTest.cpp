@@ -62,7 +62,7 @@ int handValuesSet (const StageLayers& s)
 SessionRequest ofKind (RequestKind kind, std::uint64_t tag = 0)
 {
     SessionRequest r;
-    r.kind = static_cast<std::uint8_t> (kind);
+    r.kind = kind;
     r.tag = tag;
     return r;
 }
@@ -172,7 +172,7 @@ TEST (SessionApply, RefusedRequestsChangeNothingButTheirAnswer)
         RefusalCode code;
     };
     SessionRequest beyond = ofKind (RequestKind::deliver, 5);
-    beyond.kind = 13;
+    beyond.kind = static_cast<RequestKind> (13); // one past the last kind
     SessionRequest unknownTarget = ofKind (RequestKind::setTarget, 5);
     unknownTarget.targetKey = "noSuchTarget";
     SessionRequest unknownJob = ofKind (RequestKind::cancel, 5);
@@ -280,7 +280,7 @@ TEST (SessionApply, ANewDeclaredBitDepthRekeysTheForensicsItemOnly)
     for (const SessionEvent& e : events)
         if (e.kind == EventKind::analysisFinished)
         {
-            EXPECT_EQ (e.analysisKind, 5);
+            EXPECT_EQ (e.analysisKind, AnalysisKind::forensics);
             EXPECT_EQ (e.itemKey, itemFingerprint (analysisKey, 16));
             EXPECT_EQ (e.itemSourceKey, s.sourceKey);
             EXPECT_EQ (e.generation, r.generation);

@@ -100,10 +100,10 @@ TEST (SessionDelivery, ADeliveryGradesAGentleMasterWithAGoodGrade)
             EXPECT_EQ (e.itemId, d.id);
             EXPECT_EQ (e.deliveryMasterId, master);
             EXPECT_EQ (e.deliveryState, 0);
-            EXPECT_EQ (e.deliveryReason, 1);
+            EXPECT_EQ (e.deliveryReason, MeasureReason::pending);
         }
     ASSERT_EQ (s->deliveryCount, 1u);
-    EXPECT_EQ (s->deliveries[0].status.phase, 8);
+    EXPECT_EQ (s->deliveries[0].status.phase, WorkPhase::grading);
     // A second delivery of a master already queued is refused.
     EXPECT_EQ (s->apply (idRequest (RequestKind::deliver, master)).code, rejectedDamageQueued);
 
@@ -115,12 +115,12 @@ TEST (SessionDelivery, ADeliveryGradesAGentleMasterWithAGoodGrade)
     for (const SessionEvent& e : all)
         if (e.kind == EventKind::progress && e.itemId == d.id)
         {
-            if (e.status.phase == 8 || e.status.phase == 9)
+            if (e.status.phase == WorkPhase::grading || e.status.phase == WorkPhase::gradingWindows)
             {
                 EXPECT_LE (e.status.fraction, 0.99);
                 sawGrading = true;
             }
-            if (e.status.phase == 7)
+            if (e.status.phase == WorkPhase::done)
             {
                 EXPECT_EQ (e.status.fraction, 1.0);
                 sawDone = true;
@@ -207,7 +207,7 @@ TEST (SessionDelivery, BeginningAMasterSuspendsTheGradingWhichLaterStartsAgain)
     for (const SessionEvent& e : eventsOf (*s))
         if (e.kind == EventKind::progress && e.itemId == d)
         {
-            EXPECT_EQ (e.status.phase, 8);
+            EXPECT_EQ (e.status.phase, WorkPhase::grading);
             EXPECT_EQ (e.status.unitsDone, 0u);
             ++suspended;
         }
@@ -234,14 +234,14 @@ TEST (SessionDelivery, DeliveriesEndedBeforeTheirGradingCompletes)
         const char* name;
         int how;                // 0 cancelled, 1 dropped with its master, 2 no memory, 3 grader not prepared
         std::uint8_t state;
-        std::uint8_t reason;
+        MeasureReason reason;
         int damageNotes;        // the "not measured" damage notes told with the ending
     };
     const Case cases[] = {
-        { "cancelled", 0, 3, 2, 1 },
-        { "dropped", 1, 3, 13, 0 },
-        { "no memory", 2, 2, 10, 1 },
-        { "not prepared", 3, 2, 3, 1 },
+        { "cancelled", 0, 3, MeasureReason::cancelled, 1 },
+        { "dropped", 1, 3, MeasureReason::masterForgotten, 0 },
+        { "no memory", 2, 2, MeasureReason::memory, 1 },
+        { "not prepared", 3, 2, MeasureReason::unsupported, 1 },
     };
     for (const Case& c : cases)
     {
@@ -366,7 +366,7 @@ TEST (SessionDelivery, ANewSourceEndsEveryDeliveryAsDropped)
         {
             EXPECT_EQ (e.itemId, d);
             EXPECT_EQ (e.deliveryState, 3);
-            EXPECT_EQ (e.deliveryReason, 13);
+            EXPECT_EQ (e.deliveryReason, MeasureReason::masterForgotten);
             ++ended;
         }
     EXPECT_EQ (ended, 1);
@@ -408,7 +408,7 @@ TEST (SessionDelivery, AFinishedMasterIsRenderedForDeliveryAndItsCrestReported)
     EXPECT_EQ (s->engineHolder, nullptr);
     EXPECT_EQ (s->masterEngineBytes, 0u);
     EXPECT_GT (s->deliveryEngineBytes, 0u);
-    EXPECT_EQ (s->masters[0].crest.state, 0);
+    EXPECT_EQ (s->masters[0].crest.state, CrestState::pending);
     // The finished render makes the readings again, with the landing's passes.
     s->masters[0].result.readings = MasterReadings {};
 
@@ -417,8 +417,8 @@ TEST (SessionDelivery, AFinishedMasterIsRenderedForDeliveryAndItsCrestReported)
     EXPECT_EQ (s->deliveryEngineBytes, 0u);
     EXPECT_EQ (s->reportRowsPending, 0);
     const MasterRecord& record = s->masters[0];
-    EXPECT_EQ (record.crest.state, 1);
-    EXPECT_EQ (record.crest.reason, 0);
+    EXPECT_EQ (record.crest.state, CrestState::known);
+    EXPECT_EQ (record.crest.reason, MeasureReason::none);
     EXPECT_GT (record.crest.rowCount, 0u);
     EXPECT_EQ (record.crest.rowValues, 5 * record.crest.rowCount);
     EXPECT_EQ (record.crest.rate, 48000u);
@@ -486,7 +486,7 @@ TEST (SessionDelivery, AKeptMasterGivesTheDeliveryRowsOfItsRenderThroughTheChain
             EXPECT_EQ (s->deliveryRender->engine.delivery.keep, keep && c.kept ? 1 : 0);
             runToIdle (*s);
             const MasterRecord& record = s->masters[0];
-            ASSERT_EQ (record.crest.state, 1);
+            ASSERT_EQ (record.crest.state, CrestState::known);
             const MasterRun& run = *s->masterRun (0);
             const double* delivered = record.crest.delivered.statisticsRows;
             ASSERT_NE (delivered, nullptr);
@@ -517,10 +517,10 @@ TEST (SessionDelivery, BeginningAMasterStopsTheDeliveryRenderWithItsCrestNote)
     EXPECT_EQ (s->deliveryRenderMasterId, 0u);
     EXPECT_EQ (s->deliveryEngineBytes, 0u);
     const MasterRecord& record = s->masters[0];
-    EXPECT_EQ (record.crest.state, 3);
-    EXPECT_EQ (record.crest.reason, 2);
+    EXPECT_EQ (record.crest.state, CrestState::stopped);
+    EXPECT_EQ (record.crest.reason, MeasureReason::cancelled);
     for (const TraceQuantileBlock& b : record.quantiles.blocks)
-        EXPECT_EQ (b.state, 2);
+        EXPECT_EQ (b.state, MeasureReason::cancelled);
     EXPECT_EQ (notesOf (eventsOf (*s), master), std::vector<std::uint16_t> { messageId::masterCrestUnavailable });
 }
 
@@ -530,12 +530,12 @@ TEST (SessionDelivery, TheDeliveryRenderStopsForItsMasterWithoutANote)
     {
         const char* name;
         RequestKind kind;
-        std::uint8_t state;
-        std::uint8_t reason;
+        CrestState state;
+        MeasureReason reason;
     };
     const Case cases[] = {
-        { "cancelled", RequestKind::cancel, 3, 2 },
-        { "dropped", RequestKind::dropMaster, 0, 0 },
+        { "cancelled", RequestKind::cancel, CrestState::stopped, MeasureReason::cancelled },
+        { "dropped", RequestKind::dropMaster, CrestState::pending, MeasureReason::none },
     };
     for (const Case& c : cases)
     {
@@ -571,10 +571,10 @@ TEST (SessionDelivery, AFailingDeliveryRenderMakesTheCrestUnavailableWithItsNote
     const auto all = runToIdle (*s);
     EXPECT_EQ (s->deliveryRender, nullptr);
     const MasterRecord& record = s->masters[0];
-    EXPECT_EQ (record.crest.state, 2);
-    EXPECT_EQ (record.crest.reason, 5);
+    EXPECT_EQ (record.crest.state, CrestState::unavailable);
+    EXPECT_EQ (record.crest.reason, MeasureReason::nonFinite);
     for (const TraceQuantileBlock& b : record.quantiles.blocks)
-        EXPECT_EQ (b.state, 5);
+        EXPECT_EQ (b.state, MeasureReason::nonFinite);
     EXPECT_EQ (notesOf (all, master), std::vector<std::uint16_t> { messageId::masterCrestUnavailable });
 }
 
@@ -584,15 +584,15 @@ TEST (SessionDelivery, TheDeliveryRenderJudgesItsStatisticsByTheCrestAnalysis)
     {
         const char* name;
         int how;                // 0 as analysed, 1 a report of other frames, 2 not run, 3 still pending
-        std::uint8_t state;     // the crest once the render and the report rows are through
-        std::uint8_t reason;
+        CrestState state;       // the crest once the render and the report rows are through
+        MeasureReason reason;
         std::uint16_t note;     // the crest note, 0 for none
     };
     const Case cases[] = {
-        { "as analysed", 0, 1, 0, messageId::masterCrestDelivered },
-        { "a report of other frames", 1, 2, 3, messageId::masterCrestUnavailable },
-        { "not run", 2, 2, 4, messageId::masterCrestUnavailable },
-        { "still pending", 3, 0, 1, 0 },
+        { "as analysed", 0, CrestState::known, MeasureReason::none, messageId::masterCrestDelivered },
+        { "a report of other frames", 1, CrestState::unavailable, MeasureReason::unsupported, messageId::masterCrestUnavailable },
+        { "not run", 2, CrestState::unavailable, MeasureReason::tooShort, messageId::masterCrestUnavailable },
+        { "still pending", 3, CrestState::pending, MeasureReason::pending, 0 },
     };
     for (const Case& c : cases)
     {
@@ -627,10 +627,10 @@ TEST (SessionDelivery, TheDeliveryRenderJudgesItsStatisticsByTheCrestAnalysis)
         // A known crest comes with its five quantiles (7 for a band no window was loud enough
         // in), an unavailable one with the reason in each.
         for (const TraceQuantileBlock& b : record.quantiles.blocks)
-            if (c.state == 1)
-                EXPECT_TRUE (b.state == 0 || b.state == 7) << int (b.state);
+            if (c.state == CrestState::known)
+                EXPECT_TRUE (b.state == MeasureReason::none || b.state == MeasureReason::noSignal) << int (b.state);
             else
-                EXPECT_EQ (b.state, c.state == 2 ? c.reason : 8);
+                EXPECT_EQ (b.state, c.state == CrestState::unavailable ? c.reason : MeasureReason::notImplemented);
 
         if (c.how == 3)
         {
@@ -639,8 +639,8 @@ TEST (SessionDelivery, TheDeliveryRenderJudgesItsStatisticsByTheCrestAnalysis)
             s->postEvent (s->publishResult (s->analysisId, crest));
             EXPECT_EQ (s->reportRowsPending, 1);
             const auto later = runToIdle (*s);
-            EXPECT_EQ (record.crest.state, 1);
-            EXPECT_EQ (record.crest.reason, 0);
+            EXPECT_EQ (record.crest.state, CrestState::known);
+            EXPECT_EQ (record.crest.reason, MeasureReason::none);
             EXPECT_EQ (record.crest.rowValues, 5 * record.crest.rowCount);
             EXPECT_EQ (s->masterRun (0)->progress.nextReportRow, record.crest.rowCount);
             EXPECT_EQ (s->masterRun (0)->progress.quantilesDone, 5);

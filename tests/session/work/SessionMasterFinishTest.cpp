@@ -217,7 +217,7 @@ TEST (SessionMaster, AMastersProgressRisesThroughItsWholeRun)
         ASSERT_EQ (s->engineHolder->engine.plan.asIsKind, 0);
         std::vector<double> running;
         for (const SessionEvent& e : masterEvents (*s, r.id))
-            if (e.kind == EventKind::progress && e.status.phase == 3)
+            if (e.kind == EventKind::progress && e.status.phase == WorkPhase::rendering)
                 running.push_back (e.status.fraction);
         ASSERT_GT (running.size(), 20u);
         EXPECT_LT (running.front(), 0.1);
@@ -257,7 +257,7 @@ TEST (SessionMaster, AMastersProgressCarriesItsStagesShareUntilItIsDone)
         {
             if (e.kind != EventKind::progress)
                 continue;
-            if (e.status.phase == 3)
+            if (e.status.phase == WorkPhase::rendering)
             {
                 ++running;
                 if (e.status.hasDetail != 0)
@@ -267,7 +267,7 @@ TEST (SessionMaster, AMastersProgressCarriesItsStagesShareUntilItIsDone)
                     EXPECT_LE (e.status.detail, 1.0);
                 }
             }
-            else if (e.status.phase == 7)
+            else if (e.status.phase == WorkPhase::done)
             {
                 ++done;
                 EXPECT_EQ (e.status.hasDetail, 0);
@@ -282,7 +282,7 @@ TEST (SessionMaster, AMastersProgressCarriesItsStagesShareUntilItIsDone)
         {
             s->run (1);
             for (const SessionEvent& e : eventsOf (*s))
-                if (e.itemId == r.id && e.kind == EventKind::progress && e.status.phase == 4)
+                if (e.itemId == r.id && e.kind == EventKind::progress && e.status.phase == WorkPhase::deliveryRender)
                     delivery.push_back (e);
         }
         if (! c.tellsDelivery)
@@ -444,7 +444,7 @@ TEST (SessionMaster, ALandingThatFailedOrWasCancelledFinishesWithItsNotesButDeli
         EXPECT_EQ (countNotes (events, messageId::masterReady), 0);
         EXPECT_FALSE (s->deliveredOutputHeld);
         EXPECT_EQ (s->deliveredPcm, nullptr);
-        EXPECT_EQ (slotStatus (*s, r.id), 2);
+        EXPECT_EQ (slotStatus (*s, r.id), MasterSlotStatus::finished);
         ASSERT_EQ (s->masterCount, 1u);
         const MasterRecord& record = s->masters[0];
         EXPECT_EQ (record.hasLanding, 1);

@@ -47,8 +47,8 @@ TEST (SessionMaster, AMasterBeginsItsRunWithRecordsEngineAndIdentity)
     EXPECT_EQ (r.id, before + 1);
     EXPECT_EQ (s->activeMasterId, r.id);
     EXPECT_EQ (s->masterActive, 1);
-    EXPECT_EQ (slotStatus (*s, r.id), 1);
-    EXPECT_EQ (s->masterStatus.phase, 3);
+    EXPECT_EQ (slotStatus (*s, r.id), MasterSlotStatus::begun);
+    EXPECT_EQ (s->masterStatus.phase, WorkPhase::rendering);
     EXPECT_EQ (s->masterStatus.unitsTotal, 12u);
     ASSERT_NE (s->engineHolder, nullptr);
     EXPECT_GT (s->masterEngineBytes, 0u);
@@ -74,7 +74,7 @@ TEST (SessionMaster, MastersWaitInOrderAndANinthIsRefused)
         ASSERT_EQ (r.code, notRejected) << i;
         queued[i] = r.id;
         EXPECT_TRUE (s->isQueuedMaster (r.id));
-        EXPECT_EQ (slotStatus (*s, r.id), 0);
+        EXPECT_EQ (slotStatus (*s, r.id), MasterSlotStatus::queued);
     }
     EXPECT_EQ (s->queuedMasterCount, 8u);
     EXPECT_EQ (s->activeMasterId, first);
@@ -91,7 +91,7 @@ TEST (SessionMaster, MastersWaitInOrderAndANinthIsRefused)
     // Cancelling a waiting master takes it out of line and leaves the active one running.
     ASSERT_EQ (s->apply (idRequest (RequestKind::cancel, queued[2])).code, notRejected);
     EXPECT_FALSE (s->isQueuedMaster (queued[2]));
-    EXPECT_EQ (slotStatus (*s, queued[2]), 4);
+    EXPECT_EQ (slotStatus (*s, queued[2]), MasterSlotStatus::cancelledWaiting);
     EXPECT_EQ (s->queuedMasterCount, 7u);
     EXPECT_EQ (s->queue[2].id, queued[3]);
     EXPECT_EQ (s->queue[7].id, 0u);
@@ -101,7 +101,7 @@ TEST (SessionMaster, MastersWaitInOrderAndANinthIsRefused)
     // Dropping a waiting master forgets it and its status slot.
     ASSERT_EQ (s->apply (idRequest (RequestKind::dropMaster, queued[0])).code, notRejected);
     EXPECT_FALSE (s->isQueuedMaster (queued[0]));
-    EXPECT_EQ (slotStatus (*s, queued[0]), 0xFF);
+    EXPECT_EQ (slotStatus (*s, queued[0]), std::nullopt);
     EXPECT_EQ (s->queue[0].id, queued[1]);
 }
 
@@ -122,7 +122,7 @@ TEST (SessionMaster, CancellingTheRunningMasterLeavesItsRunRecordAtItsDefaultAnd
     EXPECT_EQ (s->activeMasterId, 0u);
     EXPECT_EQ (s->engineHolder, nullptr);
     EXPECT_EQ (s->masterEngineBytes, 0u);
-    EXPECT_EQ (slotStatus (*s, first), 4);
+    EXPECT_EQ (slotStatus (*s, first), MasterSlotStatus::cancelledWaiting);
     EXPECT_EQ (s->runs[0].identity.masterId, 0u);
     EXPECT_EQ (s->runs[0].buffers.sections.data(), nullptr);
     EXPECT_EQ (s->runs[0].buffers.gainReduction.length(), 0u);
@@ -133,12 +133,12 @@ TEST (SessionMaster, CancellingTheRunningMasterLeavesItsRunRecordAtItsDefaultAnd
     ASSERT_TRUE (s->canStartNextMaster());
     s->run (1);
     EXPECT_EQ (s->activeMasterId, second);
-    EXPECT_EQ (slotStatus (*s, second), 1);
+    EXPECT_EQ (slotStatus (*s, second), MasterSlotStatus::begun);
     EXPECT_EQ (s->queuedMasterCount, 0u);
     EXPECT_EQ (s->runs[0].identity.masterId, second);
     bool progress = false;
     for (const SessionEvent& e : eventsOf (*s))
-        progress = progress || (e.kind == EventKind::progress && e.itemId == second && e.status.phase == 3);
+        progress = progress || (e.kind == EventKind::progress && e.itemId == second && e.status.phase == WorkPhase::rendering);
     EXPECT_TRUE (progress);
 }
 
@@ -218,7 +218,7 @@ TEST (SessionMaster, AMasterRunsFromItsRequestToMasterFinished)
     Source source = musicLike();
     ASSERT_EQ (s->apply (loadRequest (source)).code, notRejected);
     SessionRequest target;
-    target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
+    target.kind = RequestKind::setTarget;
     target.targetKey = "spotify";
     ASSERT_EQ (s->apply (target).code, notRejected);
     runToEnd (*s);
@@ -241,9 +241,9 @@ TEST (SessionMaster, AMasterRunsFromItsRequestToMasterFinished)
         {
             if (e.itemId != r.id)
                 continue;
-            if (e.kind == EventKind::progress && e.status.phase == 3)
+            if (e.kind == EventKind::progress && e.status.phase == WorkPhase::rendering)
                 highestRunning = std::max (highestRunning, e.status.fraction);
-            if (e.kind == EventKind::progress && e.status.phase == 7)
+            if (e.kind == EventKind::progress && e.status.phase == WorkPhase::done)
             {
                 EXPECT_EQ (e.status.fraction, 1.0);
                 sawDone = true;
@@ -267,7 +267,7 @@ TEST (SessionMaster, AMasterRunsFromItsRequestToMasterFinished)
     ASSERT_EQ (s->masterCount, 1u);
     EXPECT_EQ (s->masters[0].id, r.id);
     EXPECT_EQ (s->masters[0].request.sourceKey, s->sourceKey);
-    EXPECT_EQ (slotStatus (*s, r.id), 2);
+    EXPECT_EQ (slotStatus (*s, r.id), MasterSlotStatus::finished);
     ASSERT_NE (s->masterRun (0), nullptr);
     EXPECT_EQ (s->masterRun (0)->identity.masterId, r.id);
 
@@ -341,7 +341,7 @@ TEST (SessionMaster, RaisingAnAlreadyMasteredSourceNeedsTheClippedConsent)
         ASSERT_EQ (s->apply (loadRequest (hot)).code, notRejected);
         runToEnd (*s);
         SessionRequest levels;
-        levels.kind = static_cast<std::uint8_t> (RequestKind::setLevels);
+        levels.kind = RequestKind::setLevels;
         levels.levels.lufs = -2.0;
         levels.levels.setLufs = 1;
         levels.levels.loudnessMode = 0; // aimed at the level set, not at a max mode's ceiling
@@ -404,7 +404,7 @@ TEST (SessionMaster, CancellingTheAnalysisAWaitingMasterNeedsCancelsTheMaster)
         const SessionResult r = s->apply (masterRequest());
         ASSERT_EQ (r.code, notRejected);
         ASSERT_EQ (s->masterWaiting, 1);
-        EXPECT_EQ (s->masterStatus.phase, 2);
+        EXPECT_EQ (s->masterStatus.phase, WorkPhase::analysing);
         EXPECT_EQ (s->engineHolder, nullptr);
 
         s->chainStageBits = c.bits;
@@ -415,7 +415,7 @@ TEST (SessionMaster, CancellingTheAnalysisAWaitingMasterNeedsCancelsTheMaster)
             masterNotes += e.kind == EventKind::note && e.itemId == r.id && e.note.message.id == messageId::cancelled ? 1 : 0;
         EXPECT_EQ (masterNotes, c.cancelled ? 1 : 0) << c.bits;
         EXPECT_EQ (s->masterActive, c.cancelled ? 0 : 1) << c.bits;
-        EXPECT_EQ (slotStatus (*s, r.id), c.cancelled ? 4 : 1) << c.bits;
+        EXPECT_EQ (slotStatus (*s, r.id), c.cancelled ? MasterSlotStatus::cancelledWaiting : MasterSlotStatus::begun) << c.bits;
     }
 }
 
@@ -503,7 +503,7 @@ TEST (SessionMaster, ACurve3MasterLandsByTheSessionsMasterOptions)
         auto s = analysedSession();
         s->masterOptions = c.options;
         SessionRequest levels;
-        levels.kind = static_cast<std::uint8_t> (RequestKind::setLevels);
+        levels.kind = RequestKind::setLevels;
         levels.levels.loudnessMode = static_cast<std::uint8_t> (config::LoudnessMode::curve3Clean);
         levels.levels.setMode = 1;
         ASSERT_EQ (s->apply (levels).code, notRejected) << c.name;

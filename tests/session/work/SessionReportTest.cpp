@@ -58,7 +58,7 @@ Shown shownBy (const SessionReport& r)
 SessionRequest targetRequest (std::string_view key)
 {
     SessionRequest r;
-    r.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
+    r.kind = RequestKind::setTarget;
     r.targetKey = key;
     return r;
 }
@@ -82,7 +82,7 @@ TEST (SessionReport, OutlivesItsSession)
     EXPECT_TRUE (std::isfinite (report.integratedLufs));
     EXPECT_EQ (report.verdictPresent, 1);
     EXPECT_EQ (report.channels, 2u);
-    EXPECT_EQ (report.stopReason, 0);
+    EXPECT_EQ (report.stopReason, MeasureReason::none);
     const ChainResolution chain = report.chain;
 
     s.reset();

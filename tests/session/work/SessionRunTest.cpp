@@ -70,10 +70,10 @@ TEST (SessionRun, Tech3341FirstCaseReadsMinus23LufsWithRisingProgress)
         EXPECT_LE (r.steps, 16u);
         for (const SessionEvent& e : eventsOf (*s))
         {
-            if (e.kind == EventKind::progress && e.status.phase == 1)
+            if (e.kind == EventKind::progress && e.status.phase == WorkPhase::measuring)
                 fractions.push_back (e.status.fraction);
             measured += e.kind == EventKind::measured ? 1 : 0;
-            if (e.kind == EventKind::analysisFinished && e.analysisKind == 0)
+            if (e.kind == EventKind::analysisFinished && e.analysisKind == AnalysisKind::loudness)
             {
                 lufs = readingOf (e.item, "integratedLufs");
                 ++finished;
@@ -188,7 +188,7 @@ TEST (SessionRun, ExcursionsAskedForByATargetAreSteppedToTheirEnd)
     ASSERT_EQ (s->state, SessionState::analysed);
 
     SessionRequest target;
-    target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
+    target.kind = RequestKind::setTarget;
     target.targetKey = "allStreaming";
     ASSERT_EQ (s->apply (target).code, notRejected);
     const std::uint32_t id = s->excursionId;
@@ -200,7 +200,7 @@ TEST (SessionRun, ExcursionsAskedForByATargetAreSteppedToTheirEnd)
     {
         s->run (16);
         for (const SessionEvent& e : eventsOf (*s))
-            finished += e.kind == EventKind::analysisFinished && e.analysisKind == 12 && e.itemId == id ? 1 : 0;
+            finished += e.kind == EventKind::analysisFinished && e.analysisKind == AnalysisKind::excursions && e.itemId == id ? 1 : 0;
     }
     EXPECT_EQ (finished, 1);
     EXPECT_EQ (s->excursionId, 0u);
@@ -230,7 +230,7 @@ TEST (SessionRun, TheFirstMeasurementPlacesTheStagesAndTheEndResolvesTheChain)
     // A hand tilt through a request: the curves follow it.
     const auto before = s.eqCurveB;
     SessionRequest tilt;
-    tilt.kind = static_cast<std::uint8_t> (RequestKind::setStage);
+    tilt.kind = RequestKind::setStage;
     tilt.stage.stage = StageKind::tilt;
     tilt.stage.withNumber (1, 3.0);
     ASSERT_EQ (s.apply (tilt).code, notRejected);

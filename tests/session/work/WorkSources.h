@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace worksources
@@ -33,8 +34,6 @@ struct Source
         p.channels = static_cast<std::uint32_t> (channels.size());
         p.frames = channels.empty() ? 0 : channels[0].size();
         p.sampleRate = rate;
-        p.reservedRate = rate;
-        p.reservedFlag = 1;
         p.bitDepth = bitDepth;
         return p;
     }
@@ -85,7 +84,7 @@ inline SessionRequest loadRequest (Source& source, std::uint64_t tag = 0)
 {
     SessionRequest r;
     r.tag = tag;
-    r.kind = static_cast<std::uint8_t> (RequestKind::loadSource);
+    r.kind = RequestKind::loadSource;
     r.load = source.payload();
     return r;
 }
@@ -96,7 +95,7 @@ inline SessionRequest masterRequest (std::uint64_t tag = 0, std::uint32_t origin
 {
     SessionRequest r;
     r.tag = tag;
-    r.kind = static_cast<std::uint8_t> (RequestKind::master);
+    r.kind = RequestKind::master;
     r.master.tag = tag;
     r.master.chain.settingsOrigin = origin;
     return r;
@@ -106,7 +105,7 @@ inline SessionRequest masterRequest (std::uint64_t tag = 0, std::uint32_t origin
 inline SessionRequest idRequest (RequestKind kind, std::uint32_t id = 0)
 {
     SessionRequest r;
-    r.kind = static_cast<std::uint8_t> (kind);
+    r.kind = kind;
     r.jobId = id;
     r.masterId = id;
     return r;
@@ -130,7 +129,7 @@ inline std::unique_ptr<Session> sessionFor (Source& source, const char* targetKe
     auto s = std::make_unique<Session>();
     EXPECT_EQ (s->apply (loadRequest (source)).code, notRejected);
     SessionRequest target;
-    target.kind = static_cast<std::uint8_t> (RequestKind::setTarget);
+    target.kind = RequestKind::setTarget;
     target.targetKey = targetKey;
     EXPECT_EQ (s->apply (target).code, notRejected);
     runToEnd (*s);
@@ -172,13 +171,13 @@ inline int countKind (const std::vector<SessionEvent>& events, EventKind kind)
     return n;
 }
 
-/** The status of the status slot that holds `id`, 0xFF when none does. */
-inline std::uint8_t slotStatus (const Session& s, std::uint32_t id)
+/** The status of the status slot that holds `id`, none when no slot does. */
+inline std::optional<MasterSlotStatus> slotStatus (const Session& s, std::uint32_t id)
 {
     for (std::uint32_t i = 0; i < s.statusSlotCount; ++i)
         if (s.statusSlots[i].id == id)
             return s.statusSlots[i].status;
-    return 0xFF;
+    return std::nullopt;
 }
 
 /** How many notes with message `id` the events hold. */
