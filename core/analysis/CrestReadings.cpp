@@ -8,6 +8,10 @@
 
 namespace vantrel::session
 {
+// "invalidReason" records these numbers, and the programme floor report reads them back.
+static_assert (static_cast<int> (CrestInvalidReason::none) == 0 && static_cast<int> (CrestInvalidReason::noBlocks) == 1
+               && static_cast<int> (CrestInvalidReason::nonFinite) == 2);
+
 namespace
 {
 constexpr std::uint32_t blockColumns = 10;

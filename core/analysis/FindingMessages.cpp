@@ -43,15 +43,14 @@ EngineMessage clippingMessage (const Finding& f) noexcept
     const MessageArg count = wholeArg (f.value1);
     if (peakClipperBusy (engineTuning()->tuning, f.value2))
         return makeMessage2 (messageId::sourceClipped, count, numberArg (f.value2, MessageUnit::none, 1));
-    switch (f.detailCount)
-    {
-        case 0: return makeMessage1 (messageId::sourceClips, count);
-        case 1: return makeMessage2 (messageId::sourceClipsAt1, count, seconds (f.instants[0], 0));
-        case 2: return makeMessage3 (messageId::sourceClipsAt2, count, seconds (f.instants[0], 0), seconds (f.instants[1], 0));
-        default:
-            return makeMessage4 (messageId::sourceClipsAt3, count, seconds (f.instants[0], 0), seconds (f.instants[1], 0),
-                                 seconds (f.instants[2], 0));
-    }
+    if (f.detailCount == 0)
+        return makeMessage1 (messageId::sourceClips, count);
+    if (f.detailCount == 1)
+        return makeMessage2 (messageId::sourceClipsAt1, count, seconds (f.instants[0], 0));
+    if (f.detailCount == 2)
+        return makeMessage3 (messageId::sourceClipsAt2, count, seconds (f.instants[0], 0), seconds (f.instants[1], 0));
+    return makeMessage4 (messageId::sourceClipsAt3, count, seconds (f.instants[0], 0), seconds (f.instants[1], 0),
+                         seconds (f.instants[2], 0));
 }
 
 EngineMessage dcOffsetMessage (const Finding& f) noexcept

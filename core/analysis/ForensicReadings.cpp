@@ -8,6 +8,10 @@
 
 namespace vantrel::session
 {
+// "grid.reason" records these numbers.
+static_assert (static_cast<int> (GridStatus::pcmCompatible) == 0 && static_cast<int> (GridStatus::noNonZeroSample) == 9
+               && static_cast<int> (GridStatus::finerThan24Bits) == 10 && static_cast<int> (GridStatus::outsidePcmRange) == 11);
+
 namespace
 {
 

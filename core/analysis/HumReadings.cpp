@@ -5,6 +5,11 @@
 
 namespace vantrel::session
 {
+// Each channel's "reason" records these numbers, and the hum findings read them back.
+static_assert (static_cast<int> (HumStatus::decided) == 0 && static_cast<int> (HumStatus::noSuchChannel) == 1
+               && static_cast<int> (HumStatus::noWindow) == 4 && static_cast<int> (HumStatus::unstable) == 9
+               && static_cast<int> (HumStatus::unconfirmed) == 11);
+
 namespace
 {
 constexpr std::uint32_t candidateColumns = 36;

@@ -8,6 +8,10 @@
 
 namespace vantrel::session
 {
+// The low-end readings carry these numbers as their detail.
+static_assert (static_cast<int> (LowEndStatus::ready) == 0 && static_cast<int> (LowEndStatus::noEnergy) == 3
+               && static_cast<int> (LowEndStatus::notFinite) == 6);
+
 namespace
 {
 constexpr std::uint32_t bandColumns = 16;

@@ -10,15 +10,19 @@
 namespace vantrel::session
 {
 /** One point of a gain-reduction trace: five 64-bit words, of which the pumping measure reads
-    the value and the unusable mark; the other words belong to the trace's writer. */
+    the value and the unusable mark. The other three words hold nothing; they stay because the
+    master plan books each point's memory by its size, and a smaller point would change what a
+    plan asks for. */
 struct GainTracePoint
 {
-    std::uint64_t reserved0 = 0;
-    double value = 0.0;          ///< the reduction, dB
-    std::uint64_t reserved2 = 0;
-    std::uint64_t unusable = 0;  ///< nonzero when the point must not be measured
-    std::uint64_t reserved4 = 0;
+    std::uint64_t padFirst = 0;   ///< padding: the value is the second word
+    double value = 0.0;           ///< the reduction, dB
+    std::uint64_t padThird = 0;   ///< padding
+    std::uint64_t unusable = 0;   ///< nonzero when the point must not be measured
+    std::uint64_t padFifth = 0;   ///< padding: a point is five words
 };
+
+static_assert (sizeof (GainTracePoint) == 40, "the master plan books a pumping point as five words");
 
 /** A gain-reduction trace, borrowed from its writer: its points cover `frames` frames evenly. */
 struct PumpingTrace

@@ -4,6 +4,11 @@
 
 namespace vantrel::session
 {
+// "wall.reason" and its kin record these numbers; readers compare them as numbers.
+static_assert (static_cast<int> (WallStatus::found) == 0 && static_cast<int> (WallStatus::pending) == 1
+               && static_cast<int> (WallStatus::tooShort) == 3 && static_cast<int> (WallStatus::dropTooSmall) == 8
+               && static_cast<int> (WallStatus::notEmptyToTop) == 12);
+
 void resetWallResult (WallResult& result) noexcept
 {
     result = WallResult {};

@@ -1,5 +1,6 @@
 #include "core/analysis/plan/AnalyzerSet.h"
 
+#include "core/analysis/AnalysisItem.h"
 #include "core/analysis/CrestAnalyzer.h"
 #include "core/analysis/ForensicsAnalyzer.h"
 #include "core/analysis/HumAnalyzer.h"
@@ -71,50 +72,50 @@ bool AnalyzerSet::build (std::uint8_t kind, double rate, std::uint32_t channelCo
                          std::uint8_t withSpectrum, const AnalysisFormat& format) noexcept
 {
     const auto channelsGiven = static_cast<std::int32_t> (std::min<std::uint32_t> (channelCount, 0x7fffffff));
-    switch (kind)
+    switch (static_cast<AnalysisKind> (kind))
     {
-        case 0:
+        case AnalysisKind::loudness:
             return fill (meter, [&] (CoreLoudnessMeter& m)
             {
                 const double rateFactor = rate > 0.0 ? rate : 48000.0;
                 return m.prepare (rate, channelsGiven, std::max (plan.settings.traces.durationSeconds, 0.0) * rateFactor);
             });
-        case 1:
+        case AnalysisKind::clipRuns:
             return fill (clips, [&] (ClipRunAnalyzer& c)
             {
                 return c.prepare (rate, channelsGiven, static_cast<std::uint64_t> (std::max (plan.settings.runCapacity, 0)));
             });
-        case 2:
+        case AnalysisKind::traces:
             return fill (loudnessTraces, [&] (LoudnessTraces& t)
             {
                 t.settings = plan.settings.traces;
                 return t.prepare (rate, plan.settings.blockFrames, channelsGiven);
             });
-        case 5:
+        case AnalysisKind::forensics:
             return fill (forensicsAnalyzer, [&] (ForensicsAnalyzer& f)
             {
                 f.requested = plan.settings.forensics;
                 return f.prepare (rate, plan.settings.blockFrames, channelsGiven);
             });
-        case 6:
+        case AnalysisKind::stereo:
             return fill (stereo, [&] (StereoColumns& c)
             {
                 return c.prepare (channelsGiven, format.frames, plan.settings.stereoColumns);
             });
-        case 7:
+        case AnalysisKind::waveform:
             return fill (envelope, [&] (EnvelopeIndex& e)
             {
                 return e.prepare (format.sampleRate, format.channels, format.frames);
             });
-        case 8:
+        case AnalysisKind::stereoBursts:
             return fill (bursts, [&] (StereoBurstAnalyzer& b)
             {
                 b.settings = plan.settings.bursts;
                 return b.prepare (rate, channelsGiven);
             });
-        case 3:
-        case 4:
-        case 13:
+        case AnalysisKind::lowEnd120:
+        case AnalysisKind::lowEnd120Second:
+        case AnalysisKind::lowEnd150:
         {
             // Kinds 3, 4 and 13 read the settings of the low end, the infra-low and the 150 Hz split.
             const int slot = kind == 3 ? 0 : (kind == 4 ? 1 : 2);
@@ -124,26 +125,26 @@ bool AnalyzerSet::build (std::uint8_t kind, double rate, std::uint32_t channelCo
                 return a.prepare (rate, channelsGiven, withSpectrum);
             });
         }
-        case 9:
+        case AnalysisKind::crest:
             return fill (crestAnalyzer, [&] (CrestAnalyzer& c)
             {
                 c.requested = plan.settings.crest;
                 return c.prepare (rate, channelsGiven, static_cast<std::int64_t> (std::min<std::uint64_t> (format.frames, std::numeric_limits<std::int64_t>::max())));
             });
-        case 10:
+        case AnalysisKind::hum:
             return fill (humAnalyzer, [&] (HumAnalyzer& h)
             {
                 h.requested = plan.settings.hum;
                 return h.prepare (rate, plan.settings.blockFrames, channelsGiven);
             });
-        case 11:
+        case AnalysisKind::tempo:
             return fill (tempoAnalyzer, [&] (TempoAnalyzer& t)
             {
                 t.requested = plan.settings.tempo;
                 return t.prepare (rate, channelsGiven, format.frames);
             });
         default:
-            // Kind 12 is the session's own work; the other kinds have no analyser in this build.
+            // The excursions are the session's own work; the other kinds have no analyser in this build.
             return false;
     }
 }
@@ -153,21 +154,21 @@ void AnalyzerSet::drop (std::uint8_t kind) noexcept
     if (kind >= 14)
         return;
     budgets[kind] = 0;
-    switch (kind)
+    switch (static_cast<AnalysisKind> (kind))
     {
-        case 0: meter.reset(); break;
-        case 1: clips.reset(); break;
-        case 2: loudnessTraces.reset(); break;
-        case 5: forensicsAnalyzer.reset(); break;
-        case 6: stereo.reset(); break;
-        case 7: envelope.reset(); break;
-        case 8: bursts.reset(); break;
-        case 3: lowEnds[0].reset(); break;
-        case 4: lowEnds[1].reset(); break;
-        case 13: lowEnds[2].reset(); break;
-        case 9: crestAnalyzer.reset(); break;
-        case 10: humAnalyzer.reset(); break;
-        case 11: tempoAnalyzer.reset(); break;
+        case AnalysisKind::loudness: meter.reset(); break;
+        case AnalysisKind::clipRuns: clips.reset(); break;
+        case AnalysisKind::traces: loudnessTraces.reset(); break;
+        case AnalysisKind::forensics: forensicsAnalyzer.reset(); break;
+        case AnalysisKind::stereo: stereo.reset(); break;
+        case AnalysisKind::waveform: envelope.reset(); break;
+        case AnalysisKind::stereoBursts: bursts.reset(); break;
+        case AnalysisKind::lowEnd120: lowEnds[0].reset(); break;
+        case AnalysisKind::lowEnd120Second: lowEnds[1].reset(); break;
+        case AnalysisKind::lowEnd150: lowEnds[2].reset(); break;
+        case AnalysisKind::crest: crestAnalyzer.reset(); break;
+        case AnalysisKind::hum: humAnalyzer.reset(); break;
+        case AnalysisKind::tempo: tempoAnalyzer.reset(); break;
         default: break;
     }
 }
