@@ -89,10 +89,12 @@ function(brimvale_layer_target name)
     brimvale_own_headers(${name})
 endfunction()
 
-# A static library of one folder: its sources, the core flags, and its folder's headers. Every
-# include names its folder from the root ("core/measure/TruePeakMeter.h"), and reaches only the
-# headers of this folder and of the libraries in DEPENDS (and theirs).
-function(brimvale_core_library name)
+# The static library of one folder of cmake/layers.txt, in the core or above it: its sources, the
+# core's flags (which every library carries, so that what it compiles of the core's headers keeps
+# the core's numbers), and its folder's headers. Every include names its folder from the root
+# ("core/measure/TruePeakMeter.h"), and reaches only the headers of this folder and of the
+# libraries in DEPENDS (and theirs).
+function(brimvale_folder_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_link_libraries(${name} PUBLIC brimvale_core_flags ${ARG_DEPENDS})

@@ -110,11 +110,11 @@ TEST_P (LinkGraph, NamesEveryLinkUpward)
                                  + "include(CoreFlags)\ninclude(Layers)\nbrimvale_add_layers()\n"
                                    "brimvale_write_layer_links(${PROJECT_BINARY_DIR}/layer-links.txt)\n");
     write ("cmake/layers.txt", "core/low\ncore/high\napp\n");
-    write ("core/low/CMakeLists.txt", "brimvale_core_library(core_low SOURCES Low.cpp)\n");
+    write ("core/low/CMakeLists.txt", "brimvale_folder_library(core_low SOURCES Low.cpp)\n");
     write ("core/low/Low.cpp", "int low() { return 1; }\n");
-    write ("core/high/CMakeLists.txt", std::string ("brimvale_core_library(core_high SOURCES High.cpp DEPENDS core_low)\n") + planted.high);
+    write ("core/high/CMakeLists.txt", std::string ("brimvale_folder_library(core_high SOURCES High.cpp DEPENDS core_low)\n") + planted.high);
     write ("core/high/High.cpp", "int high() { return 2; }\n");
-    write ("app/CMakeLists.txt", std::string ("brimvale_core_library(app_top SOURCES App.cpp DEPENDS core_low)\n") + planted.app);
+    write ("app/CMakeLists.txt", std::string ("brimvale_folder_library(app_top SOURCES App.cpp DEPENDS core_low)\n") + planted.app);
     write ("app/App.cpp", "int app() { return 3; }\n");
 
     const auto build = root / "build";
