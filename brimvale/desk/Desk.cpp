@@ -203,13 +203,13 @@ void Desk::setHeights (std::int32_t least, bool fixed, bool dragging)
     tell (&Listener::lookChanged);
 }
 
-void Desk::setLanesOnOriginal (std::int32_t what)
+void Desk::setLanesOnOriginal (LanesOnOriginal what)
 {
     flags.lanesOnOriginal = what;
     tell (&Listener::lookChanged);
 }
 
-void Desk::setOnSwitch (std::int32_t what)
+void Desk::setOnSwitch (OnSwitch what)
 {
     flags.onSwitch = what;
     tell (&Listener::lookChanged);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brimvale/desk/Edition.h"
+#include "brimvale/desk/KeptLook.h"
 #include "brimvale/desk/ListenMode.h"
 #include "brimvale/desk/Notes.h"
 #include "brimvale/desk/OrderedListeners.h"
@@ -30,14 +31,6 @@ class SampleSource;
 
 namespace tamblet::brimvale
 {
-/** Where a lane's traces are drawn: nowhere, inside the blocks, or in a lane of their own. */
-enum class LanePlace : std::int32_t
-{
-    off = 0,
-    inBlocks = 1,
-    lane = 2
-};
-
 /** The place a click on a lane's switch moves to: off → inBlocks → lane → off. */
 LanePlace masterPlaceFlag (LanePlace place) noexcept;
 
@@ -136,34 +129,11 @@ public:
         std::optional<GentlerKept> gentlerKept;
     };
 
-    /** The screen's kept flags: one row of the project's view. */
-    struct Look
+    /** The screen's kept flags, with the listen mode whole; the project keeps of it only
+        whether masters are matched in loudness. */
+    struct Look : KeptLook
     {
-        bool originalHidden = false;
-        bool originalWave = true;
         ListenMode listen = ListenMode::matched;
-        /** Shown traces, by index: 0 short-term, 1 momentary, 2 glue, 3 saturation, 4 limiter,
-            5 cut peaks. */
-        std::array<bool, 6> traces { true, true, true, true, true, true };
-        /** Lane index 0 wherever an operation takes one. */
-        LanePlace grPlace = LanePlace::off;
-        /** Lane index 1. */
-        LanePlace deltaPlace = LanePlace::off;
-        /** While the original is active the lanes show 0 nothing, 1 the last master. */
-        std::int32_t lanesOnOriginal = 0;
-        /** The last master made active; 0 none. */
-        std::int32_t chosenMaster = 0;
-        /** The gain-reduction lane's scale, dB; 0 is automatic. */
-        std::int32_t grScaleDb = 0;
-        /** Pixels, kept within 60..600. */
-        std::int32_t leastHeight = 66;
-        /** Blocks keep the least height instead of filling the stack. */
-        bool fixedHeight = false;
-        bool drawerOpen = true;
-        /** A switch of blocks plays on 0 where playback is, 1 from the cue. */
-        std::int32_t onSwitch = 0;
-        /** Seconds before the cue that a switch plays from, 0..15. */
-        std::int32_t preRollSeconds = 0;
 
         bool operator== (const Look&) const = default;
     };
@@ -281,8 +251,8 @@ public:
     /** The least block height (kept within 60..600 px), whether blocks keep it, and whether a
         seam is being dragged. */
     void setHeights (std::int32_t least, bool fixed, bool dragging);
-    void setLanesOnOriginal (std::int32_t what);
-    void setOnSwitch (std::int32_t what);
+    void setLanesOnOriginal (LanesOnOriginal what);
+    void setOnSwitch (OnSwitch what);
     /** Tells only a change. */
     void setOwnTarget (OwnTarget target);
     /** Lane 0 (gain reduction) or 1 (loudness difference); only Edition 1 places lanes,

@@ -68,7 +68,7 @@ const Desk::Master* Desk::laneMaster (int index) const
         const Master* master = find (activeNumber);
         return master != nullptr && isMadeAndMeasured (*master) ? master : nullptr;
     }
-    if (flags.lanesOnOriginal != 1)
+    if (flags.lanesOnOriginal != LanesOnOriginal::lastMaster)
         return nullptr;
     if (const Master* chosen = find (flags.chosenMaster); chosen != nullptr && isMadeAndMeasured (*chosen))
         return chosen;

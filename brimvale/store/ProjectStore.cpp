@@ -122,14 +122,14 @@ void writeView (sqlite3* connection, const ProjectStore::View& flags)
     sqlite::bindBoolean (*update, 3, ! flags.unmatched);
     sqlite::bindText (*update, 4, placeText (flags.grPlace));
     sqlite::bindText (*update, 5, placeText (flags.deltaPlace));
-    sqlite::bindText (*update, 6, flags.lanesOnOriginal == 1 ? "lastMaster" : "empty");
+    sqlite::bindText (*update, 6, flags.lanesOnOriginal == LanesOnOriginal::lastMaster ? "lastMaster" : "empty");
     // Every number is kept within its column's CHECK, so a view from any caller can be stored.
     sqlite::bindInteger (*update, 7, std::max (flags.chosenMaster, 0));
     sqlite::bindInteger (*update, 8, std::max (flags.grScaleDb, 0));
     sqlite::bindInteger (*update, 9, std::clamp (flags.leastHeight, 60, 600));
     sqlite::bindBoolean (*update, 10, flags.fixedHeight);
     sqlite::bindBoolean (*update, 11, flags.drawerOpen);
-    sqlite::bindText (*update, 12, flags.onSwitch == 1 ? "cue" : "follow");
+    sqlite::bindText (*update, 12, flags.onSwitch == OnSwitch::cue ? "cue" : "follow");
     sqlite::bindInteger (*update, 13, std::clamp (flags.preRollSeconds, 0, 15));
     sqlite::stepDone (*update);
 
@@ -395,13 +395,13 @@ ProjectStore::View ProjectStore::view()
             flags.unmatched = number (2) == 0;
             flags.grPlace = placeOf (sqlite::columnText (*row, 3));
             flags.deltaPlace = placeOf (sqlite::columnText (*row, 4));
-            flags.lanesOnOriginal = sqlite::columnText (*row, 5) == "lastMaster" ? 1 : 0;
+            flags.lanesOnOriginal = sqlite::columnText (*row, 5) == "lastMaster" ? LanesOnOriginal::lastMaster : LanesOnOriginal::empty;
             flags.chosenMaster = number (6);
             flags.grScaleDb = number (7);
             flags.leastHeight = number (8);
             flags.fixedHeight = number (9) != 0;
             flags.drawerOpen = number (10) != 0;
-            flags.onSwitch = sqlite::columnText (*row, 11) == "cue" ? 1 : 0;
+            flags.onSwitch = sqlite::columnText (*row, 11) == "cue" ? OnSwitch::cue : OnSwitch::follow;
             flags.preRollSeconds = number (12);
         }
         const auto hidden = sqlite::prepareStatement (connection.get(), "SELECT trace FROM hidden_traces");

@@ -76,29 +76,12 @@ public:
     };
 
     /** The screen's kept flags; the defaults are a new project's. */
-    struct View
+    struct View : KeptLook
     {
-        bool originalHidden = false;
-        bool originalWave = true;
         /** Masters play without loudness matching. */
         bool unmatched = false;
-        /** Shown traces: shortTerm, momentary, glue, saturation, limiter, cutPeaks. */
-        std::array<bool, 6> traces { true, true, true, true, true, true };
-        LanePlace grPlace = LanePlace::off;
-        LanePlace deltaPlace = LanePlace::off;
-        /** 0 the lanes are empty while the original plays, 1 they show the last master. */
-        std::int32_t lanesOnOriginal = 0;
-        std::int32_t chosenMaster = 0;
-        /** 0 is automatic. */
-        std::int32_t grScaleDb = 0;
-        /** Pixels, 60..600. */
-        std::int32_t leastHeight = 66;
-        bool fixedHeight = false;
-        bool drawerOpen = true;
-        /** 0 playback follows the listened block, 1 it goes to the cue. */
-        std::int32_t onSwitch = 0;
-        /** 0..15. */
-        std::int32_t preRollSeconds = 0;
+
+        bool operator== (const View&) const = default;
     };
 
     /** Posts a job to the thread on which the store retries its waiting writes. */

@@ -12,6 +12,8 @@ using tamblet::brimvale::Desk;
 using tamblet::brimvale::DamageScore;
 using tamblet::brimvale::Edition;
 using tamblet::brimvale::LanePlace;
+using tamblet::brimvale::LanesOnOriginal;
+using tamblet::brimvale::OnSwitch;
 using tamblet::brimvale::MasterProgress;
 using tamblet::brimvale::MasterState;
 using tamblet::brimvale::Rule4Facts;
@@ -172,7 +174,7 @@ TEST (DeskServing, ALaneShowsTheActiveMadeMasterOrOnTheOriginalTheChosenOrLastMa
     desk.setActive (0);
     EXPECT_EQ (desk.look().chosenMaster, 3);
     EXPECT_EQ (desk.laneMaster (0), nullptr);
-    desk.setLanesOnOriginal (1);
+    desk.setLanesOnOriginal (LanesOnOriginal::lastMaster);
     EXPECT_EQ (desk.laneMaster (0), desk.find (2));
     desk.setActive (1);
     desk.setActive (0);

@@ -14,6 +14,8 @@ using desktest::RecordingListener;
 using tamblet::brimvale::Desk;
 using tamblet::brimvale::Edition;
 using tamblet::brimvale::LanePlace;
+using tamblet::brimvale::LanesOnOriginal;
+using tamblet::brimvale::OnSwitch;
 using tamblet::brimvale::ListenMode;
 using tamblet::brimvale::MasterState;
 using tamblet::brimvale::Notes;
@@ -47,13 +49,13 @@ TEST (Desk, ANewDeskShowsTheOriginalWholeWithTheLooksDefaultsAndWishesTheCurveFo
     EXPECT_EQ (look.traces, (std::array<bool, 6> { true, true, true, true, true, true }));
     EXPECT_EQ (look.grPlace, LanePlace::off);
     EXPECT_EQ (look.deltaPlace, LanePlace::off);
-    EXPECT_EQ (look.lanesOnOriginal, 0);
+    EXPECT_EQ (look.lanesOnOriginal, LanesOnOriginal::empty);
     EXPECT_EQ (look.chosenMaster, 0);
     EXPECT_EQ (look.grScaleDb, 0);
     EXPECT_EQ (look.leastHeight, 66);
     EXPECT_FALSE (look.fixedHeight);
     EXPECT_TRUE (look.drawerOpen);
-    EXPECT_EQ (look.onSwitch, 0);
+    EXPECT_EQ (look.onSwitch, OnSwitch::follow);
     EXPECT_EQ (look.preRollSeconds, 0);
 
     Desk numbered (Edition::zero);
@@ -312,14 +314,14 @@ TEST (Desk, RestoringALookKeepsItsNumbersInRangeAndTellsWhatItChanged)
           [] (const Desk::Look& l) { EXPECT_EQ (l.leastHeight, 60); EXPECT_EQ (l.preRollSeconds, 0); } },
         { "too high and too much", [] (Desk::Look& l) { l.leastHeight = 9000; l.preRollSeconds = 16; }, { "look" },
           [] (const Desk::Look& l) { EXPECT_EQ (l.leastHeight, 600); EXPECT_EQ (l.preRollSeconds, 15); } },
-        { "the rest as stored", [] (Desk::Look& l) { l.traces[4] = false; l.chosenMaster = 3; l.grScaleDb = 12; l.drawerOpen = false; l.onSwitch = 1; },
+        { "the rest as stored", [] (Desk::Look& l) { l.traces[4] = false; l.chosenMaster = 3; l.grScaleDb = 12; l.drawerOpen = false; l.onSwitch = OnSwitch::cue; },
           { "look" },
           [] (const Desk::Look& l) {
               EXPECT_FALSE (l.traces[4]);
               EXPECT_EQ (l.chosenMaster, 3);
               EXPECT_EQ (l.grScaleDb, 12);
               EXPECT_FALSE (l.drawerOpen);
-              EXPECT_EQ (l.onSwitch, 1);
+              EXPECT_EQ (l.onSwitch, OnSwitch::cue);
           } },
     };
     for (const Case& c : cases)
@@ -353,8 +355,8 @@ TEST (Desk, EachLookSetterTellsTheLookAlwaysOrOnlyWhenItChanged)
           [] (const Desk& d) { EXPECT_EQ (d.look().leastHeight, 60); EXPECT_TRUE (d.look().fixedHeight); EXPECT_TRUE (d.heightsDragging()); } },
         { "heights released", [] (Desk& d) { d.setHeights (640, false, false); }, 2,
           [] (const Desk& d) { EXPECT_EQ (d.look().leastHeight, 600); EXPECT_FALSE (d.heightsDragging()); } },
-        { "lanes on the original", [] (Desk& d) { d.setLanesOnOriginal (1); }, 2, [] (const Desk& d) { EXPECT_EQ (d.look().lanesOnOriginal, 1); } },
-        { "on switch", [] (Desk& d) { d.setOnSwitch (1); }, 2, [] (const Desk& d) { EXPECT_EQ (d.look().onSwitch, 1); } },
+        { "lanes on the original", [] (Desk& d) { d.setLanesOnOriginal (LanesOnOriginal::lastMaster); }, 2, [] (const Desk& d) { EXPECT_EQ (d.look().lanesOnOriginal, LanesOnOriginal::lastMaster); } },
+        { "on switch", [] (Desk& d) { d.setOnSwitch (OnSwitch::cue); }, 2, [] (const Desk& d) { EXPECT_EQ (d.look().onSwitch, OnSwitch::cue); } },
         { "pre-roll", [] (Desk& d) { d.setPreRoll (40); }, 2, [] (const Desk& d) { EXPECT_EQ (d.look().preRollSeconds, 15); } },
         { "place", [] (Desk& d) { d.setPlace (1, LanePlace::lane); }, 2, [] (const Desk& d) { EXPECT_EQ (d.look().deltaPlace, LanePlace::lane); } },
         { "view", [] (Desk& d) { d.setView (0.0, 1.0); }, 2, [] (const Desk&) {} },

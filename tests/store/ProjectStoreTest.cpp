@@ -197,11 +197,11 @@ TEST (ProjectStore, TheViewIsStoredWithinItsColumns)
     flags.traces = { true, true, false, true, true, false };
     flags.grPlace = LanePlace::lane;
     flags.deltaPlace = LanePlace::inBlocks;
-    flags.lanesOnOriginal = 1;
+    flags.lanesOnOriginal = LanesOnOriginal::lastMaster;
     flags.grScaleDb = 12;
     flags.fixedHeight = true;
     flags.drawerOpen = false;
-    flags.onSwitch = 1;
+    flags.onSwitch = OnSwitch::cue;
     store->putView (flags);
     const ProjectStore::View back = store->view();
     EXPECT_TRUE (back.originalHidden);
@@ -210,11 +210,11 @@ TEST (ProjectStore, TheViewIsStoredWithinItsColumns)
     EXPECT_EQ (back.traces, flags.traces);
     EXPECT_EQ (back.grPlace, LanePlace::lane);
     EXPECT_EQ (back.deltaPlace, LanePlace::inBlocks);
-    EXPECT_EQ (back.lanesOnOriginal, 1);
+    EXPECT_EQ (back.lanesOnOriginal, LanesOnOriginal::lastMaster);
     EXPECT_EQ (back.grScaleDb, 12);
     EXPECT_TRUE (back.fixedHeight);
     EXPECT_FALSE (back.drawerOpen);
-    EXPECT_EQ (back.onSwitch, 1);
+    EXPECT_EQ (back.onSwitch, OnSwitch::cue);
 }
 
 // The wishes are absent until first stored, then authoritative even when empty; a list the table
@@ -304,7 +304,9 @@ TEST (ProjectStore, AWriteThatFindsTheFileLockedLeavesItAsItWas)
         sqlite::execScript (other.get(), "BEGIN IMMEDIATE");
         store->putCharacter (true);
         store->putWishes ({ "tidal" });
-        store->putView (ProjectStore::View { .leastHeight = 300 });
+        ProjectStore::View taller;
+        taller.leastHeight = 300;
+        store->putView (taller);
         sqlite::execScript (other.get(), "ROLLBACK");
     }
     EXPECT_FALSE (store->character());

@@ -12,20 +12,8 @@ namespace tamblet::brimvale::detail
 inline Desk::Look lookOfView (const ProjectStore::View& view)
 {
     Desk::Look look;
-    look.originalHidden = view.originalHidden;
-    look.originalWave = view.originalWave;
+    static_cast<KeptLook&> (look) = view;
     look.listen = view.unmatched ? ListenMode::none : ListenMode::matched;
-    look.traces = view.traces;
-    look.grPlace = view.grPlace;
-    look.deltaPlace = view.deltaPlace;
-    look.lanesOnOriginal = view.lanesOnOriginal;
-    look.chosenMaster = view.chosenMaster;
-    look.grScaleDb = view.grScaleDb;
-    look.leastHeight = view.leastHeight;
-    look.fixedHeight = view.fixedHeight;
-    look.drawerOpen = view.drawerOpen;
-    look.onSwitch = view.onSwitch;
-    look.preRollSeconds = view.preRollSeconds;
     return look;
 }
 
@@ -33,20 +21,8 @@ inline Desk::Look lookOfView (const ProjectStore::View& view)
 inline ProjectStore::View viewOfLook (const Desk::Look& look)
 {
     ProjectStore::View view;
-    view.originalHidden = look.originalHidden;
-    view.originalWave = look.originalWave;
+    static_cast<KeptLook&> (view) = look;
     view.unmatched = look.listen != ListenMode::matched;
-    view.traces = look.traces;
-    view.grPlace = look.grPlace;
-    view.deltaPlace = look.deltaPlace;
-    view.lanesOnOriginal = look.lanesOnOriginal;
-    view.chosenMaster = look.chosenMaster;
-    view.grScaleDb = look.grScaleDb;
-    view.leastHeight = look.leastHeight;
-    view.fixedHeight = look.fixedHeight;
-    view.drawerOpen = look.drawerOpen;
-    view.onSwitch = look.onSwitch;
-    view.preRollSeconds = look.preRollSeconds;
     return view;
 }
 } // namespace tamblet::brimvale::detail

@@ -504,7 +504,7 @@ void DeskScreen::playActive (bool switched)
 
     const int preRoll = deskModel.look().preRollSeconds;
     double start = -1.0;
-    if (switched && deskModel.look().onSwitch == 1)
+    if (switched && deskModel.look().onSwitch == OnSwitch::cue)
         start = std::max (0.0, deskModel.cueSeconds() - preRoll);
     else if (switched && preRoll > 0)
         start = std::max (0.0, track.position() - preRoll);

@@ -170,12 +170,12 @@ void SetupPanel::wire()
                 [this] (int i) { desk.setGrScale (grScaleValues[static_cast<std::size_t> (i)]); });
     };
     lanes.onClick = [this] {
-        choose (lanes, { wordsOf ("lanesEmpty"), wordsOf ("lanesLastMaster") }, desk.look().lanesOnOriginal == 1 ? 1 : 0, {},
-                [this] (int i) { desk.setLanesOnOriginal (i == 1 ? 1 : 0); });
+        choose (lanes, { wordsOf ("lanesEmpty"), wordsOf ("lanesLastMaster") }, desk.look().lanesOnOriginal == LanesOnOriginal::lastMaster ? 1 : 0, {},
+                [this] (int i) { desk.setLanesOnOriginal (i == 1 ? LanesOnOriginal::lastMaster : LanesOnOriginal::empty); });
     };
     onSwitch.onClick = [this] {
-        choose (onSwitch, { wordsOf ("follow"), wordsOf ("jumpToCue") }, desk.look().onSwitch == 1 ? 1 : 0, {},
-                [this] (int i) { desk.setOnSwitch (i == 1 ? 1 : 0); });
+        choose (onSwitch, { wordsOf ("follow"), wordsOf ("jumpToCue") }, desk.look().onSwitch == OnSwitch::cue ? 1 : 0, {},
+                [this] (int i) { desk.setOnSwitch (i == 1 ? OnSwitch::cue : OnSwitch::follow); });
     };
     scroll.onClick = [this] {
         choose (scroll, { wordsOf ("scrollPages"), wordsOf ("scrollSmooth") }, desk.scroll() == ScrollMode::smooth ? 1 : 0, {},
@@ -233,10 +233,10 @@ void SetupPanel::refresh()
     scale.setText (dorvel::scaleWords (view.scale));
     colour.setText (wordsOf (view.colour != 0 ? "colourOne" : "colourSpectrum"));
     channels.setText (channelWords (view.channels));
-    onSwitch.setText (wordsOf (look.onSwitch == 1 ? "jumpToCue" : "follow"));
+    onSwitch.setText (wordsOf (look.onSwitch == OnSwitch::cue ? "jumpToCue" : "follow"));
     scroll.setText (wordsOf (desk.scroll() == ScrollMode::smooth ? "scrollSmooth" : "scrollPages"));
     grScale.setText (look.grScaleDb != 0 ? juce::String (look.grScaleDb) + " dB" : wordsOf ("grScaleAuto"));
-    lanes.setText (wordsOf (look.lanesOnOriginal == 1 ? "lanesLastMaster" : "lanesEmpty"));
+    lanes.setText (wordsOf (look.lanesOnOriginal == LanesOnOriginal::lastMaster ? "lanesLastMaster" : "lanesEmpty"));
     language.setText (i18n::languageName (i18n::Phrasebook::instance().language()));
 
     usage.text = wordsOf ("rowUsageData");

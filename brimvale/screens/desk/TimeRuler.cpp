@@ -143,7 +143,7 @@ float TimeRuler::cueX() const { return xOf (desk.cueSeconds()); }
 
 juce::Rectangle<float> TimeRuler::cueFlagBox() const
 {
-    if (desk.look().onSwitch != 1 || ! track.report().has_value())
+    if (desk.look().onSwitch != OnSwitch::cue || ! track.report().has_value())
         return {};
     const float x = cueX();
     if (! onAxis (x))
@@ -344,7 +344,7 @@ void TimeRuler::mouseDown (const juce::MouseEvent& e)
 {
     if (! track.report().has_value())
         return;
-    dragCue = desk.look().onSwitch == 1 && std::abs (e.position.x - cueX()) <= 9.0f;
+    dragCue = desk.look().onSwitch == OnSwitch::cue && std::abs (e.position.x - cueX()) <= 9.0f;
     if (! dragCue && onSeek)
         onSeek (timeAt (e.position.x));
 }

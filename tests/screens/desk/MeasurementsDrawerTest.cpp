@@ -440,7 +440,7 @@ TEST (MeasurementsDrawer, APictureBesideAMadeMaster)
     desk.adoptMaster (std::move (master));
     desk.setActive (2);
     desk.setPlace (0, LanePlace::inBlocks);
-    desk.setOnSwitch (1);
+    desk.setOnSwitch (OnSwitch::cue);
     desk.setCue (1.0, false);
     desk.toggleTrace (1);
     track.setPosition (2.1);

@@ -296,8 +296,8 @@ TEST_F (SetupPanelTest, AChoiceGoesToTheModelThatOwnsTheValue)
     EXPECT_EQ (view.scale, 4);
     EXPECT_EQ (view.colour, 1);
     EXPECT_EQ (rig.desk.look().grScaleDb, 12);
-    EXPECT_EQ (rig.desk.look().lanesOnOriginal, 1);
-    EXPECT_EQ (rig.desk.look().onSwitch, 1);
+    EXPECT_EQ (rig.desk.look().lanesOnOriginal, LanesOnOriginal::lastMaster);
+    EXPECT_EQ (rig.desk.look().onSwitch, OnSwitch::cue);
     EXPECT_EQ (rig.desk.scroll(), ScrollMode::pages);
 }
 

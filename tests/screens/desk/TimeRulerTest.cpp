@@ -145,7 +145,7 @@ TEST (TimeRuler, AFormatWiderThanItsRoomIsNotShown)
 TEST (TimeRuler, WithoutAReportItIsEmptyAndDeaf)
 {
     Rig rig;
-    rig.desk.setOnSwitch (1);
+    rig.desk.setOnSwitch (OnSwitch::cue);
     const auto image = snapshot (rig.ruler);
     EXPECT_EQ (drawertest::strongestInk (image, image.getBounds()), 0);
     rig.ruler.mouseDown (mouseAt (rig.ruler, { 127.0f, 20.0f }));
@@ -175,7 +175,7 @@ TEST (TimeRuler, PressesSeekAndTheCueShowsOnlyWhenSwitchesJumpToIt)
     EXPECT_NEAR (rig.seeks[0], 30.0, 1e-3);
     EXPECT_NEAR (rig.seeks[1], 45.0, 1e-3);
 
-    rig.desk.setOnSwitch (1);
+    rig.desk.setOnSwitch (OnSwitch::cue);
     rig.track.setPosition (90.0);
     const auto cueing = snapshot (rig.ruler);
     gallery::keep (cueing, "ruler-cue");
@@ -211,7 +211,7 @@ TEST (TimeRuler, TheCueFlagCoversNoText)
         Rig rig;
         rig.track.setReport (reportOf (juce::File ("/nowhere/song.wav"), c.trackSeconds));
         rig.desk.setView (0.0, c.viewTo);
-        rig.desk.setOnSwitch (1);
+        rig.desk.setOnSwitch (OnSwitch::cue);
         rig.desk.setCue (c.cueSeconds, false);
 
         const auto flag = rig.ruler.cueFlagBox();
@@ -247,7 +247,7 @@ TEST (TimeRuler, TheFirstLabelShowsWholeBesideACueAtTheStart)
         return count;
     };
     const int alone = labelInk (snapshot (rig.ruler));
-    rig.desk.setOnSwitch (1);
+    rig.desk.setOnSwitch (OnSwitch::cue);
     const auto cueing = snapshot (rig.ruler);
     gallery::keep (cueing, "ruler-cue-at-start");
     ASSERT_GT (alone, 20);
@@ -285,7 +285,7 @@ TEST (TimeRuler, TheCueSnapsToTheLoudPeaks)
 
     // Dragging the flag: the cue lands on the peak and is kept only on release.
     rig.desk.setView (0.0, 1.0);
-    rig.desk.setOnSwitch (1);
+    rig.desk.setOnSwitch (OnSwitch::cue);
     rig.desk.setCue (0.5, false);
     rig.ruler.mouseDown (mouseAt (rig.ruler, { 127.0f + 50.0f, 10.0f }));
     rig.ruler.mouseDrag (mouseAt (rig.ruler, { 127.0f + 510.0f, 10.0f }, true));
