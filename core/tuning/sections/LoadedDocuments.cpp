@@ -55,10 +55,7 @@ void collectProblems (const std::vector<BinderProblem>& found, DocumentNumber do
 
 const TargetRecord* Loaded::findTarget (std::string_view key) const noexcept
 {
-    for (const TargetRecord& row : rows)
-        if (row.key == key)
-            return &row;
-    return nullptr;
+    return rowWithKey (rows, key);
 }
 
 Loaded bind (const Tree* targets, const Tree* tuning, const Tree* bands)

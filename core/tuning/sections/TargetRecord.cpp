@@ -45,7 +45,7 @@ struct RowBounds
 
 bool isRowKey (const std::vector<TargetRecord>& rows, std::string_view key)
 {
-    return std::any_of (rows.begin(), rows.end(), [key] (const TargetRecord& row) { return row.key == key; });
+    return rowWithKey (rows, key) != nullptr;
 }
 
 bool readCode (Binder& binder, std::string_view key, std::uint8_t& out, std::span<const Choice> choices)
@@ -245,5 +245,11 @@ std::optional<LoudnessMode> loudnessModeNamed (std::string_view text) noexcept
         if (c.name == text)
             return static_cast<LoudnessMode> (c.code);
     return std::nullopt;
+}
+
+const TargetRecord* rowWithKey (std::span<const TargetRecord> rows, std::string_view key) noexcept
+{
+    const auto it = std::find_if (rows.begin(), rows.end(), [key] (const TargetRecord& row) { return row.key == key; });
+    return it != rows.end() ? &*it : nullptr;
 }
 } // namespace vantrel::session::config

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,10 @@ std::optional<std::uint8_t> targetClassCode (std::string_view text) noexcept;
 
 /** The loudness mode a row's "loudnessMode" text names; none for another text. */
 std::optional<LoudnessMode> loudnessModeNamed (std::string_view text) noexcept;
+
+/** The row of a key among rows: the first whose key it is, null when none is. The one lookup of
+    a target key in the targets document's rows. */
+const TargetRecord* rowWithKey (std::span<const TargetRecord> rows, std::string_view key) noexcept;
 
 /** Binds the targets document's root: the edit ranges, the rows, the default, the main list and
     the notes, into loaded. The rows' mono-bass and low-gain bounds come from the bound tuning.
