@@ -2,6 +2,7 @@
 #include "core/engine/LandingOutcome.h"
 #include "core/engine/TraceHeader.h"
 #include "core/messages/PassLog.h"
+#include "tests/support/EndedSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,7 @@ constexpr double unset = std::numeric_limits<double>::quiet_NaN();
 /** A search that landed (kind `status`) with `rows` probe rows, its landed figures finite. */
 std::unique_ptr<GainSearch> landedSearch (std::int32_t rows, std::int32_t status = 0)
 {
-    auto s = std::make_unique<GainSearch>();
-    s->rowCount = rows;
-    s->last.rowCount = rows;
-    s->last.status = status;
-    s->last.finished = 1;
-    s->last.gainDb = 6.5;
-    s->last.offsetDb = -1.2;
-    s->last.finalLoudness = -14.02;
-    s->last.finalDistance = -0.02;
+    auto s = endedsearch::endedSearch (status, rows);
     s->last.bandShares[0] = 0.25;
     s->last.bandShares[1] = unset;
     s->last.measurementReading = 0.8;

@@ -2,6 +2,7 @@
 
 #include "core/engine/GainSearch.h"
 #include "core/session/MasterRun.h"
+#include "tests/support/EndedSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,7 @@ namespace
 /** A search that ended with `status` after `rows` probes, its landed figures finite. */
 std::unique_ptr<GainSearch> endedSearch (std::int32_t status, std::int32_t rows = 3)
 {
-    auto s = std::make_unique<GainSearch>();
-    s->rowCount = rows;
-    s->last.rowCount = rows;
-    s->last.status = status;
-    s->last.finished = 1;
-    s->last.gainDb = 6.5;
-    s->last.offsetDb = -1.2;
-    s->last.finalLoudness = -14.02;
-    s->last.finalDistance = -0.02;
+    auto s = endedsearch::endedSearch (status, rows);
     for (std::int32_t i = 0; i < rows; ++i)
         s->last.probeRows[static_cast<std::size_t> (i)].gainDb = 1.0 + i;
     return s;
