@@ -16,17 +16,17 @@ HeadlineReading reading (double value) noexcept
 }
 
 /** The mode verdict of a landed max-mode master. */
-std::uint8_t maxModeVerdict (const SearchEndFacts& f) noexcept
+ModeVerdict maxModeVerdict (const SearchEndFacts& f) noexcept
 {
     if (f.fallbackMark != 0)
-        return 6;
+        return ModeVerdict::truePeak;
     if (std::isfinite (f.shortfall))
-        return 8;
+        return ModeVerdict::overBudget;
     if (f.secondLanding != 0 && f.landingKind == 0)
-        return 9;
+        return ModeVerdict::floor;
     if (f.landingKind == 0)
-        return 4;
-    return f.landingKind == 1 && f.firstSubKind == 2 ? 1 : 5;
+        return ModeVerdict::ceiling;
+    return f.landingKind == 1 && f.firstSubKind == 2 ? ModeVerdict::budget : ModeVerdict::passes;
 }
 } // namespace
 

@@ -107,6 +107,22 @@ struct Curve4Figures
     std::array<std::uint8_t, 3> heldLower {};
 };
 
+/** What a max mode's landing came to, each the note that tells it (the message masterMaxBudget for
+    budget, and so on); none for another mode or a search that did not land. */
+enum class ModeVerdict : std::uint8_t
+{
+    none = 0,
+    budget = 1,
+    guard = 2,
+    guardUnmet = 3,
+    ceiling = 4,
+    passes = 5,
+    truePeak = 6,
+    unguarded = 7,
+    overBudget = 8,
+    floor = 9
+};
+
 /** The headline results of a kept master that the engine writes when its gain search has ended,
     copied whole by the session into the master record. */
 struct SearchEndResults
@@ -138,7 +154,7 @@ struct SearchEndResults
     std::array<CauseSlot, 2> causes {};
     std::array<HeadlineReading, 8> sourceReadings {};
     std::uint8_t mode = 0;
-    std::uint8_t modeVerdict = 0;
+    ModeVerdict modeVerdict = ModeVerdict::none;
     std::uint8_t route = 0;            ///< 0: the master went through the chain
     std::uint8_t ditherApplied = 0;
     LraChange rangeChange;

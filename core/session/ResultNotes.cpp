@@ -154,30 +154,31 @@ std::optional<EngineMessage> maxModeMessage (const SearchEndResults& result, dou
     const MessageArg achieved = lufs1 (integrated.value);
     switch (result.modeVerdict)
     {
-        case 1:
+        case ModeVerdict::budget:
             if (! std::isfinite (budgetDb))
                 return std::nullopt;
             return makeMessage3 (messageId::masterMaxBudget, mode, achieved, trimmedDbArg (budgetDb));
-        case 2: return makeMessage3 (messageId::masterMaxGuard, mode, achieved, integerArg (guardSteps));
-        case 3: return makeMessage3 (messageId::masterMaxGuardUnmet, mode, achieved, integerArg (guardSteps));
-        case 4: return makeMessage2 (messageId::masterMaxCeiling, mode, achieved);
-        case 5: return makeMessage2 (messageId::masterMaxPasses, mode, achieved);
-        case 6: return makeMessage2 (messageId::masterMaxTruePeak, mode, achieved);
-        case 7: return makeMessage2 (messageId::masterMaxUnguarded, mode, achieved);
-        case 8:
+        case ModeVerdict::guard: return makeMessage3 (messageId::masterMaxGuard, mode, achieved, integerArg (guardSteps));
+        case ModeVerdict::guardUnmet: return makeMessage3 (messageId::masterMaxGuardUnmet, mode, achieved, integerArg (guardSteps));
+        case ModeVerdict::ceiling: return makeMessage2 (messageId::masterMaxCeiling, mode, achieved);
+        case ModeVerdict::passes: return makeMessage2 (messageId::masterMaxPasses, mode, achieved);
+        case ModeVerdict::truePeak: return makeMessage2 (messageId::masterMaxTruePeak, mode, achieved);
+        case ModeVerdict::unguarded: return makeMessage2 (messageId::masterMaxUnguarded, mode, achieved);
+        case ModeVerdict::overBudget:
             if (! std::isfinite (budgetDb) || ! std::isfinite (takeDb))
                 return std::nullopt;
             return makeMessage4 (messageId::masterMaxOverBudget, mode, achieved, db1 (overBudgetFigure (budgetDb, takeDb)),
                                  trimmedDbArg (budgetDb));
-        case 9: return makeMessage2 (messageId::masterMaxFloor, mode, achieved);
-        default: return std::nullopt;
+        case ModeVerdict::floor: return makeMessage2 (messageId::masterMaxFloor, mode, achieved);
+        case ModeVerdict::none: break;
     }
+    return std::nullopt;
 }
 
 std::optional<EngineMessage> maxFloorDetailMessage (const SearchEndResults& result, double budgetDb, double takeDb,
                                                     double firstLufs, double floorLufs) noexcept
 {
-    if (result.modeVerdict != 9 || result.delivered == 0 || ! std::isfinite (budgetDb) || ! std::isfinite (takeDb)
+    if (result.modeVerdict != ModeVerdict::floor || result.delivered == 0 || ! std::isfinite (budgetDb) || ! std::isfinite (takeDb)
         || ! std::isfinite (firstLufs) || ! std::isfinite (floorLufs))
         return std::nullopt;
     const double taken = takeDb > budgetDb ? overBudgetFigure (budgetDb, takeDb) : takeDb;

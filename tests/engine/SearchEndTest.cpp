@@ -202,9 +202,10 @@ TEST (SearchEnd, TheCauseSlotsExplainAMissedTarget)
 
 TEST (SearchEnd, TheMaxModesVerdict)
 {
-    struct Case { std::int32_t kind, sub; std::uint8_t fallback; double shortfall; std::uint8_t second, verdict; };
-    for (const Case c : { Case { 0, 0, 0, unset, 0, 4 }, Case { 1, 2, 0, unset, 0, 1 }, Case { 4, 0, 0, unset, 0, 5 },
-                          Case { 0, 0, 1, unset, 0, 6 }, Case { 0, 0, 0, 0.5, 0, 8 }, Case { 0, 0, 0, unset, 1, 9 } })
+    struct Case { std::int32_t kind, sub; std::uint8_t fallback; double shortfall; std::uint8_t second; ModeVerdict verdict; };
+    for (const Case c : { Case { 0, 0, 0, unset, 0, ModeVerdict::ceiling }, Case { 1, 2, 0, unset, 0, ModeVerdict::budget },
+                          Case { 4, 0, 0, unset, 0, ModeVerdict::passes }, Case { 0, 0, 1, unset, 0, ModeVerdict::truePeak },
+                          Case { 0, 0, 0, 0.5, 0, ModeVerdict::overBudget }, Case { 0, 0, 0, unset, 1, ModeVerdict::floor } })
     {
         SearchEndFacts f = landedOff (keptAt (-14.0));
         f.mode = 2;

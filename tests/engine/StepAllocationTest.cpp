@@ -144,5 +144,5 @@ TEST (StepAllocation, AMaxMastersSecondLandingAllocatesNothing)
     EXPECT_EQ (engine->state, EngineState::mastered);
     EXPECT_EQ (engine->firstLanding.secondLanding, 1);
     EXPECT_LT (engine->firstLanding.loudness, -14.1);
-    EXPECT_EQ (engine->results.modeVerdict, 9);
+    EXPECT_EQ (engine->results.modeVerdict, ModeVerdict::floor);
 }

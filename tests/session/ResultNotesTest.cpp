@@ -129,7 +129,7 @@ TEST (ResultNotes, AMaxModeOverItsBudgetShowsTheTakeAboveTheBudgetsFirstDecimal)
                           Case { 2.0, 2.0, 2.1, "2\u00a0dB", "2.1\u00a0dB" } })
     {
         SearchEndResults r = delivered (-9.0, -9.0, 4);
-        r.modeVerdict = 8;
+        r.modeVerdict = ModeVerdict::overBudget;
         const auto m = maxModeMessage (r, c.budget, c.take);
         ASSERT_TRUE (m.has_value());
         EXPECT_EQ (m->id, messageId::masterMaxOverBudget);
@@ -147,7 +147,7 @@ TEST (ResultNotes, EveryMaxVerdictHasItsNoteAndOnlyThoseFromTheMaxRange)
         for (std::uint8_t mode = 1; mode <= 4; ++mode)
         {
             SearchEndResults r = delivered (-8.0, -8.0, mode);
-            r.modeVerdict = verdict;
+            r.modeVerdict = static_cast<ModeVerdict> (verdict);
             const auto m = maxModeMessage (r, 1.5, 2.0, 3);
             ASSERT_EQ (m.has_value(), verdict >= 1 && verdict <= 9) << int (verdict);
             if (m.has_value())
@@ -157,7 +157,7 @@ TEST (ResultNotes, EveryMaxVerdictHasItsNoteAndOnlyThoseFromTheMaxRange)
             }
         }
     SearchEndResults manual = delivered (-8.0, -8.0, 0);
-    manual.modeVerdict = 1;
+    manual.modeVerdict = ModeVerdict::budget;
     EXPECT_FALSE (maxModeMessage (manual, 1.5, 2.0).has_value());
 }
 
@@ -508,25 +508,25 @@ TEST (ResultNotes, TheMaxFloorDetailNeedsItsVerdictAndEveryFigure)
 {
     struct Case
     {
-        std::uint8_t verdict;
+        ModeVerdict verdict;
         double take;
         double first;
         bool note;
         double taken;
     };
     const Case cases[] = {
-        { 9, 1.2, -10.4, true, 1.2 },   // within the budget: the take itself
-        { 9, 2.31, -10.4, true, 2.4 },  // over it: the over-budget figure
-        { 8, 1.2, -10.4, false, 0.0 },
-        { 9, none, -10.4, false, 0.0 },
-        { 9, 1.2, none, false, 0.0 },
+        { ModeVerdict::floor, 1.2, -10.4, true, 1.2 },  // within the budget: the take itself
+        { ModeVerdict::floor, 2.31, -10.4, true, 2.4 }, // over it: the over-budget figure
+        { ModeVerdict::overBudget, 1.2, -10.4, false, 0.0 },
+        { ModeVerdict::floor, none, -10.4, false, 0.0 },
+        { ModeVerdict::floor, 1.2, none, false, 0.0 },
     };
     for (const Case& c : cases)
     {
         SearchEndResults r = delivered (-9.0, -9.0, 2);
         r.modeVerdict = c.verdict;
         const auto m = maxFloorDetailMessage (r, 2.0, c.take, c.first, -9.0);
-        ASSERT_EQ (m.has_value(), c.note) << int (c.verdict) << " " << c.take << " " << c.first;
+        ASSERT_EQ (m.has_value(), c.note) << static_cast<int> (c.verdict) << " " << c.take << " " << c.first;
         if (! m.has_value())
             continue;
         EXPECT_EQ (m->id, messageId::masterMaxFloorDetail);

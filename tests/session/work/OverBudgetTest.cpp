@@ -126,7 +126,7 @@ TEST (OverBudget, TheGentlestRenderOverTheBudgetIsDeliveredAndItsTakeTold)
         {
             EXPECT_TRUE (maxOver.empty());
             EXPECT_TRUE (landingOver.empty());
-            EXPECT_NE (run.master->result.block.modeVerdict, 8);
+            EXPECT_NE (run.master->result.block.modeVerdict, ModeVerdict::overBudget);
             return;
         }
 
@@ -152,7 +152,7 @@ TEST (OverBudget, TheGentlestRenderOverTheBudgetIsDeliveredAndItsTakeTold)
         EXPECT_LT (over, kept.extra + 0.1);
         EXPECT_GT (over, c.budgetDb);
         if (maxMode)
-            EXPECT_EQ (run.master->result.block.modeVerdict, 8);
+            EXPECT_EQ (run.master->result.block.modeVerdict, ModeVerdict::overBudget);
         else
         {
             EXPECT_EQ (landing.kind, LandingOutcome::Kind::unreachable);
