@@ -1,5 +1,7 @@
 #include "core/analysis/steps/AnalysisPass.h"
 
+#include "core/analysis/steps/AnalysisPassSteps.h"
+
 #include "core/analysis/CrestAnalyzer.h"
 #include "core/analysis/CrestReadings.h"
 #include "core/analysis/HumAnalyzer.h"
@@ -32,23 +34,12 @@ namespace vantrel::session
 {
 namespace
 {
+using namespace analysispass;
 using Phase = AnalysisPassState::Phase;
 using EarlyFeed = AnalysisPassState::EarlyFeed;
 
-constexpr std::uint64_t blockFrames = 1024;
-constexpr std::uint64_t blocksPerTeamCall = 32;
-constexpr std::uint32_t tempoPosition = 8;
-// Each prepared kind books its store and value pool, and a fixed share for its scratch records.
-constexpr std::uint64_t bookingBytes = 8192;
-constexpr std::uint64_t storeBytes = sizeof (ObservationStore);
 
-constexpr std::uint8_t lowEnd = static_cast<std::uint8_t> (AnalysisKind::lowEnd120);
-constexpr std::uint8_t lowEnd150 = static_cast<std::uint8_t> (AnalysisKind::lowEnd150);
-constexpr std::uint8_t infraLow = static_cast<std::uint8_t> (AnalysisKind::lowEnd120Second);
-constexpr std::uint8_t stereo = static_cast<std::uint8_t> (AnalysisKind::stereo);
-constexpr std::uint8_t crest = static_cast<std::uint8_t> (AnalysisKind::crest);
 constexpr std::uint8_t hum = static_cast<std::uint8_t> (AnalysisKind::hum);
-constexpr std::uint8_t tempo = static_cast<std::uint8_t> (AnalysisKind::tempo);
 
 // Terms of the status note: the analyser by order position (group "analyzer") and the status
 // (group "measurementStatus").
@@ -65,11 +56,6 @@ constexpr std::uint16_t memoryTerm = 32;
 // the excursions are settled by their own steps.
 constexpr std::uint8_t settledAtEnd[] { 3, 13, 4, 5, 6, 9, 10, 8, 11, 0, 1, 2 };
 
-bool isLowEnd (std::uint8_t kind) noexcept
-{
-    return kind == lowEnd || kind == lowEnd150 || kind == infraLow;
-}
-
 double tuningNumber (std::string_view table, std::string_view key) noexcept
 {
     return engineTuning()->tuning.child (table).child (key).number();
@@ -80,24 +66,9 @@ double tuningNumber (std::string_view table, std::string_view inner, std::string
     return engineTuning()->tuning.child (table).child (inner).child (key).number();
 }
 
-AnalysisFormat formatOf (const Session& s) noexcept
-{
-    return { s.channels, s.frames, static_cast<std::uint32_t> (s.sampleRate) };
-}
-
 std::uint32_t capped (std::uint64_t v) noexcept
 {
     return static_cast<std::uint32_t> (std::min<std::uint64_t> (v, 0xFFFFFFFFu));
-}
-
-std::uint64_t saturatingAdd (std::uint64_t a, std::uint64_t b) noexcept
-{
-    return a > ~std::uint64_t { 0 } - b ? ~std::uint64_t { 0 } : a + b;
-}
-
-std::uint64_t saturatingMul (std::uint64_t a, std::uint64_t b) noexcept
-{
-    return b != 0 && a > ~std::uint64_t { 0 } / b ? ~std::uint64_t { 0 } : a * b;
 }
 
 void postNote (Session& s, const EngineMessage& message) noexcept
@@ -153,11 +124,6 @@ void queueSourceNotes (Session& s, AnalysisPassState& pass) noexcept
         queueNote (pass, makeMessage1 (messageId::sourceDc, numberArg (largest, MessageUnit::none, 4)));
 }
 
-bool settled (const AnalysisItem& item) noexcept
-{
-    return item.state == ItemState::done || item.state == ItemState::notRun;
-}
-
 // The weighted share of the pass that is done, and the blocks done of the whole, as the
 // session's analysis status.
 void updateProgress (Session& s, const AnalysisPassState& pass, std::uint8_t kind) noexcept
@@ -198,13 +164,6 @@ void updateProgress (Session& s, const AnalysisPassState& pass, std::uint8_t kin
     s.analysisStatus = status;
 }
 
-void settleItem (Session& s, std::uint8_t kind, MeasureReason reason) noexcept
-{
-    AnalysisItem& item = s.items[kind];
-    item.state = reason == MeasureReason::none ? ItemState::done : ItemState::notRun;
-    item.reason = reason;
-}
-
 std::uint16_t statusTerm (const AnalysisItem& item) noexcept
 {
     if (item.state == ItemState::notRun)
@@ -220,9 +179,9 @@ std::uint16_t statusTerm (const AnalysisItem& item) noexcept
     }
     return item.state == ItemState::done && item.complete == 0 ? capacityTerm : readyTerm;
 }
+} // namespace
 
-// Settles the current kind's summary, reports it and moves on to the next kind.
-void finishAnalysisItem (Session& s, AnalysisPassState& pass, std::uint8_t kind) noexcept
+void analysispass::finishAnalysisItem (Session& s, AnalysisPassState& pass, std::uint8_t kind) noexcept
 {
     AnalysisItem& item = s.items[kind];
     if (const ObservationStore* store = pass.stores[kind].get())
@@ -272,429 +231,8 @@ void finishAnalysisItem (Session& s, AnalysisPassState& pass, std::uint8_t kind)
     }
 }
 
-std::uint64_t storeBooking (std::uint64_t numbers) noexcept
+namespace
 {
-    return saturatingAdd (saturatingAdd (saturatingMul (numbers, 8), storeBytes), bookingBytes);
-}
-
-// Frees the store of `kind` with its value pool and its booking; the item no longer points at it.
-void dropStore (Session& s, AnalysisPassState& pass, std::uint8_t kind) noexcept
-{
-    if (pass.stores[kind] != nullptr)
-    {
-        pass.bookedBytes -= std::min (pass.bookedBytes, storeBooking (pass.stores[kind]->poolCapacity));
-        s.items[kind].readings = nullptr;
-        s.items[kind].readingCount = 0;
-        s.items[kind].arrays = nullptr;
-        s.items[kind].arrayCount = 0;
-    }
-    pass.finishing.stores[kind] = nullptr;
-    pass.stores[kind].reset();
-    pass.pools[kind].reset();
-}
-
-// A fresh store for `kind` whose value pool holds exactly the plan's numbers; one left from an
-// earlier run of the kind is freed first. False when the memory cannot be had.
-bool makeStore (Session& s, AnalysisPassState& pass, std::uint8_t kind, std::uint64_t numbers) noexcept
-{
-    dropStore (s, pass, kind);
-
-    std::unique_ptr<ObservationStore> store (new (std::nothrow) ObservationStore());
-    std::unique_ptr<double[]> pool;
-    if (numbers != 0)
-        pool.reset (new (std::nothrow) double[numbers] {});
-    if (store == nullptr || (numbers != 0 && pool == nullptr))
-        return false;
-    store->pool = pool.get();
-    store->poolCapacity = pool != nullptr ? numbers : 0;
-    pass.stores[kind] = std::move (store);
-    pass.pools[kind] = std::move (pool);
-    pass.finishing.stores[kind] = pass.stores[kind].get();
-    pass.bookedBytes = saturatingAdd (pass.bookedBytes, storeBooking (numbers));
-    return true;
-}
-
-// What preparing `kinds` asks of the memory budget: their analysers, stores and value pools to
-// keep, each with its share for scratch records, and the larger of the analysers' and the
-// stores' memory as the work.
-RequestVerdict askFor (const AnalysisPlan& plan, std::span<const std::uint8_t> kinds) noexcept
-{
-    std::uint64_t kept = 0;
-    std::uint64_t memory = 0;
-    std::uint64_t values = 0;
-    for (const std::uint8_t k : kinds)
-    {
-        memory = saturatingAdd (memory, plan.entries[k].memoryBytes);
-        values = saturatingAdd (values, storeBooking (plan.entries[k].numbers) - bookingBytes);
-        kept = saturatingAdd (kept, saturatingAdd (storeBooking (plan.entries[k].numbers), plan.entries[k].memoryBytes + bookingBytes));
-    }
-    const std::uint64_t share = saturatingMul (bookingBytes, kinds.size());
-    RequestVerdict ask;
-    ask.extraMemory = kept;
-    ask.work = std::max (saturatingAdd (memory, share), saturatingAdd (values, share));
-    return ask;
-}
-
-bool teamed (const AnalysisPassState& pass) noexcept
-{
-    return pass.team != nullptr && pass.team->members() > 1;
-}
-
-// The budgets of the analysers prepared ahead of their turns: without a team the session would
-// not hold them yet, so a kind's own budget check leaves them out and answers as it would there.
-std::uint64_t heldAhead (const Session& s, const AnalysisPassState& pass) noexcept
-{
-    std::uint64_t bytes = 0;
-    for (std::size_t k = 0; k < std::size (pass.early); ++k)
-        if (pass.early[k] != EarlyFeed::notAhead)
-            bytes = saturatingAdd (bytes, s.analyzers->budgets[k]);
-    return bytes;
-}
-
-// The order positions whose own turns are still to come after the current one: those after
-// it, or, while tempo runs ahead, those from where the pass will go back to; tempo's own place
-// is skipped once it has run.
-std::span<const std::uint8_t> turnsToCome (const AnalysisPassState& pass) noexcept
-{
-    const std::uint32_t first = pass.resumeIndex < analysisOrderEnd ? pass.resumeIndex : pass.orderIndex + 1;
-    const std::uint32_t end = pass.resumeIndex < analysisOrderEnd || pass.tempoEarly != 0 ? tempoPosition : analysisOrderEnd;
-    if (first >= end)
-        return {};
-    return std::span<const std::uint8_t> (analysisOrder + first, end - first);
-}
-
-// With a team, the crest analyser's two runs of oversampled values, for its band split's shares
-// to run on other members while it oversamples the next run. Without the memory the crest kind
-// is fed whole on one member, to the same bits.
-void prepareCrestWork (Session& s, AnalysisPassState& pass) noexcept
-{
-    if (! teamed (pass) || pass.crestWork != nullptr)
-        return;
-    const std::uint64_t stride = 4 * blocksPerTeamCall * blockFrames;
-    pass.crestWork.reset (new (std::nothrow) float[2 * s.channels * stride]);
-    pass.crestStride = pass.crestWork != nullptr ? stride : 0;
-    pass.crestPending = 0;
-    pass.crestHalf = 0;
-}
-
-// With a team, the current kind's prepare step also prepares every kind still to come that its
-// own turn would prepare and that the budget holds beside what the session holds and will book:
-// the stores of the kinds prepared ahead come with their turns. Nothing is posted or settled
-// for them. The low-end kinds are only ever prepared together in their turn, and a kind the
-// plan cannot run or the budget refuses is left to its turn.
-void prepareAhead (Session& s, AnalysisPassState& pass, std::uint8_t current, const AnalysisPlan& plan,
-                   const AnalysisFormat& format) noexcept
-{
-    if (! teamed (pass))
-        return;
-    std::uint64_t toBook = 0;
-    for (std::size_t k = 0; k < std::size (pass.early); ++k)
-        if (pass.early[k] != EarlyFeed::notAhead && k != current)
-            toBook = saturatingAdd (toBook, storeBooking (plan.entries[k].numbers));
-    for (const std::uint8_t k : turnsToCome (pass))
-    {
-        if (k == current || isLowEnd (k) || pass.early[k] != EarlyFeed::notAhead || plan.entries[k].canRun == 0)
-            continue;
-        RequestVerdict ask = askFor (plan, std::span<const std::uint8_t> (&k, 1));
-        ask.extraMemory = saturatingAdd (ask.extraMemory, toBook);
-        if (s.checkMemoryBudget (ask).status != requestAccepted || ! s.analyzers->prepare (k, format, plan, 1))
-            continue;
-        pass.early[k] = EarlyFeed::riding;
-        toBook = saturatingAdd (toBook, storeBooking (plan.entries[k].numbers));
-        if (k == crest)
-            prepareCrestWork (s, pass);
-    }
-}
-
-// Phase 0: the kind's plan, its memory and its analyser.
-void prepareStep (Session& s, AnalysisPassState& pass, std::uint8_t kind, const AnalysisSettings& settings) noexcept
-{
-    const AnalysisFormat format = formatOf (s);
-    const AnalysisPlan plan = analysisPlan (format, settings);
-
-    if (isLowEnd (kind) && kind != lowEnd)
-    {
-        // Kinds 13 and 4 are only ever fed and finished with kind 3.
-        if (pass.lowEndTogether != 0 && pass.stores[kind] != nullptr && s.items[kind].state == ItemState::pending)
-        {
-            pass.phase = Phase::rows;
-            return;
-        }
-        if (pass.lowEndTogether == 0 && s.items[kind].state == ItemState::pending)
-            settleItem (s, kind, MeasureReason::unsupported);
-        finishAnalysisItem (s, pass, kind);
-        return;
-    }
-
-    // The three low-end kinds share one feed: unless all three can run, none does.
-    const std::uint8_t together[3] { lowEnd, lowEnd150, infraLow };
-    const std::span<const std::uint8_t> kinds = kind == lowEnd ? std::span<const std::uint8_t> (together)
-                                                               : std::span<const std::uint8_t> (&kind, 1);
-    const auto settleAll = [&] (MeasureReason reason)
-    {
-        for (const std::uint8_t k : kinds)
-            if (s.items[k].state == ItemState::pending || k == kind)
-                settleItem (s, k, reason);
-        pass.lowEndTogether = kind == lowEnd ? 1 : 0;
-        finishAnalysisItem (s, pass, kind);
-    };
-
-    bool canRun = true;
-    for (const std::uint8_t k : kinds)
-        canRun = canRun && plan.entries[k].canRun != 0;
-    if (! canRun)
-    {
-        settleAll (MeasureReason::unsupported);
-        return;
-    }
-
-    RequestVerdict ask = askFor (plan, kinds);
-    ask.freedMemory = heldAhead (s, pass);
-    bool fits = s.checkMemoryBudget (ask).status == requestAccepted;
-    // The stores of 13 and 4 first, then the kind's own.
-    for (std::size_t i = 1; fits && i <= kinds.size(); ++i)
-    {
-        const std::uint8_t k = kinds[i % kinds.size()];
-        fits = makeStore (s, pass, k, plan.entries[k].numbers);
-    }
-    if (! fits)
-    {
-        // A store made before the refusal would send kind 13 or 4 to the rows of an analyser
-        // that never ran.
-        for (const std::uint8_t k : kinds)
-            dropStore (s, pass, k);
-        settleAll (MeasureReason::memory);
-        return;
-    }
-
-    // The plan accepted these kinds for this source: a refusal now can only be a broken build. A
-    // kind prepared ahead is ready already, and is not prepared again.
-    for (std::size_t i = 1; i < kinds.size(); ++i)
-        if (! s.analyzers->prepare (kinds[i], format, plan, 0))
-            tuningTrap();
-    if (! s.analyzers->prepare (kind, format, plan, 1))
-        tuningTrap();
-    if (kind == crest)
-        prepareCrestWork (s, pass);
-    pass.finishing.declaredBits = s.bitDepth;
-    pass.framesDone = 0;
-    pass.framesFed = 0;
-    pass.phase = Phase::feed;
-    prepareAhead (s, pass, kind, plan, format);
-}
-
-// The frames from `from` to `to` to the analyser of `kind`, in blocks of at most 1024 frames, and
-// for the stereo kind to the whole-source stereo sums.
-void feedKind (Session& s, AnalysisPassState& pass, std::uint8_t kind, std::uint64_t from, std::uint64_t to) noexcept
-{
-    for (std::uint64_t first = from; first < to; first += blockFrames)
-    {
-        const std::uint64_t count = std::min (to - first, blockFrames);
-        const float* planes[2] {};
-        for (std::uint32_t c = 0; c < s.channels; ++c)
-            planes[c] = s.sourceChannel (c) + first;
-        feedAnalyzers (*s.analyzers, kind, planes, static_cast<std::int32_t> (s.channels), static_cast<std::int32_t> (count));
-        if (kind == stereo)
-        {
-            const float* right = planes[s.channels > 1 ? 1 : 0];
-            for (std::uint64_t i = 0; i < count; ++i)
-                pass.finishing.stereo.add (planes[0][i], right[i]);
-        }
-    }
-}
-
-// One piece of a team call: a kind fed over the call's frames, one of kind 3's three analysers,
-// or the crest analyser's oversampling (part 0) or one share of its band split (parts 1 to 3).
-struct FeedTask
-{
-    std::uint8_t kind = 0;
-    std::uint8_t part = 0;
-    double weight = 0.0;
-};
-
-// What the crest band split's shares of one call start from and reach.
-struct CrestShares
-{
-    MultibandCounters start;
-    MultibandCounters reached[3];
-    std::uint64_t failures[3] {};
-};
-
-const float* crestHalf (const Session& s, const AnalysisPassState& pass, std::uint8_t half) noexcept
-{
-    return pass.crestWork.get() + static_cast<std::uint64_t> (half) * s.channels * pass.crestStride;
-}
-
-// Share `share` of the crest band split over the pending oversampled frames.
-void runCrestShare (Session& s, AnalysisPassState& pass, std::int32_t share, CrestShares& shares) noexcept
-{
-    CrestAnalyzer& a = *s.analyzers->crest();
-    shares.reached[share] = multibandShare (a.split, multibandTeamShares[share], shares.start, crestHalf (s, pass, pass.crestHalf),
-                                            static_cast<std::int64_t> (pass.crestStride), static_cast<std::int64_t> (4 * pass.crestPending),
-                                            static_cast<std::int32_t> (s.channels), shares.failures[share]);
-}
-
-// Once every share ran the pending frames: the split takes what they reached, which is the same
-// for all of them, and nothing is pending.
-void takeCrestShares (Session& s, AnalysisPassState& pass, const CrestShares& shares) noexcept
-{
-    if (! sameMultibandCounters (shares.reached[0], shares.reached[1]) || ! sameMultibandCounters (shares.reached[0], shares.reached[2]))
-        tuningTrap();
-    s.analyzers->crest()->takeShares (shares.reached[0],
-                                      saturatingAdd (saturatingAdd (shares.failures[0], shares.failures[1]), shares.failures[2]));
-    pass.crestPending = 0;
-}
-
-// Runs the band split over the pending crest frames: on the team, or on the caller.
-void drainCrest (Session& s, AnalysisPassState& pass) noexcept
-{
-    if (pass.crestPending == 0)
-        return;
-    CrestShares shares;
-    shares.start = multibandCounters (s.analyzers->crest()->split);
-    const auto task = [&] (std::int32_t i) noexcept { runCrestShare (s, pass, i, shares); };
-    if (teamed (pass))
-        pass.team->run (3, task);
-    else
-        for (std::int32_t i = 0; i < 3; ++i)
-            task (i);
-    takeCrestShares (s, pass, shares);
-}
-
-// The frames from `from` to `to` to one of kind 3's analysers, in blocks of at most 1024 frames.
-void feedLowEnd (Session& s, std::int32_t part, std::uint64_t from, std::uint64_t to) noexcept
-{
-    for (std::uint64_t first = from; first < to; first += blockFrames)
-    {
-        const std::uint64_t count = std::min (to - first, blockFrames);
-        const float* planes[2] {};
-        for (std::uint32_t c = 0; c < s.channels; ++c)
-            planes[c] = s.sourceChannel (c) + first;
-        feedLowEndPart (*s.analyzers, part, planes, static_cast<std::int32_t> (s.channels), static_cast<std::int32_t> (count));
-    }
-}
-
-// The frames from `from` to `to` oversampled by the crest analyser into the half of its work that
-// is not pending, in the chunks its own feed takes them.
-void oversampleCrest (Session& s, AnalysisPassState& pass, std::uint64_t from, std::uint64_t to) noexcept
-{
-    const float* planes[2] {};
-    for (std::uint32_t c = 0; c < s.channels; ++c)
-        planes[c] = s.sourceChannel (c) + from;
-    float* work = pass.crestWork.get() + static_cast<std::uint64_t> (1 - pass.crestHalf) * s.channels * pass.crestStride;
-    if (! s.analyzers->crest()->oversampleInto (planes, static_cast<std::int32_t> (s.channels), static_cast<std::int64_t> (to - from),
-                                                work, static_cast<std::int64_t> (pass.crestStride)))
-        tuningTrap();
-}
-
-// Feeds the current kind, unless it was fed ahead, and the kinds riding with it from the first
-// frame not yet fed: one block alone, or with a team 32 blocks at once. On the team each member
-// takes one piece and walks it over all 32 blocks in their order: a kind, or one of kind 3's
-// three analysers, which share nothing. The crest analyser, the heaviest by far, is cut in
-// four: one member oversamples these frames while three run the band split's shares over the
-// frames it oversampled in the call before, so its band split lags one call behind and catches
-// up in the call that feeds the last frames. The heaviest pieces go first, so that a team
-// smaller than the pieces starts on the longest.
-void feedBlocks (Session& s, AnalysisPassState& pass, std::uint8_t kind) noexcept
-{
-    std::uint8_t fed[std::extent_v<decltype (AnalysisPassState::early)>] {};
-    std::int32_t feeds = 0;
-    if (pass.early[kind] != EarlyFeed::fedAhead)
-        fed[feeds++] = kind;
-    for (std::size_t k = 0; k < std::size (pass.early); ++k)
-        if (pass.early[k] == EarlyFeed::riding)
-            fed[feeds++] = static_cast<std::uint8_t> (k);
-
-    const std::uint64_t from = pass.framesDone;
-    bool crestFed = false;
-    for (std::int32_t i = 0; i < feeds; ++i)
-        crestFed = crestFed || fed[i] == crest;
-    const CrestAnalyzer* crestAnalyzer = s.analyzers->crest();
-    const bool crestSplit = crestFed && pass.crestWork != nullptr && crestAnalyzer != nullptr
-                            && crestAnalyzer->channels == static_cast<std::int32_t> (s.channels);
-    if (teamed (pass) && (feeds > 1 || crestSplit || (feeds == 1 && fed[0] == lowEnd)))
-    {
-        FeedTask tasks[std::size (fed) + 5];
-        std::int32_t count = 0;
-        for (std::int32_t i = 0; i < feeds; ++i)
-        {
-            if (fed[i] == lowEnd)
-            {
-                tasks[count++] = { lowEnd, 0, 2.0 * analysisWeight (lowEnd) };
-                tasks[count++] = { lowEnd, 1, 0.5 * analysisWeight (lowEnd150) };
-                tasks[count++] = { lowEnd, 2, 0.5 * analysisWeight (infraLow) };
-            }
-            else if (fed[i] == crest && crestSplit)
-            {
-                tasks[count++] = { crest, 0, 0.25 * analysisWeight (crest) };
-                for (std::uint8_t share = 1; share <= 3 && pass.crestPending != 0; ++share)
-                    tasks[count++] = { crest, share, 0.25 * analysisWeight (crest) };
-            }
-            else
-            {
-                tasks[count++] = { fed[i], 0, analysisWeight (fed[i]) };
-            }
-        }
-        for (std::int32_t i = 1; i < count; ++i)
-            for (std::int32_t j = i; j > 0 && tasks[j].weight > tasks[j - 1].weight; --j)
-                std::swap (tasks[j], tasks[j - 1]);
-
-        const std::uint64_t to = std::min (s.frames, from + blocksPerTeamCall * blockFrames);
-        CrestShares shares;
-        if (crestSplit && pass.crestPending != 0)
-            shares.start = multibandCounters (crestAnalyzer->split);
-        pass.team->run (count, [&] (std::int32_t i) noexcept
-        {
-            const FeedTask& t = tasks[i];
-            if (t.kind == lowEnd)
-                feedLowEnd (s, t.part, from, to);
-            else if (t.kind == crest && crestSplit && t.part == 0)
-                oversampleCrest (s, pass, from, to);
-            else if (t.kind == crest && crestSplit)
-                runCrestShare (s, pass, t.part - 1, shares);
-            else
-                feedKind (s, pass, t.kind, from, to);
-        });
-        if (crestSplit)
-        {
-            if (pass.crestPending != 0)
-                takeCrestShares (s, pass, shares);
-            pass.crestHalf = static_cast<std::uint8_t> (1 - pass.crestHalf);
-            pass.crestPending = to - from;
-            if (to >= s.frames)
-                drainCrest (s, pass);
-        }
-        pass.framesFed = to;
-        return;
-    }
-    drainCrest (s, pass);
-    const std::uint64_t to = std::min (s.frames, from + blockFrames);
-    for (std::int32_t i = 0; i < feeds; ++i)
-        feedKind (s, pass, fed[i], from, to);
-    pass.framesFed = to;
-}
-
-// Phase 1: the next block of at most 1024 frames, fed now unless a team fed it with those before.
-void feedStep (Session& s, AnalysisPassState& pass, std::uint8_t kind) noexcept
-{
-    // The session's copy holds every channel whole; anything else is a broken load.
-    if (s.channels < 1 || s.channels > 2 || ! s.holdsWholeSource())
-        tuningTrap();
-    if (pass.framesDone < s.frames)
-    {
-        if (pass.framesFed <= pass.framesDone)
-            feedBlocks (s, pass, kind);
-        pass.framesDone += std::min (s.frames - pass.framesDone, blockFrames);
-    }
-    if (pass.framesDone >= s.frames)
-    {
-        pass.phase = Phase::finish;
-        for (EarlyFeed& e : pass.early)
-            if (e == EarlyFeed::riding)
-                e = EarlyFeed::fedAhead;
-    }
-}
-
 // After the crest rows: the programme's mean square and the floor below which a block is idle.
 void recordProgrammeFloor (AnalysisPassState& pass, ObservationStore& store) noexcept
 {
