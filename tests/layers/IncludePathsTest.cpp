@@ -1,8 +1,8 @@
+#include "ShellRun.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -73,20 +73,6 @@ std::string includeLines (const std::string& header, Form form)
     return {};
 }
 
-std::string shellQuoted (const std::string& text)
-{
-    std::string quoted = "'";
-    for (const auto c : text)
-        quoted += c == '\'' ? std::string ("'\\''") : std::string (1, c);
-    return quoted + "'";
-}
-
-struct Compiled
-{
-    int status = -1;
-    std::string output;
-};
-
 // The compiler and its arguments for the target, as the build wrote them.
 std::vector<std::string> compileCommand (const std::string& target)
 {
@@ -98,21 +84,11 @@ std::vector<std::string> compileCommand (const std::string& target)
     return words;
 }
 
-Compiled compile (const std::vector<std::string>& command, const fs::path& source)
+brimvale::layers::ShellRun compile (std::vector<std::string> command, const fs::path& source)
 {
-    std::string line;
-    for (const auto& word : command)
-        line += shellQuoted (word) + " ";
-    line += "-fsyntax-only " + shellQuoted (source.string()) + " 2>&1";
-    Compiled compiled;
-    auto* pipe = popen (line.c_str(), "r");
-    if (pipe == nullptr)
-        return compiled;
-    std::array<char, 4096> buffer {};
-    while (const auto got = std::fread (buffer.data(), 1, buffer.size(), pipe))
-        compiled.output.append (buffer.data(), got);
-    compiled.status = pclose (pipe);
-    return compiled;
+    command.push_back ("-fsyntax-only");
+    command.push_back (source.string());
+    return brimvale::layers::runWords (command);
 }
 
 class IncludePaths : public ::testing::TestWithParam<PlantedInclude>

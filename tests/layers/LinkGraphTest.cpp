@@ -1,9 +1,8 @@
 #include "LayerProblems.h"
+#include "ShellRun.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -45,34 +44,10 @@ const PlantedLink plantedLinks[] {
     { "ThroughAnAlias", "target_link_libraries(core_high PRIVATE app::top)\n", "add_library(app::top ALIAS app_top)\n", upward },
 };
 
-std::string shellQuoted (const std::string& text)
+brimvale::layers::ShellRun configure (const fs::path& source, const fs::path& build)
 {
-    std::string quoted = "'";
-    for (const auto c : text)
-        quoted += c == '\'' ? std::string ("'\\''") : std::string (1, c);
-    return quoted + "'";
-}
-
-struct Configured
-{
-    int status = -1;
-    std::string output;
-};
-
-Configured configure (const fs::path& source, const fs::path& build)
-{
-    const auto line = shellQuoted (BRIMVALE_CMAKE) + " -S " + shellQuoted (source.string()) + " -B " + shellQuoted (build.string())
-                      + " -G " + shellQuoted (BRIMVALE_CMAKE_GENERATOR) + " -DCMAKE_CXX_COMPILER=" + shellQuoted (BRIMVALE_CXX_COMPILER)
-                      + " 2>&1";
-    Configured configured;
-    auto* pipe = popen (line.c_str(), "r");
-    if (pipe == nullptr)
-        return configured;
-    std::array<char, 4096> buffer {};
-    while (const auto got = std::fread (buffer.data(), 1, buffer.size(), pipe))
-        configured.output.append (buffer.data(), got);
-    configured.status = pclose (pipe);
-    return configured;
+    return brimvale::layers::runWords ({ BRIMVALE_CMAKE, "-S", source.string(), "-B", build.string(), "-G", BRIMVALE_CMAKE_GENERATOR,
+                                         std::string ("-DCMAKE_CXX_COMPILER=") + BRIMVALE_CXX_COMPILER });
 }
 
 class LinkGraph : public ::testing::TestWithParam<PlantedLink>
